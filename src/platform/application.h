@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+class IDialogs;
+
+// The application object: title, help file, icon, minimise and restore with
+// their notifications, and the default error handling at the dispatch
+// boundary. One per program; windows and components reach it through
+// TApplication::Instance().
+class TApplication : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TApplication(IDialogs& dialogs, QObject* parent = nullptr);
+    ~TApplication() override;
+
+    static TApplication* Instance();
+
+    QString Title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
+    QString HelpFile() const { return m_helpFile; }
+    void setHelpFile(const QString& file) { m_helpFile = file; }
+    QIcon Icon() const { return m_icon; }
+    void setIcon(const QIcon& icon);
+
+    // The main window: the one whose taskbar entry minimising hides.
+    QWidget* MainForm() const { return m_mainForm; }
+    void setMainForm(QWidget* form) { m_mainForm = form; }
+
+    // Minimise hides every shown window of the program (and so its taskbar
+    // entry) and then calls OnMinimize; Restore shows again what Minimise hid
+    // and then calls OnRestore. Both pass the application as the sender.
+    void Minimize();
+    void Restore();
+    bool IsMinimized() const { return m_minimized; }
+
+    // Shows or hides the main window's taskbar entry (the main window itself,
+    // on a desktop where a window is its taskbar entry).
+    void ShowMainWindow(bool show);
+    bool IsMainWindowVisible() const;
+
+    // Delivers every pending event, as a wait in progress would.
+    void ProcessMessages();
+    // Ends the event loop.
+    void Terminate();
+
+    // The default error handling: shows the error's text in a "Postlark" box.
+    void HandleException(const std::exception& error);
+    void HandleUnknownException();
+
+    IDialogs& Dialogs() const { return m_dialogs; }
+
+    std::function<void(QObject* sender)> OnMinimize;
+    std::function<void(QObject* sender)> OnRestore;
+
+private:
+    IDialogs& m_dialogs;
+    QString m_title;
+    QString m_helpFile;
+    QIcon m_icon;
+    QPointer<QWidget> m_mainForm;
+    QList<QPointer<QWidget>> m_hiddenByMinimize;
+    bool m_minimized = false;
+};

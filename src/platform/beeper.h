@@ -1,0 +1,15 @@
+#pragma once
+
+// The platform's default sound.
+class IBeeper
+{
+public:
+    virtual ~IBeeper() = default;
+    virtual void Beep() = 0;
+};
+
+class QtBeeper : public IBeeper
+{
+public:
+    void Beep() override;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Everything the program tells or asks the user goes through this interface,
+// so that windows stay testable without a person clicking boxes away.
+class IDialogs
+{
+public:
+    virtual ~IDialogs() = default;
+
+    // Application-modal box, title "Postlark", the text, one OK button, no icon.
+    virtual void Message(const QString& text) = 0;
+
+    // Confirmation: title "Confirm", question icon, "&Yes" (default) and "&No";
+    // Escape answers No. True for Yes.
+    virtual bool Confirm(const QString& text) = 0;
+
+    // Open-file dialog starting at initialPath; the confirmed file's full name,
+    // or nothing when the user cancels.
+    virtual std::optional<QString> OpenFile(const QString& initialPath, const QString& defaultSuffix) = 0;
+};
+
+// The real dialogs, built on QMessageBox and QFileDialog.
+class QtDialogs : public IDialogs
+{
+public:
+    void Message(const QString& text) override;
+    bool Confirm(const QString& text) override;
+    std::optional<QString> OpenFile(const QString& initialPath, const QString& defaultSuffix) override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QApplication>
+
+// QApplication whose event dispatch catches what an event handler, a timer
+// tick or a posted event lets escape and hands it to the application
+// object's default error handling, so the event loop keeps running.
+class TGuiApplication : public QApplication
+{
+public:
+    TGuiApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

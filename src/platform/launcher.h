@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Starting things outside the program: the user's mail program, a web page,
+// the help document.
+class ILauncher
+{
+public:
+    virtual ~ILauncher() = default;
+
+    // Runs commandLine (split into words as a shell would, run directly, no
+    // shell, detached). False when it could not be started.
+    virtual bool StartProgram(const QString& commandLine) = 0;
+
+    // Opens the address with the desktop's URL opener.
+    virtual void OpenUrl(const QUrl& url) = 0;
+
+    // Shows the help document at the topic with this context number.
+    virtual void ShowHelp(const QString& helpFile, int context) = 0;
+};
+
+class QtLauncher : public ILauncher
+{
+public:
+    bool StartProgram(const QString& commandLine) override;
+    void OpenUrl(const QUrl& url) override;
+    void ShowHelp(const QString& helpFile, int context) override;
+};

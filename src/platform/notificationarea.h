@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+// The notification record the tray icon keeps and hands to the notification
+// area on every add and modify.
+struct TNotifyIconData
+{
+    static constexpr unsigned NIF_MESSAGE = 1;
+    static constexpr unsigned NIF_ICON = 2;
+    static constexpr unsigned NIF_TIP = 4;
+    static constexpr int MaxTip = 63;
+
+    unsigned cbSize = 0;      // always 88 once filled
+    unsigned uID = 0;         // always 0: one icon per component
+    unsigned uFlags = 0;
+    unsigned uCallbackMessage = 0;
+    QIcon hIcon;
+    QString szTip;            // at most MaxTip characters
+};
+
+// The desktop's notification area (system tray).
+class INotificationArea : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int WM_LBUTTONUP = 514;
+    static constexpr int WM_LBUTTONDBLCLK = 515;
+    static constexpr int WM_RBUTTONUP = 517;
+
+    using QObject::QObject;
+
+    // Whether the desktop offers a notification area at all.
+    virtual bool IsAvailable() const = 0;
+    virtual bool Add(const TNotifyIconData& data) = 0;
+    virtual bool Modify(const TNotifyIconData& data) = 0;
+    virtual bool Delete(const TNotifyIconData& data) = 0;
+    virtual QPoint CursorPos() const = 0;
+
+signals:
+    // The record's callback message with the mouse event it names
+    // (WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP).
+    void Notify(unsigned callbackMessage, int mouseEvent);
+};

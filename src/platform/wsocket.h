@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class TWait;
+class QSslSocket;
+
+// The error of a socket call, with the socket layer's own text.
+class ESocketException : public std::runtime_error
+{
+public:
+    explicit ESocketException(const QString& message);
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum TSocketState { wsClosed, wsConnecting, wsConnected };
+
+// A TCP (optionally TLS) socket whose waits run a TWait, so the event loop
+// keeps turning while the peer thinks. Received bytes stay queued until
+// ReadLine takes them.
+class TWSocket : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int LineLimit = 254;
+
+    explicit TWSocket(QObject* parent = nullptr);
+    ~TWSocket() override;
+
+    // Settable only while closed (otherwise ESocketException).
+    QString Proto() const { return m_proto; }
+    void setProto(const QString& proto);
+    // A decimal port or a service name looked up for Proto ("pop3" is 110).
+    QString Port() const { return m_port; }
+    void setPort(const QString& port);
+    // Host name or address; blanks around it are ignored. A name is resolved
+    // at once, inside a wait, so the window keeps painting; a name that does
+    // not resolve raises "SetAddr: Cannot convert host address '%s'".
+    QString Addr() const { return m_addrText; }
+    void setAddr(const QString& addr);
+
+    // Implicit TLS, verified against the system's authorities plus CaFile.
+    bool Tls() const { return m_tls; }
+    void setTls(bool tls);
+    QString CaFile() const { return m_caFile; }
+    void setCaFile(const QString& pemFile);
+
+    TWait* WaitCtrl() const { return m_wait; }
+    void setWaitCtrl(TWait* wait);
+
+    // Starts an asynchronous connect; State becomes wsConnecting.
+    void Connect();
+    // Runs the wait with count ticks until State is state, the socket closes,
+    // or the count runs out. True when State is state at the end.
+    bool WaitForState(TSocketState state, int count);
+    // The next line of the byte stream without CR or LF, waiting up to count
+    // ticks for it to complete; whatever has arrived when the wait ends.
+    // A line is cut at LineLimit characters (OnLineTooLong fires; the rest is
+    // the next line).
+    int ReadLine(int count, QString& line);
+    // As ReadLine, but a line is read whole however long it is and only its
+    // first keep characters are returned; the rest of it is discarded.
+    int ReadWholeLine(int count, QString& line, int keep);
+    void SendStr(const QByteArray& data);
+    void Close();
+    TSocketState State() const { return m_state; }
+    // Why the last connect failed (refused, TLS verification, ...), for users.
+    QString LastErrorText() const { return m_lastError; }
+
+    std::function<void(QObject* sender, int error)> OnSessionClosed;
+    std::function<void(QObject* sender)> OnLineTooLong;
+    std::function<void(QObject* sender, int error)> OnDataAvailable;
+
+private:
+    // Implementation state belongs to wsocket.cpp.
+    QString m_proto = QStringLiteral("tcp");
+    QString m_port;
+    QString m_addrText;
+    QString m_resolved;
+    bool m_tls = false;
+    QString m_caFile;
+    QPointer<TWait> m_wait;
+    TSocketState m_state = wsClosed;
+    QString m_lastError;
+    QByteArray m_buffer;
+    std::unique_ptr<QSslSocket> m_socket;
+};

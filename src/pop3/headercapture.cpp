@@ -1,0 +1,25 @@
+#include "pop3/headercapture.h"
+
+void THeaderCapture::Reset()
+{
+    m_headerText.clear();
+    m_fromLine.clear();
+    m_subjectLine.clear();
+    m_headerLineCount = 1;
+}
+
+void THeaderCapture::Take(const QString& line)
+{
+    if (m_headerLineCount > 2)
+        return;
+    if (line.startsWith(QLatin1String("From:"))) {
+        m_fromLine = line;
+        ++m_headerLineCount;
+        m_headerText += line + QLatin1String("\r\n");
+    }
+    if (line.startsWith(QLatin1String("Subject:"))) {
+        m_subjectLine = line;
+        ++m_headerLineCount;
+        m_headerText += line + QLatin1String("\r\n");
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TWait;
+class TWSocket;
+
+enum TPop3State : std::uint8_t {
+    pop3Disconnected,
+    pop3WaitingUser,
+    pop3WaitingPass,
+    pop3Transaction,
+    pop3Update,
+};
+
+using TPop3Display = std::function<void(QObject* sender, const QString& msg)>;
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+// One POP3 session with one server, run synchronously: each operation sends
+// its command and waits for the reply while the event loop keeps turning.
+// Everything it does is reported through OnDisplay; it never shows anything.
+//
+// Wire text is held one character per byte (Latin-1), so LastResponse keeps
+// every byte the server sent; commands are sent as UTF-8.
+//
+// Host may be a plain name or address (port 110), "host:port", "[v6]:port",
+// "pop3://host[:port]" or "pop3s://host[:port]"; pop3s and port 995 mean
+// implicit TLS.
+class TPop3Client : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPop3Client(QObject* parent = nullptr);
+    ~TPop3Client() override;
+
+    QString Host() const { return m_host; }
+    void setHost(const QString& host) { m_host = host; }
+    QString UserName() const { return m_userName; }
+    void setUserName(const QString& name) { m_userName = name; }
+    QString PassWord() const { return m_passWord; }
+    void setPassWord(const QString& password) { m_passWord = password; }
+    TWait* Wait() const { return m_wait; }
+    void setWait(TWait* wait);
+    int TimeOut() const { return m_timeOut; }
+    void setTimeOut(int ticks) { m_timeOut = ticks; }
+    // Extra certificate authorities (PEM) trusted for TLS, besides the system's.
+    QString CaFile() const { return m_caFile; }
+    void setCaFile(const QString& pemFile) { m_caFile = pemFile; }
+
+    QString ErrorMessage() const { return m_errorMessage; }
+    QString LastResponse() const { return m_lastResponse; }
+    TPop3State ProtocolState() const { return m_state; }
+    int MsgCount() const { return m_msgCount; }
+    int MsgSize() const { return m_msgSize; }
+    int MsgLines() const { return m_msgLines; }
+    void setMsgLines(int lines) { m_msgLines = lines; }
+    int MsgNum() const { return m_msgNum; }
+    void setMsgNum(int number) { m_msgNum = number; }
+    QString MsgUidl() const { return {}; }
+    int Tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    bool Connect();
+    bool User();
+    bool Pass();
+    bool Stat();
+    bool List();
+    bool Top();
+    bool Dele();
+    bool Quit();
+
+    TPop3Display OnDisplay;
+    TNotifyEvent OnMessageBegin, OnMessageEnd, OnMessageLine;
+    TNotifyEvent OnListBegin, OnListEnd, OnListLine;
+    TNotifyEvent OnUidlBegin, OnUidlEnd, OnUidlLine;
+
+    // Reads two decimal numbers from text as the client reads STAT and LIST
+    // replies; numbers beyond int's range saturate.
+    static bool ParseTwoNumbers(const QString& text, int& first, int& second);
+    // The trace text of a command line: the password of PASS is masked.
+    static QString TraceOfCommand(const QString& line);
+
+private:
+    // Helpers (IssueCommand, ReadReply, RunTransaction, ReadMultiLineReply,
+    // ...) and further members are the implementation's.
+    QString m_host, m_userName, m_passWord, m_caFile;
+    QPointer<TWait> m_wait;
+    int m_timeOut = 15;
+    QString m_errorMessage, m_lastResponse;
+    TPop3State m_state = pop3Disconnected;
+    int m_msgCount = 0, m_msgSize = 0, m_msgLines = 0, m_msgNum = 0, m_tag = 0;
+    std::unique_ptr<TWSocket> m_socket;
+};

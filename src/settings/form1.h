@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class IDialogs;
+class ILauncher;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class TSpinEdit;
+
+// The settings window. Its controls are the live options: the other windows
+// read them at the moment of use.
+class TForm1 : public QDialog
+{
+    Q_OBJECT
+public:
+    TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // What the window needs of the rest of the program, handed at creation.
+    QTimer* CheckTimer = nullptr;             // the main window's Timer1
+    std::function<bool()> CheckEnabled;       // the tray menu's Enabled is ticked
+    std::function<void()> OnSave;             // the store's save from this window
+
+    // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
+    int MinitsValue() const;
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* Options = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    TSpinEdit* Minits = nullptr;
+    QCheckBox* Sound = nullptr;
+    QCheckBox* PopUpChkBox = nullptr;
+    QCheckBox* ask = nullptr;
+    QCheckBox* SavePassWd = nullptr;
+    QLineEdit* path = nullptr;
+    QPushButton* Browse = nullptr;
+    QPushButton* ClearBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QLabel* Label7 = nullptr;
+
+public slots:
+    void OKBtnClick();
+    void BrowseClick();
+    void ClearBtnClick();
+    void PopUpChkBoxClick();
+    void Label7Click();
+
+private:
+    IDialogs& m_dialogs;
+    ILauncher& m_launcher;
+};

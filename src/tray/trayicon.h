@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/notificationarea.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include <QMenu>
+class TApplication;
+
+// One icon in the notification area, tied to the application's minimised
+// state: while Active, minimising hides the taskbar entry and adds the icon,
+// restoring takes it away again (unless SeparateIcon).
+class TTrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned WM_TRAY_CALLBACK = 1025;
+
+    TTrayIcon(INotificationArea& area, TApplication& application, QObject* owner = nullptr);
+    ~TTrayIcon() override;
+
+    bool Active() const { return m_active; }
+    void setActive(bool active);
+    QString Hint() const { return m_hint; }
+    void setHint(const QString& hint);
+    // Passing Icon() itself changes nothing.
+    const QIcon& Icon() const { return m_icon; }
+    void setIcon(const QIcon& icon);
+    QMenu* PopupMenu() const { return m_popupMenu; }
+    void setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+    bool SeparateIcon() const { return m_separateIcon; }
+    void setSeparateIcon(bool separate);
+
+    std::function<void(QObject* sender)> OnClick;
+    std::function<void(QObject* sender)> OnDblClick;
+    std::function<void(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
+        OnRightClick;
+    std::function<void(QObject* sender)> OnMinimize;
+    std::function<void(QObject* sender)> OnRestore;
+
+    // Shows the menu at a screen point; tests replace it.
+    std::function<void(QMenu* menu, const QPoint& at)> PopupAt;
+
+    const TNotifyIconData& IconData() const { return m_iconData; }
+    bool NewShell() const { return m_newShell; }
+    bool NeedAdd() const { return m_needAdd; }
+    bool AppMinimized() const { return m_appMinimized; }
+
+private:
+    // AddIcon, RemoveIcon, ModifyIcon, WndProc, RightClick, AppMinimize and
+    // AppRestore, and further members, are the implementation's.
+    INotificationArea& m_area;
+    TApplication& m_application;
+    bool m_active = false;
+    QString m_hint;
+    QIcon m_icon;
+    QPointer<QMenu> m_popupMenu;
+    bool m_separateIcon = false;
+    TNotifyIconData m_iconData;
+    bool m_newShell = false;
+    bool m_appMinimized = false;
+    bool m_needAdd = true;
+};
