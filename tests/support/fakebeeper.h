@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/beeper.h"
+
+class FakeBeeper : public IBeeper
+{
+public:
+    void Beep() override { ++beeps; }
+    int beeps = 0;
+};

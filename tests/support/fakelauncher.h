@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/launcher.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QUrl>
+
+class FakeLauncher : public ILauncher
+{
+public:
+    bool StartProgram(const QString& commandLine) override
+    {
+        programs.append(commandLine);
+        return startSucceeds;
+    }
+    void OpenUrl(const QUrl& url) override { urls.append(url); }
+    void ShowHelp(const QString& helpFile, int context) override { help.append({helpFile, context}); }
+
+    QStringList programs;
+    QList<QUrl> urls;
+    QList<QPair<QString, int>> help;
+    bool startSucceeds = true;
+};
