@@ -85,9 +85,38 @@ public:
     // The trace text of a command line: the password of PASS is masked.
     static QString TraceOfCommand(const QString& line);
 
+    // A multi-line reply that grows beyond either bound is abandoned: a server
+    // that floods data lines, each one in time, would otherwise never let the
+    // read end. The defaults are far beyond any header or listing.
+    static constexpr qint64 DefaultMaxReplyChars = 64 * 1024 * 1024;
+    static constexpr int DefaultMaxReplyLines = 1000000;
+    void setReplyLimits(qint64 maxChars, int maxLines);
+
+    // The longest status line kept in LastResponse (RFC 1939 allows 512
+    // octets); the rest of a longer one is read and dropped.
+    static constexpr int MaxStatusLine = 512;
+
 private:
-    // Helpers (IssueCommand, ReadReply, RunTransaction, ReadMultiLineReply,
-    // ...) and further members are the implementation's.
+    using Parser = void (TPop3Client::*)();
+
+    void EmitDisplay(const QString& text);
+    bool Fail(const QString& text);
+    void IssueCommand(const QString& line);
+    bool ReadReply();
+    bool RunTransaction(const QString& command, const QString& argument);
+    bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent,
+                            const TNotifyEvent& lineEvent, const TNotifyEvent& endEvent);
+    bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
+    void ParseListEntry();
+    void Fire(const TNotifyEvent& event);
+    bool StartConnect();
+    void SessionClosed();
+
+    bool m_timedOut = false;
+    bool m_lineCut = false;
+    bool m_armedWait = false;
+    qint64 m_maxReplyChars = DefaultMaxReplyChars;
+    int m_maxReplyLines = DefaultMaxReplyLines;
     QString m_host, m_userName, m_passWord, m_caFile;
     QPointer<TWait> m_wait;
     int m_timeOut = 15;

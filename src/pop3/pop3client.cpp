@@ -1,0 +1,359 @@
+#include "pop3/pop3client.h"
+
+#include "platform/wait.h"
+#include "platform/wsocket.h"
+#include "pop3/serveraddress.h"
+
+#include <QCoreApplication>
+#include <climits>
+
+namespace {
+
+// Removes leading and trailing characters with codes 0 to 32.
+QString trimControls(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A line break or NUL inside a user name or password would end the command
+// early and let the rest of it pass as a command of its own.
+bool breaksCommandLine(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
+           || text.contains(QChar(0));
+}
+
+bool isDecimalDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The run of digits at position, which it moves past; beyond int's range the
+// value stays at INT_MAX.
+int readDecimal(const QString& text, qsizetype& position)
+{
+    qint64 value = 0;
+    while (position < text.size() && isDecimalDigit(text[position])) {
+        value = value * 10 + (text[position].unicode() - '0');
+        if (value > INT_MAX)
+            value = INT_MAX;
+        ++position;
+    }
+    return int(value);
+}
+
+} // namespace
+
+TPop3Client::TPop3Client(QObject* parent) : QObject(parent), m_socket(std::make_unique<TWSocket>())
+{
+    m_socket->OnSessionClosed = [this](QObject*, int) { SessionClosed(); };
+    m_socket->OnLineTooLong = [this](QObject*) { m_lineCut = true; };
+}
+
+TPop3Client::~TPop3Client()
+{
+    // Closing the socket below must not call back into a client half gone.
+    m_socket->OnSessionClosed = nullptr;
+    m_socket->OnLineTooLong = nullptr;
+    if (m_wait && m_armedWait)
+        m_wait->OnTimeout = nullptr;
+}
+
+void TPop3Client::setWait(TWait* wait)
+{
+    if (m_wait && m_armedWait && m_wait != wait)
+        m_wait->OnTimeout = nullptr;
+    m_armedWait = false;
+    m_wait = wait;
+    m_socket->setWaitCtrl(wait);
+}
+
+void TPop3Client::setReplyLimits(qint64 maxChars, int maxLines)
+{
+    m_maxReplyChars = maxChars;
+    m_maxReplyLines = maxLines;
+}
+
+bool TPop3Client::ParseTwoNumbers(const QString& text, int& first, int& second)
+{
+    qsizetype position = 0;
+    while (position < text.size() && !isDecimalDigit(text[position]))
+        ++position;
+    if (position == text.size()) {
+        first = second = 0;
+        return false;
+    }
+    first = readDecimal(text, position);
+    while (position < text.size()
+           && (text[position] == QLatin1Char(' ') || text[position] == QLatin1Char('\t')
+               || text[position] == QLatin1Char('\r') || text[position] == QLatin1Char('\n')))
+        ++position;
+    if (position == text.size()) {
+        first = second = 0;
+        return false;
+    }
+    second = readDecimal(text, position);
+    return true;
+}
+
+QString TPop3Client::TraceOfCommand(const QString& line)
+{
+    if (line.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0
+        || line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+        return QStringLiteral("> PASS ****");
+    return QStringLiteral("> ") + line;
+}
+
+void TPop3Client::EmitDisplay(const QString& text)
+{
+    if (OnDisplay)
+        OnDisplay(this, text);
+}
+
+bool TPop3Client::Fail(const QString& text)
+{
+    m_errorMessage = text;
+    EmitDisplay(text);
+    return false;
+}
+
+void TPop3Client::Fire(const TNotifyEvent& event)
+{
+    if (event)
+        event(this);
+}
+
+void TPop3Client::SessionClosed()
+{
+    if (m_wait)
+        m_wait->Stop();
+    m_state = pop3Disconnected;
+}
+
+void TPop3Client::IssueCommand(const QString& line)
+{
+    EmitDisplay(TraceOfCommand(line));
+    QCoreApplication::processEvents();
+    m_socket->SendStr(line.toUtf8() + "\r\n");
+}
+
+bool TPop3Client::ReadReply()
+{
+    // A status line is read whole, so that an overlong one cannot be taken
+    // for the reply to the next command.
+    m_socket->ReadWholeLine(m_timeOut, m_lastResponse, MaxStatusLine);
+    EmitDisplay(QStringLiteral("< ") + m_lastResponse);
+    return !m_lastResponse.isEmpty() && m_lastResponse[0] == QLatin1Char('+');
+}
+
+bool TPop3Client::Connect()
+{
+    if (!m_wait)
+        return Fail(QStringLiteral("-ERR No wait object"));
+    m_wait->OnTimeout = [this](QObject*) { m_timedOut = true; };
+    m_armedWait = true;
+    m_timedOut = false;
+    if (m_state != pop3Disconnected)
+        return true;
+    m_errorMessage.clear();
+    if (m_host.isEmpty())
+        return Fail(QStringLiteral("-ERR No host specified"));
+
+    const ServerAddress address = ServerAddress::parse(m_host);
+    if (!address.isValid()) {
+        // Reported as the socket reports a name it cannot resolve, so that
+        // the user is told the address is wrong.
+        return Fail(QStringLiteral("-ERR SetAddr: Cannot convert host address '") + m_host
+                    + QLatin1Char('\''));
+    }
+    try {
+        m_socket->setProto(QStringLiteral("tcp"));
+        m_socket->setPort(address.port());
+        // A plain name goes to the socket as written, so that its error text
+        // quotes the Host the user gave.
+        const bool plainName = address.port() == QLatin1String("pop3") && !address.tls()
+                               && address.host() == m_host.trimmed();
+        m_socket->setAddr(plainName ? m_host : address.host());
+        m_socket->setTls(address.tls());
+        m_socket->setCaFile(m_caFile);
+        m_socket->OnDataAvailable = nullptr;
+        m_socket->Connect();
+    } catch (const ESocketException& error) {
+        return Fail(QStringLiteral("-ERR ") + error.Message());
+    }
+
+    if (!m_socket->WaitForState(wsConnected, m_timeOut)) {
+        QString text = QStringLiteral("-ERR Can't connect to host '") + m_host + QLatin1Char('\'');
+        // With TLS the user needs to know why, e.g. an untrusted certificate.
+        if (address.tls() && !m_socket->LastErrorText().isEmpty())
+            text += QStringLiteral(" (") + m_socket->LastErrorText() + QLatin1Char(')');
+        Fail(text);
+        m_socket->Close();
+        return false;
+    }
+    EmitDisplay(QStringLiteral("Connected with POP3 server"));
+    if (!ReadReply()) {
+        if (m_errorMessage.isEmpty())
+            m_errorMessage = m_lastResponse;
+        m_socket->Close();
+        return false;
+    }
+    m_state = pop3WaitingUser;
+    return true;
+}
+
+bool TPop3Client::User()
+{
+    if (m_state > pop3WaitingUser)
+        return Fail(QStringLiteral("-ERR USER command invalid now"));
+    if (m_state == pop3Disconnected && !Connect())
+        return false;
+    const QString name = trimControls(m_userName);
+    if (breaksCommandLine(name))
+        return Fail(QStringLiteral("-ERR Invalid character in user name"));
+    IssueCommand(QStringLiteral("USER ") + name);
+    if (!ReadReply())
+        return false;
+    m_state = pop3WaitingPass;
+    return true;
+}
+
+bool TPop3Client::Pass()
+{
+    if (m_state > pop3WaitingPass)
+        return Fail(QStringLiteral("-ERR ") + QStringLiteral("PASS") + QStringLiteral(" command invalid now"));
+    if (m_state < pop3WaitingPass && !User())
+        return false;
+    const QString password = trimControls(m_passWord);
+    if (breaksCommandLine(password))
+        return Fail(QStringLiteral("-ERR Invalid character in password"));
+    IssueCommand(QStringLiteral("PASS ") + password);
+    if (!ReadReply())
+        return false;
+    m_state = pop3Transaction;
+    return true;
+}
+
+bool TPop3Client::RunTransaction(const QString& command, const QString& argument)
+{
+    if (m_state < pop3Transaction && !Pass())
+        return false;
+    if (m_state != pop3Transaction)
+        return Fail(QStringLiteral("-ERR ") + command + QStringLiteral(" command invalid now"));
+    IssueCommand(argument.isEmpty() ? command : command + QLatin1Char(' ') + argument);
+    return ReadReply();
+}
+
+bool TPop3Client::Stat()
+{
+    m_msgCount = 0;
+    m_msgSize = 0;
+    if (!RunTransaction(QStringLiteral("STAT"), {}))
+        return false;
+    return ParseTwoNumbers(m_lastResponse, m_msgCount, m_msgSize);
+}
+
+bool TPop3Client::List()
+{
+    if (m_msgNum > 0) {
+        if (!RunTransaction(QStringLiteral("LIST"), QString::number(m_msgNum)))
+            return false;
+        return ParseTwoNumbers(m_lastResponse, m_msgNum, m_msgSize);
+    }
+    if (!RunTransaction(QStringLiteral("LIST"), {}))
+        return false;
+    return ReadMultiLineReply(&TPop3Client::ParseListEntry, OnListBegin, OnListLine, OnListEnd);
+}
+
+void TPop3Client::ParseListEntry()
+{
+    ParseTwoNumbers(m_lastResponse, m_msgNum, m_msgSize);
+}
+
+bool TPop3Client::Top()
+{
+    if (m_msgLines < 0)
+        return false;
+    if (!RunTransaction(QStringLiteral("TOP"),
+                        QString::number(m_msgNum) + QLatin1Char(' ') + QString::number(m_msgLines)))
+        return false;
+    return ReadMultiLineReply(nullptr, OnMessageBegin, OnMessageLine, OnMessageEnd);
+}
+
+bool TPop3Client::Dele()
+{
+    return RunTransaction(QStringLiteral("DELE"), QString::number(m_msgNum));
+}
+
+bool TPop3Client::Quit()
+{
+    if (m_state == pop3Disconnected)
+        return true;
+    bool ok = false;
+    try {
+        IssueCommand(QStringLiteral("QUIT"));
+        ok = ReadReply();
+    } catch (...) {
+        ok = false;
+    }
+    m_state = pop3Disconnected;
+    m_socket->Close();
+    return ok;
+}
+
+bool TPop3Client::ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent,
+                                     const TNotifyEvent& lineEvent, const TNotifyEvent& endEvent)
+{
+    Fire(beginEvent);
+    bool result = false;
+    try {
+        result = ReadDataLines(parser, lineEvent);
+    } catch (...) {
+        Fire(endEvent);
+        throw;
+    }
+    Fire(endEvent);
+    return result;
+}
+
+bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
+{
+    bool previousCut = false;
+    qint64 chars = 0;
+    int pieces = 0;
+    for (;;) {
+        m_lineCut = false;
+        if (m_socket->State() == wsConnected)
+            m_socket->ReadLine(m_timeOut, m_lastResponse);
+        if (m_socket->State() != wsConnected)
+            return Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
+        if (m_timedOut)
+            return Fail(QStringLiteral("-ERR Receive Timeout"));
+        if (!previousCut && m_lastResponse == QLatin1String("."))  {
+            m_lastResponse.clear();
+            return true;
+        }
+        if (!previousCut && m_lastResponse.size() > 1 && m_lastResponse[0] == QLatin1Char('.'))
+            m_lastResponse.remove(0, 1);
+
+        // The rest of an abandoned reply would be read as the replies to
+        // later commands, so the connection goes with it.
+        chars += m_lastResponse.size() + (m_lineCut ? 0 : 2);
+        if (chars > m_maxReplyChars || ++pieces > m_maxReplyLines) {
+            Fail(QStringLiteral("-ERR Reply too long"));
+            m_socket->Close();
+            return false;
+        }
+
+        if (parser)
+            (this->*parser)();
+        Fire(lineEvent);
+        previousCut = m_lineCut;
+        QCoreApplication::processEvents();
+    }
+}

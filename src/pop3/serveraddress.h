@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The server address as the user writes it, taken apart into what the socket
+// needs. Accepted forms, with blanks around them ignored:
+//   host                  plain POP3 on the "pop3" service port (110)
+//   host:port, [v6]:port  plain POP3, or implicit TLS when port is 995
+//   [v6], v6              an IPv6 address on the "pop3" port
+//   pop3://host[:port]    plain POP3
+//   pop3s://host[:port]   implicit TLS, port 995 unless given
+// The scheme is case-insensitive and may be followed by one "/". A port is a
+// decimal number from 1 to 65535.
+class ServerAddress
+{
+public:
+    static ServerAddress parse(const QString& text);
+
+    bool isValid() const { return m_valid; }
+    QString host() const { return m_host; }
+    // A decimal port or the service name "pop3".
+    QString port() const { return m_port; }
+    bool tls() const { return m_tls; }
+
+private:
+    bool m_valid = false;
+    QString m_host;
+    QString m_port;
+    bool m_tls = false;
+};
