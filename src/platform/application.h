@@ -36,7 +36,8 @@ public:
 
     // Minimise hides every shown window of the program (and so its taskbar
     // entry) and then calls OnMinimize; Restore shows again what Minimise hid
-    // and then calls OnRestore. Both pass the application as the sender.
+    // and then calls OnRestore. Both pass the application as the sender and
+    // both act (and notify) even when the application is already in that state.
     void Minimize();
     void Restore();
     bool IsMinimized() const { return m_minimized; }
@@ -48,8 +49,10 @@ public:
 
     // Delivers every pending event, as a wait in progress would.
     void ProcessMessages();
-    // Ends the event loop.
+    // Ends the event loop, also from inside a modal box or a wait: every
+    // running loop stops, and so does one that starts afterwards.
     void Terminate();
+    bool Terminated() const { return m_terminated; }
 
     // The default error handling: shows the error's text in a "Postlark" box.
     void HandleException(const std::exception& error);
@@ -68,4 +71,7 @@ private:
     QPointer<QWidget> m_mainForm;
     QList<QPointer<QWidget>> m_hiddenByMinimize;
     bool m_minimized = false;
+    bool m_mainWindowShown = true;
+    bool m_mainFormHiddenByTaskbar = false;
+    bool m_terminated = false;
 };

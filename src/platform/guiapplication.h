@@ -10,4 +10,7 @@ class TGuiApplication : public QApplication
 public:
     TGuiApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    static void reportUnhandled();
 };

@@ -1,0 +1,8 @@
+#include "platform/beeper.h"
+
+#include <QApplication>
+
+void QtBeeper::Beep()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <stdexcept>
+
+// The platform refused a resource the program asked for (such as a place in
+// the notification area).
+class EOutOfResources : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,33 @@
+#include "platform/guiapplication.h"
+
+#include "platform/application.h"
+
+#include <cstdio>
+#include <exception>
+
+TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TGuiApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        if (TApplication* application = TApplication::Instance())
+            application->HandleException(error);
+        else
+            reportUnhandled();
+    } catch (...) {
+        if (TApplication* application = TApplication::Instance())
+            application->HandleUnknownException();
+        else
+            reportUnhandled();
+    }
+    return false;
+}
+
+void TGuiApplication::reportUnhandled()
+{
+    // The error's own text stays out of the log: it may quote outside input.
+    std::fputs("postlark: an error escaped an event handler before the application object existed\n",
+               stderr);
+}

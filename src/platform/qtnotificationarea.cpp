@@ -1,0 +1,94 @@
+#include "platform/qtnotificationarea.h"
+
+#include <QCursor>
+#include <QPointer>
+
+QtNotificationArea::QtNotificationArea(QObject* parent) : INotificationArea(parent) {}
+
+QtNotificationArea::~QtNotificationArea() = default;
+
+bool QtNotificationArea::IsAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtNotificationArea::isShown() const
+{
+    return m_trayIcon && m_trayIcon->isVisible();
+}
+
+bool QtNotificationArea::Add(const TNotifyIconData& data)
+{
+    // Like the shell: no area, a second add of the same icon, or nothing to
+    // show is refused.
+    if (!IsAvailable() || isShown())
+        return false;
+    if ((data.uFlags & TNotifyIconData::NIF_ICON) == 0 || data.hIcon.isNull())
+        return false;
+    if (!m_trayIcon) {
+        m_trayIcon = std::make_unique<QSystemTrayIcon>();
+        connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this, &QtNotificationArea::onActivated);
+    }
+    apply(data);
+    m_trayIcon->show();
+    return m_trayIcon->isVisible();
+}
+
+bool QtNotificationArea::Modify(const TNotifyIconData& data)
+{
+    if (!isShown())
+        return false;
+    apply(data);
+    return true;
+}
+
+bool QtNotificationArea::Delete(const TNotifyIconData&)
+{
+    if (!isShown())
+        return false;
+    m_trayIcon->hide();
+    return true;
+}
+
+QPoint QtNotificationArea::CursorPos() const
+{
+    return QCursor::pos();
+}
+
+void QtNotificationArea::apply(const TNotifyIconData& data)
+{
+    if (data.uFlags & TNotifyIconData::NIF_MESSAGE)
+        m_callbackMessage = data.uCallbackMessage;
+    if ((data.uFlags & TNotifyIconData::NIF_ICON) && !data.hIcon.isNull())
+        m_trayIcon->setIcon(data.hIcon);
+    // Without NIF_TIP the icon keeps the tooltip it had.
+    if (data.uFlags & TNotifyIconData::NIF_TIP)
+        m_trayIcon->setToolTip(data.szTip.left(TNotifyIconData::MaxTip));
+}
+
+void QtNotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (m_callbackMessage == 0)
+        return;
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        emit Notify(m_callbackMessage, WM_LBUTTONUP);
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        // Qt reports a double click as Trigger, DoubleClick; the record's
+        // owner expects release, double-click, release.
+        {
+            const QPointer<QtNotificationArea> self(this);
+            emit Notify(m_callbackMessage, WM_LBUTTONDBLCLK);
+            if (self)
+                emit Notify(m_callbackMessage, WM_LBUTTONUP);
+        }
+        break;
+    case QSystemTrayIcon::Context:
+        emit Notify(m_callbackMessage, WM_RBUTTONUP);
+        break;
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/notificationarea.h"
+
+#include <QSystemTrayIcon>
+#include <memory>
+
+// The notification area of the desktop, through Qt's tray icon support. One
+// icon; the tray icon component decides when its menu shows, so no context
+// menu is attached here.
+class QtNotificationArea : public INotificationArea
+{
+    Q_OBJECT
+public:
+    explicit QtNotificationArea(QObject* parent = nullptr);
+    ~QtNotificationArea() override;
+
+    bool IsAvailable() const override;
+    bool Add(const TNotifyIconData& data) override;
+    bool Modify(const TNotifyIconData& data) override;
+    bool Delete(const TNotifyIconData& data) override;
+    QPoint CursorPos() const override;
+
+    bool isShown() const;
+
+private:
+    void apply(const TNotifyIconData& data);
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    unsigned m_callbackMessage = 0;
+};
