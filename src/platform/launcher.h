@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <memory>
+
+class HelpViewer;
 
 // Starting things outside the program: the user's mail program, a web page,
 // the help document.
@@ -24,7 +27,19 @@ public:
 class QtLauncher : public ILauncher
 {
 public:
+    // Only this much of a command line is used.
+    static constexpr int MaxCommandLine = 255;
+
+    QtLauncher();
+    ~QtLauncher() override;
+
     bool StartProgram(const QString& commandLine) override;
     void OpenUrl(const QUrl& url) override;
     void ShowHelp(const QString& helpFile, int context) override;
+
+    // The help window, once the help has been asked for.
+    HelpViewer* helpViewer() const { return m_helpViewer.get(); }
+
+private:
+    std::unique_ptr<HelpViewer> m_helpViewer;
 };

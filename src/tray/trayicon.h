@@ -3,16 +3,20 @@
 #include "platform/notificationarea.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-#include <QMenu>
 class TApplication;
 
 // One icon in the notification area, tied to the application's minimised
 // state: while Active, minimising hides the taskbar entry and adds the icon,
 // restoring takes it away again (unless SeparateIcon).
+//
+// The component installs its own minimise and restore handlers in the
+// application, replacing what was there; they do nothing once the component
+// is gone. The notification area must outlive the component.
 class TTrayIcon : public QObject
 {
     Q_OBJECT
@@ -50,8 +54,15 @@ public:
     bool AppMinimized() const { return m_appMinimized; }
 
 private:
-    // AddIcon, RemoveIcon, ModifyIcon, WndProc, RightClick, AppMinimize and
-    // AppRestore, and further members, are the implementation's.
+    void AddIcon();
+    void RemoveIcon();
+    void ModifyIcon();
+    void WndProc(unsigned message, int mouseEvent);
+    void RightClick();
+    void AppMinimize(QObject* sender);
+    void AppRestore(QObject* sender);
+    void setTip(const QString& tip);
+
     INotificationArea& m_area;
     TApplication& m_application;
     bool m_active = false;

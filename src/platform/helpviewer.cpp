@@ -1,0 +1,48 @@
+#include "platform/helpviewer.h"
+
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
+{
+    setObjectName(QStringLiteral("helpViewer"));
+    m_browser->setObjectName(QStringLiteral("helpBrowser"));
+    // Links inside the document move within it; nothing is opened elsewhere.
+    m_browser->setOpenExternalLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(520, 440);
+}
+
+QString HelpViewer::resourceFor(const QString& helpFile)
+{
+    // Only the base name counts: the help always comes from the program itself.
+    const QString base = QFileInfo(helpFile).completeBaseName().toLower();
+    if (base.isEmpty())
+        return QString();
+    return QStringLiteral(":/help/") + base + QStringLiteral(".html");
+}
+
+void HelpViewer::showTopic(const QString& helpFile, int context)
+{
+    const QString resource = resourceFor(helpFile);
+    if (!resource.isEmpty() && QFileInfo::exists(resource)) {
+        if (resource != m_loadedResource) {
+            m_browser->setSource(QUrl(QStringLiteral("qrc") + resource));
+            m_loadedResource = resource;
+        }
+    } else {
+        m_browser->setPlainText(QStringLiteral("Help is not available."));
+        m_loadedResource.clear();
+    }
+    const QString title = m_browser->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
+    show();
+    raise();
+    activateWindow();
+    // The document is laid out once shown; scrolling before that lands short.
+    m_browser->scrollToAnchor(QStringLiteral("topic") + QString::number(context));
+}
