@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# A throw-away Dovecot POP3 server on loopback, for tests and the demo mailbox.
+#
+#   dovecot-fixture.sh start DIR [--owner PID] [--users-stdin] [USER:PASSWORD ...]
+#       Writes DIR/dovecot.conf, a CA and a server certificate for localhost
+#       and 127.0.0.1, one Maildir per user, and starts "dovecot -F" in the
+#       background on two free loopback ports (plain POP3 and implicit TLS).
+#       Returns once the server greets. Prints, and records in DIR/fixture.env,
+#       PORT=, TLS_PORT=, CA_FILE=, PID= and MAILDIR_<USER>= lines.
+#       With --owner, the server is stopped as soon as process PID is gone, so a
+#       crashed test leaves no server behind. --users-stdin reads one
+#       USER:PASSWORD a line from standard input. Without users: tester:secret.
+#   dovecot-fixture.sh deliver DIR USER FILE
+#       Puts FILE into USER's Maildir/new/; the server sees it at the next login.
+#   dovecot-fixture.sh stop DIR
+#       Stops the server recorded in DIR/fixture.env, by its PID.
+#
+# Runs as root (the server's own processes then run as the Debian package's
+# users "dovecot" and "dovenull", mail access as root) and as a normal user
+# (everything runs as that user). Never touches the system's Dovecot.
+set -euo pipefail
+
+DOVECOT=${DOVECOT:-/usr/sbin/dovecot}
+
+die() {
+    echo "dovecot-fixture: $*" >&2
+    exit 1
+}
+
+usage() {
+    echo "usage: $0 start DIR [--owner PID] [--users-stdin] [USER:PASSWORD ...]" >&2
+    echo "       $0 deliver DIR USER FILE" >&2
+    echo "       $0 stop DIR" >&2
+    exit 2
+}
+
+# A port outside Linux's ephemeral range (32768-60999), so that it does not
+# collide with the source ports of outgoing connections.
+random_port() {
+    echo $((20000 + (RANDOM * 32768 + RANDOM) % 12000))
+}
+
+make_certificates() {
+    local dir=$1
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Postlark test CA" \
+        -keyout "$dir/ca.key" -out "$dir/ca.pem" \
+        -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
+        -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
+    printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+        "basicConstraints=CA:FALSE" "extendedKeyUsage=serverAuth" >"$dir/server.ext"
+    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+        -CAcreateserial -days 2 -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
+    rm -f "$dir/server.csr" "$dir/server.ext" "$dir/ca.key" "$dir/ca.srl"
+    chmod 600 "$dir/server.key"
+}
+
+# Users are stored with a salted SHA-512 crypt hash: no password lies in the
+# clear on disk, even for a throw-away server.
+write_users() {
+    local dir=$1
+    shift
+    : >"$dir/users"
+    local entry name password hash
+    for entry in "$@"; do
+        name=${entry%%:*}
+        password=${entry#*:}
+        [[ $entry == *:* && $name =~ ^[A-Za-z0-9._-]+$ ]] ||
+            die "a user is NAME:PASSWORD with NAME of letters, digits, '.', '_' or '-': '$name'"
+        hash=$(printf '%s' "$password" | openssl passwd -6 -stdin)
+        mkdir -p "$dir/home/$name/Maildir/"{new,cur,tmp}
+        printf '%s:{SHA512-CRYPT}%s\n' "$name" "$hash" >>"$dir/users"
+    done
+}
+
+write_config() {
+    local dir=$1 port=$2 tls_port=$3 internal_user=$4 login_user=$5 mail_uid=$6 mail_gid=$7
+    cat >"$dir/dovecot.conf" <<EOF
+# Written by dovecot-fixture.sh for one test run; nothing here is shared
+# with the system's Dovecot.
+base_dir = $dir/run
+state_dir = $dir/state
+log_path = $dir/dovecot.log
+info_log_path = $dir/dovecot.log
+instance_name = postlark-fixture-$port
+
+protocols = pop3
+listen = 127.0.0.1
+ssl = yes
+ssl_cert = <$dir/server.pem
+ssl_key = <$dir/server.key
+disable_plaintext_auth = no
+auth_mechanisms = plain
+
+default_internal_user = $internal_user
+default_internal_group = $(id -gn "$internal_user")
+default_login_user = $login_user
+first_valid_uid = 1
+mail_location = maildir:~/Maildir
+pop3_uidl_format = %08Xu%08Xv
+
+passdb {
+  driver = passwd-file
+  args = scheme=SHA512-CRYPT $dir/users
+}
+userdb {
+  driver = static
+  args = uid=$mail_uid gid=$mail_gid home=$dir/home/%u
+}
+
+service pop3-login {
+  inet_listener pop3 {
+    address = 127.0.0.1
+    port = $port
+  }
+  inet_listener pop3s {
+    address = 127.0.0.1
+    port = $tls_port
+    ssl = yes
+  }
+$(if ((EUID != 0)); then echo "  chroot ="; fi)
+}
+
+service imap-login {
+  inet_listener imap {
+    port = 0
+  }
+  inet_listener imaps {
+    port = 0
+  }
+}
+# Refused logins must not make the next login from 127.0.0.1 wait longer and
+# longer: tests refuse logins on purpose.
+service anvil {
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
+$(if ((EUID != 0)); then echo "  chroot ="; fi)
+}
+EOF
+}
+
+# True once something accepts connections on port $1.
+listens() {
+    { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+    exec 3<&- 3>&-
+}
+
+# True once the server on port $1 sends its greeting.
+greets() {
+    local line=""
+    { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+    IFS= read -r -t 2 line <&3 || true
+    exec 3<&- 3>&-
+    [[ $line == "+OK"* ]]
+}
+
+start() {
+    [[ $# -ge 1 ]] || usage
+    local dir=$1 owner=""
+    shift
+    local users=()
+    while (($# > 0)); do
+        case $1 in
+        --owner)
+            [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage
+            owner=$2
+            shift 2
+            ;;
+        --users-stdin)
+            # One NAME:PASSWORD a line, so that no password shows in "ps".
+            local line
+            while IFS= read -r line; do
+                [[ -z $line ]] || users+=("$line")
+            done
+            shift
+            ;;
+        *)
+            users+=("$1")
+            shift
+            ;;
+        esac
+    done
+    ((${#users[@]} > 0)) || users=(tester:secret)
+    set -- "${users[@]}"
+    [[ -x $DOVECOT ]] || die "$DOVECOT is missing (install the Debian packages dovecot-core and dovecot-pop3d)"
+    command -v openssl >/dev/null || die "openssl is missing"
+
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd -P)
+    [[ ! -e $dir/fixture.env ]] || die "$dir already holds a running fixture; stop it first"
+
+    local internal_user login_user mail_uid mail_gid
+    if ((EUID == 0)); then
+        local user
+        for user in dovecot dovenull nobody; do
+            getent passwd "$user" >/dev/null ||
+                die "the user '$user' is missing (the dovecot-core package creates 'dovecot' and 'dovenull')"
+        done
+        internal_user=dovecot
+        login_user=dovenull
+        # Dovecot never reads mail as root: the mail belongs to "nobody", and
+        # files that root puts into new/ stay readable and movable for it.
+        mail_uid=$(id -u nobody)
+        mail_gid=$(id -g nobody)
+        chmod 711 "$dir"
+        runuser -u nobody -- test -x "$dir" ||
+            die "$dir must be reachable by other users (make its parent directories searchable: chmod o+x)"
+    else
+        internal_user=$(id -un)
+        login_user=$internal_user
+        mail_uid=$(id -u)
+        mail_gid=$(id -g)
+    fi
+
+    make_certificates "$dir"
+    write_users "$dir" "$@"
+    chmod 644 "$dir/users"
+    chown -R "$mail_uid:$mail_gid" "$dir/home"
+    mkdir -p "$dir/state"
+
+    local attempt port tls_port pid
+    for attempt in $(seq 1 20); do
+        port=$(random_port)
+        tls_port=$(random_port)
+        [[ $port != "$tls_port" ]] || continue
+        write_config "$dir" "$port" "$tls_port" "$internal_user" "$login_user" "$mail_uid" "$mail_gid"
+        : >"$dir/dovecot.log"
+        # Its own session, so that a terminal's Ctrl+C reaches only the caller,
+        # which then stops the server in order.
+        setsid "$DOVECOT" -F -c "$dir/dovecot.conf" >>"$dir/dovecot.log" 2>&1 </dev/null &
+        pid=$!
+        local i
+        for i in $(seq 1 100); do
+            if ! kill -0 "$pid" 2>/dev/null; then
+                break
+            fi
+            if greets "$port" && listens "$tls_port"; then
+                break
+            fi
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null && greets "$port" && listens "$tls_port"; then
+            break
+        fi
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            tail -n 20 "$dir/dovecot.log" >&2
+            die "the server did not greet on 127.0.0.1:$port within 10 s"
+        fi
+        wait "$pid" 2>/dev/null || true
+        if grep -q "Address already in use" "$dir/dovecot.log"; then
+            pid=""
+            continue
+        fi
+        tail -n 20 "$dir/dovecot.log" >&2
+        die "the server did not start"
+    done
+    [[ -n ${pid:-} ]] || die "found no free loopback port in 20 attempts"
+
+    {
+        echo "PORT=$port"
+        echo "TLS_PORT=$tls_port"
+        echo "CA_FILE=$dir/ca.pem"
+        echo "PID=$pid"
+        local entry
+        for entry in "$@"; do
+            echo "MAILDIR_${entry%%:*}=$dir/home/${entry%%:*}/Maildir"
+        done
+    } >"$dir/fixture.env.tmp"
+    mv "$dir/fixture.env.tmp" "$dir/fixture.env"
+
+    if [[ -n $owner ]]; then
+        # Detached from every pipe of the caller, so that the caller's reader
+        # sees the end of this script's output at once.
+        setsid bash -c 'while [[ -e /proc/$1 && -e /proc/$2 ]]; do sleep 1; done
+                        kill "$2" 2>/dev/null || true' watchdog "$owner" "$pid" \
+            </dev/null >/dev/null 2>&1 &
+    fi
+    cat "$dir/fixture.env"
+}
+
+env_value() {
+    sed -n "s/^$2=//p" "$1/fixture.env"
+}
+
+deliver() {
+    [[ $# -eq 3 ]] || usage
+    local dir=$1 user=$2 file=$3 maildir
+    [[ -e $dir/fixture.env ]] || die "no fixture runs in $dir"
+    maildir=$(env_value "$dir" "MAILDIR_$user")
+    [[ -n $maildir ]] || die "no user '$user' in $dir"
+    local name
+    name="$(date +%s).M$(date +%N | cut -c1-6)P$$R$RANDOM.postlark-fixture"
+    # Written under tmp/ and renamed, so the server never sees half a mail.
+    cp "$file" "$maildir/tmp/$name"
+    mv "$maildir/tmp/$name" "$maildir/new/$name"
+    echo "$maildir/new/$name"
+}
+
+stop() {
+    [[ $# -eq 1 ]] || usage
+    local dir=$1 pid i
+    [[ -e $dir/fixture.env ]] || return 0
+    pid=$(env_value "$dir" PID)
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for i in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "dovecot-fixture: the server ($pid) ignored SIGTERM; killing it" >&2
+            kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    rm -f "$dir/fixture.env"
+}
+
+command=${1:-}
+[[ -n $command ]] || usage
+shift
+case $command in
+start) start "$@" ;;
+deliver) deliver "$@" ;;
+stop) stop "$@" ;;
+*) usage ;;
+esac

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+// A real Dovecot POP3 server for one test executable, started by
+// tests/scripts/dovecot-fixture.sh in a temporary directory of its own, on
+// free loopback ports: plain POP3 on port(), implicit TLS on tlsPort() with a
+// certificate for "localhost" and 127.0.0.1 signed by the CA in caFile().
+// Every instance has its own directory, ports and users, so test executables
+// may run side by side. The server is stopped, by its PID, in the destructor;
+// if the test process dies first, the script's watchdog stops it.
+//
+// Typical use, in initTestCase():
+//     POSTLARK_START_DOVECOT(m_dovecot);
+class DovecotFixture
+{
+public:
+    DovecotFixture();
+    ~DovecotFixture();
+    DovecotFixture(const DovecotFixture &) = delete;
+    DovecotFixture &operator=(const DovecotFixture &) = delete;
+
+    // False when the server program is not installed: the test is skipped.
+    static bool isAvailable();
+
+    // Adds an account; only before start(). Without any, start() adds user()
+    // with a random password().
+    void addUser(const QString &name, const QString &password);
+
+    bool start();
+    void stop();
+    bool isRunning() const { return m_running; }
+    QString errorString() const { return m_error; }
+
+    quint16 port() const { return m_port; }
+    quint16 tlsPort() const { return m_tlsPort; }
+    QString caFile() const { return m_caFile; }
+    // The first account.
+    QString user() const;
+    QString password() const;
+
+    // Puts a mail (the raw message text, as the server shall hand it out) into
+    // the user's Maildir/new/ under a unique name; the server sees it at the
+    // next login. Returns the file's path, empty on failure.
+    QString addMail(const QString &user, const QByteArray &rawMessageText);
+    // Mails the server holds for the user (new/ and cur/): a DELE followed by
+    // QUIT lowers it.
+    int mailCount(const QString &user) const;
+
+    QString directory() const { return m_dir.path() + QStringLiteral("/server"); }
+    QString logText() const;
+
+private:
+    struct Account
+    {
+        QString name;
+        QString password;
+    };
+    QString maildir(const QString &user) const;
+
+    QTemporaryDir m_dir;
+    QList<Account> m_accounts;
+    QString m_error;
+    QString m_caFile;
+    quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
+    bool m_running = false;
+    int m_mailSerial = 0;
+};
+
+// Skips the whole test case with a clear message when Dovecot is not
+// installed; fails it when the server does not start.
+#define POSTLARK_START_DOVECOT(fixture)                                                           \
+    do {                                                                                          \
+        if (!DovecotFixture::isAvailable())                                                       \
+            QSKIP("/usr/sbin/dovecot is not installed (Debian packages dovecot-core and "          \
+                  "dovecot-pop3d; scripts/test.sh installs them)");                               \
+        QVERIFY2((fixture).start(), qPrintable((fixture).errorString()));                         \
+    } while (false)
