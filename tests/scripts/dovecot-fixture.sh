@@ -141,6 +141,16 @@ $(if ((EUID != 0)); then echo "  chroot ="; fi)
 EOF
 }
 
+# True while process $1 is the server of config $2: not gone, not a zombie
+# (an exited server whose new parent does not reap it), and not another
+# program that was given the same PID later.
+serves() {
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
+    [[ -n $state && $state != Z ]] || return 1
+    tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
+}
+
 # True once something accepts connections on port $1.
 listens() {
     { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
@@ -233,7 +243,7 @@ start() {
         pid=$!
         local i
         for i in $(seq 1 100); do
-            if ! kill -0 "$pid" 2>/dev/null; then
+            if ! serves "$pid" "$dir/dovecot.conf"; then
                 break
             fi
             if greets "$port" && listens "$tls_port"; then
@@ -241,10 +251,10 @@ start() {
             fi
             sleep 0.1
         done
-        if kill -0 "$pid" 2>/dev/null && greets "$port" && listens "$tls_port"; then
+        if serves "$pid" "$dir/dovecot.conf" && greets "$port" && listens "$tls_port"; then
             break
         fi
-        if kill -0 "$pid" 2>/dev/null; then
+        if serves "$pid" "$dir/dovecot.conf"; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
             tail -n 20 "$dir/dovecot.log" >&2
@@ -275,8 +285,9 @@ start() {
     if [[ -n $owner ]]; then
         # Detached from every pipe of the caller, so that the caller's reader
         # sees the end of this script's output at once.
-        setsid bash -c 'while [[ -e /proc/$1 && -e /proc/$2 ]]; do sleep 1; done
-                        kill "$2" 2>/dev/null || true' watchdog "$owner" "$pid" \
+        setsid bash -c 'while [[ -e /proc/$1 ]] && grep -q "^State:[[:space:]]*[^Z]" /proc/$1/status &&
+                              [[ -e /proc/$2 ]]; do sleep 1; done
+                        "$3" stop "$4"' watchdog "$owner" "$pid" "$(realpath "$0")" "$dir" \
             </dev/null >/dev/null 2>&1 &
     fi
     cat "$dir/fixture.env"
@@ -305,13 +316,15 @@ stop() {
     local dir=$1 pid i
     [[ -e $dir/fixture.env ]] || return 0
     pid=$(env_value "$dir" PID)
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+    local config
+    config=$(cd "$dir" && pwd -P)/dovecot.conf
+    if [[ -n $pid ]] && serves "$pid" "$config"; then
         kill "$pid" 2>/dev/null || true
-        for i in $(seq 1 100); do
-            kill -0 "$pid" 2>/dev/null || break
+        for i in $(seq 1 200); do
+            serves "$pid" "$config" || break
             sleep 0.05
         done
-        if kill -0 "$pid" 2>/dev/null; then
+        if serves "$pid" "$config"; then
             echo "dovecot-fixture: the server ($pid) ignored SIGTERM; killing it" >&2
             kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
         fi
