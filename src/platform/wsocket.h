@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class TWait;
 class QSslSocket;
@@ -48,6 +52,7 @@ public:
     void setAddr(const QString& addr);
 
     // Implicit TLS, verified against the system's authorities plus CaFile.
+    // Both take effect at the next Connect.
     bool Tls() const { return m_tls; }
     void setTls(bool tls);
     QString CaFile() const { return m_caFile; }
@@ -64,7 +69,7 @@ public:
     // The next line of the byte stream without CR or LF, waiting up to count
     // ticks for it to complete; whatever has arrived when the wait ends.
     // A line is cut at LineLimit characters (OnLineTooLong fires; the rest is
-    // the next line).
+    // the next line); a line of exactly LineLimit characters is not cut.
     int ReadLine(int count, QString& line);
     // As ReadLine, but a line is read whole however long it is and only its
     // first keep characters are returned; the rest of it is discarded.
@@ -80,16 +85,53 @@ public:
     std::function<void(QObject* sender, int error)> OnDataAvailable;
 
 private:
-    // Implementation state belongs to wsocket.cpp.
+    struct PendingWait;
+    struct LineReader;
+    enum class WaitKind { Countdown, Untimed };
+    struct WaitOutcome
+    {
+        bool socketDestroyed = false;
+        bool timedOut = false;
+    };
+
+    QList<QHostAddress> resolve(const QString& name);
+    quint16 portNumber() const;
+    void configureTls();
+    void connectToAddress(int index);
+    WaitOutcome runWait(WaitKind kind, int count, const std::function<bool()>& done);
+    void wakeWaits();
+    int readLine(int count, QString& line, LineReader& reader);
+    void takeLine(LineReader& reader);
+    void handleSignal(void (TWSocket::*handler)());
+    void onConnected();
+    void onReadyRead();
+    void onStateChanged();
+    void onError();
+    void onSslErrors();
+    void scheduleEndCheck();
+    void checkEnded();
+    void endConnection(int error);
+    [[noreturn]] void raiseReceiveError();
+
     QString m_proto = QStringLiteral("tcp");
     QString m_port;
+    quint16 m_portNumber = 0;
     QString m_addrText;
-    QString m_resolved;
+    QString m_peerName; // the trimmed Addr, for the TLS name check
+    QList<QHostAddress> m_addresses;
+    int m_addressIndex = 0;
     bool m_tls = false;
     QString m_caFile;
     QPointer<TWait> m_wait;
     TSocketState m_state = wsClosed;
     QString m_lastError;
-    QByteArray m_buffer;
+    QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
+    QString m_socketErrorText;
+    QString m_sslErrorText;
+    int m_receiveError = 0;
+    QString m_receiveErrorText;
+    int m_connection = 0; // counts connections, so a stale queued check is ignored
+    int m_inSocketSignal = 0;
+    std::vector<PendingWait*> m_waits; // each lives on its wait's stack
     std::unique_ptr<QSslSocket> m_socket;
 };

@@ -1,0 +1,527 @@
+#include "platform/wsocket.h"
+
+#include "platform/serviceport.h"
+#include "platform/wait.h"
+
+#include <QHostInfo>
+#include <QSignalBlocker>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Qt keeps at most this much received data per socket; a peer that sends more
+// than the reader takes is held back by TCP flow control.
+constexpr qint64 ReadBufferSize = 64 * 1024;
+// Bytes taken from the socket at once while a line's tail is discarded.
+constexpr qint64 DiscardChunk = 4096;
+
+QString callError(int code, const char* function, const QString& description)
+{
+    return QStringLiteral("Error %1 in function %2\r\n%3")
+        .arg(QString::number(code), QLatin1String(function), description);
+}
+
+bool isTlsError(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
+        || error == QAbstractSocket::SslInvalidUserDataError;
+}
+
+// "[::1]" is how an IPv6 address is usually written next to a port.
+QString withoutBrackets(const QString& host)
+{
+    if (host.size() > 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+} // namespace
+
+ESocketException::ESocketException(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+// One wait of this socket. It lives on the waiting call's stack; the socket
+// ends it (StopRun) when its condition holds, and tells it when the socket
+// itself is destroyed during the wait.
+struct TWSocket::PendingWait
+{
+    std::function<bool()> done;
+    QPointer<TWait> wait;
+    int runId = 0;
+    bool socketDestroyed = false;
+};
+
+// The line one read call assembles. keep is how many characters it keeps;
+// cutAtKeep ends the line there (ReadLine), otherwise the rest of the line is
+// discarded up to its LF (ReadWholeLine).
+struct TWSocket::LineReader
+{
+    int keep = LineLimit;
+    bool cutAtKeep = true;
+    QByteArray text;
+    bool complete = false;
+    bool cut = false;
+};
+
+TWSocket::TWSocket(QObject* parent)
+    : QObject(parent)
+    , m_socket(std::make_unique<QSslSocket>())
+{
+    QSslSocket* socket = m_socket.get();
+    connect(socket, &QSslSocket::connected, this, [this] { handleSignal(&TWSocket::onConnected); });
+    connect(socket, &QSslSocket::encrypted, this, [this] { handleSignal(&TWSocket::onConnected); });
+    connect(socket, &QSslSocket::readyRead, this, [this] { handleSignal(&TWSocket::onReadyRead); });
+    connect(socket, &QSslSocket::stateChanged, this, [this] { handleSignal(&TWSocket::onStateChanged); });
+    connect(socket, &QSslSocket::errorOccurred, this, [this] { handleSignal(&TWSocket::onError); });
+    connect(socket, &QSslSocket::sslErrors, this, [this] { handleSignal(&TWSocket::onSslErrors); });
+}
+
+TWSocket::~TWSocket()
+{
+    OnSessionClosed = nullptr;
+    OnLineTooLong = nullptr;
+    OnDataAvailable = nullptr;
+    for (PendingWait* pending : m_waits) {
+        pending->socketDestroyed = true;
+        if (pending->wait)
+            pending->wait->StopRun(pending->runId);
+    }
+    QObject::disconnect(m_socket.get(), nullptr, this, nullptr);
+    if (m_inSocketSignal > 0) {
+        // Destroyed from a handler of one of the socket's own signals: the
+        // socket still runs code after that signal, so it goes later.
+        m_socket.release()->deleteLater();
+        return;
+    }
+    m_socket->abort();
+}
+
+void TWSocket::setProto(const QString& proto)
+{
+    if (m_state != wsClosed)
+        throw ESocketException(QStringLiteral("Cannot change Proto while the socket is open"));
+    if (proto.trimmed().compare(QLatin1String("tcp"), Qt::CaseInsensitive) != 0)
+        throw ESocketException(callError(QAbstractSocket::UnsupportedSocketOperationError, "SetProto",
+                                         QStringLiteral("Unsupported protocol '%1'").arg(proto)));
+    m_proto = proto.trimmed().toLower();
+}
+
+void TWSocket::setPort(const QString& port)
+{
+    if (m_state != wsClosed)
+        throw ESocketException(QStringLiteral("Cannot change Port while the socket is open"));
+    m_port = port;
+}
+
+void TWSocket::setAddr(const QString& addr)
+{
+    if (m_state != wsClosed)
+        throw ESocketException(QStringLiteral("Cannot change Addr while the socket is open"));
+    m_addrText = addr;
+    // Never keep the last host's address when this one does not resolve.
+    m_addresses.clear();
+    m_peerName.clear();
+
+    const QString host = withoutBrackets(addr.trimmed());
+    QList<QHostAddress> addresses;
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        addresses.append(literal);
+    else if (!host.isEmpty())
+        addresses = resolve(host);
+    if (addresses.isEmpty())
+        throw ESocketException(QStringLiteral("SetAddr: Cannot convert host address '%1'").arg(addr));
+    m_addresses = addresses;
+    m_peerName = host;
+}
+
+QList<QHostAddress> TWSocket::resolve(const QString& name)
+{
+    if (!m_wait)
+        return QHostInfo::fromName(name).addresses();
+
+    // Shared with the lookup's callback, which may come after this call has
+    // returned (when the wait control went away).
+    struct Lookup
+    {
+        bool answered = false;
+        QList<QHostAddress> addresses;
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    const int lookupId = QHostInfo::lookupHost(name, this, [this, lookup](const QHostInfo& info) {
+        lookup->answered = true;
+        if (info.error() == QHostInfo::NoError)
+            lookup->addresses = info.addresses();
+        wakeWaits();
+    });
+    if (!lookup->answered) {
+        const WaitOutcome outcome = runWait(WaitKind::Untimed, 0, [lookup] { return lookup->answered; });
+        if (outcome.socketDestroyed)
+            return {};
+    }
+    if (!lookup->answered) {
+        QHostInfo::abortHostLookup(lookupId);
+        return QHostInfo::fromName(name).addresses();
+    }
+    return lookup->addresses;
+}
+
+void TWSocket::setTls(bool tls)
+{
+    m_tls = tls;
+}
+
+void TWSocket::setCaFile(const QString& pemFile)
+{
+    m_caFile = pemFile;
+}
+
+void TWSocket::setWaitCtrl(TWait* wait)
+{
+    m_wait = wait;
+}
+
+quint16 TWSocket::portNumber() const
+{
+    const quint16 port = lookupServicePort(m_port, m_proto);
+    if (port == 0)
+        throw ESocketException(callError(QAbstractSocket::SocketAddressNotAvailableError, "Connect",
+                                         QStringLiteral("Unknown port or service '%1'").arg(m_port)));
+    return port;
+}
+
+void TWSocket::configureTls()
+{
+    if (!QSslSocket::supportsSsl())
+        throw ESocketException(callError(QAbstractSocket::UnsupportedSocketOperationError, "Connect",
+                                         QStringLiteral("TLS is not available on this system")));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!m_caFile.isEmpty()) {
+        const QList<QSslCertificate> authorities
+            = QSslCertificate::fromPath(m_caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (authorities.isEmpty())
+            throw ESocketException(callError(QAbstractSocket::SslInternalError, "Connect",
+                                             QStringLiteral("No certificate could be read from '%1'").arg(m_caFile)));
+        config.addCaCertificates(authorities);
+    }
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(config);
+}
+
+void TWSocket::Connect()
+{
+    if (m_state != wsClosed)
+        throw ESocketException(callError(QAbstractSocket::OperationError, "Connect",
+                                         QStringLiteral("The socket is already open")));
+    if (m_addresses.isEmpty())
+        throw ESocketException(callError(QAbstractSocket::SocketAddressNotAvailableError, "Connect",
+                                         QStringLiteral("No host address is set")));
+    m_portNumber = portNumber();
+    {
+        // Whatever an ended connection left unread goes now, silently.
+        const QSignalBlocker blocker(m_socket.get());
+        m_socket->abort();
+    }
+    if (m_tls)
+        configureTls();
+    m_socket->setReadBufferSize(ReadBufferSize);
+    m_lastError.clear();
+    m_socketError = QAbstractSocket::UnknownSocketError;
+    m_socketErrorText.clear();
+    m_sslErrorText.clear();
+    m_receiveError = 0;
+    m_receiveErrorText.clear();
+    ++m_connection;
+    m_state = wsConnecting;
+    connectToAddress(0);
+}
+
+void TWSocket::connectToAddress(int index)
+{
+    m_addressIndex = index;
+    const QHostAddress& address = m_addresses.at(index);
+    if (m_tls)
+        m_socket->connectToHostEncrypted(address.toString(), m_portNumber, m_peerName);
+    else
+        m_socket->connectToHost(address, m_portNumber);
+}
+
+bool TWSocket::WaitForState(TSocketState state, int count)
+{
+    if (!m_wait)
+        throw ESocketException(QStringLiteral("No wait object assigned"));
+    if (m_state == state)
+        return true;
+    if (m_state == wsClosed)
+        return false;
+    const WaitOutcome outcome
+        = runWait(WaitKind::Countdown, count, [this, state] { return m_state == state || m_state == wsClosed; });
+    if (outcome.socketDestroyed)
+        return false;
+    return m_state == state;
+}
+
+TWSocket::WaitOutcome TWSocket::runWait(WaitKind kind, int count, const std::function<bool()>& done)
+{
+    PendingWait pending;
+    pending.done = done;
+    pending.wait = m_wait;
+    m_waits.push_back(&pending);
+
+    TWait* wait = m_wait;
+    const bool countdown = kind == WaitKind::Countdown;
+    const bool wasVisible = wait->isVisible();
+    if (countdown) {
+        wait->setCaption(QString::number(count));
+        wait->setVisible(true);
+    }
+    const bool timedOut = wait->RunOwned([&pending](int runId) { pending.runId = runId; },
+                                         countdown ? TWait::Limit::Countdown : TWait::Limit::Untimed);
+    if (pending.socketDestroyed)
+        return {true, timedOut};
+    m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &pending));
+    if (countdown && !wasVisible && pending.wait)
+        pending.wait->setVisible(false);
+    return {false, timedOut};
+}
+
+void TWSocket::wakeWaits()
+{
+    // A copy: ending a run does not return to us before this loop is done,
+    // but a condition may read from the socket.
+    const std::vector<PendingWait*> waits = m_waits;
+    for (PendingWait* pending : waits) {
+        if (pending->runId != 0 && pending->wait && pending->done())
+            pending->wait->StopRun(pending->runId);
+    }
+}
+
+int TWSocket::ReadLine(int count, QString& line)
+{
+    LineReader reader;
+    return readLine(count, line, reader);
+}
+
+int TWSocket::ReadWholeLine(int count, QString& line, int keep)
+{
+    LineReader reader;
+    reader.keep = std::max(0, keep);
+    reader.cutAtKeep = false;
+    return readLine(count, line, reader);
+}
+
+int TWSocket::readLine(int count, QString& line, LineReader& reader)
+{
+    if (!m_wait)
+        throw ESocketException(QStringLiteral("No wait object assigned"));
+    takeLine(reader);
+    if (!reader.complete && m_state != wsClosed) {
+        const WaitOutcome outcome = runWait(WaitKind::Countdown, count, [this, &reader] {
+            takeLine(reader);
+            return reader.complete || m_state == wsClosed;
+        });
+        if (outcome.socketDestroyed) {
+            line = QString::fromLatin1(reader.text);
+            return static_cast<int>(line.size());
+        }
+    }
+    // What came in together with the peer's close is still readable.
+    takeLine(reader);
+    if (!reader.complete && m_receiveError != 0)
+        raiseReceiveError();
+
+    line = QString::fromLatin1(reader.text);
+    if (reader.cut) {
+        // A copy: the handler may replace OnLineTooLong.
+        const auto handler = OnLineTooLong;
+        if (handler)
+            handler(this);
+    }
+    return static_cast<int>(line.size());
+}
+
+void TWSocket::takeLine(LineReader& reader)
+{
+    std::array<char, DiscardChunk + 1> chunk{};
+    while (!reader.complete) {
+        if (reader.text.size() >= reader.keep) {
+            char next = 0;
+            if (m_socket->peek(&next, 1) != 1)
+                return;
+            if (next == '\r' || next == '\n') {
+                m_socket->getChar(&next);
+                reader.complete = next == '\n';
+                continue;
+            }
+            if (reader.cutAtKeep) {
+                reader.complete = true;
+                reader.cut = true;
+                return;
+            }
+            // The tail of an over-long line: taken and dropped, never kept.
+            const qint64 n = m_socket->readLine(chunk.data(), DiscardChunk + 1);
+            if (n <= 0)
+                return;
+            reader.complete = chunk[static_cast<std::size_t>(n - 1)] == '\n';
+            continue;
+        }
+        const qint64 wanted = std::min<qint64>(reader.keep - reader.text.size(), DiscardChunk);
+        const qint64 n = m_socket->readLine(chunk.data(), wanted + 1);
+        if (n <= 0)
+            return;
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\n')
+                reader.complete = true;
+            else if (c != '\r')
+                reader.text.append(c);
+        }
+    }
+}
+
+void TWSocket::SendStr(const QByteArray& data)
+{
+    if (m_state != wsConnected)
+        throw ESocketException(callError(QAbstractSocket::OperationError, "SendStr",
+                                         QStringLiteral("The socket is not connected")));
+    if (m_socket->write(data) != data.size())
+        throw ESocketException(callError(m_socket->error(), "SendStr", m_socket->errorString()));
+}
+
+void TWSocket::Close()
+{
+    const QSignalBlocker blocker(m_socket.get());
+    if (m_state == wsClosed) {
+        m_socket->abort();
+        return;
+    }
+    ++m_connection;
+    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    endConnection(0);
+}
+
+void TWSocket::handleSignal(void (TWSocket::*handler)())
+{
+    const QPointer<TWSocket> self(this);
+    ++m_inSocketSignal;
+    (this->*handler)();
+    if (self)
+        --m_inSocketSignal;
+}
+
+void TWSocket::onConnected()
+{
+    if (m_state != wsConnecting)
+        return;
+    // With TLS the connection is usable only once the handshake is done and
+    // the certificate has been verified.
+    if (m_tls && !m_socket->isEncrypted())
+        return;
+    m_state = wsConnected;
+    wakeWaits();
+}
+
+void TWSocket::onReadyRead()
+{
+    const auto handler = OnDataAvailable;
+    if (handler) {
+        const QPointer<TWSocket> self(this);
+        handler(this, 0);
+        if (!self)
+            return;
+    }
+    wakeWaits();
+}
+
+void TWSocket::onError()
+{
+    m_socketError = m_socket->error();
+    m_socketErrorText = m_socket->errorString();
+    scheduleEndCheck();
+}
+
+void TWSocket::onSslErrors()
+{
+    QStringList reasons;
+    for (const QSslError& error : m_socket->sslHandshakeErrors()) {
+        if (!reasons.contains(error.errorString()))
+            reasons.append(error.errorString());
+    }
+    m_sslErrorText = reasons.join(QStringLiteral("; "));
+}
+
+void TWSocket::onStateChanged()
+{
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        scheduleEndCheck();
+}
+
+void TWSocket::scheduleEndCheck()
+{
+    // Qt reports the error and the state change in an order of its own, and
+    // still runs code of its own after them: the end is handled once both are
+    // in, outside the socket's signals.
+    QMetaObject::invokeMethod(
+        this,
+        [this, connection = m_connection] {
+            if (connection == m_connection)
+                checkEnded();
+        },
+        Qt::QueuedConnection);
+}
+
+void TWSocket::checkEnded()
+{
+    if (m_state == wsClosed || m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    const QAbstractSocket::SocketError error = m_socketError;
+    if (m_state == wsConnecting) {
+        if (!isTlsError(error) && m_addressIndex + 1 < m_addresses.size()) {
+            m_socketError = QAbstractSocket::UnknownSocketError;
+            m_socketErrorText.clear();
+            connectToAddress(m_addressIndex + 1);
+            return;
+        }
+        m_lastError = !m_sslErrorText.isEmpty() ? m_sslErrorText
+            : !m_socketErrorText.isEmpty()       ? m_socketErrorText
+                                                 : m_socket->errorString();
+        endConnection(error);
+        return;
+    }
+    // A close or a reset by the peer is the normal end of a session; any
+    // other error is reported to the next read.
+    if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::UnknownSocketError) {
+        m_receiveError = error;
+        m_receiveErrorText = m_socketErrorText;
+        endConnection(error);
+        return;
+    }
+    endConnection(0);
+}
+
+void TWSocket::endConnection(int error)
+{
+    m_state = wsClosed;
+    wakeWaits();
+    const auto handler = OnSessionClosed;
+    if (handler)
+        handler(this, error);
+}
+
+void TWSocket::raiseReceiveError()
+{
+    const int code = m_receiveError;
+    const QString text = m_receiveErrorText;
+    m_receiveError = 0;
+    m_receiveErrorText.clear();
+    throw ESocketException(callError(code, "ReadLine", text));
+}
