@@ -307,6 +307,8 @@ deliver() {
     name="$(date +%s).M$(date +%N | cut -c1-6)P$$R$RANDOM.postlark-fixture"
     # Written under tmp/ and renamed, so the server never sees half a mail.
     cp "$file" "$maildir/tmp/$name"
+    # As root, the server reads mail as another user.
+    chmod 644 "$maildir/tmp/$name"
     mv "$maildir/tmp/$name" "$maildir/new/$name"
     echo "$maildir/new/$name"
 }

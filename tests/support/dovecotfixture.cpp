@@ -173,6 +173,9 @@ QString DovecotFixture::addMail(const QString &user, const QByteArray &rawMessag
         return {};
     }
     file.close();
+    // Under root the server reads mail as another user, whatever the umask.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     if (!QFile::rename(temporary, target)) {
         m_error = QStringLiteral("cannot move %1 into new/").arg(temporary);
         return {};

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of scripts/packages.txt that are missing.
+# As root it installs them with apt-get; as another user it names them and
+# fails. Installing Dovecot never starts or enables the system's own server:
+# Postlark's tests and demo run private servers on loopback.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+wanted_packages() {
+    sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/packages.txt" | grep -v '^$'
+}
+
+missing_packages() {
+    local package
+    while IFS= read -r package; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            echo "$package"
+    done < <(wanted_packages)
+}
+
+# A system Dovecot that our install started (a machine without the
+# policy-rc.d guard, or with systemd's socket activation) is stopped and
+# disabled again; one that was there before is left alone.
+stop_system_dovecot() {
+    if command -v systemctl >/dev/null && [[ -d /run/systemd/system ]]; then
+        systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
+    fi
+    local pidfile=/run/dovecot/master.pid pid
+    if [[ -r $pidfile ]]; then
+        pid=$(<"$pidfile")
+        if [[ $pid =~ ^[0-9]+$ ]] && [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == /usr/sbin/dovecot ]]; then
+            echo "ensure-packages: stopping the system's Dovecot ($pid)"
+            kill "$pid" || true
+        fi
+    fi
+}
+
+guard=/usr/sbin/policy-rc.d
+guard_is_ours=no
+
+remove_guard() {
+    if [[ $guard_is_ours == yes ]]; then
+        rm -f "$guard"
+        guard_is_ours=no
+    fi
+}
+
+main() {
+    command -v dpkg-query >/dev/null || {
+        echo "ensure-packages: this machine has no dpkg; install the packages of $here/packages.txt by hand" >&2
+        exit 1
+    }
+    local missing
+    mapfile -t missing < <(missing_packages)
+    ((${#missing[@]} > 0)) || return 0
+
+    if ((EUID != 0)); then
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them as root with:" >&2
+        echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+        echo "or run this command as root, which installs them." >&2
+        exit 1
+    fi
+
+    local had_dovecot=yes
+    [[ -x /usr/sbin/dovecot ]] || had_dovecot=no
+
+    # Keeps package scripts from starting services during the install; an
+    # interrupted install removes it too.
+    if [[ ! -e $guard ]]; then
+        trap remove_guard EXIT
+        printf '#!/bin/sh\nexit 101\n' >"$guard"
+        chmod 755 "$guard"
+        guard_is_ours=yes
+    fi
+
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+
+    remove_guard
+    [[ $had_dovecot == yes ]] || stop_system_dovecot
+}
+
+main "$@"
