@@ -64,6 +64,11 @@ TPop3Client::~TPop3Client()
         m_wait->OnTimeout = nullptr;
 }
 
+TWait* TPop3Client::Wait() const
+{
+    return m_wait;
+}
+
 void TPop3Client::setWait(TWait* wait)
 {
     if (m_wait && m_armedWait && m_wait != wait)

@@ -44,7 +44,7 @@ public:
     void setUserName(const QString& name) { m_userName = name; }
     QString PassWord() const { return m_passWord; }
     void setPassWord(const QString& password) { m_passWord = password; }
-    TWait* Wait() const { return m_wait; }
+    TWait* Wait() const;
     void setWait(TWait* wait);
     int TimeOut() const { return m_timeOut; }
     void setTimeOut(int ticks) { m_timeOut = ticks; }
