@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class TKeyring;
+
+// Protects short secrets for this user: XChaCha20-Poly1305 (libsodium's
+// authenticated encryption) under the user's 32-byte key from TKeyring.
+// Sealed form: 24-byte random nonce, then cipher text with its 16-byte tag.
+class TDataProtection
+{
+public:
+    explicit TDataProtection(TKeyring& keyring);
+
+    // Nothing, with *error in words for the user, when no key can be had.
+    std::optional<QByteArray> Protect(const QByteArray& plain, QString* error);
+    // Nothing when the bytes were not sealed by one of this user's keys, or
+    // were changed since.
+    std::optional<QByteArray> Unprotect(const QByteArray& sealed, QString* error);
+
+    static qsizetype Overhead(); // bytes a sealed value adds to its plain text
+
+private:
+    TKeyring& m_keyring;
+    bool m_ready = false;
+};

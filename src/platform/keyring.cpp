@@ -1,0 +1,377 @@
+#include "platform/keyring.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#undef signals
+#include <libsecret/secret.h>
+#define signals Q_SIGNALS
+
+namespace {
+
+constexpr int kServiceTimeoutMs = 3000;
+constexpr const char* kPurpose = "settings-key";
+
+const SecretSchema* keySchema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "org.postlark.Password";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0].name = "purpose";
+        s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+        return s;
+    }();
+    return &schema;
+}
+
+// A bus must already run: without one, GLib would try to start a bus of its
+// own through X11, which outlives the program.
+bool sessionBusPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+QString takeError(GError*& error)
+{
+    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    g_clear_error(&error);
+    return text;
+}
+
+// Owns one GLib reference.
+template <typename T> struct GRef
+{
+    T* p = nullptr;
+    explicit GRef(T* object = nullptr) : p(object) {}
+    ~GRef() { if (p) g_object_unref(p); }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+};
+
+struct Attributes
+{
+    GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
+    Attributes() { g_hash_table_insert(table, const_cast<char*>("purpose"), const_cast<char*>(kPurpose)); }
+    ~Attributes() { g_hash_table_unref(table); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+};
+
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+bool keyFromText(QByteArray text, TKeyring::Key& key)
+{
+    auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    wipe(text);
+    const bool ok = decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok
+                    && decoded.decoded.size() == qsizetype(key.size());
+    if (ok)
+        std::memcpy(key.data(), decoded.decoded.constData(), key.size());
+    wipe(decoded.decoded);
+    return ok;
+}
+
+QByteArray keyToText(const TKeyring::Key& key)
+{
+    QByteArray raw(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
+    QByteArray text = raw.toBase64();
+    wipe(raw);
+    return text;
+}
+
+bool createFolders(const QString& folderPath, QString* error)
+{
+    QStringList missing;
+    for (QDir dir(folderPath); !dir.exists();) {
+        missing.prepend(dir.absolutePath());
+        if (!dir.cdUp())
+            break;
+    }
+    for (const QString& folder : missing) {
+        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            *error = QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TKeyring::TKeyring(const QString& keyFilePath)
+    : m_keyFilePath(keyFilePath.isEmpty() ? defaultKeyFilePath() : keyFilePath)
+{
+}
+
+TKeyring::~TKeyring()
+{
+    if (m_cached)
+        sodium_memzero(m_cached->key.data(), m_cached->key.size());
+}
+
+QString TKeyring::defaultKeyFilePath()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    return data + QStringLiteral("/postlark/key");
+}
+
+TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
+{
+    if (!sessionBusPresent()) {
+        *error = QStringLiteral("no desktop session bus");
+        return Lookup::NoHolder;
+    }
+    GError* gerror = nullptr;
+    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &gerror));
+    if (!service.p) {
+        *error = takeError(gerror);
+        return Lookup::NoHolder;
+    }
+    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.p), kServiceTimeoutMs);
+
+    // Without SECRET_SEARCH_UNLOCK the service never prompts: locked items
+    // come back without their secret.
+    Attributes attributes;
+    GList* items = secret_service_search_sync(service.p, keySchema(), attributes.table,
+                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                              nullptr, &gerror);
+    if (gerror) {
+        *error = takeError(gerror);
+        return Lookup::NoHolder;
+    }
+    Lookup result = Lookup::Absent;
+    for (GList* at = items; at && result != Lookup::Found; at = at->next) {
+        auto* item = static_cast<SecretItem*>(at->data);
+        if (secret_item_get_locked(item)) {
+            result = Lookup::Blocked;
+            *error = QStringLiteral("the desktop keyring is locked");
+            continue;
+        }
+        SecretValue* value = secret_item_get_secret(item);
+        if (!value)
+            continue;
+        gsize length = 0;
+        const gchar* text = secret_value_get(value, &length);
+        if (keyFromText(QByteArray(text, qsizetype(length)), key)) {
+            result = Lookup::Found;
+        } else if (result == Lookup::Absent) {
+            result = Lookup::Blocked;
+            *error = QStringLiteral("the key in the desktop keyring is damaged");
+        }
+        secret_value_unref(value);
+    }
+    g_list_free_full(items, g_object_unref);
+    return result;
+}
+
+bool TKeyring::storeInSecretService(const Key& key, QString* error)
+{
+    if (!sessionBusPresent()) {
+        *error = QStringLiteral("no desktop session bus");
+        return false;
+    }
+    GError* gerror = nullptr;
+    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &gerror));
+    if (!service.p) {
+        *error = takeError(gerror);
+        return false;
+    }
+    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.p), kServiceTimeoutMs);
+    GRef<SecretCollection> collection(
+        secret_collection_for_alias_sync(service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
+    if (!collection.p) {
+        *error = gerror ? takeError(gerror) : QStringLiteral("the desktop keyring has no default collection");
+        return false;
+    }
+    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.p), kServiceTimeoutMs);
+    // Creating an item in a locked collection would ask the user to unlock it.
+    if (secret_collection_get_locked(collection.p)) {
+        *error = QStringLiteral("the desktop keyring is locked");
+        return false;
+    }
+    QByteArray text = keyToText(key);
+    SecretValue* value = secret_value_new(text.constData(), text.size(), "text/plain");
+    wipe(text);
+    Attributes attributes;
+    GRef<SecretItem> item(secret_item_create_sync(collection.p, keySchema(), attributes.table,
+                                                  "Postlark settings key", value, SECRET_ITEM_CREATE_REPLACE,
+                                                  nullptr, &gerror));
+    secret_value_unref(value);
+    if (!item.p) {
+        *error = takeError(gerror);
+        return false;
+    }
+    return true;
+}
+
+TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
+{
+    if (m_keyFilePath.isEmpty()) {
+        *error = QStringLiteral("no data folder for the key file (HOME is not set)");
+        return Lookup::NoHolder;
+    }
+    const QString shown = QDir::toNativeSeparators(m_keyFilePath);
+    if (!QFileInfo::exists(m_keyFilePath))
+        return Lookup::Absent;
+    QFile file(m_keyFilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the key file %1 cannot be read: %2").arg(shown, file.errorString());
+        return Lookup::Blocked;
+    }
+    if (!keyFromText(file.read(256), key)) {
+        *error = QStringLiteral("the key file %1 is damaged").arg(shown);
+        return Lookup::Blocked;
+    }
+    return Lookup::Found;
+}
+
+// Created under a temporary name and linked into place, so that the key file
+// appears whole or not at all, and never replaces a key another run made.
+bool TKeyring::createKeyFile(Key& key, QString* error)
+{
+    if (m_keyFilePath.isEmpty()) {
+        *error = QStringLiteral("no data folder for the key file (HOME is not set)");
+        return false;
+    }
+    const QFileInfo info(m_keyFilePath);
+    if (!createFolders(info.absolutePath(), error))
+        return false;
+
+    randombytes_buf(key.data(), key.size());
+    QByteArray text = keyToText(key);
+    text.append('\n');
+    QByteArray tempName = QFile::encodeName(m_keyFilePath) + ".XXXXXX";
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0) {
+        *error = QStringLiteral("the key file %1 could not be created: %2")
+                     .arg(QDir::toNativeSeparators(m_keyFilePath), QString::fromLocal8Bit(std::strerror(errno)));
+        wipe(text);
+        return false;
+    }
+    bool written = true;
+    for (qsizetype done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    wipe(text);
+    written = written && ::fsync(fd) == 0;
+    ::close(fd);
+    int linkErrno = 0;
+    if (written && ::link(tempName.constData(), QFile::encodeName(m_keyFilePath).constData()) != 0)
+        linkErrno = errno;
+    ::unlink(tempName.constData());
+    if (written && linkErrno == EEXIST) {
+        // Another run was faster: its key is the one.
+        return readKeyFile(key, error) == Lookup::Found;
+    }
+    if (!written || linkErrno != 0) {
+        *error = QStringLiteral("the key file %1 could not be written")
+                     .arg(QDir::toNativeSeparators(m_keyFilePath));
+        return false;
+    }
+    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::optional<TKeyring::Found> TKeyring::obtainKey(QString* error)
+{
+    if (m_cached)
+        return m_cached;
+    QString serviceError;
+    QString fileError;
+    Found found;
+
+    const Lookup inService = lookUpSecretService(found.key, &serviceError);
+    if (inService == Lookup::Found) {
+        found.holder = Holder::SecretService;
+        m_cached = found;
+        return found;
+    }
+    if (inService == Lookup::Blocked) {
+        // Our key is in the keyring; a second key elsewhere would orphan it.
+        *error = serviceError;
+        return std::nullopt;
+    }
+    const Lookup inFile = readKeyFile(found.key, &fileError);
+    if (inFile == Lookup::Found) {
+        found.holder = Holder::KeyFile;
+        m_cached = found;
+        return found;
+    }
+    if (inFile == Lookup::Blocked) {
+        *error = fileError;
+        return std::nullopt;
+    }
+
+    randombytes_buf(found.key.data(), found.key.size());
+    if (inService == Lookup::Absent && storeInSecretService(found.key, &serviceError)) {
+        found.holder = Holder::SecretService;
+        m_cached = found;
+        return found;
+    }
+    if (inFile == Lookup::Absent && createKeyFile(found.key, &fileError)) {
+        found.holder = Holder::KeyFile;
+        m_cached = found;
+        return found;
+    }
+    sodium_memzero(found.key.data(), found.key.size());
+    *error = fileError.isEmpty() ? serviceError : fileError;
+    return std::nullopt;
+}
+
+QList<TKeyring::Found> TKeyring::existingKeys(QString* error)
+{
+    QList<Found> keys;
+    QString serviceError;
+    QString fileError;
+    Found found;
+    const Lookup inService = lookUpSecretService(found.key, &serviceError);
+    if (inService == Lookup::Found) {
+        found.holder = Holder::SecretService;
+        keys.append(found);
+    }
+    const Lookup inFile = readKeyFile(found.key, &fileError);
+    if (inFile == Lookup::Found) {
+        found.holder = Holder::KeyFile;
+        keys.append(found);
+    }
+    sodium_memzero(found.key.data(), found.key.size());
+    if (keys.isEmpty()) {
+        if (inService == Lookup::Blocked)
+            *error = serviceError;
+        else if (inFile == Lookup::Blocked || inFile == Lookup::NoHolder)
+            *error = fileError;
+        else
+            *error = QStringLiteral("no key for it was found");
+    }
+    return keys;
+}

@@ -1,0 +1,290 @@
+#include "settings/settings.h"
+
+#include "platform/dataprotection.h"
+#include "platform/dialogs.h"
+#include "platform/keyring.h"
+#include "settings/form1.h"
+#include "settings/passwordform.h"
+#include "settings/settingsstore.h"
+#include "settings/spinedit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The login keeps at most this many addresses; a hand-edited count may say
+// more, but a count in the millions would stall start-up on empty lines.
+constexpr int kHistorySize = 6;
+constexpr int kMaxLoadedAddresses = 100;
+constexpr int kDefaultMinutes = 5;
+constexpr int kMsPerMinute = 60000;
+
+QString historyEntry(int n)
+{
+    return QStringLiteral("IPAddress%1").arg(n);
+}
+
+QString truth(bool ticked)
+{
+    return ticked ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool isTrue(const QString& text)
+{
+    return text == QLatin1String("True");
+}
+
+std::optional<int> decimal(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Ticks a box from code; a change runs the box's own rule (toggled).
+void tick(QCheckBox* box, bool ticked)
+{
+    box->setChecked(ticked);
+}
+
+} // namespace
+
+struct TSettings::Impl
+{
+    Impl(IDialogs& d, const QString& path) : dialogs(d), store(path), protection(keyring) {}
+
+    IDialogs& dialogs;
+    TSettingsStore store;
+    TKeyring keyring;
+    TDataProtection protection;
+    int addressCount = 0;
+    QStringList notes; // told to the user once, at the end of the load
+
+    // One failed write ends the save step: later writes of the step do
+    // nothing, and the user is told once what failed.
+    struct SaveStep
+    {
+        Impl& impl;
+        bool failed = false;
+
+        bool write(const QString& name, const QString& text)
+        {
+            QString error;
+            if (!failed && !impl.store.writeString(name, text, &error))
+                fail(error);
+            return !failed;
+        }
+        bool remove(const QString& name)
+        {
+            QString error;
+            if (!failed && !impl.store.removeValue(name, &error))
+                fail(error);
+            return !failed;
+        }
+        void fail(const QString& error)
+        {
+            failed = true;
+            impl.dialogs.Message(QStringLiteral("Postlark could not save its settings to %1: %2.")
+                                     .arg(QDir::toNativeSeparators(impl.store.filePath()), error));
+        }
+    };
+
+    bool CheckAddressHistory(const TLoginFields& login, SaveStep& step);
+    void tellNotes();
+};
+
+TSettings::TSettings(IDialogs& dialogs, const QString& filePath)
+    : d(std::make_unique<Impl>(dialogs, filePath.isEmpty() ? TSettingsStore::defaultFilePath() : filePath))
+{
+}
+
+TSettings::~TSettings() = default;
+
+void TSettings::Open()
+{
+    d->addressCount = 0;
+    d->store.open();
+    d->notes = d->store.notes();
+}
+
+bool TSettings::SettingsExist() const
+{
+    return d->store.existedBefore();
+}
+
+int TSettings::AddressCount() const
+{
+    return d->addressCount;
+}
+
+void TSettings::Impl::tellNotes()
+{
+    if (!notes.isEmpty())
+        dialogs.Message(notes.join(QStringLiteral("\n\n")));
+    notes.clear();
+}
+
+void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTimer)
+{
+    // A file set aside as unreadable leaves nothing to load: window defaults.
+    if (!d->store.existedBefore() || !d->store.valuesLoaded()) {
+        d->tellNotes();
+        return;
+    }
+
+    QStringList notText;
+    auto read = [&](const QString& name) {
+        std::optional<QString> value = d->store.readString(name);
+        if (!value)
+            notText.append(name);
+        return value;
+    };
+
+    // 1-3: the address, the count and the history list.
+    const std::optional<QString> lastIP = read(QStringLiteral("LastIP"));
+    if (lastIP)
+        login.Addressc->setCurrentText(*lastIP);
+    d->addressCount = 0;
+    if (const std::optional<QString> count = read(QStringLiteral("IPAddressCount")))
+        d->addressCount = decimal(*count).value_or(0);
+    // A negative count would keep the login from ever recording an address.
+    d->addressCount = std::max(d->addressCount, 0);
+    if (d->addressCount > kMaxLoadedAddresses) {
+        d->notes.append(QStringLiteral("The settings name %1 server addresses; Postlark keeps the first %2.")
+                            .arg(d->addressCount)
+                            .arg(kMaxLoadedAddresses));
+        d->addressCount = kMaxLoadedAddresses;
+    }
+    for (int n = 0; n < d->addressCount; ++n)
+        login.Addressc->addItem(read(historyEntry(n)).value_or(QString()));
+    // Adding the first item selects it, which replaced the loaded address.
+    if (lastIP)
+        login.Addressc->setCurrentText(*lastIP);
+
+    // 4-6: the account, the mail program and the interval.
+    if (const std::optional<QString> account = read(QStringLiteral("MailAccountName")))
+        login.userid->setText(*account);
+    if (const std::optional<QString> mailer = read(QStringLiteral("DefaultMailerPath")))
+        options.path->setText(*mailer);
+    if (const std::optional<QString> interval = read(QStringLiteral("Interval")))
+        options.Minits->setValue(decimal(*interval).value_or(kDefaultMinutes));
+    checkTimer.setInterval(options.MinitsValue() * kMsPerMinute);
+
+    // 7: the pop-up box last, so that its rule has the final word on ask.
+    if (const std::optional<QString> askMe = read(QStringLiteral("AskMe")))
+        tick(options.ask, isTrue(*askMe));
+    if (const std::optional<QString> beep = read(QStringLiteral("Beep")))
+        tick(options.Sound, isTrue(*beep));
+    if (const std::optional<QString> popup = read(QStringLiteral("Popup")))
+        tick(options.PopUpChkBox, isTrue(*popup));
+
+    // 8: the saved password; a value that cannot be read ends this step.
+    if (const std::optional<QString> savePass = read(QStringLiteral("SavePass"))) {
+        if (isTrue(*savePass)) {
+            login.CoverPnl->show();
+            tick(options.SavePassWd, true);
+            if (const std::optional<QString> stored = read(QStringLiteral("Dimensions"))) {
+                QString error;
+                login.password->setText(DecodePassword(d->protection, *stored, &error));
+                if (!error.isEmpty()) {
+                    d->notes.append(QStringLiteral("Postlark could not read your saved password (%1); "
+                                                   "please type it in the login window.")
+                                        .arg(error));
+                }
+            }
+        } else {
+            login.CoverPnl->hide();
+            tick(options.SavePassWd, false);
+        }
+    }
+
+    if (!notText.isEmpty()) {
+        d->notes.append(QStringLiteral("These settings in %1 are not text values and were not loaded: %2.")
+                            .arg(QDir::toNativeSeparators(d->store.filePath()),
+                                 notText.join(QStringLiteral(", "))));
+    }
+    d->tellNotes();
+}
+
+// Whether the address is in the history list loaded at start-up; when it is
+// new and the history full, the stored entries move down by one, freeing the
+// last.
+bool TSettings::Impl::CheckAddressHistory(const TLoginFields& login, SaveStep& step)
+{
+    const QString address = login.Addressc->currentText();
+    bool found = false;
+    for (int i = 0; i < addressCount; ++i) {
+        if (login.Addressc->itemText(i) == address)
+            found = true;
+    }
+    if (addressCount >= kHistorySize && !found) {
+        for (int i = 1; i < addressCount; ++i)
+            step.write(historyEntry(i - 1), store.readString(historyEntry(i)).value_or(QString()));
+    }
+    return found;
+}
+
+// Each step writes its values in the fixed order; after a failed write the
+// rest of the step does nothing (SaveStep).
+void TSettings::SaveAtLogin(const TLoginFields& login, TForm1& options)
+{
+    Impl::SaveStep step{*d};
+    const QString address = login.Addressc->currentText();
+
+    if (d->addressCount > 0 && !d->CheckAddressHistory(login, step)) {
+        if (d->addressCount < kHistorySize)
+            ++d->addressCount;
+        step.write(historyEntry(d->addressCount - 1), address);
+    }
+    if (d->addressCount == 0) {
+        step.write(historyEntry(0), address);
+        d->addressCount = 1;
+    }
+
+    step.write(QStringLiteral("LastIP"), address);
+    step.write(QStringLiteral("IPAddressCount"), QString::number(d->addressCount));
+    step.write(QStringLiteral("MailAccountName"), login.userid->text());
+    step.write(QStringLiteral("DefaultMailerPath"), options.path->text());
+    step.write(QStringLiteral("Interval"), QString::number(options.MinitsValue()));
+    step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
+    step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
+    step.write(QStringLiteral("PopUp"), truth(options.PopUpChkBox->isChecked()));
+}
+
+void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& options)
+{
+    Impl::SaveStep step{*d};
+    step.write(QStringLiteral("DefaultMailerPath"), options.path->text());
+    step.write(QStringLiteral("Interval"), QString::number(options.MinitsValue()));
+
+    if (options.SavePassWd->isChecked()) {
+        // Protected before "SavePass" is written, so that it never says
+        // "True" beside a password that could not be stored.
+        QString error;
+        const std::optional<QString> protectedForm =
+            step.failed ? std::nullopt : EncodePassword(d->protection, login.password->text(), &error);
+        if (!step.failed && !protectedForm)
+            step.fail(QStringLiteral("the password could not be protected (%1)").arg(error));
+        step.write(QStringLiteral("SavePass"), QStringLiteral("True"));
+        step.write(QStringLiteral("Dimensions"), protectedForm.value_or(QString()));
+    } else {
+        step.write(QStringLiteral("SavePass"), QStringLiteral("False"));
+        // A password the user asked us to forget does not stay behind.
+        step.remove(QStringLiteral("Dimensions"));
+    }
+
+    step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
+    step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
+    if (options.PopUpChkBox->isChecked())
+        step.write(QStringLiteral("PopUp"), QStringLiteral("True"));
+    else
+        step.write(QStringLiteral("Popup"), QStringLiteral("False"));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The per-user store of named string values, the program's counterpart of the
+// key HKEY_CURRENT_USER\Software\PLK_Postlark: one text file that records that
+// key path in its only section, by default
+//     <config>/postlark/Software/PLK_Postlark.ini
+// where <config> is $XDG_CONFIG_HOME or ~/.config. The folder postlark stands
+// for the user's root key and Software for the key of that name.
+//
+// File format (UTF-8, one value a line, blank lines and lines starting with
+// ';' or '#' ignored):
+//     [HKEY_CURRENT_USER\Software\PLK_Postlark]
+//     "LastIP"="127.0.0.1"
+// Names and string values are quoted; inside quotes \\ \" \n \r \t and \xHH
+// are escapes. A value whose text after '=' is not a quoted string (a hand
+// written `a,b` or `dword:5`) is a value of another type: it is kept and
+// written back as it stands, but it does not read as a string.
+//
+// Names are compared without regard to letter case; a write to an existing
+// value keeps the stored spelling of its name. Every write replaces the file
+// atomically (temporary file, flush to disk, rename) with mode 0600.
+class TSettingsStore
+{
+public:
+    struct Value
+    {
+        QString name;
+        QString data;         // the text, or the raw line part of another type
+        bool isString = true;
+    };
+
+    struct ParseResult
+    {
+        bool ok = false;
+        int errorLine = 0;     // 1-based line of the first error when !ok
+        QString error;         // what is wrong there
+        bool droppedTail = false; // an unfinished last line was left out
+        QList<Value> values;   // in file order, one per name
+    };
+
+    // The file's bytes as values. Pure and total: any bytes give a result.
+    static ParseResult parse(QByteArrayView bytes);
+    static QByteArray serialize(const QList<Value>& values);
+
+    static QString keyPath(); // HKEY_CURRENT_USER\Software\PLK_Postlark
+    static QString defaultFilePath();
+
+    explicit TSettingsStore(const QString& filePath);
+
+    // Opens the store, creating the file (and missing folders, mode 0700)
+    // when absent. A file that cannot be parsed is renamed aside and a fresh
+    // one started. False when the store cannot be used for writing; notes()
+    // then says why in words for the user.
+    bool open();
+
+    QString filePath() const { return m_filePath; }
+    bool existedBefore() const { return m_existedBefore; }
+    bool isWritable() const { return m_writable; }
+    // Whether open() read the values of an existing file.
+    bool valuesLoaded() const { return m_valuesLoaded; }
+    // Problems met by open(), each a sentence for the user.
+    QStringList notes() const { return m_notes; }
+
+    // The text up to its first zero character; empty when missing; nothing
+    // when the value is of another type than a string.
+    std::optional<QString> readString(const QString& name) const;
+    // False with *error set when the file could not be written; the store then
+    // keeps what the file holds.
+    bool writeString(const QString& name, const QString& text, QString* error = nullptr);
+    bool removeValue(const QString& name, QString* error = nullptr);
+
+    QList<Value> values() const { return m_values; }
+
+private:
+    qsizetype indexOf(const QString& name) const;
+    bool commit(const QList<Value>& values, QString* error);
+    bool createFolders(QString* error);
+    void readExisting();
+
+    QString m_filePath;
+    QList<Value> m_values;
+    bool m_existedBefore = false;
+    bool m_writable = false;
+    bool m_valuesLoaded = false;
+    QStringList m_notes;
+};
