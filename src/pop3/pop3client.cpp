@@ -203,7 +203,13 @@ bool TPop3Client::Connect()
     }
     EmitDisplay(QStringLiteral("Connected with POP3 server"));
     if (!ReadReply()) {
-        if (m_errorMessage.isEmpty())
+        // A greeting that never came would leave the failure without a text;
+        // it is told as the same failure of a data line would be.
+        if (m_lastResponse.isEmpty() && m_socket->State() != wsConnected)
+            Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
+        else if (m_lastResponse.isEmpty() && m_timedOut)
+            Fail(QStringLiteral("-ERR Receive Timeout"));
+        else if (m_errorMessage.isEmpty())
             m_errorMessage = m_lastResponse;
         m_socket->Close();
         return false;

@@ -1,0 +1,717 @@
+// TPop3Client against the scripted server: the exact bytes it sends, the
+// exact trace it reports, and how it ends when the server misbehaves.
+
+#include "fakebeeper.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "scriptedpop3server.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The usual start of a session: greeting, USER ann, PASS s3cret.
+const char loginScript[] = R"(
+    S: +OK ready
+    C: USER ann
+    S: +OK
+    C: PASS s3cret
+    S: +OK logged in
+)";
+
+QString withLogin(const char* rest)
+{
+    return QLatin1String(loginScript) + QLatin1String(rest);
+}
+
+// A loopback port where nobody listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// A listening socket whose accept queue is full, so that a further connect
+// is never answered: the kernel drops its SYN.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_fd, 0) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        // Fill the queue; these connects complete without being accepted.
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+    }
+    ~SilentListener()
+    {
+        for (int filler : m_fillers)
+            ::close(filler);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+} // namespace
+
+class TestPop3Client : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void statFromDisconnectedTracesEveryStep();
+    void refusedPasswordKeepsSessionWaitingForPass();
+    void listOneMessage_data();
+    void listOneMessage();
+    void listAllMessagesFiresEvents();
+    void topHandsOutDataLines();
+    void topWithNegativeLinesDoesNothing();
+    void disconnectDuringTop();
+    void receiveTimeoutDuringTop();
+    void timedOutFlagLastsUntilConnect();
+    void overlongReplyIsAbandoned_data();
+    void overlongReplyIsAbandoned();
+    void failsBeforeAnyConnection_data();
+    void failsBeforeAnyConnection();
+    void refusedConnectEndsWaitAtOnce();
+    void unansweredConnectTimesOut();
+    void badGreeting_data();
+    void badGreeting();
+    void longGreetingDoesNotShiftReplies();
+    void deleFromDisconnectedLogsInAndStaysOpen();
+    void commandsInvalidOnceLoggedIn();
+    void lineBreakInCredentialsIsRefused_data();
+    void lineBreakInCredentialsIsRefused();
+    void wireTextEncoding();
+    void implicitTls_data();
+    void implicitTls();
+    void mailboxModeServesSeveralConnections();
+
+private:
+    void useScript(const QString& script);
+    void verifyServer();
+
+    FakeBeeper m_beeper;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<ScriptedPop3Server> m_server;
+    QStringList m_trace;
+    QStringList m_events;
+};
+
+void TestPop3Client::init()
+{
+    m_trace.clear();
+    m_events.clear();
+    m_wait = std::make_unique<TWait>();
+    m_wait->setBeeper(&m_beeper);
+    m_wait->setInterval(10);
+    m_client = std::make_unique<TPop3Client>();
+    m_client->setWait(m_wait.get());
+    m_client->setTimeOut(500); // 5 s: only the time-out tests wait for it
+    m_client->setUserName(QStringLiteral("ann"));
+    m_client->setPassWord(QStringLiteral("s3cret"));
+    m_client->OnDisplay = [this](QObject* sender, const QString& text) {
+        QCOMPARE(sender, m_client.get());
+        m_trace << text;
+    };
+    auto record = [this](const char* name) {
+        return [this, name](QObject*) { m_events << QLatin1String(name); };
+    };
+    auto recordLine = [this](QObject*) { m_events << QStringLiteral("line:") + m_client->LastResponse(); };
+    m_client->OnMessageBegin = record("begin");
+    m_client->OnMessageLine = recordLine;
+    m_client->OnMessageEnd = record("end");
+    m_client->OnListBegin = record("list begin");
+    m_client->OnListLine = [this](QObject*) {
+        m_events << QStringLiteral("entry %1 %2").arg(m_client->MsgNum()).arg(m_client->MsgSize());
+    };
+    m_client->OnListEnd = record("list end");
+    m_server = std::make_unique<ScriptedPop3Server>();
+    QVERIFY(m_server->listen());
+    m_client->setHost(m_server->address());
+}
+
+void TestPop3Client::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+    m_wait.reset();
+}
+
+void TestPop3Client::useScript(const QString& script)
+{
+    m_server->addScript(script);
+}
+
+void TestPop3Client::verifyServer()
+{
+    QTRY_VERIFY(m_server->scriptsDone());
+    QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Client::statFromDisconnectedTracesEveryStep()
+{
+    useScript(withLogin(R"(
+        C: STAT
+        S: +OK 3 1200
+        C: QUIT
+        S: +OK bye
+        CLOSE
+    )"));
+    // Both are sent trimmed.
+    m_client->setUserName(QStringLiteral(" ann\t"));
+    m_client->setPassWord(QStringLiteral("\x01s3cret "));
+
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+    QCOMPARE(m_client->MsgCount(), 3);
+    QCOMPARE(m_client->MsgSize(), 1200);
+    QVERIFY(m_client->Quit());
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+
+    const QStringList expected = {
+        "Connected with POP3 server", "< +OK ready", "> USER ann", "< +OK",
+        "> PASS ****", "< +OK logged in", "> STAT", "< +OK 3 1200", "> QUIT", "< +OK bye",
+    };
+    QCOMPARE(m_trace, expected);
+    const QList<QByteArray> sent = {"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"};
+    QCOMPARE(m_server->received(0), sent);
+    QVERIFY(m_client->ErrorMessage().isEmpty());
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK bye"));
+    verifyServer();
+}
+
+void TestPop3Client::refusedPasswordKeepsSessionWaitingForPass()
+{
+    useScript(QStringLiteral(R"(
+        S: +OK ready
+        C: USER ann
+        S: +OK
+        C: PASS s3cret
+        S: -ERR Password failed for ann
+        C: PASS s3cret
+        S: -ERR Password failed for ann
+        C: QUIT
+        S: +OK bye
+    )"));
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 0);
+    QCOMPARE(m_client->MsgSize(), 0);
+    QCOMPARE(m_client->ProtocolState(), pop3WaitingPass);
+    QVERIFY(m_client->ErrorMessage().isEmpty());
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("-ERR Password failed for ann"));
+    QCOMPARE(m_trace.last(), QStringLiteral("< -ERR Password failed for ann"));
+
+    // The next transaction command tries the password again, without USER.
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->ProtocolState(), pop3WaitingPass);
+    QVERIFY(m_client->Quit());
+    for (const QString& text : std::as_const(m_trace))
+        QVERIFY2(!text.contains(QLatin1String("s3cret")), qPrintable(text));
+    verifyServer();
+}
+
+void TestPop3Client::listOneMessage_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("num");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("positive") << "+OK 5 1200" << true << 5 << 1200;
+    QTest::newRow("server's own number") << "+OK 6 99" << true << 6 << 99;
+    QTest::newRow("negative keeps both") << "-ERR no such message" << false << 5 << 640;
+}
+
+void TestPop3Client::listOneMessage()
+{
+    QFETCH(QString, reply);
+    useScript(withLogin("C: STAT\nS: +OK 2 640\nC: LIST 5\nS: ") + reply + QLatin1Char('\n'));
+    m_client->setMsgNum(5);
+    QVERIFY(m_client->Stat());
+    QTEST(m_client->List(), "ok");
+    QTEST(m_client->MsgNum(), "num");
+    QTEST(m_client->MsgSize(), "size");
+    QCOMPARE(m_trace.last(), QStringLiteral("< ") + reply);
+    verifyServer();
+}
+
+void TestPop3Client::listAllMessagesFiresEvents()
+{
+    useScript(withLogin(R"(
+        C: LIST
+        S: +OK 2 messages (320 octets)
+        S: 1 120
+        S: 2 200
+        S: .
+    )"));
+    m_client->setMsgNum(0);
+    QVERIFY(m_client->List());
+    QCOMPARE(m_events, QStringList({"list begin", "entry 1 120", "entry 2 200", "list end"}));
+    QVERIFY(m_client->LastResponse().isEmpty());
+    QCOMPARE(m_client->MsgNum(), 2);
+    QCOMPARE(m_client->MsgSize(), 200);
+    // Only the status line is traced, never the data lines.
+    QCOMPARE(m_trace.mid(m_trace.size() - 2),
+             QStringList({"> LIST", "< +OK 2 messages (320 octets)"}));
+    verifyServer();
+}
+
+void TestPop3Client::topHandsOutDataLines()
+{
+    const QString longLine(300, QLatin1Char('x'));
+    const QString cutBeforeDot = QString(254, QLatin1Char('y')) + QLatin1Char('.');
+    const QString cutBeforeDots = QString(254, QLatin1Char('z')) + QLatin1String("..");
+    useScript(withLogin(R"(
+        C: TOP 3 0
+        S: +OK top of message follows
+        S: From: ann@example.org
+        S: ..
+        S: ..From x
+        S: )") + longLine + QLatin1String("\nS: ") + cutBeforeDot + QLatin1String("\nS: ")
+              + cutBeforeDots + QLatin1String("\nS: .Subject: dots\nS:\nS: .\n"));
+    m_client->setMsgNum(3);
+    m_client->setMsgLines(0);
+    QVERIFY(m_client->Top());
+
+    const QStringList expected = {
+        "begin",
+        "line:From: ann@example.org",
+        "line:.",
+        "line:.From x",
+        "line:" + longLine.left(254),
+        "line:" + longLine.mid(254), // 46 characters
+        "line:" + cutBeforeDot.left(254),
+        "line:.", // continues the cut line: data, not the end
+        "line:" + cutBeforeDots.left(254),
+        "line:..", // a continuation keeps its dots
+        "line:Subject: dots",
+        "line:",
+        "end",
+    };
+    QCOMPARE(m_events, expected);
+    QVERIFY(m_client->LastResponse().isEmpty());
+    QCOMPARE(m_trace.last(), QStringLiteral("< +OK top of message follows"));
+    verifyServer();
+}
+
+void TestPop3Client::topWithNegativeLinesDoesNothing()
+{
+    m_client->setMsgNum(1);
+    m_client->setMsgLines(-1);
+    QVERIFY(!m_client->Top());
+    QVERIFY(m_trace.isEmpty());
+    QVERIFY(m_events.isEmpty());
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TestPop3Client::disconnectDuringTop()
+{
+    useScript(withLogin(R"(
+        C: TOP 1 0
+        S: +OK
+        S: From: ann@example.org
+        DELAY 200
+        CLOSE
+    )"));
+    m_client->setMsgNum(1);
+    QVERIFY(!m_client->Top());
+    QCOMPARE(m_trace.last(), QStringLiteral("-ERR Disconneced unexpectedly"));
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Disconneced unexpectedly"));
+    QCOMPARE(m_events, QStringList({"begin", "line:From: ann@example.org", "end"}));
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    // Nothing is left to say goodbye to.
+    QVERIFY(m_client->Quit());
+    verifyServer();
+    QCOMPARE(m_server->received(0).size(), 3);
+}
+
+void TestPop3Client::receiveTimeoutDuringTop()
+{
+    useScript(withLogin(R"(
+        C: TOP 1 0
+        S: +OK
+        S: From: ann@example.org
+        STALL
+    )"));
+    m_client->setMsgNum(1);
+    m_client->setTimeOut(5);
+    QVERIFY(!m_client->Top());
+    QCOMPARE(m_trace.last(), QStringLiteral("-ERR Receive Timeout"));
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Receive Timeout"));
+    QCOMPARE(m_events, QStringList({"begin", "line:From: ann@example.org", "end"}));
+    // A time-out leaves the session to the caller's Quit.
+    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+    verifyServer();
+}
+
+void TestPop3Client::timedOutFlagLastsUntilConnect()
+{
+    // STAT gets no answer, so its wait runs out and sets the flag.
+    useScript(withLogin(R"(
+        C: STAT
+        C: TOP 1 0
+        S: +OK
+        S: From: ann@example.org
+        C: TOP 1 0
+        S: +OK
+        S: From: ann@example.org
+        S: .
+        C: QUIT
+        S: +OK bye
+    )"));
+    m_client->setMsgNum(1);
+    m_client->setTimeOut(5);
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_trace.last(), QStringLiteral("< "));
+    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+
+    // The flag fails the first data line, which is not handed out.
+    QVERIFY(!m_client->Top());
+    QCOMPARE(m_trace.last(), QStringLiteral("-ERR Receive Timeout"));
+    QCOMPARE(m_events, QStringList({"begin", "end"}));
+
+    // Connect on an open session sends nothing but clears the flag.
+    m_events.clear();
+    const qsizetype sentBefore = m_server->received(0).size();
+    QVERIFY(m_client->Connect());
+    QCOMPARE(m_server->received(0).size(), sentBefore);
+    QCOMPARE(m_server->connectionCount(), 1);
+    m_client->setTimeOut(500);
+    QVERIFY(m_client->Top());
+    QCOMPARE(m_events, QStringList({"begin", "line:From: ann@example.org", "end"}));
+    QVERIFY(m_client->Quit());
+    verifyServer();
+}
+
+void TestPop3Client::overlongReplyIsAbandoned_data()
+{
+    QTest::addColumn<qint64>("maxChars");
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("too many characters") << qint64(64 * 1024) << 1000000;
+    QTest::newRow("too many lines") << qint64(64 * 1024 * 1024) << 50;
+}
+
+void TestPop3Client::overlongReplyIsAbandoned()
+{
+    QFETCH(qint64, maxChars);
+    QFETCH(int, maxLines);
+    // Every line arrives in time, so no time-out would ever end this.
+    useScript(withLogin(R"(
+        C: TOP 1 0
+        S: +OK
+        FLOOD: Received: from somewhere by somewhere else
+    )"));
+    m_client->setReplyLimits(maxChars, maxLines);
+    m_client->setMsgNum(1);
+    QVERIFY(!m_client->Top());
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Reply too long"));
+    QCOMPARE(m_trace.last(), QStringLiteral("-ERR Reply too long"));
+    QCOMPARE(m_events.first(), QStringLiteral("begin"));
+    QCOMPARE(m_events.last(), QStringLiteral("end"));
+    QVERIFY(m_events.size() - 2 <= maxLines);
+    // The rest of the reply cannot be told from later replies: the line goes.
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QTRY_COMPARE(m_server->openConnections(), 0);
+}
+
+void TestPop3Client::failsBeforeAnyConnection_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("withWait");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no wait object") << "127.0.0.1" << false << "-ERR No wait object";
+    QTest::newRow("empty host") << "" << true << "-ERR No host specified";
+    QTest::newRow("host that does not resolve")
+        << "no-such-host..invalid" << true
+        << "-ERR SetAddr: Cannot convert host address 'no-such-host..invalid'";
+    QTest::newRow("port out of range")
+        << "127.0.0.1:70000" << true << "-ERR SetAddr: Cannot convert host address '127.0.0.1:70000'";
+    QTest::newRow("unknown scheme")
+        << "imap://127.0.0.1" << true << "-ERR SetAddr: Cannot convert host address 'imap://127.0.0.1'";
+}
+
+void TestPop3Client::failsBeforeAnyConnection()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, withWait);
+    QFETCH(QString, error);
+    m_client->setHost(host);
+    if (!withWait)
+        m_client->setWait(nullptr);
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->ErrorMessage(), error);
+    QCOMPARE(m_trace, QStringList({error}));
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TestPop3Client::refusedConnectEndsWaitAtOnce()
+{
+    // One tick an hour: only the refusal itself can end this wait.
+    m_wait->setInterval(3600 * 1000);
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    m_client->setHost(host);
+    QVERIFY(!m_client->Connect());
+    const QString error = QStringLiteral("-ERR Can't connect to host '") + host + QLatin1Char('\'');
+    QCOMPARE(m_client->ErrorMessage(), error);
+    QCOMPARE(m_trace, QStringList({error}));
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+}
+
+void TestPop3Client::unansweredConnectTimesOut()
+{
+    SilentListener silent;
+    QVERIFY(silent.port() != 0);
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(silent.port());
+    m_client->setHost(host);
+    m_client->setTimeOut(5);
+    QVERIFY(!m_client->Connect());
+    const QString error = QStringLiteral("-ERR Can't connect to host '") + host + QLatin1Char('\'');
+    QCOMPARE(m_trace, QStringList({error}));
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+}
+
+void TestPop3Client::badGreeting_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("trace");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("negative") << "S: -ERR too busy, try later"
+                              << QStringList({"Connected with POP3 server", "< -ERR too busy, try later"})
+                              << "-ERR too busy, try later";
+    QTest::newRow("never sent") << "STALL"
+                                << QStringList({"Connected with POP3 server", "< ", "-ERR Receive Timeout"})
+                                << "-ERR Receive Timeout";
+    QTest::newRow("closed at once")
+        << "CLOSE" << QStringList({"Connected with POP3 server", "< ", "-ERR Disconneced unexpectedly"})
+        << "-ERR Disconneced unexpectedly";
+}
+
+void TestPop3Client::badGreeting()
+{
+    QFETCH(QString, script);
+    useScript(script);
+    m_client->setTimeOut(5);
+    QVERIFY(!m_client->Connect());
+    QTEST(m_trace, "trace");
+    QTEST(m_client->ErrorMessage(), "error");
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QTRY_COMPARE(m_server->openConnections(), 0);
+    verifyServer();
+}
+
+void TestPop3Client::longGreetingDoesNotShiftReplies()
+{
+    // RFC 1939 allows 512 octets; this greeting is longer still.
+    const QString greeting = QStringLiteral("+OK ") + QString(600, QLatin1Char('g'));
+    useScript(QStringLiteral("S: ") + greeting + QStringLiteral(R"(
+        C: USER ann
+        SLOW 1: +OK welcome
+        C: PASS s3cret
+        S: +OK
+        C: STAT
+        S: +OK 1 10
+    )"));
+    QVERIFY(m_client->Connect());
+    QCOMPARE(m_client->LastResponse(), greeting.left(TPop3Client::MaxStatusLine));
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 1);
+    QCOMPARE(m_client->MsgSize(), 10);
+    QVERIFY(m_trace.contains(QStringLiteral("< +OK welcome")));
+    verifyServer();
+}
+
+void TestPop3Client::deleFromDisconnectedLogsInAndStaysOpen()
+{
+    useScript(withLogin(R"(
+        C: DELE 2
+        S: +OK message 2 deleted
+        C: STAT
+        S: +OK 1 100
+        C: QUIT
+        S: +OK bye
+    )"));
+    m_client->setMsgNum(2);
+    QVERIFY(m_client->Dele());
+    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+
+    // The caller's next Connect finds the session open and sends nothing.
+    QVERIFY(m_client->Connect());
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 1);
+    QVERIFY(m_client->Quit());
+    // Quit on a closed session sends nothing.
+    QVERIFY(m_client->Quit());
+    QCOMPARE(m_server->connectionCount(), 1);
+    QCOMPARE(m_server->received(0).size(), 5);
+    verifyServer();
+}
+
+void TestPop3Client::commandsInvalidOnceLoggedIn()
+{
+    useScript(withLogin("C: QUIT\nS: +OK bye\n"));
+    QVERIFY(m_client->Pass());
+    m_trace.clear();
+    QVERIFY(!m_client->User());
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR USER command invalid now"));
+    QVERIFY(!m_client->Pass());
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR PASS command invalid now"));
+    QCOMPARE(m_trace, QStringList({"-ERR USER command invalid now", "-ERR PASS command invalid now"}));
+    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+    QVERIFY(m_client->Quit());
+    verifyServer();
+}
+
+void TestPop3Client::lineBreakInCredentialsIsRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("user") << "ann\r\nDELE 1" << "s3cret" << "S: +OK ready\nC: QUIT\nS: +OK\n"
+                          << "-ERR Invalid character in user name";
+    QTest::newRow("password") << "ann" << "s3cret\nDELE 1"
+                              << "S: +OK ready\nC: USER ann\nS: +OK\nC: QUIT\nS: +OK\n"
+                              << "-ERR Invalid character in password";
+}
+
+void TestPop3Client::lineBreakInCredentialsIsRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, script);
+    useScript(script);
+    m_client->setUserName(user);
+    m_client->setPassWord(password);
+    QVERIFY(!m_client->Stat());
+    QTEST(m_client->ErrorMessage(), "error");
+    QVERIFY(m_client->Quit());
+    verifyServer();
+    for (const QString& text : std::as_const(m_trace))
+        QVERIFY2(!text.contains(QLatin1String("s3cret")), qPrintable(text));
+}
+
+void TestPop3Client::wireTextEncoding()
+{
+    // Commands go out as UTF-8; replies are kept one character per byte.
+    useScript(QStringLiteral("S: +OK ready\nC: USER j\u00f6rg\nR: +OK Gr\\xfc\\xdfe\\r\\n\n"));
+    m_client->setUserName(QStringLiteral("j\u00f6rg"));
+    QVERIFY(m_client->User());
+    QCOMPARE(m_server->received(0), QList<QByteArray>({"USER j\xc3\xb6rg\r\n"}));
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK Gr\u00fc\u00dfe"));
+    verifyServer();
+}
+
+void TestPop3Client::implicitTls_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("trusted through CaFile") << true;
+    QTest::newRow("self-signed and untrusted") << false;
+}
+
+void TestPop3Client::implicitTls()
+{
+    QFETCH(bool, trusted);
+    QTemporaryDir dir;
+    QString problem;
+    QVERIFY2(ScriptedPop3Server::createTestCertificate(dir.path(), &problem), qPrintable(problem));
+    ScriptedPop3Server tlsServer;
+    QVERIFY(tlsServer.listenTls(dir.filePath("cert.pem"), dir.filePath("key.pem")));
+    tlsServer.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {"Subject: hi\n\nbody\n"});
+    const QString host = QStringLiteral("pop3s://127.0.0.1:%1").arg(tlsServer.port());
+    m_client->setHost(host);
+    if (trusted)
+        m_client->setCaFile(dir.filePath("cert.pem"));
+
+    const bool ok = m_client->Stat();
+    if (trusted) {
+        QVERIFY2(ok, qPrintable(m_trace.join(QLatin1Char('\n'))));
+        QCOMPARE(m_client->MsgCount(), 1);
+        QVERIFY(m_client->Quit());
+        QCOMPARE(tlsServer.received(0), QList<QByteArray>({"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
+    } else {
+        QVERIFY(!ok);
+        const QString start = QStringLiteral("-ERR Can't connect to host '") + host + QLatin1Char('\'');
+        QVERIFY2(m_client->ErrorMessage().startsWith(start), qPrintable(m_client->ErrorMessage()));
+        // The reason follows the fixed start.
+        QVERIFY(m_client->ErrorMessage().size() > start.size() + 3);
+        QCOMPARE(m_trace, QStringList({m_client->ErrorMessage()}));
+        QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    }
+    QVERIFY2(tlsServer.errors().isEmpty(), qPrintable(tlsServer.errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Client::mailboxModeServesSeveralConnections()
+{
+    m_server->serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"),
+                           {"From: bob@example.org\nSubject: one\n\nfirst body\n",
+                            "From: eve@example.org\r\nSubject: two\r\n\r\n.dotted\r\nsecond\r\n"});
+    const int firstSize = int(m_server->messages().at(0).size());
+    const int secondSize = int(m_server->messages().at(1).size());
+
+    QVERIFY(m_client->Connect());
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 2);
+    QCOMPARE(m_client->MsgSize(), firstSize + secondSize);
+    m_client->setMsgNum(2);
+    m_client->setMsgLines(1);
+    QVERIFY(m_client->Top());
+    QCOMPARE(m_events, QStringList({"begin", "line:From: eve@example.org", "line:Subject: two", "line:",
+                                    "line:.dotted", "end"}));
+    QVERIFY(m_client->Quit());
+
+    m_client->setMsgNum(1);
+    QVERIFY(m_client->Dele());
+    QVERIFY(m_client->Quit());
+
+    QVERIFY(m_client->Connect());
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 1);
+    QCOMPARE(m_client->MsgSize(), secondSize);
+    QVERIFY(m_client->Quit());
+
+    m_client->setPassWord(QStringLiteral("wrong"));
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("-ERR Password failed for ann"));
+    QVERIFY(m_client->Quit());
+    QCOMPARE(m_server->connectionCount(), 4);
+    QVERIFY(m_server->errors().isEmpty());
+}
+
+QTEST_MAIN(TestPop3Client)
+#include "tst_pop3client.moc"

@@ -1,0 +1,170 @@
+// postlark-pop3, the built program, run against the scripted server.
+
+#include "scriptedpop3server.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the tool with arguments and input on standard input; the server keeps
+// being served by the event loop that the spy's wait turns.
+ToolRun runTool(const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    ToolRun run;
+    if (!finished.wait(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestPop3Tool : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runsEveryOperationAndPrintsTheTrace();
+    void failedOperationGivesExitOne();
+    void usageErrors_data();
+    void usageErrors();
+};
+
+void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
+{
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    server.addScript(QStringLiteral(R"(
+        S: +OK ready
+        C: USER ann
+        S: +OK
+        C: PASS s3cret
+        S: +OK logged in
+        C: STAT
+        S: +OK 2 320
+        C: LIST
+        S: +OK 2 messages
+        S: 1 120
+        S: 2 200
+        S: .
+        C: LIST 2
+        S: +OK 2 200
+        C: TOP 1 0
+        S: +OK
+        S: From: bob
+        S: ..
+        S:
+        S: .
+        C: TOP 2 3
+        S: -ERR no such message
+        C: DELE 1
+        S: +OK deleted
+        C: QUIT
+        S: +OK bye
+        CLOSE
+    )"));
+    const ToolRun run = runTool({"--timeout", "5", server.address(), "ann", "list", "list=2", "top=1",
+                                 "top=2,3", "dele=1"},
+                                "s3cret\n");
+    const QByteArray expected =
+        "Connected with POP3 server\n"
+        "< +OK ready\n"
+        "connect: true count=0 size=0 num=0\n"
+        "> USER ann\n"
+        "< +OK\n"
+        "> PASS ****\n"
+        "< +OK logged in\n"
+        "> STAT\n"
+        "< +OK 2 320\n"
+        "stat: true count=2 size=320 num=0\n"
+        "> LIST\n"
+        "< +OK 2 messages\n"
+        "| 1 120\n"
+        "| 2 200\n"
+        "list: true count=2 size=200 num=2\n"
+        "> LIST 2\n"
+        "< +OK 2 200\n"
+        "list: true count=2 size=200 num=2\n"
+        "> TOP 1 0\n"
+        "< +OK\n"
+        "| From: bob\n"
+        "| .\n"
+        "| \n"
+        "top: true count=2 size=200 num=1\n"
+        "> TOP 2 3\n"
+        "< -ERR no such message\n"
+        "top: false count=2 size=200 num=2\n"
+        "> DELE 1\n"
+        "< +OK deleted\n"
+        "dele: true count=2 size=200 num=1\n"
+        "> QUIT\n"
+        "< +OK bye\n"
+        "quit: true count=2 size=200 num=1\n";
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, 1); // one TOP failed
+    QVERIFY(!run.err.contains("s3cret"));
+    QVERIFY2(server.errors().isEmpty(), qPrintable(server.errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Tool::failedOperationGivesExitOne()
+{
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    server.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {"Subject: x\n\nbody\n"});
+
+    const ToolRun good = runTool({server.address(), "ann", "top=1"}, "s3cret\r\n");
+    QCOMPARE(good.exitCode, 0);
+    QVERIFY(good.out.contains("| Subject: x\n"));
+    const QByteArray size = QByteArray::number(server.messages().at(0).size());
+    QVERIFY(good.out.endsWith("quit: true count=1 size=" + size + " num=1\n"));
+
+    const ToolRun refused = runTool({server.address(), "ann"}, "wrong\n");
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(refused.out.contains("< -ERR Password failed for ann\nstat: false count=0 size=0 num=0\n"));
+    QVERIFY(!refused.out.contains("wrong"));
+    QVERIFY(server.errors().isEmpty());
+}
+
+void TestPop3Tool::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("no user") << QStringList({"127.0.0.1"});
+    QTest::newRow("unknown operation") << QStringList({"127.0.0.1", "ann", "retr=1"});
+    QTest::newRow("message zero") << QStringList({"127.0.0.1", "ann", "top=0"});
+    QTest::newRow("negative lines") << QStringList({"127.0.0.1", "ann", "top=1,-1"});
+    QTest::newRow("list with junk") << QStringList({"127.0.0.1", "ann", "list=1x"});
+    QTest::newRow("time-out not a number") << QStringList({"--timeout", "soon", "127.0.0.1", "ann"});
+    QTest::newRow("time-out missing") << QStringList({"--timeout"});
+    QTest::newRow("unknown option") << QStringList({"--password", "x", "127.0.0.1", "ann"});
+}
+
+void TestPop3Tool::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    const ToolRun run = runTool(arguments, "s3cret\n");
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(run.err.contains("Usage: postlark-pop3"));
+}
+
+QTEST_GUILESS_MAIN(TestPop3Tool)
+#include "tst_pop3tool.moc"

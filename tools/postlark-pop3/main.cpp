@@ -1,0 +1,276 @@
+// postlark-pop3: runs the POP3 client against a server and prints what it
+// does, for users whose server does not behave and for our own measurements.
+
+#include "platform/wait.h"
+#include "platform/wsocket.h"
+#include "pop3/pop3client.h"
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int MaxTimeoutSeconds = 86400;
+
+const char usageText[] =
+    "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] ADDRESS USER [OP ...]\n"
+    "\n"
+    "Connects to the POP3 server at ADDRESS, logs in as USER with the password\n"
+    "read as one line from standard input, runs STAT, then each OP in order,\n"
+    "then QUIT, and prints every command, reply and error.\n"
+    "\n"
+    "ADDRESS   host, host:port, [IPv6]:port, pop3://host[:port], pop3s://host[:port]\n"
+    "          (pop3s and port 995 use TLS)\n"
+    "OP        list | list=N | top=N | top=N,LINES | dele=N\n"
+    "--timeout seconds to wait for the connection and for each reply line (15)\n"
+    "--cafile  PEM file of certificate authorities trusted besides the system's\n"
+    "\n"
+    "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
+
+struct Operation
+{
+    enum Kind { List, Top, Dele } kind;
+    int number = 0;
+    int lines = 0;
+};
+
+struct Options
+{
+    int timeout = 15;
+    QString caFile;
+    QString address;
+    QString user;
+    QList<Operation> operations;
+};
+
+bool parseNumber(const QString& text, int minimum, int maximum, int& value)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    value = text.toInt();
+    return value >= minimum && value <= maximum;
+}
+
+bool parseOperation(const QString& text, Operation& operation)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const QString name = equals < 0 ? text : text.left(equals);
+    const QString value = equals < 0 ? QString() : text.mid(equals + 1);
+    if (name == QLatin1String("list")) {
+        operation.kind = Operation::List;
+        return equals < 0 || parseNumber(value, 1, INT_MAX, operation.number);
+    }
+    if (equals < 0)
+        return false;
+    if (name == QLatin1String("dele")) {
+        operation.kind = Operation::Dele;
+        return parseNumber(value, 1, INT_MAX, operation.number);
+    }
+    if (name == QLatin1String("top")) {
+        operation.kind = Operation::Top;
+        const QStringList parts = value.split(QLatin1Char(','));
+        if (parts.size() > 2 || !parseNumber(parts[0], 1, INT_MAX, operation.number))
+            return false;
+        return parts.size() == 1 || parseNumber(parts[1], 0, INT_MAX, operation.lines);
+    }
+    return false;
+}
+
+// Fills options from the arguments; false (with a reason) for a usage error.
+bool parseArguments(const QStringList& arguments, Options& options, QString& problem)
+{
+    QStringList positional;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!positional.isEmpty() || !argument.startsWith(QLatin1String("--"))) {
+            positional << argument;
+            continue;
+        }
+        QString name = argument, value;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            name = argument.left(equals);
+            value = argument.mid(equals + 1);
+        } else if (name == QLatin1String("--timeout") || name == QLatin1String("--cafile")) {
+            if (++i == arguments.size()) {
+                problem = name + QStringLiteral(" needs a value");
+                return false;
+            }
+            value = arguments[i];
+        }
+        if (name == QLatin1String("--timeout")) {
+            if (!parseNumber(value, 1, MaxTimeoutSeconds, options.timeout)) {
+                problem = QStringLiteral("--timeout wants whole seconds from 1 to %1").arg(MaxTimeoutSeconds);
+                return false;
+            }
+        } else if (name == QLatin1String("--cafile")) {
+            if (value.isEmpty()) {
+                problem = QStringLiteral("--cafile needs a file");
+                return false;
+            }
+            options.caFile = value;
+        } else {
+            problem = QStringLiteral("unknown option ") + name;
+            return false;
+        }
+    }
+    if (positional.size() < 2) {
+        problem = QStringLiteral("ADDRESS and USER are required");
+        return false;
+    }
+    options.address = positional[0];
+    options.user = positional[1];
+    for (qsizetype i = 2; i < positional.size(); ++i) {
+        Operation operation{};
+        if (!parseOperation(positional[i], operation)) {
+            problem = QStringLiteral("unknown operation ") + positional[i];
+            return false;
+        }
+        options.operations << operation;
+    }
+    return true;
+}
+
+// One line of standard input; on a terminal it is asked for without echo.
+QString readPassword()
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        std::fputs("Password: ", stderr);
+        std::fflush(stderr);
+        termios silent = saved;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const QString password = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+    line.assign(line.size(), '\0');
+    return password;
+}
+
+// Server text goes out as the bytes the server sent (the client holds one
+// character per byte); our own texts as UTF-8. On a terminal, control
+// characters are shown as \xHH so that a server cannot drive the terminal.
+void printLine(const QString& text, bool serverBytes)
+{
+    static const bool terminal = isatty(STDOUT_FILENO);
+    QByteArray bytes = serverBytes ? text.toLatin1() : text.toUtf8();
+    if (terminal) {
+        QByteArray shown;
+        for (char c : std::as_const(bytes)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7f)
+                shown += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+            else
+                shown += c;
+        }
+        bytes = shown;
+    }
+    bytes += '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The wait control is a widget; without a display it still needs a
+    // platform, so run without one unless the user chose another.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    Options options;
+    QString problem;
+    if (!parseArguments(arguments, options, problem)) {
+        std::fprintf(stderr, "postlark-pop3: %s\n\n%s", problem.toLocal8Bit().constData(), usageText);
+        return ExitUsage;
+    }
+
+    TWait wait;
+    wait.setInterval(1000);
+    TPop3Client client;
+    client.setWait(&wait);
+    client.setTimeOut(options.timeout);
+    client.setHost(options.address);
+    client.setUserName(options.user);
+    client.setCaFile(options.caFile);
+    client.setPassWord(readPassword());
+
+    client.OnDisplay = [](QObject*, const QString& text) {
+        printLine(text, text.startsWith(QLatin1String("< ")));
+    };
+    auto printData = [&client](QObject*) { printLine(QStringLiteral("| ") + client.LastResponse(), true); };
+    client.OnListLine = printData;
+    client.OnMessageLine = printData;
+
+    bool allSucceeded = true;
+    auto run = [&](const char* name, auto operation) {
+        bool ok = false;
+        try {
+            ok = operation();
+        } catch (const ESocketException& error) {
+            printLine(QStringLiteral("error: ") + error.Message(), false);
+        } catch (const std::exception& error) {
+            printLine(QStringLiteral("error: ") + QString::fromLocal8Bit(error.what()), false);
+        }
+        allSucceeded = allSucceeded && ok;
+        printLine(QStringLiteral("%1: %2 count=%3 size=%4 num=%5")
+                      .arg(QLatin1String(name), ok ? QStringLiteral("true") : QStringLiteral("false"))
+                      .arg(client.MsgCount())
+                      .arg(client.MsgSize())
+                      .arg(client.MsgNum()),
+                  false);
+    };
+
+    run("connect", [&] { return client.Connect(); });
+    run("stat", [&] { return client.Stat(); });
+    for (const Operation& operation : std::as_const(options.operations)) {
+        switch (operation.kind) {
+        case Operation::List:
+            client.setMsgNum(operation.number);
+            run("list", [&] { return client.List(); });
+            break;
+        case Operation::Top:
+            client.setMsgNum(operation.number);
+            client.setMsgLines(operation.lines);
+            run("top", [&] { return client.Top(); });
+            break;
+        case Operation::Dele:
+            client.setMsgNum(operation.number);
+            run("dele", [&] { return client.Dele(); });
+            break;
+        }
+    }
+    run("quit", [&] { return client.Quit(); });
+    return allSucceeded ? 0 : ExitFailed;
+}
