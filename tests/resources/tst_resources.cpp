@@ -1,0 +1,131 @@
+#include "platform/helpviewer.h"
+#include "platform/programicons.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+
+#include <iterator>
+
+namespace {
+
+using IconFunction = QIcon (*)();
+
+struct NamedIcon
+{
+    const char* name;
+    IconFunction get;
+};
+
+const NamedIcon kIcons[] = {
+    {"application", &AppIcon},
+    {"summary", &SummaryIcon},
+    {"settings", &SettingsIcon},
+    {"program", &ProgramIcon},
+};
+
+QImage imageOf(const QIcon& icon, int size)
+{
+    return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The 16 classic colours; every opaque pixel of our pictures is one of them.
+bool isClassicColour(QRgb rgb)
+{
+    static const QRgb classic[] = {
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+    };
+    for (QRgb c : classic)
+        if ((rgb & 0xFFFFFF) == c)
+            return true;
+    return false;
+}
+
+bool onlyClassicColours(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qAlpha(px) != 0 && (qAlpha(px) != 255 || !isClassicColour(px)))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+class TestResources : public QObject
+{
+    Q_OBJECT
+private slots:
+    void iconHasBothSizes_data();
+    void iconHasBothSizes();
+    void iconsArePairwiseDifferent();
+    void logoLoads();
+    void helpHasContentsTopic();
+};
+
+void TestResources::iconHasBothSizes_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kIcons)); ++i)
+        QTest::newRow(kIcons[i].name) << i;
+}
+
+void TestResources::iconHasBothSizes()
+{
+    QFETCH(int, index);
+    const QIcon icon = kIcons[index].get();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    QVERIFY2(sizes.contains(QSize(32, 32)), "no 32 x 32 image");
+    QVERIFY2(sizes.contains(QSize(16, 16)), "no 16 x 16 image");
+    for (int size : {32, 16}) {
+        const QImage image = imageOf(icon, size);
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY2(onlyClassicColours(image), "a colour outside the 16 classic ones");
+    }
+    // Callers compare icons by cacheKey() to know what is showing.
+    QCOMPARE(kIcons[index].get().cacheKey(), icon.cacheKey());
+}
+
+void TestResources::iconsArePairwiseDifferent()
+{
+    for (int size : {32, 16})
+        for (int i = 0; i < int(std::size(kIcons)); ++i)
+            for (int j = i + 1; j < int(std::size(kIcons)); ++j) {
+                const QByteArray what = QByteArray(kIcons[i].name) + " and " + kIcons[j].name
+                    + " at " + QByteArray::number(size);
+                QVERIFY2(imageOf(kIcons[i].get(), size) != imageOf(kIcons[j].get(), size),
+                         what.constData());
+                QVERIFY2(kIcons[i].get().cacheKey() != kIcons[j].get().cacheKey(),
+                         what.constData());
+            }
+}
+
+void TestResources::logoLoads()
+{
+    const QPixmap logo = LogoPixmap();
+    QVERIFY(!logo.isNull());
+    QCOMPARE(logo.size(), QSize(88, 87));
+    QVERIFY(onlyClassicColours(logo.toImage().convertToFormat(QImage::Format_ARGB32)));
+}
+
+void TestResources::helpHasContentsTopic()
+{
+    InitProgramResources();
+    QFile help(HelpViewer::resourceFor(QStringLiteral("Postlark.hlp")));
+    QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(help.fileName()));
+    const QByteArray html = help.readAll();
+    QVERIFY(html.contains("id=\"topic1\""));
+    // The help is shown from the program itself: nothing may reach out.
+    QVERIFY(!html.contains("<script"));
+    QVERIFY(!html.contains("http://"));
+    QVERIFY(!html.contains("https://"));
+}
+
+QTEST_MAIN(TestResources)
+#include "tst_resources.moc"
