@@ -183,6 +183,11 @@ void TWSocket::setCaFile(const QString& pemFile)
     m_caFile = pemFile;
 }
 
+TWait* TWSocket::WaitCtrl() const
+{
+    return m_wait;
+}
+
 void TWSocket::setWaitCtrl(TWait* wait)
 {
     m_wait = wait;

@@ -58,7 +58,7 @@ public:
     QString CaFile() const { return m_caFile; }
     void setCaFile(const QString& pemFile);
 
-    TWait* WaitCtrl() const { return m_wait; }
+    TWait* WaitCtrl() const;
     void setWaitCtrl(TWait* wait);
 
     // Starts an asynchronous connect; State becomes wsConnecting.
