@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <memory>
 
 class IDialogs;
+class TAutoStart;
 class ILauncher;
 class QCheckBox;
 class QLabel;
@@ -11,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class TLinkLabel;
 class TSpinEdit;
 
 // The settings window. Its controls are the live options: the other windows
@@ -38,6 +42,7 @@ public:
     QCheckBox* PopUpChkBox = nullptr;
     QCheckBox* ask = nullptr;
     QCheckBox* SavePassWd = nullptr;
+    QCheckBox* AutoStart = nullptr;     // "Start Postlark when I log in"
     QLineEdit* path = nullptr;
     QPushButton* Browse = nullptr;
     QPushButton* ClearBtn = nullptr;
@@ -50,8 +55,24 @@ public slots:
     void ClearBtnClick();
     void PopUpChkBoxClick();
     void Label7Click();
+    void Label7MouseDown();
+    void Label7MouseUp();
+    void AutoStartClick(bool on);
+
+public:
+    // The web address that the About page shows and opens.
+    static QString WebAddress();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* createSettingsPage();
+    QWidget* createAboutPage();
+
     IDialogs& m_dialogs;
     ILauncher& m_launcher;
+    std::unique_ptr<TAutoStart> m_autoStartEntry;
+    QString m_lastOpenedFile; // the file last confirmed in the open dialog
 };

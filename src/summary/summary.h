@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <optional>
 
 class IDialogs;
 class QCheckBox;
@@ -10,6 +12,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class HotTracker;
 class TPop3Client;
 
 // What the summary window needs of the main window, handed at creation.
@@ -42,6 +45,20 @@ public:
     int RowCount() const;
     void DeleteSelected();
 
+    // Handlers of the window.
+    void OKClick();
+    void ListView1ColumnClick(int column);
+    // Negative when a goes before b, by SortColumn and SortDirection.
+    int ListView1Compare(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
+    void ListView1KeyDown(int key);
+    void FormResize();
+    void FormActivate();
+
+    // How long the pointer must rest on a row before the row is selected.
+    void setHoverDelay(int milliseconds);
+    // Comparisons made since the window was created; shows what adding a row costs.
+    quint64 ComparisonCount() const { return m_comparisons; }
+
     int SortColumn = 0;
     int SortDirection = 0;
 
@@ -49,7 +66,49 @@ public:
     QWidget* Panel1 = nullptr;
     QPushButton* OK = nullptr;
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // What a row says about its mail, copied so that a delete does not
+    // depend on the row surviving the waits of its POP3 exchange.
+    struct RowMail
+    {
+        QString number;
+        qint64 octets = 0;
+        QString from;
+        QString subject;
+        quint64 serial = 0;
+    };
+    enum class SameMail { Yes, Changed, NoAnswer };
+    // A sort order; nothing when all rows compare equal.
+    struct Order
+    {
+        int column;
+        int sign;
+        bool operator==(const Order&) const = default;
+    };
+
+    std::optional<Order> currentOrder() const;
+    bool listIsInCurrentOrder() const;
+    void insertSorted(QTreeWidgetItem* item);
+    void sortList();
+    void layoutControls();
+    void showSelection(bool shown);
+    RowMail rowMail(const QTreeWidgetItem* item) const;
+    void removeRow(quint64 serial);
+    void deleteMail(const RowMail& mail);
+    SameMail checkSameMail(const RowMail& mail, int number);
+    void recheckWithOptionsOff();
+
     IDialogs& m_dialogs;
     TSummaryHost m_host;
+    HotTracker* m_hotTracker = nullptr;
+    std::optional<Order> m_knownOrder; // the order the rows are known to be in
+    quint64 m_nextSerial = 0;
+    mutable quint64 m_comparisons = 0;
+    bool m_deleting = false;
 };

@@ -1,0 +1,328 @@
+#include "settings/form1.h"
+
+#include "platform/autostart.h"
+#include "platform/dialogs.h"
+#include "platform/launcher.h"
+#include "platform/programicons.h"
+#include "settings/linklabel.h"
+#include "settings/spinedit.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QColor Silver(0xC0, 0xC0, 0xC0);
+const QColor LinkBlue(0, 0, 255);
+const QColor LinkPressed(128, 0, 128);
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QFont pixelFont(const QString& family, QFont::StyleHint hint, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setStyleHint(hint);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Places a control at its position, at least size but wide and high enough
+// for its text in whatever font this desktop gives it.
+template <typename Widget>
+Widget* place(Widget* widget, int x, int y, int width = 0, int height = 0)
+{
+    const QSize hint = widget->sizeHint();
+    widget->setGeometry(x, y, std::max(width, hint.width()), std::max(height, hint.height()));
+    return widget;
+}
+
+QFrame* panel(QWidget* parent, const char* name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    return frame;
+}
+
+QCheckBox* checkBox(const QString& text, const char* name, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+} // namespace
+
+TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_dialogs(dialogs)
+    , m_launcher(launcher)
+    , m_autoStartEntry(std::make_unique<TAutoStart>(QCoreApplication::applicationFilePath()))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Postlark"));
+    setWindowIcon(SettingsIcon());
+    QPalette silver = palette();
+    silver.setColor(QPalette::Window, Silver);
+    silver.setColor(QPalette::Button, Silver);
+    setPalette(silver);
+    setAutoFillBackground(true);
+    setFixedSize(301, 258);
+
+    QFrame* panel3 = panel(this, "Panel3");
+    panel3->setGeometry(0, height() - 34, width(), 34);
+    OKBtn = new QPushButton(QStringLiteral("&OK"), panel3);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setGeometry(82, 5, 134, 25);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &TForm1::OKBtnClick);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, width(), height() - 34);
+    Options = createSettingsPage();
+    TabSheet1 = createAboutPage();
+    PageControl1->addTab(Options, QStringLiteral("Settings"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("About"));
+    // The first showing opens on About; later ones keep the page last chosen.
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    setTabOrder(PageControl1, OKBtn);
+}
+
+TForm1::~TForm1() = default;
+
+QWidget* TForm1::createSettingsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Options"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QFrame* panel1 = panel(page, "Panel1");
+    panel1->setFixedHeight(116);
+    place(new QLabel(QStringLiteral("Check mails for every  "), panel1), 54, 11);
+    Minits = new TSpinEdit(panel1);
+    Minits->setObjectName(QStringLiteral("Minits"));
+    Minits->setBounds(1, 30);
+    Minits->setMaxLength(30);
+    Minits->setValue(5);
+    Minits->setGeometry(164, 8, 41, 22);
+    place(new QLabel(QStringLiteral("mins"), panel1), 210, 12);
+    Sound = place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 30, 170, 20);
+    PopUpChkBox =
+        place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 49, 169, 20);
+    ask = place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35, 68, 209,
+                20);
+    SavePassWd = place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 87, 239, 17);
+    Sound->setChecked(true);
+    PopUpChkBox->setChecked(true);
+    ask->setChecked(true);
+    connect(PopUpChkBox, &QCheckBox::toggled, this, &TForm1::PopUpChkBoxClick);
+
+    AutoStart = place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35,
+                      SavePassWd->geometry().bottom() + 2, 239, 17);
+    AutoStart->setChecked(m_autoStartEntry->IsEnabled());
+    connect(AutoStart, &QCheckBox::toggled, this, &TForm1::AutoStartClick);
+    panel1->setFixedHeight(std::max(116, AutoStart->geometry().bottom() + 3));
+    layout->addWidget(panel1);
+    layout->addStretch(1);
+
+    QFrame* panel2 = panel(page, "Panel2");
+    panel2->setFixedHeight(80);
+    place(new QLabel(QStringLiteral("Path of the mail software for run mail.."), panel2), 7, 6);
+    path = new QLineEdit(panel2);
+    path->setObjectName(QStringLiteral("path"));
+    path->setGeometry(5, 24, 285, path->sizeHint().height());
+    Browse = new QPushButton(QStringLiteral("&Browse..."), panel2);
+    Browse->setObjectName(QStringLiteral("Browse"));
+    place(Browse, 33, 49, 113, 23);
+    ClearBtn = new QPushButton(QStringLiteral("&Clear"), panel2);
+    ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
+    place(ClearBtn, 151, 49, 112, 23);
+    connect(Browse, &QPushButton::clicked, this, &TForm1::BrowseClick);
+    connect(ClearBtn, &QPushButton::clicked, this, &TForm1::ClearBtnClick);
+    layout->addWidget(panel2);
+    return page;
+}
+
+QWidget* TForm1::createAboutPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QFrame* panel4 = panel(page, "Panel4");
+    layout->addWidget(panel4);
+
+    auto* image1 = new QLabel(panel4);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setGeometry(21, 14, 88, 87);
+    image1->setScaledContents(true);
+    image1->setPixmap(LogoPixmap());
+
+    auto* label4 = new QLabel(QStringLiteral("Postlark"), panel4);
+    label4->setObjectName(QStringLiteral("Label4"));
+    label4->setFont(pixelFont(QStringLiteral("Courier New"), QFont::TypeWriter, 32, true));
+    setTextColour(label4, Qt::red);
+    place(label4, 128, 39);
+
+    auto* label5 = new QLabel(QStringLiteral("Version 2.0"), panel4);
+    label5->setObjectName(QStringLiteral("Label5"));
+    label5->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 16, true));
+    place(label5, 162, 72);
+
+    auto* label6 = new QLabel(QStringLiteral("Made by the Postlark developers, 2026"), panel4);
+    label6->setObjectName(QStringLiteral("Label6"));
+    label6->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 13, false));
+    place(label6, 18, 127);
+
+    auto* label8 = new QLabel(QStringLiteral("Visit us at :"), panel4);
+    label8->setObjectName(QStringLiteral("Label8"));
+    label8->setFont(pixelFont(QStringLiteral("Sans Serif"), QFont::SansSerif, 13, false));
+    place(label8, 34, 158);
+
+    auto* label7 = new TLinkLabel(QUrl(WebAddress()).host(), panel4);
+    Label7 = label7;
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 19, false));
+    Label7->setCursor(Qt::PointingHandCursor);
+    Label7->setAutoFillBackground(true);
+    QPalette face = Label7->palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    face.setColor(QPalette::WindowText, LinkBlue);
+    Label7->setPalette(face);
+    place(Label7, 103, 156, 154, 21);
+    connect(label7, &TLinkLabel::pressed, this, &TForm1::Label7MouseDown);
+    connect(label7, &TLinkLabel::released, this, [this](Qt::MouseButton button, bool inside) {
+        // A left click opens the page before the text turns blue again.
+        if (button == Qt::LeftButton && inside)
+            Label7Click();
+        Label7MouseUp();
+    });
+    return page;
+}
+
+QString TForm1::WebAddress()
+{
+    // A reserved example domain: it names nobody's site.
+    return QStringLiteral("https://postlark.example/");
+}
+
+int TForm1::MinitsValue() const
+{
+    return Minits->Value();
+}
+
+void TForm1::OKBtnClick()
+{
+    // Show the minutes as they count (a typed 45 is 30) before anything reads them.
+    Minits->setValue(MinitsValue());
+    if (OnSave)
+        OnSave();
+    if (CheckTimer) {
+        const int interval = MinitsValue() * 60000;
+        // Setting an interval restarts a running timer: only a new one may.
+        if (CheckTimer->interval() != interval)
+            CheckTimer->setInterval(interval);
+        if (CheckEnabled && CheckEnabled() && !CheckTimer->isActive())
+            CheckTimer->start();
+    }
+    accept();
+}
+
+void TForm1::BrowseClick()
+{
+    const std::optional<QString> file = m_dialogs.OpenFile(m_lastOpenedFile, QStringLiteral("*.exe"));
+    if (!file)
+        return;
+    m_lastOpenedFile = *file;
+    path->setText(*file);
+}
+
+void TForm1::ClearBtnClick()
+{
+    path->clear();
+}
+
+void TForm1::PopUpChkBoxClick()
+{
+    // ask is never ticked while pop-ups are off, and comes back ticked with them.
+    const bool popUps = PopUpChkBox->isChecked();
+    ask->setEnabled(popUps);
+    ask->setChecked(popUps);
+}
+
+void TForm1::Label7Click()
+{
+    m_launcher.OpenUrl(QUrl(WebAddress()));
+}
+
+void TForm1::Label7MouseDown()
+{
+    setTextColour(Label7, LinkPressed);
+}
+
+void TForm1::Label7MouseUp()
+{
+    setTextColour(Label7, LinkBlue);
+}
+
+void TForm1::AutoStartClick(bool on)
+{
+    QString error;
+    if (on ? m_autoStartEntry->Enable(&error) : m_autoStartEntry->Disable(&error))
+        return;
+    // The box shows what the desktop will do: put it back as it was.
+    {
+        const QSignalBlocker blocker(AutoStart);
+        AutoStart->setChecked(!on);
+    }
+    m_dialogs.Message((on ? QStringLiteral("Postlark cannot start when you log in: ")
+                          : QStringLiteral("Postlark cannot stop starting when you log in: ")) +
+                      error);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no Cancel: only OK closes it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}

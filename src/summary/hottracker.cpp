@@ -1,0 +1,43 @@
+#include "summary/hottracker.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+HotTracker::HotTracker(QTreeWidget* list)
+    : QObject(list)
+    , m_list(list)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(500);
+    connect(&m_timer, &QTimer::timeout, this, &HotTracker::selectRowUnderPointer);
+    // Moves without a pressed button reach the viewport only with tracking on.
+    m_list->viewport()->setMouseTracking(true);
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool HotTracker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            m_pointer = static_cast<QMouseEvent*>(event)->position().toPoint();
+            m_timer.start();
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            m_timer.stop();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HotTracker::selectRowUnderPointer()
+{
+    QTreeWidgetItem* item = m_list->itemAt(m_pointer);
+    if (item && !item->isSelected())
+        m_list->setCurrentItem(item);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+
+class QTreeWidget;
+
+// Track-select for a list: the row under a pointer that has rested on it for
+// a moment becomes the selected row. "Rested" means no pointer movement for
+// the delay, so sweeping across the list selects nothing on the way.
+class HotTracker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HotTracker(QTreeWidget* list);
+
+    int delay() const { return m_timer.interval(); }
+    void setDelay(int milliseconds) { m_timer.setInterval(milliseconds); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void selectRowUnderPointer();
+
+    QTreeWidget* m_list;
+    QTimer m_timer;
+    QPoint m_pointer;
+};

@@ -1,0 +1,566 @@
+#include "summary/summary.h"
+
+#include "platform/dialogs.h"
+#include "platform/programicons.h"
+#include "pop3/headercapture.h"
+#include "pop3/headertext.h"
+#include "pop3/pop3client.h"
+#include "summary/hottracker.h"
+#include "summary/summarykeys.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr int PanelHeight = 39;
+constexpr int ColumnCount = 4;
+
+// The row's own data, kept beside its shown texts: the shown texts have their
+// control characters replaced, the delete check needs the originals.
+enum RowRole {
+    NumberRole = Qt::UserRole,
+    OctetsRole,
+    FromRole,
+    SubjectRole,
+    SerialRole,
+};
+
+bool isNumericColumn(int column)
+{
+    return column == 0 || column == 3;
+}
+
+// One row's key for one column: a number for "No." and "Size", else a text.
+struct RowKey
+{
+    long double number = 0;
+    QString text;
+};
+
+RowKey keyOf(const QTreeWidgetItem* item, int column)
+{
+    // The user's decimal separator; QLocale() follows QLocale::setDefault(),
+    // which is the system's locale unless the program changes it.
+    const QLocale locale;
+    RowKey key;
+    switch (column) {
+    case 0:
+        key.number = NumericSortKey(item->data(0, NumberRole).toString(), locale);
+        break;
+    case 1:
+        key.text = item->data(0, FromRole).toString();
+        break;
+    case 2:
+        key.text = item->data(0, SubjectRole).toString();
+        break;
+    case 3: {
+        QString size = item->text(3);
+        const qsizetype unit = size.indexOf(QLatin1String(" Kb"));
+        if (unit >= 0)
+            size.remove(unit, 3);
+        key.number = NumericSortKey(size, locale);
+        break;
+    }
+    default:
+        break;
+    }
+    return key;
+}
+
+// Negative, 0 or positive as a's key is smaller, equal or greater.
+int compareKeys(const RowKey& a, const RowKey& b, int column)
+{
+    if (isNumericColumn(column))
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    return CompareByCodePoint(a.text, b.text);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void setTicked(QCheckBox* box, bool ticked)
+{
+    if (box)
+        box->setChecked(ticked);
+}
+
+bool isTicked(const QCheckBox* box)
+{
+    return box && box->isChecked();
+}
+
+// Puts the client's header-line handler and body-line count back however the
+// exchange ends.
+class MessageLineSwap
+{
+public:
+    MessageLineSwap(TPop3Client& pop, TNotifyEvent handler)
+        : m_pop(pop)
+        , m_saved(std::exchange(pop.OnMessageLine, std::move(handler)))
+        , m_savedLines(pop.MsgLines())
+    {
+    }
+    ~MessageLineSwap()
+    {
+        m_pop.OnMessageLine = std::move(m_saved);
+        m_pop.setMsgLines(m_savedLines);
+    }
+    MessageLineSwap(const MessageLineSwap&) = delete;
+    MessageLineSwap& operator=(const MessageLineSwap&) = delete;
+
+private:
+    TPop3Client& m_pop;
+    TNotifyEvent m_saved;
+    int m_savedLines;
+};
+} // namespace
+
+TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Summary"));
+    setWindowTitle(QStringLiteral("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
+    setWindowIcon(SummaryIcon());
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setColumnCount(ColumnCount);
+    ListView1->setHeaderLabels({QStringLiteral("No."), QStringLiteral("From"), QStringLiteral("Subject"),
+                                QStringLiteral("Size")});
+    const int widths[ColumnCount] = {30, 250, 250, 50};
+    for (int column = 0; column < ColumnCount; ++column)
+        ListView1->setColumnWidth(column, widths[column]);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSortingEnabled(false); // the window sorts, by its own rules
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->installEventFilter(this);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TSummary::ListView1ColumnClick);
+    m_hotTracker = new HotTracker(ListView1);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Raised);
+    Panel1 = panel;
+    OK = new QPushButton(QStringLiteral("&OK"), Panel1);
+    OK->setObjectName(QStringLiteral("OK"));
+    OK->setGeometry(0, 8, 177, 25);
+    OK->setDefault(true);
+    OK->setAutoDefault(true);
+    connect(OK, &QPushButton::clicked, this, &TSummary::OKClick);
+
+    showSelection(false);
+    // 585 x 259 inside is what an outer 593 x 286 frame holds on the desktop
+    // this window was laid out for.
+    resize(585, 259);
+    layoutControls();
+}
+
+TSummary::~TSummary() = default;
+
+void TSummary::setHost(const TSummaryHost& host)
+{
+    m_host = host;
+}
+
+void TSummary::setHoverDelay(int milliseconds)
+{
+    m_hotTracker->setDelay(milliseconds);
+}
+
+void TSummary::AddMail(const QString& number, const QString& from, const QString& subject)
+{
+    const qint64 octets = m_host.pop ? m_host.pop->MsgSize() : 0;
+    auto* item = new QTreeWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setText(0, VisibleText(number));
+    item->setText(1, VisibleText(from));
+    item->setText(2, VisibleText(subject));
+    item->setText(3, SizeText(octets, QLocale()));
+    item->setData(0, NumberRole, number);
+    item->setData(0, OctetsRole, octets);
+    item->setData(0, FromRole, from);
+    item->setData(0, SubjectRole, subject);
+    item->setData(0, SerialRole, ++m_nextSerial);
+    insertSorted(item);
+}
+
+void TSummary::Clear()
+{
+    ListView1->clear();
+}
+
+int TSummary::RowCount() const
+{
+    return ListView1->topLevelItemCount();
+}
+
+void TSummary::OKClick()
+{
+    close();
+}
+
+void TSummary::ListView1ColumnClick(int column)
+{
+    // Negating INT_MIN would overflow; any negative direction sorts alike.
+    SortDirection = SortDirection == std::numeric_limits<int>::min() ? 1 : -SortDirection;
+    SortColumn = column;
+    sortList();
+}
+
+int TSummary::ListView1Compare(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
+{
+    ++m_comparisons;
+    const int order = compareKeys(keyOf(a, SortColumn), keyOf(b, SortColumn), SortColumn);
+    const int direction = (SortDirection > 0) - (SortDirection < 0);
+    if (order > 0)
+        return -direction;
+    if (order < 0)
+        return direction;
+    return 0;
+}
+
+void TSummary::ListView1KeyDown(int key)
+{
+    if (key == Qt::Key_Delete)
+        DeleteSelected();
+}
+
+void TSummary::FormResize()
+{
+    OK->move(Panel1->x() + Panel1->width() / 2 - OK->width() / 2, OK->y());
+}
+
+void TSummary::FormActivate()
+{
+    SortDirection = -1;
+}
+
+bool TSummary::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+bool TSummary::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView1) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            showSelection(true);
+            break;
+        case QEvent::FocusOut:
+            showSelection(false);
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+                ListView1KeyDown(Qt::Key_Delete);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSummary::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    layoutControls();
+}
+
+void TSummary::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void TSummary::layoutControls()
+{
+    // The list fills the window above the panel; the panel runs along the bottom.
+    Panel1->setGeometry(0, height() - PanelHeight, width(), PanelHeight);
+    ListView1->setGeometry(0, 0, width(), height() - PanelHeight);
+    FormResize();
+}
+
+void TSummary::showSelection(bool shown)
+{
+    // Without the focus the selected row is drawn like any other row: its
+    // highlight takes the colours of an unselected row.
+    if (shown) {
+        ListView1->setPalette(QPalette());
+    } else {
+        QPalette hidden = palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            hidden.setColor(group, QPalette::Highlight, hidden.color(group, QPalette::Base));
+            hidden.setColor(group, QPalette::HighlightedText, hidden.color(group, QPalette::Text));
+        }
+        ListView1->setPalette(hidden);
+    }
+    ListView1->viewport()->update();
+}
+
+std::optional<TSummary::Order> TSummary::currentOrder() const
+{
+    if (SortDirection == 0 || SortColumn < 0 || SortColumn >= ColumnCount)
+        return std::nullopt;
+    return Order{SortColumn, SortDirection > 0 ? 1 : -1};
+}
+
+bool TSummary::listIsInCurrentOrder() const
+{
+    const std::optional<Order> order = currentOrder();
+    return !order || RowCount() < 2 || m_knownOrder == order;
+}
+
+void TSummary::insertSorted(QTreeWidgetItem* item)
+{
+    // A sorted list takes the new row at its upper bound, after the rows it
+    // equals: the place a stable sort of the list with the row appended would
+    // give it, found with a binary search's comparisons.
+    if (listIsInCurrentOrder()) {
+        int low = 0;
+        int high = RowCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (ListView1Compare(item, ListView1->topLevelItem(middle)) < 0)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        ListView1->insertTopLevelItem(low, item);
+        m_knownOrder = currentOrder();
+        return;
+    }
+    ListView1->addTopLevelItem(item);
+    sortList();
+}
+
+void TSummary::sortList()
+{
+    const std::optional<Order> order = currentOrder();
+    if (!order || listIsInCurrentOrder()) {
+        // Every row compares equal, or the rows already stand in this order:
+        // a stable sort would change nothing.
+        m_knownOrder = order;
+        return;
+    }
+
+    QTreeWidgetItem* current = ListView1->currentItem();
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+
+    // Keys are read once per row; the rows are taken out and put back in one
+    // step each, so a long list costs n log n comparisons and no more.
+    const QList<QTreeWidgetItem*> items = ListView1->invisibleRootItem()->takeChildren();
+    std::vector<std::pair<RowKey, QTreeWidgetItem*>> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (QTreeWidgetItem* item : items)
+        keyed.emplace_back(keyOf(item, order->column), item);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        ++m_comparisons;
+        const int byKey = compareKeys(a.first, b.first, order->column);
+        return order->sign > 0 ? byKey > 0 : byKey < 0;
+    });
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(items.size());
+    for (const auto& entry : keyed)
+        sorted.append(entry.second);
+    ListView1->addTopLevelItems(sorted);
+
+    if (current)
+        ListView1->selectionModel()->setCurrentIndex(ListView1->indexFromItem(current),
+                                                     QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
+    m_knownOrder = order;
+}
+
+TSummary::RowMail TSummary::rowMail(const QTreeWidgetItem* item) const
+{
+    RowMail mail;
+    mail.number = item->data(0, NumberRole).toString();
+    mail.octets = item->data(0, OctetsRole).toLongLong();
+    mail.from = item->data(0, FromRole).toString();
+    mail.subject = item->data(0, SubjectRole).toString();
+    mail.serial = item->data(0, SerialRole).toULongLong();
+    return mail;
+}
+
+void TSummary::removeRow(quint64 serial)
+{
+    // The list may have been rebuilt while the server was asked; the row is
+    // found again by its serial, not by a pointer kept across the waits.
+    for (int i = 0; i < RowCount(); ++i) {
+        if (ListView1->topLevelItem(i)->data(0, SerialRole).toULongLong() == serial) {
+            delete ListView1->takeTopLevelItem(i);
+            return;
+        }
+    }
+}
+
+void TSummary::DeleteSelected()
+{
+    // A Delete key that arrives while this delete talks to the server.
+    if (m_deleting)
+        return;
+    m_deleting = true;
+
+    if (m_host.Timer1)
+        m_host.Timer1->stop();
+
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    if (!selected.isEmpty()) {
+        const RowMail mail = rowMail(selected.first());
+        if (m_dialogs.Confirm(QStringLiteral("Are you sure, You want to DELETE mail : ") +
+                              VisibleText(mail.number)))
+            deleteMail(mail);
+    }
+
+    if (m_host.Timer1 && m_host.CheckEnabled && m_host.CheckEnabled() && !m_host.Timer1->isActive())
+        m_host.Timer1->start();
+    m_deleting = false;
+}
+
+void TSummary::deleteMail(const RowMail& mail)
+{
+    TPop3Client* pop = m_host.pop;
+    if (!pop)
+        return;
+    const QString shownNumber = VisibleText(mail.number);
+    bool isNumber = false;
+    const int number = mail.number.trimmed().toInt(&isNumber);
+    if (!isNumber || number <= 0) {
+        m_dialogs.Message(QStringLiteral("Mail ") + shownNumber +
+                          QStringLiteral(" has no number on the server; it was not deleted."));
+        return;
+    }
+    // The client serves one exchange at a time: a check that is talking to
+    // the server (its waits let this key through) must finish first.
+    if (pop->ProtocolState() != pop3Disconnected) {
+        m_dialogs.Message(QStringLiteral("Mail ") + shownNumber +
+                          QStringLiteral(" was not deleted: a mail check is running. Try again when it "
+                                         "has finished."));
+        return;
+    }
+
+    // Mail numbers move when other programs delete mail: delete only when the
+    // server's mail n is still the one this row announced.
+    QString problem;
+    switch (checkSameMail(mail, number)) {
+    case SameMail::Yes:
+        pop->setMsgNum(number);
+        if (pop->Dele())
+            removeRow(mail.serial);
+        else if (pop->LastResponse().startsWith(QLatin1Char('-')))
+            problem = QStringLiteral("The server did not delete mail ") + shownNumber + QStringLiteral(" : ") +
+                      VisibleText(pop->LastResponse());
+        else
+            problem = QStringLiteral("Mail ") + shownNumber +
+                      QStringLiteral(" was not deleted: the server did not answer.");
+        break;
+    case SameMail::Changed:
+        problem = QStringLiteral("The mailbox has changed since mail ") + shownNumber +
+                  QStringLiteral(" was listed; it was not deleted.");
+        break;
+    case SameMail::NoAnswer:
+        problem = QStringLiteral("Mail ") + shownNumber +
+                  QStringLiteral(" was not deleted: the server could not be asked whether it is still "
+                                 "the mail listed.");
+        break;
+    }
+    if (!problem.isEmpty()) {
+        // Nothing is marked for deletion: end the session before the box
+        // rather than hold it open while the user reads.
+        pop->Quit();
+        m_dialogs.Message(problem);
+    }
+    recheckWithOptionsOff();
+}
+
+TSummary::SameMail TSummary::checkSameMail(const RowMail& mail, int number)
+{
+    TPop3Client& pop = *m_host.pop;
+    // A refusal leaves the session logged in: the server has no such mail.
+    // Anything else (no connection, no login, a dropped line) is no answer.
+    auto failure = [&pop] {
+        return pop.ProtocolState() == pop3Transaction && pop.LastResponse().startsWith(QLatin1Char('-'))
+                   ? SameMail::Changed
+                   : SameMail::NoAnswer;
+    };
+
+    pop.setMsgNum(number);
+    if (!pop.List())
+        return failure();
+    if (pop.MsgNum() != number || pop.MsgSize() != mail.octets)
+        return SameMail::Changed;
+
+    THeaderCapture capture;
+    capture.Reset();
+    bool read = false;
+    {
+        const MessageLineSwap swap(pop, [&capture, &pop](QObject*) { capture.Take(pop.LastResponse()); });
+        pop.setMsgLines(0);
+        pop.setMsgNum(number);
+        read = pop.Top();
+    }
+    if (!read)
+        return failure();
+    if (DecodeHeaderText(capture.FromPart()) != mail.from ||
+        DecodeHeaderText(capture.SubjectPart()) != mail.subject)
+        return SameMail::Changed;
+    return SameMail::Yes;
+}
+
+void TSummary::recheckWithOptionsOff()
+{
+    const bool sound = isTicked(m_host.Sound);
+    const bool popUp = isTicked(m_host.PopUpChkBox);
+    const bool ask = isTicked(m_host.ask);
+    setTicked(m_host.Sound, false);
+    setTicked(m_host.PopUpChkBox, false);
+    setTicked(m_host.ask, false);
+
+    // The check's Connect finds the session the delete left open; its STAT
+    // no longer counts the marked mail and its QUIT makes the server delete it.
+    if (m_host.GetAndDisplayMessages)
+        m_host.GetAndDisplayMessages();
+    else if (m_host.pop)
+        m_host.pop->Quit();
+
+    // The pop-up box's rule sets the ask box, so the ask box comes last.
+    setTicked(m_host.Sound, sound);
+    setTicked(m_host.PopUpChkBox, popUp);
+    setTicked(m_host.ask, ask);
+}
