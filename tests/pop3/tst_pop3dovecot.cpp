@@ -1,0 +1,195 @@
+// TPop3Client and postlark-pop3 against a real Dovecot, plain and over
+// implicit TLS: login, STAT, LIST n, TOP n 0, DELE and QUIT.
+
+#include "dovecotfixture.h"
+#include "fakebeeper.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+#include <memory>
+
+namespace {
+
+QByteArray sampleMail(const QByteArray& subject)
+{
+    return "From: Ann Example <ann@example.org>\n"
+           "Subject: " + subject + "\n"
+           "\n"
+           "Hello.\n"
+           ".a line that starts with a dot\n";
+}
+
+} // namespace
+
+class TestPop3Dovecot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sessionAgainstTheServer_data();
+    void sessionAgainstTheServer();
+    void refusedPassword();
+    void untrustedCertificateFailsTheConnect();
+    void toolRunsAgainstTheServer_data();
+    void toolRunsAgainstTheServer();
+
+private:
+    QString plainHost() const { return QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()); }
+    QString tlsHost() const { return QStringLiteral("pop3s://127.0.0.1:%1").arg(m_dovecot.tlsPort()); }
+
+    DovecotFixture m_dovecot;
+    FakeBeeper m_beeper;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<TPop3Client> m_client;
+    QStringList m_trace;
+    QStringList m_lines;
+};
+
+void TestPop3Dovecot::initTestCase()
+{
+    m_dovecot.addUser(QStringLiteral("plain"), QStringLiteral("plain secret"));
+    m_dovecot.addUser(QStringLiteral("tls"), QStringLiteral("tls secret"));
+    m_dovecot.addUser(QStringLiteral("tool"), QStringLiteral("tool secret"));
+    POSTLARK_START_DOVECOT(m_dovecot);
+}
+
+void TestPop3Dovecot::init()
+{
+    m_trace.clear();
+    m_lines.clear();
+    m_wait = std::make_unique<TWait>();
+    m_wait->setBeeper(&m_beeper);
+    m_wait->setInterval(100);
+    m_client = std::make_unique<TPop3Client>();
+    m_client->setWait(m_wait.get());
+    m_client->setTimeOut(100); // 10 s; Dovecot delays a refusal by 2 s
+    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+    m_client->OnMessageLine = [this](QObject*) { m_lines << m_client->LastResponse(); };
+}
+
+void TestPop3Dovecot::cleanup()
+{
+    m_client.reset();
+    m_wait.reset();
+}
+
+void TestPop3Dovecot::sessionAgainstTheServer_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("implicit tls") << true;
+}
+
+void TestPop3Dovecot::sessionAgainstTheServer()
+{
+    QFETCH(bool, tls);
+    const QString user = tls ? QStringLiteral("tls") : QStringLiteral("plain");
+    QVERIFY(!m_dovecot.addMail(user, sampleMail("first")).isEmpty());
+    QVERIFY(!m_dovecot.addMail(user, sampleMail("second")).isEmpty());
+    m_client->setHost(tls ? tlsHost() : plainHost());
+    m_client->setCaFile(m_dovecot.caFile());
+    m_client->setUserName(user);
+    m_client->setPassWord(user + QStringLiteral(" secret"));
+
+    QVERIFY2(m_client->Connect(), qPrintable(m_trace.join(QLatin1Char('\n'))));
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK Dovecot (Debian) ready."));
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 2);
+    const int total = m_client->MsgSize();
+
+    m_client->setMsgNum(2);
+    QVERIFY(m_client->List());
+    QCOMPARE(m_client->MsgNum(), 2);
+    const int second = m_client->MsgSize();
+    QVERIFY(second > 0 && second < total);
+
+    m_client->setMsgLines(0);
+    QVERIFY(m_client->Top());
+    QVERIFY(m_lines.contains(QStringLiteral("From: Ann Example <ann@example.org>")));
+    QVERIFY(m_lines.contains(QStringLiteral("Subject: first")) != m_lines.contains(QStringLiteral("Subject: second")));
+    QCOMPARE(m_lines.last(), QString()); // the header's end; no body line
+    QVERIFY(!m_lines.contains(QStringLiteral("Hello.")));
+
+    QVERIFY(m_client->Dele());
+    QVERIFY(m_client->Quit());
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK Logging out, messages deleted."));
+    QCOMPARE(m_dovecot.mailCount(user), 1);
+
+    // A fresh session sees what is left.
+    QVERIFY(m_client->Connect());
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 1);
+    QCOMPARE(m_client->MsgSize(), total - second);
+    QVERIFY(m_client->Quit());
+    QVERIFY(m_trace.contains(QStringLiteral("> PASS ****")));
+    for (const QString& text : std::as_const(m_trace))
+        QVERIFY2(!text.contains(QLatin1String("secret")), qPrintable(text));
+}
+
+void TestPop3Dovecot::refusedPassword()
+{
+    m_client->setHost(plainHost());
+    m_client->setUserName(QStringLiteral("plain"));
+    m_client->setPassWord(QStringLiteral("wrong"));
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("-ERR [AUTH] Authentication failed."));
+    QCOMPARE(m_client->ProtocolState(), pop3WaitingPass);
+    QCOMPARE(m_client->MsgCount(), 0);
+    QVERIFY(m_client->ErrorMessage().isEmpty());
+    QVERIFY(m_client->Quit());
+}
+
+void TestPop3Dovecot::untrustedCertificateFailsTheConnect()
+{
+    m_client->setHost(tlsHost());
+    m_client->setUserName(QStringLiteral("tls"));
+    QVERIFY(!m_client->Connect());
+    const QString start = QStringLiteral("-ERR Can't connect to host '") + tlsHost() + QLatin1Char('\'');
+    QVERIFY2(m_client->ErrorMessage().startsWith(start), qPrintable(m_client->ErrorMessage()));
+    QVERIFY(m_client->ErrorMessage().size() > start.size());
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+}
+
+void TestPop3Dovecot::toolRunsAgainstTheServer_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("implicit tls") << true;
+}
+
+void TestPop3Dovecot::toolRunsAgainstTheServer()
+{
+    QFETCH(bool, tls);
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("tool"), sampleMail("for the tool")).isEmpty());
+    const int before = m_dovecot.mailCount(QStringLiteral("tool"));
+
+    QProcess tool;
+    QSignalSpy finished(&tool, &QProcess::finished);
+    QStringList arguments = {"--timeout", "10"};
+    if (tls)
+        arguments << "--cafile" << m_dovecot.caFile();
+    arguments << (tls ? tlsHost() : plainHost()) << "tool" << "list=1" << "top=1" << "dele=1";
+    tool.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
+    tool.write("tool secret\n");
+    tool.closeWriteChannel();
+    QVERIFY(finished.wait(60000));
+    const QByteArray out = tool.readAllStandardOutput();
+    QVERIFY2(tool.exitCode() == 0, out.constData());
+    QVERIFY(out.startsWith("Connected with POP3 server\n< +OK Dovecot (Debian) ready.\n"));
+    QVERIFY(out.contains("> PASS ****\n"));
+    QVERIFY(out.contains("| Subject: for the tool\n"));
+    QVERIFY(out.contains("\ndele: true "));
+    QVERIFY(out.contains("\nstat: true count=" + QByteArray::number(before) + ' '));
+    QVERIFY(out.contains("\n< +OK Logging out, messages deleted.\nquit: true "));
+    QVERIFY(!out.contains("secret"));
+    QCOMPARE(m_dovecot.mailCount(QStringLiteral("tool")), before - 1);
+}
+
+QTEST_MAIN(TestPop3Dovecot)
+#include "tst_pop3dovecot.moc"
