@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <iterator>
@@ -125,6 +126,21 @@ void TestResources::helpHasContentsTopic()
     QVERIFY(!html.contains("<script"));
     QVERIFY(!html.contains("http://"));
     QVERIFY(!html.contains("https://"));
+
+    // Every link inside the help has its target, and every picture is ours.
+    const QString text = QString::fromUtf8(html);
+    const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
+    for (const QRegularExpressionMatch& m : link.globalMatch(text)) {
+        const QString id = QStringLiteral("id=\"") + m.captured(1) + QLatin1Char('"');
+        QVERIFY2(text.contains(id), qPrintable(m.captured(0)));
+    }
+    const QRegularExpression image(QStringLiteral("src=\"qrc(:/[^\"]+)\""));
+    int images = 0;
+    for (const QRegularExpressionMatch& m : image.globalMatch(text)) {
+        QVERIFY2(QFile::exists(m.captured(1)), qPrintable(m.captured(1)));
+        ++images;
+    }
+    QVERIFY(images > 0);
 }
 
 QTEST_MAIN(TestResources)
