@@ -57,7 +57,7 @@ TWait::~TWait()
         endFrame(*frame);
     }
     if (!m_runs.empty())
-        qApp->removeEventFilter(this);
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void TWait::setCaption(const QString& caption)
@@ -97,7 +97,7 @@ int TWait::StartCount(const QString& caption)
 bool TWait::Run()
 {
     RunFrame frame;
-    return runFrame(frame);
+    return runFrame(frame, {});
 }
 
 bool TWait::RunOwned(const std::function<void(int runId)>& started, Limit limit)
@@ -105,21 +105,15 @@ bool TWait::RunOwned(const std::function<void(int runId)>& started, Limit limit)
     RunFrame frame;
     frame.owned = true;
     frame.counting = limit == Limit::Countdown;
-    frame.id = m_lastRunId == INT_MAX ? 1 : m_lastRunId + 1;
-    m_lastRunId = frame.id;
-    if (started)
-        started(frame.id);
-    return runFrame(frame);
+    return runFrame(frame, started);
 }
 
-bool TWait::runFrame(RunFrame& frame)
+bool TWait::runFrame(RunFrame& frame, const std::function<void(int runId)>& started)
 {
-    if (frame.id == 0) {
-        frame.id = m_lastRunId == INT_MAX ? 1 : m_lastRunId + 1;
-        m_lastRunId = frame.id;
-    }
+    frame.id = m_lastRunId == INT_MAX ? 1 : m_lastRunId + 1;
+    m_lastRunId = frame.id;
     if (m_runs.empty())
-        qApp->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     m_runs.push_back(&frame);
 
     if (frame.counting) {
@@ -129,6 +123,8 @@ bool TWait::runFrame(RunFrame& frame)
         frame.timer.start();
     }
     update();
+    if (started)
+        started(frame.id);
 
     // A run stopped before its loop starts must not wait: exec() would
     // forget the earlier exit().
@@ -139,7 +135,7 @@ bool TWait::runFrame(RunFrame& frame)
         return frame.timedOut;
     m_runs.erase(std::find(m_runs.begin(), m_runs.end(), &frame));
     if (m_runs.empty())
-        qApp->removeEventFilter(this);
+        QCoreApplication::instance()->removeEventFilter(this);
     update();
     return frame.timedOut;
 }

@@ -67,7 +67,7 @@ protected:
 
 private:
     struct RunFrame;
-    bool runFrame(RunFrame& frame);
+    bool runFrame(RunFrame& frame, const std::function<void(int runId)>& started);
     void tick(RunFrame& frame);
     static void endFrame(RunFrame& frame);
     void beep();

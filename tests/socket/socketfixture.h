@@ -12,7 +12,10 @@ struct Client
     Client()
     {
         wait.setInterval(10);
-        wait.OnTimeout = [this](QObject*) { ++timeouts; };
+        wait.OnTimeout = [this](QObject*) {
+            ++timeouts;
+            visibleAtTimeout = wait.isVisible();
+        };
         socket.setWaitCtrl(&wait);
         socket.OnSessionClosed = [this](QObject* sender, int) {
             QCOMPARE(sender, &socket);
@@ -34,6 +37,7 @@ struct Client
     TWait wait;
     TWSocket socket;
     int timeouts = 0;
+    bool visibleAtTimeout = false;
     int sessionsClosed = 0;
     int linesTooLong = 0;
 };

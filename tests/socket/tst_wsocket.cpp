@@ -62,6 +62,7 @@ private slots:
     void readWholeLineKeepsItsStart();
     void peerCloseEndsReadAndSession();
     void closeFiresOnceAndBlocksSending();
+    void deletedByItsCloseHandlerDuringRead();
     void settingsOnlyWhileClosed_data();
     void settingsOnlyWhileClosed();
     void servicePorts_data();
@@ -135,6 +136,7 @@ void TestWSocket::partialLineWhenCountRunsOut()
     QCOMPARE(line, QStringLiteral("+OK par"));
     QCOMPARE(client.timeouts, 2);
     QCOMPARE(client.socket.State(), wsConnected);
+    QVERIFY(client.visibleAtTimeout);
     QVERIFY(!client.wait.isVisible());
 }
 
@@ -214,6 +216,31 @@ void TestWSocket::closeFiresOnceAndBlocksSending()
     Peer second;
     QVERIFY(client.connectTo(second.port()) && second.waitForConnection());
     QCOMPARE(client.sessionsClosed, 1);
+}
+
+void TestWSocket::deletedByItsCloseHandlerDuringRead()
+{
+    Peer peer;
+    TWait wait;
+    wait.setInterval(10);
+    int timeouts = 0;
+    wait.OnTimeout = [&](QObject*) { ++timeouts; };
+    QPointer<TWSocket> socket = new TWSocket;
+    socket->setWaitCtrl(&wait);
+    socket->setPort(QString::number(peer.port()));
+    socket->setAddr(QStringLiteral("127.0.0.1"));
+    socket->Connect();
+    QVERIFY(socket->WaitForState(wsConnected, 500) && peer.waitForConnection());
+    socket->OnSessionClosed = [&](QObject*, int) { delete socket.data(); };
+
+    peer.connection()->write("+OK cut sh");
+    QTimer::singleShot(10, peer.connection(), [&] { peer.connection()->disconnectFromHost(); });
+    QString line;
+    QCOMPARE(socket->ReadLine(1000, line), 10);
+    QCOMPARE(line, QStringLiteral("+OK cut sh"));
+    QVERIFY(socket.isNull());
+    QCOMPARE(timeouts, 0);
+    QVERIFY(!wait.IsRunning());
 }
 
 void TestWSocket::settingsOnlyWhileClosed_data()
