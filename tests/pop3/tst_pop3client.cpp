@@ -99,6 +99,8 @@ private slots:
     void disconnectDuringTop();
     void receiveTimeoutDuringTop();
     void timedOutFlagLastsUntilConnect();
+    void endlessStatusLineEndsWithTheWait();
+    void zeroTimeOutWaitsFifteenTicks();
     void overlongReplyIsAbandoned_data();
     void overlongReplyIsAbandoned();
     void failsBeforeAnyConnection_data();
@@ -412,6 +414,35 @@ void TestPop3Client::timedOutFlagLastsUntilConnect()
     QVERIFY(m_client->Top());
     QCOMPARE(m_events, QStringList({"begin", "line:From: ann@example.org", "end"}));
     QVERIFY(m_client->Quit());
+    verifyServer();
+}
+
+void TestPop3Client::endlessStatusLineEndsWithTheWait()
+{
+    useScript(withLogin(R"(
+        C: STAT
+        FLOOD RAW: -ERR and never a line end 
+    )"));
+    QVERIFY(m_client->Pass());
+    m_client->setTimeOut(5);
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 0);
+    QCOMPARE(m_client->LastResponse().size(), TPop3Client::MaxStatusLine);
+    QVERIFY(m_client->LastResponse().startsWith(QLatin1String("-ERR and never a line end -ERR and")));
+    QCOMPARE(m_trace.last(), QStringLiteral("< ") + m_client->LastResponse());
+    QVERIFY(!m_client->Quit());
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+}
+
+void TestPop3Client::zeroTimeOutWaitsFifteenTicks()
+{
+    // 15 ticks of 100 ms leave the late greeting ample time; no wait at all
+    // would miss it.
+    useScript(QStringLiteral("DELAY 50\nS: +OK ready\n"));
+    m_wait->setInterval(100);
+    m_client->setTimeOut(0);
+    QVERIFY(m_client->Connect());
+    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK ready"));
     verifyServer();
 }
 

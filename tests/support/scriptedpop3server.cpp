@@ -108,6 +108,9 @@ std::vector<Step> parseScript(const QString& script, QStringList& problems)
             step.kind = Step::Repeat;
             step.number = numberAfterKeyword(line, 6);
             step.bytes = afterColon(line).toLatin1() + crlf;
+        } else if (starts("FLOOD RAW:")) {
+            step.kind = Step::Flood;
+            step.bytes = unescape(afterColon(line));
         } else if (starts("FLOOD:")) {
             step.kind = Step::Flood;
             step.bytes = afterColon(line).toLatin1() + crlf;
@@ -507,7 +510,7 @@ void ScriptedPop3Server::flood(Connection& connection)
 {
     constexpr qint64 backlog = 256 * 1024;
     QSslSocket* socket = connection.socket;
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState || connection.floodLine.isEmpty())
         return;
     QByteArray chunk;
     while (chunk.size() < 16 * 1024)

@@ -25,6 +25,7 @@ class QTcpServer;
 //   SLOW ms: text    send text + CR LF one byte every ms milliseconds
 //   REPEAT n: text   send the line text + CR LF n times
 //   FLOOD: text      send text + CR LF again and again until the peer closes
+//   FLOOD RAW: text  the same with text as in "R:" (e.g. no line end at all)
 //   DELAY ms         pause before the next step
 //   CLOSE            flush and close the connection
 //   ABORT            reset the connection at once
