@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The texts that tell the user how a mail check went, each within the room
+// its window gives it: the "&Check Now" box holds 100 characters, the
+// tooltip 63.
+class CheckReport
+{
+public:
+    static constexpr int MaxBoxText = 100;
+    static constexpr int MaxHint = 63;
+    static constexpr QLatin1StringView FailedPrefix{"Mail check failed : "};
+
+    // "No new mails for : " + userId + "...", and with old mails a second line
+    // " ] Old" line. A text over MaxBoxText is shortened in the user ID.
+    static QString NothingNew(const QString& userId, int msgCount, const QString& hintPrefix,
+                              const QString& hintSuffix);
+    // "Mail check failed : " + reason, within MaxBoxText or MaxHint.
+    static QString FailedBox(const QString& reason);
+    static QString FailedHint(const QString& reason);
+
+    // At most max characters: a longer text keeps what fits before "..."; it
+    // is never cut inside a character.
+    static QString Fit(const QString& text, int max);
+    // The first count UTF-16 units of text, one fewer when that would split a
+    // surrogate pair.
+    static QString LeftWhole(const QString& text, int count);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class TPop3Client;
+
+// Why the last status query of the client failed, in words for the user:
+// the server's negative reply, else the client's own error text, else what
+// the silence or the odd answer means. Read it before Quit, whose reply
+// replaces the last response.
+class FailureReason
+{
+public:
+    enum class Source { ServerRefused, ClientError, NoAnswer, OddAnswer };
+
+    static FailureReason of(const TPop3Client& pop);
+    static FailureReason of(const QString& lastResponse, const QString& errorMessage);
+
+    Source source() const { return m_source; }
+    QString text() const { return m_text; }
+
+private:
+    Source m_source = Source::NoAnswer;
+    QString m_text;
+};

@@ -1,0 +1,411 @@
+#include "app/start.h"
+
+#include "app/failurereason.h"
+#include "app/popmenu.h"
+#include "app/scopeguard.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/programicons.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "tray/trayicon.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+// The window's layout as designed, grown where the default font needs room.
+constexpr int ClientWidth = 230;
+constexpr int ClientHeight = 138;
+constexpr int Panel1Height = 105;
+constexpr int FieldLeft = 112;
+constexpr int FieldWidth = 113;
+constexpr int FieldHeight = 21;
+constexpr int LabelGap = 4;
+constexpr int CheckInterval = 300000;
+constexpr int BlinkInterval = 750;
+
+// A failure of the five kinds that the server error report recognises.
+struct ServerErrorRow
+{
+    QStringList words;  // any of them, case-sensitive, anywhere in the text
+    QLatin1StringView message;
+    enum Append { Nothing, Address, UserId } append;
+    enum Flag { Auth, Connect, BadHost } flag;
+    enum Action { EmptyPasswordFocusUser, None, FocusPassword } action;
+};
+
+const QList<ServerErrorRow>& serverErrorRows()
+{
+    static const QList<ServerErrorRow> rows{
+        {{QStringLiteral("No user specified")}, QLatin1StringView("No user specified : "),
+         ServerErrorRow::Nothing, ServerErrorRow::Auth, ServerErrorRow::EmptyPasswordFocusUser},
+        {{QStringLiteral("unknown, or access denied")}, QLatin1StringView("User unknown, or Access denied :"),
+         ServerErrorRow::Nothing, ServerErrorRow::Auth, ServerErrorRow::EmptyPasswordFocusUser},
+        {{QStringLiteral("Can't connect to host")}, QLatin1StringView("Error connecting to the host : "),
+         ServerErrorRow::Address, ServerErrorRow::Connect, ServerErrorRow::None},
+        {{QStringLiteral("Password failed for"), QStringLiteral("No password specified")},
+         QLatin1StringView("Authorisation failed for user : "), ServerErrorRow::UserId, ServerErrorRow::Auth,
+         ServerErrorRow::FocusPassword},
+        {{QStringLiteral("Cannot convert host address")}, QLatin1StringView("Cannot convert host address : "),
+         ServerErrorRow::Address, ServerErrorRow::BadHost, ServerErrorRow::None},
+    };
+    return rows;
+}
+
+bool containsAny(const QString& text, const QStringList& words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&](const QString& word) { return text.contains(word, Qt::CaseSensitive); });
+}
+
+// The author and maker credits behind the trigger word.
+const QLatin1StringView CreditWord{"quimbelox"};
+const QLatin1StringView AuthorCredit{"Written by the Postlark team"};
+const QLatin1StringView MakerCredit{"Postlark developers, 2026"};
+} // namespace
+
+TStart::TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
+               INotificationArea& notificationArea, QWidget* parent)
+    : QDialog(parent), m_application(application), m_dialogs(dialogs), m_beeper(beeper), m_launcher(launcher),
+      m_notificationArea(notificationArea)
+{
+    setObjectName(QStringLiteral("Start"));
+    setWindowTitle(QStringLiteral("Postlark"));
+    // A dialog border with no title-bar buttons: no system menu, no close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowIcon(AppIcon());
+    ShowModal = [](QDialog& window) { window.exec(); };
+
+    createControls();
+    layoutControls();
+    createComponents();
+}
+
+TStart::~TStart() = default;
+
+void TStart::createControls()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    Label1 = new QLabel(QStringLiteral("User ID"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("Password"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3 = new QLabel(QStringLiteral("POP server address"), Panel1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+
+    userid = new QLineEdit(Panel1);
+    userid->setObjectName(QStringLiteral("userid"));
+    password = new QLineEdit(Panel1);
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
+    Addressc = new QComboBox(Panel1);
+    Addressc->setObjectName(QStringLiteral("Addressc"));
+    Addressc->setEditable(true);
+    Addressc->setMaxVisibleItems(10);
+    // The address history belongs to the store: typing never adds to it.
+    Addressc->setInsertPolicy(QComboBox::NoInsert);
+    Label1->setBuddy(userid);
+    Label2->setBuddy(password);
+    Label3->setBuddy(Addressc);
+
+    CoverPnl = new QLabel(QStringLiteral("Connecting to mail server..."), Panel1);
+    CoverPnl->setObjectName(QStringLiteral("CoverPnl"));
+    CoverPnl->setAlignment(Qt::AlignCenter);
+    CoverPnl->setAutoFillBackground(true);
+    QFont coverFont = CoverPnl->font();
+    coverFont.setBold(true);
+    coverFont.setPixelSize(13);
+    CoverPnl->setFont(coverFont);
+    CoverPnl->hide();
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    ok = new QPushButton(QStringLiteral("&OK"), Panel2);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    Cancel = new QPushButton(QStringLiteral("&Cancel"), Panel2);
+    Cancel->setObjectName(QStringLiteral("Cancel"));
+    Cancel->setAutoDefault(false);
+
+    // The POP3 client's countdown: below Panel2's visible area, never seen.
+    Wait1 = new TWait(Panel2);
+    Wait1->setObjectName(QStringLiteral("Wait1"));
+    Wait1->setCaption(QStringLiteral("60"));
+    Wait1->setInterval(1000);
+
+    setTabOrder(userid, password);
+    setTabOrder(password, Addressc);
+    setTabOrder(Addressc, ok);
+    setTabOrder(ok, Cancel);
+
+    connect(ok, &QPushButton::clicked, this, &TStart::okClick);
+    connect(Cancel, &QPushButton::clicked, this, &TStart::CancelClick);
+}
+
+void TStart::layoutControls()
+{
+    // The designed places, with the fields moved right (and the window
+    // widened) only as far as the default font's labels need.
+    const int labelWidth = std::max({Label1->sizeHint().width(), Label2->sizeHint().width(),
+                                     Label3->sizeHint().width()});
+    const int fieldLeft = std::max(FieldLeft, 5 + labelWidth + LabelGap);
+    const int fieldHeight = std::max({FieldHeight, userid->sizeHint().height(), Addressc->sizeHint().height()});
+    const int rowStep = std::max(32, fieldHeight + 8);
+    const int width = fieldLeft + FieldWidth + 5;
+    const int panel1Height = std::max(Panel1Height, 8 + 2 * rowStep + fieldHeight + 12);
+
+    const int tops[3] = {8, 8 + rowStep, 8 + 2 * rowStep};
+    QLabel* labels[3] = {Label1, Label2, Label3};
+    QWidget* fields[3] = {userid, password, Addressc};
+    for (int row = 0; row < 3; ++row) {
+        const QSize hint = labels[row]->sizeHint();
+        labels[row]->setGeometry(fieldLeft - LabelGap - hint.width(), tops[row] + (fieldHeight - hint.height()) / 2,
+                                 hint.width(), hint.height());
+        fields[row]->setGeometry(fieldLeft, tops[row], FieldWidth, fieldHeight);
+    }
+    Panel1->setGeometry(0, 0, width, panel1Height);
+    CoverPnl->setGeometry(2, 2, width - 4, panel1Height - 2);
+
+    const int buttonWidth = std::max({73, ok->sizeHint().width(), Cancel->sizeHint().width()});
+    const int buttonHeight = std::max(25, ok->sizeHint().height());
+    const int panel2Height = std::max(ClientHeight - Panel1Height, buttonHeight + 8);
+    Panel2->setGeometry(0, panel1Height, width, panel2Height);
+    const int buttonsLeft = (width - 2 * buttonWidth - 8) / 2;
+    ok->setGeometry(buttonsLeft, 4, buttonWidth, buttonHeight);
+    Cancel->setGeometry(buttonsLeft + buttonWidth + 8, 4, buttonWidth, buttonHeight);
+    Wait1->setGeometry(64, panel2Height + 128 - (ClientHeight - Panel1Height), 33, 25);
+
+    setFixedSize(std::max(ClientWidth, width), std::max(ClientHeight, panel1Height + panel2Height));
+}
+
+void TStart::createComponents()
+{
+    pop = new TPop3Client(this);
+    pop->setObjectName(QStringLiteral("pop"));
+    pop->setWait(Wait1);
+    pop->setTimeOut(15);
+    pop->setMsgLines(0);
+    pop->setMsgNum(0);
+    pop->OnDisplay = [this](QObject* sender, const QString& msg) { popDisplay(sender, msg); };
+    pop->OnMessageLine = [this](QObject* sender) { popMessageLine(sender); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(CheckInterval);
+    connect(Timer1, &QTimer::timeout, this, &TStart::Timer1Timer);
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(BlinkInterval);
+    connect(Timer2, &QTimer::timeout, this, &TStart::Timer2Timer);
+    Timer2->start();
+
+    popmenu = new TPopMenu(this);
+    connect(popmenu->CheckNow1, &QAction::triggered, this, &TStart::CheckNow1Click);
+    connect(popmenu->MailSummary1, &QAction::triggered, this, &TStart::MailSummary1Click);
+    connect(popmenu->RunMailer1, &QAction::triggered, this, &TStart::RunMailer1Click);
+    connect(popmenu->Enabled, &QAction::triggered, this, &TStart::enabledChanged);
+    connect(popmenu->Options1, &QAction::triggered, this, &TStart::Options1Click);
+    connect(popmenu->Help1, &QAction::triggered, this, &TStart::Help1Click);
+    connect(popmenu->Exit1, &QAction::triggered, this, &TStart::Exit1Click);
+
+    // The tray icon takes the application's icon as it is now: the program
+    // file's, until this window's first activation.
+    Tray = new TTrayIcon(m_notificationArea, m_application, this);
+    Tray->setObjectName(QStringLiteral("Tray"));
+    Tray->setActive(true);
+    Tray->setPopupMenu(popmenu);
+    Tray->setSeparateIcon(false);
+    Tray->OnDblClick = [this](QObject* sender) { TrayDblClick(sender); };
+}
+
+void TStart::attach(TForm1& form1, TSummary& summary, TSettings& settings)
+{
+    m_form1 = &form1;
+    m_summary = &summary;
+    m_settings = &settings;
+}
+
+TLoginFields TStart::loginFields() const
+{
+    return {userid, password, Addressc, CoverPnl};
+}
+
+void TStart::showCentred()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+    userid->setFocus(Qt::OtherFocusReason);
+}
+
+bool TStart::event(QEvent* event)
+{
+    if (event->type() == WM_LOGIN_REQUEST) {
+        WMLoginRequest();
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TStart::reject()
+{
+    // Escape and the window manager's close do nothing: only Cancel ends the
+    // program from here.
+}
+
+void TStart::FormActivate()
+{
+    m_application.setIcon(windowIcon());
+    MailCount = 0;
+    NextToPop = 1;
+    // The automatic login with a saved password runs once, at start-up. Every
+    // box of a failed attempt hands the activation back to this window, and
+    // posting again each time would repeat the failing login without end.
+    if (m_form1 && m_form1->SavePassWd->isChecked() && !m_autoLoginPosted && !m_loggedIn) {
+        m_autoLoginPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
+    }
+}
+
+void TStart::okClick()
+{
+    QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
+}
+
+void TStart::CancelClick()
+{
+    m_application.Terminate();
+}
+
+void TStart::focusField(QWidget* field)
+{
+    // A hidden window cannot take the focus; a check from the tray reports
+    // into it, and that must neither fail nor disturb the running exchange.
+    if (isVisible())
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void TStart::loginFailed(QWidget* focus)
+{
+    CoverPnl->hide();
+    ok->setEnabled(true);
+    if (focus)
+        focusField(focus);
+}
+
+void TStart::WMLoginRequest()
+{
+    // A request queued behind a running attempt, or one after the login,
+    // finds nothing to do.
+    if (m_exchangeRunning || m_loggedIn)
+        return;
+
+    ok->setEnabled(false);
+    AuthFailed = false;
+    if (userid->text() == CreditWord) {
+        userid->setText(AuthorCredit);
+        password->clear();
+        Addressc->setEditText(MakerCredit);
+        return;
+    }
+    ConnectFailed = false;
+    BadHostAddress = false;
+
+    bool statSucceeded = false;
+    FailureReason reason;
+    {
+        m_exchangeRunning = true;
+        ScopeGuard done([this] { m_exchangeRunning = false; });
+        // An error that escapes the attempt still leaves the window ready for
+        // a correction; the error itself goes on to the default handling.
+        ScopeGuard ready([this] { loginFailed(nullptr); }, ScopeGuard::OnException);
+
+        pop->setWait(Wait1);
+        pop->setHost(Addressc->currentText());
+        pop->setUserName(userid->text());
+        pop->setPassWord(password->text());
+
+        pop->Connect();
+        if (BadHostAddress || ConnectFailed) {
+            loginFailed(Addressc);
+            return;
+        }
+        statSucceeded = pop->Stat();
+        reason = FailureReason::of(*pop);  // before QUIT's reply replaces it
+        pop->Quit();
+    }
+
+    if (AuthFailed) {
+        loginFailed(nullptr);  // the report has placed the focus
+        return;
+    }
+    if (!statSucceeded) {
+        // Connection lost and not regained during the login: already told.
+        if (ConnectFailed || BadHostAddress) {
+            loginFailed(Addressc);
+            return;
+        }
+        // Refused in words the reports do not know, no answer in time, no
+        // host: a failure all the same, never a login to save.
+        m_dialogs.Message(QLatin1String("Login failed : ") + reason.text());
+        loginFailed(reason.source() == FailureReason::Source::ServerRefused ? static_cast<QWidget*>(password) : Addressc);
+        return;
+    }
+
+    m_loggedIn = true;
+    if (m_settings && m_form1)
+        m_settings->SaveAtLogin(loginFields(), *m_form1);
+    CheckForMailsNow();
+    hide();
+    minimizeToTray();
+}
+
+void TStart::popDisplay(QObject* sender, const QString& msg)
+{
+    Q_UNUSED(sender);
+    for (const ServerErrorRow& row : serverErrorRows()) {
+        if (!containsAny(msg, row.words))
+            continue;
+        QString text = row.message;
+        if (row.append == ServerErrorRow::Address)
+            text += Addressc->currentText();
+        else if (row.append == ServerErrorRow::UserId)
+            text += userid->text();
+        m_dialogs.Message(text);
+
+        switch (row.flag) {
+        case ServerErrorRow::Auth: AuthFailed = true; break;
+        case ServerErrorRow::Connect: ConnectFailed = true; break;
+        case ServerErrorRow::BadHost: BadHostAddress = true; break;
+        }
+        if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
+            password->clear();
+            focusField(userid);
+        } else if (row.action == ServerErrorRow::FocusPassword) {
+            focusField(password);
+        }
+    }
+}

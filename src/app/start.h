@@ -1,0 +1,174 @@
+#pragma once
+
+#include "pop3/headercapture.h"
+#include "settings/settings.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <functional>
+
+class IBeeper;
+class IDialogs;
+class ILauncher;
+class INotificationArea;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class TApplication;
+class TFallbackWindow;
+class TForm1;
+class TPop3Client;
+class TPopMenu;
+class TSummary;
+class TTrayIcon;
+class TWait;
+
+// The main window. First of all the login window; once logged in it hides and
+// the program lives in the notification area, driven by its timers and its
+// tray menu. It owns the POP3 client and every exchange with the server.
+//
+// The implementation is spread over three sources: start.cpp (the window, the
+// login and the server error reports), startcheck.cpp (the mail check and the
+// new-mail pop-ups) and startmenu.cpp (the tray menu, the blinking, the
+// fallback window).
+class TStart : public QDialog
+{
+    Q_OBJECT
+public:
+    // The login request posted by OK and by the automatic login.
+    static constexpr QEvent::Type WM_LOGIN_REQUEST = QEvent::Type(QEvent::User + 1);
+    static constexpr int MaxCheckNowText = 100;
+
+    TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
+           INotificationArea& notificationArea, QWidget* parent = nullptr);
+    ~TStart() override;
+
+    // The windows created after this one, and the store; handed over by the
+    // start-up before the loop runs.
+    void attach(TForm1& form1, TSummary& summary, TSettings& settings);
+    TLoginFields loginFields() const;
+
+    // Shows the window centred on the screen with the focus in userid.
+    void showCentred();
+
+    // Controls.
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* userid = nullptr;
+    QLineEdit* password = nullptr;
+    QComboBox* Addressc = nullptr;
+    QLabel* CoverPnl = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* Cancel = nullptr;
+    TWait* Wait1 = nullptr;
+
+    // Non-visual members.
+    TPop3Client* pop = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    TTrayIcon* Tray = nullptr;
+    TPopMenu* popmenu = nullptr;
+
+    // Login outcome flags, set by popDisplay.
+    bool AuthFailed = false;
+    bool ConnectFailed = false;
+    bool BadHostAddress = false;
+
+    // The mail check's state.
+    int MailCount = 0;
+    int NextToPop = 0;
+    QString HintPrefix;
+    QString HintSuffix;
+    bool NewMailFound = false;
+    int BlinkPhase = 0;
+
+    // Login window.
+    void FormActivate();
+    void okClick();
+    void CancelClick();
+    void WMLoginRequest();
+    void popDisplay(QObject* sender, const QString& msg);
+
+    // Mail check and pop-ups.
+    void SetSinglePlural(int count);
+    void GetAndDisplayMessages();
+    void CheckForMailsNow();
+    void Timer1Timer();
+    void CheckNow1Click();
+    void PopUpAllMails();
+    void popMessageLine(QObject* sender);
+    const THeaderCapture& HeaderCapture() const { return m_capture; }
+
+    // Tray menu.
+    void MailSummary1Click();
+    void RunMailer1Click();
+    void EnabledClick();
+    void Options1Click();
+    void Help1Click();
+    void Exit1Click();
+    void TrayDblClick(QObject* sender);
+    void Timer2Timer();
+
+    // Whether the tray menu's Enabled item carries its check mark.
+    bool CheckEnabled() const;
+    // Whether a POP3 exchange is running right now.
+    bool ExchangeRunning() const { return m_exchangeRunning; }
+    // Whether the last check's status query failed, and why.
+    bool LastCheckFailed() const { return m_lastCheckFailed; }
+    QString LastCheckFailure() const { return m_lastCheckFailure; }
+    bool LoggedIn() const { return m_loggedIn; }
+
+    // A second start of the program asked this one to come forward.
+    void BringForward();
+
+    // The window shown instead of the tray icon when there is no
+    // notification area; null until it is needed.
+    TFallbackWindow* FallbackWindow() const { return m_fallback; }
+
+    // Shows the settings and summary windows modally; tests replace it.
+    std::function<void(QDialog& window)> ShowModal;
+
+protected:
+    bool event(QEvent* event) override;
+    void reject() override;
+
+private:
+    void createControls();
+    void layoutControls();
+    void createComponents();
+    void focusField(QWidget* field);
+    void loginFailed(QWidget* focus);
+
+    void setTrayHint(const QString& hint);
+    void setTrayIcon(const QIcon& icon);
+    void setTrayActive(bool active);
+    void minimizeToTray();
+    void showTrayFallbackIfNeeded();
+    void messageWithoutTray(const QString& text);
+    void showNothingNew();
+    void enabledChanged();
+    void restartCheckTimerIfEnabled();
+
+    TApplication& m_application;
+    IDialogs& m_dialogs;
+    IBeeper& m_beeper;
+    ILauncher& m_launcher;
+    INotificationArea& m_notificationArea;
+    TForm1* m_form1 = nullptr;
+    TSummary* m_summary = nullptr;
+    TSettings* m_settings = nullptr;
+    TFallbackWindow* m_fallback = nullptr;
+
+    THeaderCapture m_capture;
+    bool m_exchangeRunning = false;
+    bool m_lastCheckFailed = false;
+    QString m_lastCheckFailure;
+    bool m_autoLoginPosted = false;
+    bool m_loggedIn = false;
+};

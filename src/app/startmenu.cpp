@@ -1,0 +1,198 @@
+// TStart: the tray menu, the blinking, and the ways back to the user when
+// the notification area cannot hold the icon.
+#include "app/start.h"
+
+#include "app/checkreport.h"
+#include "app/fallbackwindow.h"
+#include "app/popmenu.h"
+#include "app/scopeguard.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/eoutofresources.h"
+#include "platform/launcher.h"
+#include "platform/programicons.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+constexpr int MaxCommandLine = 255;
+}
+
+bool TStart::CheckEnabled() const
+{
+    return popmenu->Enabled->isChecked();
+}
+
+void TStart::restartCheckTimerIfEnabled()
+{
+    if (CheckEnabled())
+        Timer1->start();
+}
+
+void TStart::Timer2Timer()
+{
+    if (BlinkPhase == 0)
+        setTrayIcon(SummaryIcon());
+    else
+        setTrayIcon(m_application.Icon());
+    BlinkPhase = (BlinkPhase + 1) % 2;
+}
+
+void TStart::EnabledClick()
+{
+    // Toggles the check mark; the menu item's own trigger does the rest.
+    popmenu->Enabled->trigger();
+}
+
+void TStart::enabledChanged()
+{
+    if (CheckEnabled()) {
+        Timer1->start();  // the first check comes one full interval later
+        if (pop->MsgCount() <= 0)
+            setTrayIcon(m_application.Icon());
+        else if (!Timer2->isActive())
+            Timer2->start();
+    } else {
+        Timer1->stop();
+        Timer2->stop();
+        setTrayIcon(SettingsIcon());
+    }
+}
+
+void TStart::MailSummary1Click()
+{
+    // The summary can delete on the server, so it waits for a running
+    // exchange to end: refused quietly, the user can pick it again.
+    if (m_exchangeRunning)
+        return;
+    Timer1->stop();
+    ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
+    m_application.Restore();
+    ShowModal(*m_summary);
+    minimizeToTray();
+    if (m_exchangeRunning)
+        return;
+    // Refreshes the client's count only; the announcements stay as they are.
+    m_exchangeRunning = true;
+    ScopeGuard done([this] { m_exchangeRunning = false; });
+    pop->Connect();
+    pop->Stat();
+    pop->Quit();
+}
+
+void TStart::Options1Click()
+{
+    m_application.Restore();
+    ShowModal(*m_form1);
+    minimizeToTray();
+}
+
+void TStart::RunMailer1Click()
+{
+    const QString path = m_form1->path->text();
+    if (!path.isEmpty())
+        m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine));
+    else
+        messageWithoutTray(QStringLiteral("Default messanger is not selected, Please select in the Settings...."));
+}
+
+void TStart::TrayDblClick(QObject* sender)
+{
+    Q_UNUSED(sender);
+    const QString path = m_form1->path->text();
+    if (!path.isEmpty())
+        m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine));
+    else
+        messageWithoutTray(QStringLiteral("Default mailer is not selected, Please select in the Settings.."));
+}
+
+void TStart::Help1Click()
+{
+    m_launcher.ShowHelp(m_application.HelpFile(), 1);
+}
+
+void TStart::Exit1Click()
+{
+    m_application.Terminate();
+}
+
+void TStart::setTrayHint(const QString& hint)
+{
+    Tray->setHint(hint);
+    if (m_fallback)
+        m_fallback->setStatusText(hint);
+}
+
+void TStart::setTrayIcon(const QIcon& icon)
+{
+    Tray->setIcon(icon);
+    if (m_fallback)
+        m_fallback->setWindowIcon(icon);
+}
+
+void TStart::setTrayActive(bool active)
+{
+    try {
+        Tray->setActive(active);
+    } catch (const EOutOfResources&) {
+        // The fallback window below takes the icon's place.
+    }
+    if (active)
+        showTrayFallbackIfNeeded();
+}
+
+void TStart::minimizeToTray()
+{
+    try {
+        m_application.Minimize();
+    } catch (const EOutOfResources&) {
+        // The fallback window below takes the icon's place; the next
+        // minimise tries the icon again.
+    }
+    showTrayFallbackIfNeeded();
+}
+
+void TStart::showTrayFallbackIfNeeded()
+{
+    const bool iconShown = Tray->Active() && Tray->NewShell() && !Tray->NeedAdd();
+    if (!m_application.IsMinimized() || iconShown) {
+        if (m_fallback)
+            m_fallback->hide();
+        return;
+    }
+    if (!m_fallback) {
+        m_fallback = new TFallbackWindow(*popmenu, this);
+        m_fallback->setWindowIcon(Tray->Icon());
+    }
+    m_fallback->setStatusText(Tray->Hint().isEmpty() ? m_application.Title() : Tray->Hint());
+    m_fallback->show();
+}
+
+void TStart::messageWithoutTray(const QString& text)
+{
+    setTrayActive(false);
+    ScopeGuard back([this] { setTrayActive(true); });
+    m_dialogs.Message(text);
+}
+
+void TStart::BringForward()
+{
+    if (!m_loggedIn) {
+        show();
+        raise();
+        activateWindow();
+        return;
+    }
+    if (m_fallback && m_fallback->isVisible()) {
+        m_fallback->showNormal();
+        m_fallback->raise();
+        m_fallback->activateWindow();
+    }
+    messageWithoutTray(QStringLiteral("Postlark is already running"));
+}

@@ -1,0 +1,61 @@
+#include "app/startup.h"
+
+#include "app/popmenu.h"
+#include "app/start.h"
+#include "platform/application.h"
+#include "platform/programicons.h"
+#include "settings/form1.h"
+#include "settings/settings.h"
+#include "summary/summary.h"
+
+#include <QAction>
+#include <QApplication>
+
+Startup::Startup(const TServices& services)
+{
+    // The program lives on in the notification area with no window shown:
+    // only Cancel and Exit end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_application = std::make_unique<TApplication>(services.dialogs);
+    m_application->setTitle(QStringLiteral("Postlark"));
+    m_application->setHelpFile(QStringLiteral("Postlark.hlp"));
+    // The program file's icon until the login window first becomes active.
+    m_application->setIcon(ProgramIcon());
+
+    m_start = std::make_unique<TStart>(*m_application, services.dialogs, services.beeper, services.launcher,
+                                       services.notificationArea);
+    m_application->setMainForm(m_start.get());
+    m_form1 = std::make_unique<TForm1>(services.dialogs, services.launcher);
+    m_summary = std::make_unique<TSummary>(services.dialogs);
+    m_settings = std::make_unique<TSettings>(services.dialogs, services.settingsFile);
+
+    TStart* start = m_start.get();
+    TSettings* settings = m_settings.get();
+    TForm1* form1 = m_form1.get();
+    m_form1->CheckTimer = start->Timer1;
+    m_form1->CheckEnabled = [start] { return start->CheckEnabled(); };
+    m_form1->OnSave = [settings, start, form1] { settings->SaveFromSettingsWindow(start->loginFields(), *form1); };
+
+    TSummaryHost host;
+    host.pop = start->pop;
+    host.Timer1 = start->Timer1;
+    host.GetAndDisplayMessages = [start] { start->GetAndDisplayMessages(); };
+    host.CheckEnabled = [start] { return start->CheckEnabled(); };
+    host.Sound = m_form1->Sound;
+    host.PopUpChkBox = m_form1->PopUpChkBox;
+    host.ask = m_form1->ask;
+    m_summary->setHost(host);
+
+    start->attach(*m_form1, *m_summary, *m_settings);
+
+    m_settings->Open();
+    m_settings->Load(start->loginFields(), *m_form1, *start->Timer1);
+}
+
+Startup::~Startup() = default;
+
+void Startup::Show()
+{
+    m_start->showCentred();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class IBeeper;
+class IDialogs;
+class ILauncher;
+class INotificationArea;
+class TApplication;
+class TForm1;
+class TSettings;
+class TStart;
+class TSummary;
+
+// What the program needs of the world outside it; tests hand in doubles.
+struct TServices
+{
+    IDialogs& dialogs;
+    IBeeper& beeper;
+    ILauncher& launcher;
+    INotificationArea& notificationArea;
+    QString settingsFile;  // empty: the user's own
+};
+
+// The program's start-up: the application object, the three windows created
+// hidden in the order TStart, TForm1, TSummary and wired together, and the
+// settings loaded into them. Needs a running QApplication (TGuiApplication in
+// the program). Show() then puts up the login window; the caller runs the
+// event loop.
+class Startup
+{
+public:
+    explicit Startup(const TServices& services);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // The login window, centred, with the focus in the User ID.
+    void Show();
+
+    TApplication& application() const { return *m_application; }
+    TStart& start() const { return *m_start; }
+    TForm1& form1() const { return *m_form1; }
+    TSummary& summary() const { return *m_summary; }
+    TSettings& settings() const { return *m_settings; }
+
+private:
+    // Destroyed in reverse: the windows before the application object.
+    std::unique_ptr<TApplication> m_application;
+    std::unique_ptr<TStart> m_start;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TSummary> m_summary;
+    std::unique_ptr<TSettings> m_settings;
+};
