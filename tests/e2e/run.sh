@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The real-window test: the installed program in a real X session.
+#
+#   tests/e2e/run.sh BUILD_DIR [ARTIFACT_DIR]
+#
+# Installs BUILD_DIR into a temporary DESTDIR, starts the demo mailbox, and
+# under Xvfb with the XEmbed tray host trayer runs tests/e2e/session.sh,
+# which types the demo account into the login window with real key events
+# and checks the tray icon, its tooltip, a pop-up, the settings file and the
+# windows. Screenshots go to ARTIFACT_DIR (default BUILD_DIR/e2e-artifacts).
+# Exit status 0 when every check passed.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+[[ $# -ge 1 ]] || {
+    echo "usage: $0 BUILD_DIR [ARTIFACT_DIR]" >&2
+    exit 2
+}
+build_dir=$(cd "$1" && pwd)
+artifacts=${2:-$build_dir/e2e-artifacts}
+
+for tool in xvfb-run trayer xdotool xwininfo import convert tesseract; do
+    command -v "$tool" >/dev/null || {
+        echo "e2e: $tool is missing (scripts/ensure-packages.sh installs it)" >&2
+        exit 1
+    }
+done
+
+work=$(mktemp -d -t postlark-e2e.XXXXXX)
+demo_pid=""
+cleanup() {
+    if [[ -n $demo_pid ]]; then
+        kill "$demo_pid" 2>/dev/null || true
+        wait "$demo_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png "$artifacts"/*.txt
+
+echo "e2e: installing $build_dir into a temporary DESTDIR"
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >"$work/install.log"
+program="$work/stage/usr/bin/postlark"
+[[ -x $program ]] || {
+    echo "e2e: the install holds no $program" >&2
+    exit 1
+}
+
+# The demo mailbox finds its running instance through XDG_RUNTIME_DIR.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+"$source_dir/scripts/demo-mailbox.sh" </dev/null >"$work/demo.out" 2>&1 &
+demo_pid=$!
+for _ in $(seq 1 300); do
+    grep -q '^  Server address:' "$work/demo.out" && break
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q '^  Server address:' "$work/demo.out" || {
+    cat "$work/demo.out" >&2
+    echo "e2e: the demo mailbox did not start" >&2
+    exit 1
+}
+field() { sed -n "s/^  $1: *//p" "$work/demo.out"; }
+
+status=0
+env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
+    E2E_USER="$(field 'User ID')" E2E_PASSWORD="$(field 'Password')" \
+    E2E_ADDRESS="$(field 'Server address')" \
+    E2E_DELIVER="$source_dir/scripts/demo-mailbox.sh deliver" \
+    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$here/session.sh" || status=$?
+
+if ((status == 0)); then
+    echo "e2e: passed; screenshots in $artifacts"
+else
+    echo "e2e: FAILED (status $status); screenshots in $artifacts" >&2
+fi
+exit "$status"

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# The steps of the real-window test inside the X session that run.sh opens.
+# Environment from run.sh: E2E_PROGRAM, E2E_ARTIFACTS, E2E_WORK, E2E_USER,
+# E2E_PASSWORD, E2E_ADDRESS, E2E_DELIVER.
+#
+# Waits poll every 100 ms up to a limit; nothing waits a fixed time.
+set -euo pipefail
+
+artifacts=$E2E_ARTIFACTS
+work=$E2E_WORK
+step="start"
+program_pid=""
+trayer_pid=""
+
+log() { echo "e2e: $*"; }
+
+fail() {
+    echo "e2e: FAIL in step '$step': $*" >&2
+    import -window root "$artifacts/failure-screen.png" 2>/dev/null || true
+    [[ ! -e $work/program.log ]] || cp "$work/program.log" "$artifacts/program-log.txt"
+    exit 1
+}
+
+stop_all() {
+    [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null || true
+    [[ -z $trayer_pid ]] || kill "$trayer_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+trap stop_all EXIT
+
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds.
+poll() {
+    local limit=$(($1 * 10))
+    shift
+    local i
+    for ((i = 0; i < limit; i++)); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# The visible top-level windows titled exactly $1, newest last.
+windows_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+
+# first_window_titled TITLE [EXCEPT_ID]: prints one such window, fails if none.
+first_window_titled() {
+    local id
+    for id in $(windows_titled "$1"); do
+        [[ $id == "${2:-}" ]] && continue
+        echo "$id"
+        return 0
+    done
+    return 1
+}
+
+# The text in a screenshot, as OCR reads it: lower case, blanks squeezed.
+read_text() {
+    convert "$1" -scale 300% -colorspace Gray -normalize "$work/ocr.png"
+    tesseract "$work/ocr.png" - 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \t'
+}
+
+expect_text() {
+    local file=$1 text
+    shift
+    text=$(read_text "$file")
+    printf '%s\n' "$text" >"${file%.png}.txt"
+    local wanted
+    for wanted in "$@"; do
+        grep -qiF -- "$wanted" <<<"$text" || fail "$(basename "$file") does not show \"$wanted\"; it reads: $text"
+    done
+}
+
+shot() { import -window "$1" "$artifacts/$2"; }
+
+focus() { xdotool windowfocus --sync "$1"; }
+
+# ---- The desktop: a tray host, no D-Bus session (the icon uses XEmbed), and a
+# home of its own.
+step="tray host"
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
+trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
+trayer_pid=$!
+poll 10 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "trayer shows no panel"
+
+step="login window"
+"$E2E_PROGRAM" >"$work/program.log" 2>&1 &
+program_pid=$!
+poll 20 first_window_titled Postlark >/dev/null || fail "no login window titled \"Postlark\""
+login=$(first_window_titled Postlark)
+shot "$login" login.png
+log "login window $login is up"
+
+step="typing the account"
+focus "$login"
+xdotool type --delay 30 -- "$E2E_USER"
+xdotool key Tab
+xdotool type --delay 30 -- "$E2E_PASSWORD"
+xdotool key Tab
+xdotool type --delay 30 -- "$E2E_ADDRESS"
+shot "$login" login-filled.png
+xdotool key Return
+
+# ---- The first check finds the demo's three mails: the question whether to
+# pop them all up, then one box per mail.
+step="question"
+if poll 20 first_window_titled Confirm >/dev/null; then
+    confirm=$(first_window_titled Confirm)
+    shot "$confirm" confirm.png
+    expect_text "$artifacts/confirm.png" "mails waiting for pop up" "do you want all mails to pop up"
+    focus "$confirm"
+    xdotool key alt+y
+    poll 10 bash -c "! xwininfo -id $confirm 2>/dev/null | grep -q IsViewable" || fail "the question stays open"
+else
+    fail "no question \"Confirm\" for three new mails"
+fi
+
+step="pop-ups"
+senders=("ann example" "rgen m" "bob example")
+subjects=("welcome to the postlark demo" "und birnen" "lunch on friday")
+for i in 0 1 2; do
+    poll 20 first_window_titled Postlark "$login" >/dev/null || fail "pop-up $((i + 1)) did not appear"
+    box=$(first_window_titled Postlark "$login")
+    shot "$box" "popup-$((i + 1)).png"
+    expect_text "$artifacts/popup-$((i + 1)).png" "a new mail has arrived" "from:" \
+        "${senders[$i]}" "subject:" "${subjects[$i]}"
+    focus "$box"
+    xdotool key Return
+    poll 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "pop-up $((i + 1)) stays open"
+done
+cp "$artifacts/popup-1.png" "$artifacts/popup.png"
+
+step="login window goes"
+poll 20 bash -c "! xwininfo -id $login 2>/dev/null | grep -q IsViewable" || fail "the login window is still shown"
+
+# ---- The icon in the tray and its tooltip.
+step="tray icon"
+tray_icon() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname postlark 2>/dev/null); do
+        local WIDTH HEIGHT X Y SCREEN WINDOW
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        if ((WIDTH <= 48 && HEIGHT <= 48 && Y < 32)); then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray"
+icon=$(tray_icon)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+icon_x=$((X + WIDTH / 2))
+icon_y=$((Y + HEIGHT / 2))
+import -window root -crop 200x32+824+0 "$artifacts/tray.png"
+
+step="tooltip"
+tooltip_shows_count() {
+    xdotool mousemove "$((icon_x + 1))" "$icon_y"
+    xdotool mousemove "$icon_x" "$icon_y"
+    sleep 1
+    import -window root -crop 500x60+524+28 "$work/tooltip.png"
+    read_text "$work/tooltip.png" | grep -q "mails waiting for you"
+}
+poll 15 tooltip_shows_count || fail "the tooltip does not show the count text"
+cp "$work/tooltip.png" "$artifacts/tooltip.png"
+expect_text "$artifacts/tooltip.png" "there are" "3" "mails waiting for you"
+import -window root "$artifacts/tray-with-tooltip.png"
+xdotool mousemove 10 700
+
+# ---- The settings file holds the account, and no password in the clear.
+step="settings file"
+settings_files=$(grep -rlF -- "$E2E_USER" "$HOME" 2>/dev/null || true)
+[[ -n $settings_files ]] || fail "no file under the home holds the account name \"$E2E_USER\""
+grep -rqF -- "$E2E_ADDRESS" "$HOME" || fail "no file under the home holds the server address"
+if grep -rqF -- "$E2E_PASSWORD" "$HOME"; then
+    fail "the password lies in the clear in: $(grep -rlF -- "$E2E_PASSWORD" "$HOME")"
+fi
+for file in $settings_files; do
+    sed "s/$E2E_PASSWORD/(password)/g" "$file" >"$artifacts/settings-$(basename "$file").txt"
+done
+
+# ---- The tray menu opens the settings and the summary windows.
+menu_command() {
+    xdotool mousemove "$icon_x" "$icon_y" click 3
+    poll 5 bash -c 'xdotool search --onlyvisible --classname postlark | while read -r id; do
+        eval "$(xdotool getwindowgeometry --shell "$id")"; ((HEIGHT > 100 && WIDTH < 400)) && exit 0; done; exit 1' ||
+        fail "right click shows no tray menu"
+    import -window root "$artifacts/menu-screen.png"
+    xdotool key "$1"
+}
+
+step="settings window"
+menu_command s
+poll 10 first_window_titled Postlark >/dev/null || fail "\"&Settings...\" opens no window"
+settings=$(first_window_titled Postlark)
+shot "$settings" settings.png
+expect_text "$artifacts/settings.png" "settings" "about"
+focus "$settings"
+xdotool key Return
+poll 10 bash -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" || fail "OK does not close the settings"
+
+step="summary window"
+menu_command m
+summary_title='Summary of Mails ( Press  Del to DELETE the selected mail ) '
+poll 10 bash -c "xdotool search --onlyvisible --name '^Summary of Mails' | grep -q ." ||
+    fail "\"&Mail Summary\" opens no window"
+summary=$(xdotool search --onlyvisible --name '^Summary of Mails' | head -1)
+[[ "$(xdotool getwindowname "$summary")" == "$summary_title" ]] ||
+    fail "the summary's caption is \"$(xdotool getwindowname "$summary")\""
+shot "$summary" summary.png
+expect_text "$artifacts/summary.png" "from" "subject" "ann example" "lunch on friday"
+focus "$summary"
+xdotool key Escape
+poll 10 bash -c "! xwininfo -id $summary 2>/dev/null | grep -q IsViewable" || fail "Escape does not close the summary"
+
+# ---- One more mail, announced by "Check Now".
+step="check now"
+$E2E_DELIVER >/dev/null
+menu_command c
+poll 20 first_window_titled Postlark >/dev/null || fail "the new mail pops up no box"
+box=$(first_window_titled Postlark)
+shot "$box" popup-check-now.png
+expect_text "$artifacts/popup-check-now.png" "there are" "4" "demo mail number 1"
+focus "$box"
+xdotool key Return
+
+step="exit"
+menu_command e
+poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
+wait "$program_pid" || fail "the program exited with status $?"
+program_pid=""
+log "all checks passed"
