@@ -101,11 +101,14 @@ QByteArray keyToText(const TKeyring::Key& key)
 
 bool createFolders(const QString& folderPath, QString* error)
 {
+    // From the first missing ancestor down, each made the owner's only.
     QStringList missing;
-    for (QDir dir(folderPath); !dir.exists();) {
-        missing.prepend(dir.absolutePath());
-        if (!dir.cdUp())
+    for (QString folder = QDir(folderPath).absolutePath(); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
             break;
+        folder = parent;
     }
     for (const QString& folder : missing) {
         if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {

@@ -227,8 +227,8 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
             parsed.error = QStringLiteral("a value before the section [%1]").arg(kKeyPath);
         }
         if (parsed.kind == LineResult::Error) {
-            if (!finished) {
-                // A hand-truncated file: keep what came before the cut.
+            if (!finished && sawSection) {
+                // A hand-truncated file of ours: keep what came before the cut.
                 result.droppedTail = true;
                 break;
             }
@@ -275,11 +275,14 @@ TSettingsStore::TSettingsStore(const QString& filePath) : m_filePath(filePath) {
 bool TSettingsStore::createFolders(QString* error)
 {
     const QFileInfo info(m_filePath);
+    // From the first missing ancestor down, each made the owner's only.
     QStringList missing;
-    for (QDir dir = info.absoluteDir(); !dir.exists(); ) {
-        missing.prepend(dir.absolutePath());
-        if (!dir.cdUp())
+    for (QString folder = info.absolutePath(); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
             break;
+        folder = parent;
     }
     for (const QString& folder : missing) {
         if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
@@ -360,21 +363,24 @@ void TSettingsStore::readExisting()
             parsed.error = QStringLiteral("line %1: %2").arg(parsed.errorLine).arg(parsed.error);
     }
 
+    const QString aside = asideName();
     if (parsed.ok) {
         m_values = parsed.values;
         m_valuesLoaded = true;
         m_writable = true;
+        // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {
-            m_notes.append(QStringLiteral("The last line of the settings file %1 was incomplete and was left out.")
-                               .arg(shown));
+            m_notes.append(QFile::copy(m_filePath, aside)
+                               ? QStringLiteral("The last line of the settings file %1 was incomplete and was left "
+                                                "out; the file as it was is kept as %2.")
+                                     .arg(shown, QDir::toNativeSeparators(aside))
+                               : QStringLiteral("The last line of the settings file %1 was incomplete and was left "
+                                                "out.")
+                                     .arg(shown));
         }
         return;
     }
 
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_filePath + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_filePath + QStringLiteral(".corrupt-%1-%2").arg(stamp).arg(n);
     if (!QFile::rename(m_filePath, aside)) {
         m_notes.append(QStringLiteral("Postlark could not read its settings file %1 (%2) and could not put it "
                                       "aside, so it leaves the file as it is and cannot save settings.")
@@ -386,6 +392,16 @@ void TSettingsStore::readExisting()
                                   "and Postlark starts with its default settings.")
                        .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
     m_writable = true;
+}
+
+// A free name beside the file for keeping a copy that could not be used.
+QString TSettingsStore::asideName() const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_filePath + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_filePath + QStringLiteral(".corrupt-%1-%2").arg(stamp).arg(n);
+    return aside;
 }
 
 qsizetype TSettingsStore::indexOf(const QString& name) const

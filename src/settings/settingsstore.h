@@ -83,6 +83,7 @@ private:
     bool commit(const QList<Value>& values, QString* error);
     bool createFolders(QString* error);
     void readExisting();
+    QString asideName() const;
 
     QString m_filePath;
     QList<Value> m_values;

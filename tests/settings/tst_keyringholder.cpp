@@ -1,0 +1,167 @@
+#include "platform/dataprotection.h"
+#include "platform/keyring.h"
+#include "settings/passwordform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sodium.h>
+
+// The desktop keyring as the key holder. The test starts a private D-Bus
+// session with its own gnome-keyring-daemon (unlocked, no display, so nothing
+// can prompt) and runs keyringSession inside it; outside such a session that
+// function has nothing to do.
+class TestKeyringHolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noBusMeansKeyFile();
+    void keyringInPrivateSession();
+    void keyringSession();
+};
+
+namespace {
+
+constexpr const char* kInSession = "POSTLARK_TEST_KEYRING_SESSION";
+
+bool writeKeyFile(const QString& path, const TKeyring::Key& key)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    const QByteArray raw(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
+    return f.open(QIODevice::WriteOnly) && f.write(raw.toBase64() + '\n') > 0;
+}
+
+} // namespace
+
+void TestKeyringHolder::noBusMeansKeyFile()
+{
+    if (qEnvironmentVariableIsSet(kInSession))
+        QSKIP("runs outside the keyring session");
+    QTemporaryDir dir;
+    TKeyring keyring(dir.path() + "/postlark/key");
+    QString error;
+    const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(found->holder, TKeyring::Holder::KeyFile);
+    QVERIFY(QFileInfo::exists(dir.path() + "/postlark/key"));
+}
+
+void TestKeyringHolder::keyringInPrivateSession()
+{
+    if (qEnvironmentVariableIsSet(kInSession))
+        QSKIP("this is the session itself");
+    const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
+    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
+    if (runSession.isEmpty() || daemon.isEmpty())
+        QSKIP("dbus-run-session or gnome-keyring-daemon is not installed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* sub : {"run", "data", "home"})
+        QVERIFY(QDir(dir.path()).mkdir(sub));
+    QVERIFY(QFile::setPermissions(dir.path() + "/run",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+    env.insert("XDG_DATA_HOME", dir.path() + "/data");
+    env.insert("HOME", dir.path() + "/home");
+    env.insert(kInSession, dir.path());
+
+    QProcess session;
+    session.setProcessEnvironment(env);
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    // The daemon takes the login keyring's password on standard input and
+    // leaves the keyring unlocked; then this test runs again inside.
+    session.start(runSession,
+                  {"--", "sh", "-c",
+                   "printf %s test-password | \"$1\" --unlock --components=secrets >/dev/null || exit 3; "
+                   "exec \"$2\" keyringSession",
+                   "sh", daemon, QCoreApplication::applicationFilePath()});
+    QVERIFY(session.waitForStarted());
+    const bool finished = session.waitForFinished(120000);
+    if (!finished)
+        session.kill();
+    const QByteArray output = session.readAll();
+    QVERIFY2(finished, output.constData());
+    QVERIFY2(session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestKeyringHolder::keyringSession()"), output.constData());
+}
+
+void TestKeyringHolder::keyringSession()
+{
+    const QString root = qEnvironmentVariable(kInSession);
+    if (root.isEmpty())
+        QSKIP("runs inside the private keyring session that keyringInPrivateSession starts");
+    QVERIFY(sodium_init() >= 0);
+    QString error;
+
+    // An existing key file is used while the keyring holds no key.
+    TKeyring::Key fileKey;
+    randombytes_buf(fileKey.data(), fileKey.size());
+    const QString oldFile = root + "/old/postlark/key";
+    QVERIFY(writeKeyFile(oldFile, fileKey));
+    QString sealedWithFileKey;
+    {
+        TKeyring keyring(oldFile);
+        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->holder, TKeyring::Holder::KeyFile);
+        QVERIFY(found->key == fileKey);
+        TDataProtection protection(keyring);
+        sealedWithFileKey = EncodePassword(protection, "from the file days").value_or(QString());
+        QVERIFY(!sealedWithFileKey.isEmpty());
+    }
+
+    // Without a key file the new key goes to the keyring, not to a file.
+    const QString newFile = root + "/new/postlark/key";
+    TKeyring::Key keyringKey;
+    QString stored;
+    {
+        TKeyring keyring(newFile);
+        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->holder, TKeyring::Holder::SecretService);
+        keyringKey = found->key;
+        TDataProtection protection(keyring);
+        stored = EncodePassword(protection, "s3cret").value_or(QString());
+        QVERIFY(stored.startsWith("S1:"));
+        const std::optional<QString> empty = EncodePassword(protection, QString());
+        QVERIFY(empty && empty->startsWith("S1:"));
+    }
+    QVERIFY(!QFileInfo::exists(newFile));
+    QVERIFY(!(keyringKey == fileKey));
+
+    // A later run finds it there, and the keyring wins over a key file.
+    {
+        TKeyring keyring(oldFile);
+        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->holder, TKeyring::Holder::SecretService);
+        QVERIFY(found->key == keyringKey);
+        TDataProtection protection(keyring);
+        QCOMPARE(DecodePassword(protection, stored, &error), QString("s3cret"));
+        // What the key file protected before still opens.
+        QCOMPARE(DecodePassword(protection, sealedWithFileKey, &error), QString("from the file days"));
+    }
+    {
+        TKeyring keyring(newFile);
+        TDataProtection protection(keyring);
+        QCOMPARE(DecodePassword(protection, stored, &error), QString("s3cret"));
+        QVERIFY(!QFileInfo::exists(newFile));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestKeyringHolder)
+#include "tst_keyringholder.moc"
