@@ -486,8 +486,16 @@ void TWSocket::scheduleEndCheck()
 
 void TWSocket::checkEnded()
 {
-    if (m_state == wsClosed || m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_state == wsClosed)
         return;
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        // Qt leaves the connection open after some errors (a TLS record that
+        // does not decrypt), yet nothing more can be read from it.
+        if (m_socketError == QAbstractSocket::UnknownSocketError || m_socketError == QAbstractSocket::TemporaryError)
+            return;
+        const QSignalBlocker blocker(m_socket.get());
+        m_socket->abort();
+    }
     const QAbstractSocket::SocketError error = m_socketError;
     if (m_state == wsConnecting) {
         if (!isTlsError(error) && m_addressIndex + 1 < m_addresses.size()) {

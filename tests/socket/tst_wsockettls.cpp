@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 // Implicit TLS against a loopback server whose certificate the test makes.
 class TestWSocketTls : public QObject
@@ -22,6 +23,7 @@ private slots:
     void verification_data();
     void verification();
     void plainServerFailsTheHandshake();
+    void garbageAfterTheHandshakeRaisesOnRead();
     void unreadableCaFileRaises();
 
 private:
@@ -132,6 +134,34 @@ void TestWSocketTls::plainServerFailsTheHandshake()
     QCOMPARE(client.timeouts, 0);
     QCOMPARE(client.sessionsClosed, 1);
     QVERIFY(!client.socket.LastErrorText().isEmpty());
+}
+
+void TestWSocketTls::garbageAfterTheHandshakeRaisesOnRead()
+{
+    QSslServer server;
+    server.setSslConfiguration(m_serverConfig);
+    QPointer<QSslSocket> serverSide;
+    connect(&server, &QSslServer::pendingConnectionAvailable, this,
+            [&] { serverSide = qobject_cast<QSslSocket*>(server.nextPendingConnection()); });
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+
+    Client client;
+    client.socket.setTls(true);
+    client.socket.setCaFile(certificatePath());
+    QVERIFY(client.connectTo(server.serverPort()));
+    QTRY_VERIFY(serverSide);
+
+    // Bytes that are no TLS record, written past the server's TLS layer.
+    const QByteArray garbage(64, 'G');
+    QCOMPARE(::write(int(serverSide->socketDescriptor()), garbage.constData(), size_t(garbage.size())),
+             ssize_t(garbage.size()));
+    QString line;
+    const QString message = expectException([&] { client.socket.ReadLine(1000, line); });
+    QVERIFY2(message.startsWith(QStringLiteral("Error ")) && message.contains(QStringLiteral(" in function ReadLine\r\n")),
+             qPrintable(message));
+    QCOMPARE(client.socket.State(), wsClosed);
+    QCOMPARE(client.sessionsClosed, 1);
+    QCOMPARE(client.timeouts, 0);
 }
 
 void TestWSocketTls::unreadableCaFileRaises()
