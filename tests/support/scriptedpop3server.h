@@ -45,9 +45,15 @@ class QTcpServer;
 //       S: -ERR Password failed for ann
 //   )");
 //
+// Check a script's end with QTRY_VERIFY(server.scriptsDone()) and then
+// QVERIFY(server.errors().isEmpty()).
+//
 // Mailbox mode serves an in-memory maildrop with RFC 1939 replies to USER,
 // PASS, STAT, LIST, LIST n, TOP n k, DELE n, NOOP, RSET and QUIT. Messages
 // marked with DELE are removed at QUIT, so later connections do not see them.
+// Its texts: greeting "+OK POP3 server ready", STAT "+OK count octets", LIST
+// "+OK count messages (octets octets)", TOP "+OK", DELE "+OK message n
+// deleted", QUIT "+OK bye", a bad number "-ERR no such message".
 // The refusals carry the words that the main window recognises:
 //   USER with an empty name    "-ERR No user specified"
 //   USER with another name     "-ERR Sorry, user unknown, or access denied"
