@@ -30,7 +30,10 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 //
 // Host may be a plain name or address (port 110), "host:port", "[v6]:port",
 // "pop3://host[:port]" or "pop3s://host[:port]"; pop3s and port 995 mean
-// implicit TLS.
+// implicit TLS. A Host of none of these forms fails like a name that does not
+// resolve ("-ERR SetAddr: Cannot convert host address '...'"); a failed TLS
+// connect adds its reason in parentheses after the "Can't connect" text.
+// A user name or password holding CR, LF or NUL is never sent.
 class TPop3Client : public QObject
 {
     Q_OBJECT
