@@ -1,5 +1,6 @@
 #include "platform/wsocket.h"
 
+#include "platform/linereader.h"
 #include "platform/serviceport.h"
 #include "platform/wait.h"
 
@@ -9,15 +10,12 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <algorithm>
-#include <array>
 
 namespace {
 
 // Qt keeps at most this much received data per socket; a peer that sends more
 // than the reader takes is held back by TCP flow control.
 constexpr qint64 ReadBufferSize = 64 * 1024;
-// Bytes taken from the socket at once while a line's tail is discarded.
-constexpr qint64 DiscardChunk = 4096;
 
 QString callError(int code, const char* function, const QString& description)
 {
@@ -56,18 +54,6 @@ struct TWSocket::PendingWait
     QPointer<TWait> wait;
     int runId = 0;
     bool socketDestroyed = false;
-};
-
-// The line one read call assembles. keep is how many characters it keeps;
-// cutAtKeep ends the line there (ReadLine), otherwise the rest of the line is
-// discarded up to its LF (ReadWholeLine).
-struct TWSocket::LineReader
-{
-    int keep = LineLimit;
-    bool cutAtKeep = true;
-    QByteArray text;
-    bool complete = false;
-    bool cut = false;
 };
 
 TWSocket::TWSocket(QObject* parent)
@@ -310,15 +296,13 @@ void TWSocket::wakeWaits()
 
 int TWSocket::ReadLine(int count, QString& line)
 {
-    LineReader reader;
+    LineReader reader(LineLimit, LineReader::Overflow::Cut);
     return readLine(count, line, reader);
 }
 
 int TWSocket::ReadWholeLine(int count, QString& line, int keep)
 {
-    LineReader reader;
-    reader.keep = std::max(0, keep);
-    reader.cutAtKeep = false;
+    LineReader reader(keep, LineReader::Overflow::Discard);
     return readLine(count, line, reader);
 }
 
@@ -326,69 +310,27 @@ int TWSocket::readLine(int count, QString& line, LineReader& reader)
 {
     if (!m_wait)
         throw ESocketException(QStringLiteral("No wait object assigned"));
-    takeLine(reader);
-    if (!reader.complete && m_state != wsClosed) {
+    if (!reader.takeFrom(*m_socket) && m_state != wsClosed) {
         const WaitOutcome outcome = runWait(WaitKind::Countdown, count, [this, &reader] {
-            takeLine(reader);
-            return reader.complete || m_state == wsClosed;
+            return reader.takeFrom(*m_socket) || m_state == wsClosed;
         });
         if (outcome.socketDestroyed) {
-            line = QString::fromLatin1(reader.text);
+            line = reader.text();
             return static_cast<int>(line.size());
         }
     }
     // What came in together with the peer's close is still readable.
-    takeLine(reader);
-    if (!reader.complete && m_receiveError != 0)
+    if (!reader.takeFrom(*m_socket) && m_receiveError != 0)
         raiseReceiveError();
 
-    line = QString::fromLatin1(reader.text);
-    if (reader.cut) {
+    line = reader.text();
+    if (reader.wasCut()) {
         // A copy: the handler may replace OnLineTooLong.
         const auto handler = OnLineTooLong;
         if (handler)
             handler(this);
     }
     return static_cast<int>(line.size());
-}
-
-void TWSocket::takeLine(LineReader& reader)
-{
-    std::array<char, DiscardChunk + 1> chunk{};
-    while (!reader.complete) {
-        if (reader.text.size() >= reader.keep) {
-            char next = 0;
-            if (m_socket->peek(&next, 1) != 1)
-                return;
-            if (next == '\r' || next == '\n') {
-                m_socket->getChar(&next);
-                reader.complete = next == '\n';
-                continue;
-            }
-            if (reader.cutAtKeep) {
-                reader.complete = true;
-                reader.cut = true;
-                return;
-            }
-            // The tail of an over-long line: taken and dropped, never kept.
-            const qint64 n = m_socket->readLine(chunk.data(), DiscardChunk + 1);
-            if (n <= 0)
-                return;
-            reader.complete = chunk[static_cast<std::size_t>(n - 1)] == '\n';
-            continue;
-        }
-        const qint64 wanted = std::min<qint64>(reader.keep - reader.text.size(), DiscardChunk);
-        const qint64 n = m_socket->readLine(chunk.data(), wanted + 1);
-        if (n <= 0)
-            return;
-        for (qint64 i = 0; i < n; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
-            if (c == '\n')
-                reader.complete = true;
-            else if (c != '\r')
-                reader.text.append(c);
-        }
-    }
 }
 
 void TWSocket::SendStr(const QByteArray& data)

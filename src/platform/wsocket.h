@@ -11,8 +11,9 @@
 #include <stdexcept>
 #include <vector>
 
-class TWait;
+class LineReader;
 class QSslSocket;
+class TWait;
 
 // The error of a socket call, with the socket layer's own text.
 class ESocketException : public std::runtime_error
@@ -86,7 +87,6 @@ public:
 
 private:
     struct PendingWait;
-    struct LineReader;
     enum class WaitKind { Countdown, Untimed };
     struct WaitOutcome
     {
@@ -101,7 +101,6 @@ private:
     WaitOutcome runWait(WaitKind kind, int count, const std::function<bool()>& done);
     void wakeWaits();
     int readLine(int count, QString& line, LineReader& reader);
-    void takeLine(LineReader& reader);
     void handleSignal(void (TWSocket::*handler)());
     void onConnected();
     void onReadyRead();

@@ -1,0 +1,59 @@
+#include "platform/linereader.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Bytes taken from the device at once.
+constexpr qint64 Chunk = 4096;
+
+} // namespace
+
+LineReader::LineReader(int keep, Overflow overflow)
+    : m_keep(std::max(0, keep))
+    , m_overflow(overflow)
+{
+}
+
+bool LineReader::takeFrom(QIODevice& device)
+{
+    std::array<char, Chunk + 1> chunk{};
+    while (!m_complete) {
+        if (m_text.size() >= m_keep) {
+            // Only the next byte tells whether the line goes on.
+            char next = 0;
+            if (device.peek(&next, 1) != 1)
+                return false;
+            if (next == '\r' || next == '\n') {
+                device.getChar(&next);
+                m_complete = next == '\n';
+                continue;
+            }
+            if (m_overflow == Overflow::Cut) {
+                m_complete = true;
+                m_cut = true;
+                return true;
+            }
+            const qint64 n = device.readLine(chunk.data(), Chunk + 1);
+            if (n <= 0)
+                return false;
+            m_complete = chunk[static_cast<std::size_t>(n - 1)] == '\n';
+            continue;
+        }
+        // readLine stops after an LF, so the bytes of the next line stay put.
+        const qint64 wanted = std::min<qint64>(m_keep - m_text.size(), Chunk);
+        const qint64 n = device.readLine(chunk.data(), wanted + 1);
+        if (n <= 0)
+            return false;
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\n')
+                m_complete = true;
+            else if (c != '\r')
+                m_text.append(c);
+        }
+    }
+    return true;
+}
