@@ -18,7 +18,7 @@ constexpr int lineTimeoutMs = 10000;
 class Conversation
 {
 public:
-    explicit Conversation(QTcpSocket &socket) : m_socket(socket) {}
+    explicit Conversation(QTcpSocket& socket) : m_socket(socket) {}
 
     QByteArray readLine()
     {
@@ -29,7 +29,7 @@ public:
         return m_socket.readLine();
     }
 
-    QByteArray ask(const QByteArray &command)
+    QByteArray ask(const QByteArray& command)
     {
         m_socket.write(command + "\r\n");
         m_socket.flush();
@@ -37,13 +37,15 @@ public:
     }
 
 private:
-    QTcpSocket &m_socket;
+    QTcpSocket& m_socket;
 };
 
-QByteArray sampleMail(const QByteArray &subject)
+QByteArray sampleMail(const QByteArray& subject)
 {
     return "From: Ann Example <ann@example.org>\n"
-           "Subject: " + subject + "\n"
+           "Subject: " +
+           subject +
+           "\n"
            "\n"
            "Hello.\n";
 }
@@ -135,7 +137,7 @@ void TestDovecotFixture::servesImplicitTlsWithItsOwnCa()
     QCOMPARE(ca.size(), 1);
 
     // The certificate names both "localhost" and 127.0.0.1.
-    for (const QString &host : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")}) {
+    for (const QString& host : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")}) {
         QSslSocket socket;
         QSslConfiguration configuration = socket.sslConfiguration();
         configuration.addCaCertificates(ca);

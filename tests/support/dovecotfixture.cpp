@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const dovecotProgram = "/usr/sbin/dovecot";
+const char* const dovecotProgram = "/usr/sbin/dovecot";
 constexpr int scriptTimeoutMs = 60000;
 
 QString fixtureScript()
@@ -21,13 +21,11 @@ QString fixtureScript()
 
 QString randomPassword()
 {
-    return QStringLiteral("pw-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                       QLatin1Char('0'));
+    return QStringLiteral("pw-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 // Runs the fixture script; on failure returns false with the reason in error.
-bool runScript(const QStringList &arguments, const QByteArray &input, QByteArray *output,
-               QString *error)
+bool runScript(const QStringList& arguments, const QByteArray& input, QByteArray* output, QString* error)
 {
     QProcess process;
     process.start(QStringLiteral("bash"), QStringList{fixtureScript()} + arguments);
@@ -76,7 +74,7 @@ bool DovecotFixture::isAvailable()
     return QFileInfo(QString::fromLatin1(dovecotProgram)).isExecutable();
 }
 
-void DovecotFixture::addUser(const QString &name, const QString &password)
+void DovecotFixture::addUser(const QString& name, const QString& password)
 {
     m_accounts.append({name, password});
 }
@@ -103,7 +101,7 @@ bool DovecotFixture::start()
         addUser(QStringLiteral("tester"), randomPassword());
 
     QByteArray users;
-    for (const Account &account : std::as_const(m_accounts))
+    for (const Account& account : std::as_const(m_accounts))
         users += account.name.toUtf8() + ':' + account.password.toUtf8() + '\n';
 
     QByteArray output;
@@ -113,7 +111,7 @@ bool DovecotFixture::start()
     if (!runScript(arguments, users, &output, &m_error))
         return false;
 
-    for (const QByteArray &line : output.split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals < 0)
             continue;
@@ -128,8 +126,8 @@ bool DovecotFixture::start()
     }
     m_running = true;
     if (m_port == 0 || m_tlsPort == 0 || m_caFile.isEmpty()) {
-        m_error = QStringLiteral("the fixture script reported no ports: %1")
-                      .arg(QString::fromLocal8Bit(output));
+        m_error =
+            QStringLiteral("the fixture script reported no ports: %1").arg(QString::fromLocal8Bit(output));
         stop();
         return false;
     }
@@ -146,12 +144,12 @@ void DovecotFixture::stop()
         qWarning("DovecotFixture: %s", qPrintable(error));
 }
 
-QString DovecotFixture::maildir(const QString &user) const
+QString DovecotFixture::maildir(const QString& user) const
 {
     return directory() + QStringLiteral("/home/") + user + QStringLiteral("/Maildir");
 }
 
-QString DovecotFixture::addMail(const QString &user, const QByteArray &rawMessageText)
+QString DovecotFixture::addMail(const QString& user, const QByteArray& rawMessageText)
 {
     const QString base = maildir(user);
     if (!QFileInfo(base + QStringLiteral("/new")).isDir()) {
@@ -183,10 +181,10 @@ QString DovecotFixture::addMail(const QString &user, const QByteArray &rawMessag
     return target;
 }
 
-int DovecotFixture::mailCount(const QString &user) const
+int DovecotFixture::mailCount(const QString& user) const
 {
     int count = 0;
-    for (const char *sub : {"/new", "/cur"})
+    for (const char* sub : {"/new", "/cur"})
         count += int(QDir(maildir(user) + QLatin1String(sub)).entryList(QDir::Files).size());
     return count;
 }

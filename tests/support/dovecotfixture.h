@@ -21,15 +21,15 @@ class DovecotFixture
 public:
     DovecotFixture();
     ~DovecotFixture();
-    DovecotFixture(const DovecotFixture &) = delete;
-    DovecotFixture &operator=(const DovecotFixture &) = delete;
+    DovecotFixture(const DovecotFixture&) = delete;
+    DovecotFixture& operator=(const DovecotFixture&) = delete;
 
     // False when the server program is not installed: the test is skipped.
     static bool isAvailable();
 
     // Adds an account; only before start(). Without any, start() adds user()
     // with a random password().
-    void addUser(const QString &name, const QString &password);
+    void addUser(const QString& name, const QString& password);
 
     bool start();
     void stop();
@@ -46,10 +46,10 @@ public:
     // Puts a mail (the raw message text, as the server shall hand it out) into
     // the user's Maildir/new/ under a unique name; the server sees it at the
     // next login. Returns the file's path, empty on failure.
-    QString addMail(const QString &user, const QByteArray &rawMessageText);
+    QString addMail(const QString& user, const QByteArray& rawMessageText);
     // Mails the server holds for the user (new/ and cur/): a DELE followed by
     // QUIT lowers it.
-    int mailCount(const QString &user) const;
+    int mailCount(const QString& user) const;
 
     QString directory() const { return m_dir.path() + QStringLiteral("/server"); }
     QString logText() const;
@@ -60,7 +60,7 @@ private:
         QString name;
         QString password;
     };
-    QString maildir(const QString &user) const;
+    QString maildir(const QString& user) const;
 
     QTemporaryDir m_dir;
     QList<Account> m_accounts;
@@ -74,10 +74,10 @@ private:
 
 // Skips the whole test case with a clear message when Dovecot is not
 // installed; fails it when the server does not start.
-#define POSTLARK_START_DOVECOT(fixture)                                                           \
-    do {                                                                                          \
-        if (!DovecotFixture::isAvailable())                                                       \
-            QSKIP("/usr/sbin/dovecot is not installed (Debian packages dovecot-core and "          \
-                  "dovecot-pop3d; scripts/test.sh installs them)");                               \
-        QVERIFY2((fixture).start(), qPrintable((fixture).errorString()));                         \
+#define POSTLARK_START_DOVECOT(fixture)                                                                      \
+    do {                                                                                                     \
+        if (!DovecotFixture::isAvailable())                                                                  \
+            QSKIP("/usr/sbin/dovecot is not installed (Debian packages dovecot-core and "                    \
+                  "dovecot-pop3d; scripts/test.sh installs them)");                                          \
+        QVERIFY2((fixture).start(), qPrintable((fixture).errorString()));                                    \
     } while (false)
