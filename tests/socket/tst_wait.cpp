@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <QtTest>
 
@@ -46,6 +47,7 @@ private slots:
     void countsDownFromCaption();
     void stopEndsWithoutTimeout();
     void discardsUserInputWithBeep();
+    void keysTriggerNoShortcut();
     void nestedRunsKeepTheirOwnCounts();
     void ownedRunIgnoresStop();
     void destroyedWhileRunning();
@@ -147,6 +149,32 @@ void TestWait::discardsUserInputWithBeep()
     QTRY_COMPARE(target.keys, 1);
     QTRY_COMPARE(target.presses.size(), 2);
     QCOMPARE(beeper.beeps, 6);
+}
+
+void TestWait::keysTriggerNoShortcut()
+{
+    FakeBeeper beeper;
+    TWait wait;
+    wait.setBeeper(&beeper);
+    wait.setInterval(10);
+    wait.setCaption(QStringLiteral("1000"));
+    QWidget window;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), &window);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    int fired = 0;
+    connect(shortcut, &QShortcut::activated, this, [&] { ++fired; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QCOMPARE(fired, 1);
+
+    QTimer::singleShot(0, this, [&] {
+        QTest::keyClick(&window, Qt::Key_F5);
+        wait.Stop();
+    });
+    QVERIFY(!wait.Run());
+    QCOMPARE(fired, 1);
+    QCOMPARE(beeper.beeps, 1);
 }
 
 void TestWait::nestedRunsKeepTheirOwnCounts()
