@@ -1,0 +1,80 @@
+#include "pop3/headercapture.h"
+
+#include <QTest>
+
+class TestHeaderCapture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void take_data();
+    void take();
+    void resetForgetsTheLastMail();
+};
+
+void TestHeaderCapture::take_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("headerText");
+    QTest::addColumn<QString>("fromPart");
+    QTest::addColumn<QString>("subjectPart");
+    QTest::addColumn<int>("headerLineCount");
+
+    QTest::newRow("From then Subject")
+        << QStringList{"Received: by x", "From: Ann", "To: b@example.org", "Subject: Hello", "Date: today"}
+        << "From: Ann\r\nSubject: Hello\r\n" << " Ann" << " Hello" << 3;
+    QTest::newRow("Subject first")
+        << QStringList{"Subject: Hi", "From: Bob <b@example.org>"}
+        << "Subject: Hi\r\nFrom: Bob <b@example.org>\r\n" << " Bob <b@example.org>" << " Hi" << 3;
+    QTest::newRow("no Subject") << QStringList{"From: Ann", "Date: today"} << "From: Ann\r\n"
+                                << " Ann" << "" << 2;
+    QTest::newRow("other letter case ignored")
+        << QStringList{"from: ann", "FROM: ANN", "SUBJECT: X", "Subject: S"} << "Subject: S\r\n"
+        << "" << " S" << 2;
+    QTest::newRow("not at the line's start, or folded")
+        << QStringList{" From: a", "\tSubject: b", "X-From: c", "Subjects: d"} << "" << "" << ""
+        << 1;
+    QTest::newRow("two From lines then a Subject")
+        << QStringList{"From: A", "From: B", "Subject: S"} << "From: A\r\nFrom: B\r\n" << " B"
+        << "" << 3;
+    QTest::newRow("a third qualifying line ignored")
+        << QStringList{"From: A", "Subject: S", "From: C", "Subject: T"}
+        << "From: A\r\nSubject: S\r\n" << " A" << " S" << 3;
+    QTest::newRow("nothing after the colon") << QStringList{"From:", "Subject:"}
+                                             << "From:\r\nSubject:\r\n" << "" << "" << 3;
+}
+
+void TestHeaderCapture::take()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, headerText);
+    QFETCH(QString, fromPart);
+    QFETCH(QString, subjectPart);
+    QFETCH(int, headerLineCount);
+
+    THeaderCapture capture;
+    capture.Reset();
+    for (const QString& line : lines)
+        capture.Take(line);
+    QCOMPARE(capture.HeaderText(), headerText);
+    QCOMPARE(capture.FromPart(), fromPart);
+    QCOMPARE(capture.SubjectPart(), subjectPart);
+    QCOMPARE(capture.HeaderLineCount(), headerLineCount);
+}
+
+void TestHeaderCapture::resetForgetsTheLastMail()
+{
+    THeaderCapture capture;
+    capture.Take("From: A");
+    capture.Take("Subject: S");
+    capture.Take("Subject: ignored");
+    capture.Reset();
+    QCOMPARE(capture.HeaderLineCount(), 1);
+    capture.Take("From: B");
+    QCOMPARE(capture.HeaderText(), QStringLiteral("From: B\r\n"));
+    QCOMPARE(capture.SubjectLine(), QString());
+    QCOMPARE(capture.SubjectPart(), QString());
+    QCOMPARE(capture.HeaderLineCount(), 2);
+}
+
+QTEST_MAIN(TestHeaderCapture)
+#include "tst_headercapture.moc"
