@@ -19,6 +19,8 @@ LineReader::LineReader(int keep, Overflow overflow)
 
 bool LineReader::takeFrom(QIODevice& device)
 {
+    if (!device.isOpen())
+        return m_complete;
     std::array<char, Chunk + 1> chunk{};
     while (!m_complete) {
         if (m_text.size() >= m_keep) {

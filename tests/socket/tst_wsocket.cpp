@@ -95,6 +95,9 @@ void TestWSocket::readLineRules_data()
     QTest::newRow("CRs do not count towards the cut")
         << QList<QByteArray>{QByteArray(100, '\r') + QByteArray(254, 'c') + "\r\n"} << QStringList{QString(254, 'c')}
         << 0;
+    // Far more than the socket buffers: the reader must keep the data flowing.
+    QTest::newRow("flood without LF comes in 254-character pieces")
+        << QList<QByteArray>{QByteArray(254 * 1000, 'f') + "\r\n"} << QStringList(1000, QString(254, 'f')) << 999;
     QTest::newRow("every byte maps to one character")
         << QList<QByteArray>{QByteArray("\xe4\x00\xff\x80\r\n", 6)} << QStringList{QString::fromLatin1("\xe4\x00\xff\x80", 4)} << 0;
 }

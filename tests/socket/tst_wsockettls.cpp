@@ -111,6 +111,13 @@ void TestWSocketTls::verification()
     QString line;
     client.socket.ReadLine(1000, line);
     QCOMPARE(line, QStringLiteral("+OK secret greeting"));
+
+    // Far more than the socket buffers, through the TLS layer.
+    serverSide->write(QByteArray(1024 * 1024, 'w') + "\r\n+OK after\r\n");
+    QCOMPARE(client.socket.ReadWholeLine(1000, line, 512), 512);
+    QCOMPARE(client.socket.ReadLine(1000, line), 9);
+    QCOMPARE(line, QStringLiteral("+OK after"));
+    QCOMPARE(client.timeouts, 0);
     client.socket.SendStr("QUIT\r\n");
     QTRY_COMPARE(received, QByteArray("QUIT\r\n"));
     client.socket.Close();
