@@ -43,8 +43,8 @@ std::optional<QByteArray> TDataProtection::Protect(const QByteArray& plain, QStr
     randombytes_buf(nonce, size_t(kNonceBytes));
     unsigned long long sealedLength = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &sealedLength, bytesOf(plain),
-                                               (unsigned long long)plain.size(), kContext, sizeof kContext - 1,
-                                               nullptr, nonce, found->key.data());
+                                               (unsigned long long)plain.size(), kContext,
+                                               sizeof kContext - 1, nullptr, nonce, found->key.data());
     sodium_memzero(found->key.data(), found->key.size());
     sealed.truncate(kNonceBytes + qsizetype(sealedLength));
     return sealed;
@@ -70,12 +70,10 @@ std::optional<QByteArray> TDataProtection::Unprotect(const QByteArray& sealed, Q
     bool opened = false;
     for (TKeyring::Found& k : keys) {
         unsigned long long plainLength = 0;
-        if (!opened
-            && crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &plainLength,
-                                                          nullptr, nonce + kNonceBytes,
-                                                          (unsigned long long)cipherLength, kContext,
-                                                          sizeof kContext - 1, nonce, k.key.data())
-                   == 0) {
+        if (!opened &&
+            crypto_aead_xchacha20poly1305_ietf_decrypt(
+                reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr, nonce + kNonceBytes,
+                (unsigned long long)cipherLength, kContext, sizeof kContext - 1, nonce, k.key.data()) == 0) {
             opened = true;
         }
         sodium_memzero(k.key.data(), k.key.size());

@@ -58,7 +58,11 @@ template <typename T> struct GRef
 {
     T* p = nullptr;
     explicit GRef(T* object = nullptr) : p(object) {}
-    ~GRef() { if (p) g_object_unref(p); }
+    ~GRef()
+    {
+        if (p)
+            g_object_unref(p);
+    }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
 };
@@ -83,8 +87,8 @@ bool keyFromText(QByteArray text, TKeyring::Key& key)
 {
     auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     wipe(text);
-    const bool ok = decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok
-                    && decoded.decoded.size() == qsizetype(key.size());
+    const bool ok = decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok &&
+                    decoded.decoded.size() == qsizetype(key.size());
     if (ok)
         std::memcpy(key.data(), decoded.decoded.constData(), key.size());
     wipe(decoded.decoded);
@@ -112,7 +116,8 @@ bool createFolders(const QString& folderPath, QString* error)
     }
     for (const QString& folder : missing) {
         if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            *error = QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
+            *error =
+                QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
             return false;
         }
     }
@@ -157,9 +162,9 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
     // Without SECRET_SEARCH_UNLOCK the service never prompts: locked items
     // come back without their secret.
     Attributes attributes;
-    GList* items = secret_service_search_sync(service.p, keySchema(), attributes.table,
-                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                              nullptr, &gerror);
+    GList* items = secret_service_search_sync(
+        service.p, keySchema(), attributes.table,
+        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &gerror);
     if (gerror) {
         *error = takeError(gerror);
         return Lookup::NoHolder;
@@ -202,8 +207,8 @@ bool TKeyring::storeInSecretService(const Key& key, QString* error)
         return false;
     }
     g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.p), kServiceTimeoutMs);
-    GRef<SecretCollection> collection(
-        secret_collection_for_alias_sync(service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
+    GRef<SecretCollection> collection(secret_collection_for_alias_sync(
+        service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
     if (!collection.p) {
         *error = gerror ? takeError(gerror) : QStringLiteral("the desktop keyring has no default collection");
         return false;
@@ -268,8 +273,9 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
     QByteArray tempName = QFile::encodeName(m_keyFilePath) + ".XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
-        *error = QStringLiteral("the key file %1 could not be created: %2")
-                     .arg(QDir::toNativeSeparators(m_keyFilePath), QString::fromLocal8Bit(std::strerror(errno)));
+        *error =
+            QStringLiteral("the key file %1 could not be created: %2")
+                .arg(QDir::toNativeSeparators(m_keyFilePath), QString::fromLocal8Bit(std::strerror(errno)));
         wipe(text);
         return false;
     }
@@ -297,7 +303,8 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
                      .arg(QDir::toNativeSeparators(m_keyFilePath));
         return false;
     }
-    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -24,7 +24,11 @@ class TKeyring
 {
 public:
     using Key = std::array<unsigned char, 32>;
-    enum class Holder { SecretService, KeyFile };
+    enum class Holder
+    {
+        SecretService,
+        KeyFile
+    };
 
     struct Found
     {
@@ -53,7 +57,13 @@ public:
 private:
     // Blocked: a key is there but cannot be read (a locked keyring item, a
     // damaged key file); NoHolder: the holder itself cannot be reached.
-    enum class Lookup { Found, Absent, Blocked, NoHolder };
+    enum class Lookup
+    {
+        Found,
+        Absent,
+        Blocked,
+        NoHolder
+    };
     Lookup lookUpSecretService(Key& key, QString* error);
     bool storeInSecretService(const Key& key, QString* error);
     Lookup readKeyFile(Key& key, QString* error);

@@ -207,9 +207,9 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
     }
 
     if (!notText.isEmpty()) {
-        d->notes.append(QStringLiteral("These settings in %1 are not text values and were not loaded: %2.")
-                            .arg(QDir::toNativeSeparators(d->store.filePath()),
-                                 notText.join(QStringLiteral(", "))));
+        d->notes.append(
+            QStringLiteral("These settings in %1 are not text values and were not loaded: %2.")
+                .arg(QDir::toNativeSeparators(d->store.filePath()), notText.join(QStringLiteral(", "))));
     }
     d->tellNotes();
 }

@@ -61,11 +61,21 @@ std::optional<QString> readQuoted(const QString& line, qsizetype& pos)
         if (++i >= line.size())
             return std::nullopt;
         switch (line[i].unicode()) {
-        case u'\\': text.append(u'\\'); break;
-        case u'"': text.append(u'"'); break;
-        case u'n': text.append(u'\n'); break;
-        case u'r': text.append(u'\r'); break;
-        case u't': text.append(u'\t'); break;
+        case u'\\':
+            text.append(u'\\');
+            break;
+        case u'"':
+            text.append(u'"');
+            break;
+        case u'n':
+            text.append(u'\n');
+            break;
+        case u'r':
+            text.append(u'\r');
+            break;
+        case u't':
+            text.append(u'\t');
+            break;
         case u'x': {
             if (i + 2 >= line.size())
                 return std::nullopt;
@@ -89,11 +99,21 @@ void appendQuoted(QString& out, const QString& text)
     out.append(u'"');
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': out.append(QLatin1String("\\\\")); break;
-        case u'"': out.append(QLatin1String("\\\"")); break;
-        case u'\n': out.append(QLatin1String("\\n")); break;
-        case u'\r': out.append(QLatin1String("\\r")); break;
-        case u'\t': out.append(QLatin1String("\\t")); break;
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case u'"':
+            out.append(QLatin1String("\\\""));
+            break;
+        case u'\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case u'\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        case u'\t':
+            out.append(QLatin1String("\\t"));
+            break;
         default:
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
                 out.append(QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')));
@@ -106,7 +126,13 @@ void appendQuoted(QString& out, const QString& text)
 
 struct LineResult
 {
-    enum Kind { Skip, Section, Entry, Error } kind = Error;
+    enum Kind
+    {
+        Skip,
+        Section,
+        Entry,
+        Error
+    } kind = Error;
     QString error;
     TSettingsStore::Value value;
 };
@@ -286,7 +312,8 @@ bool TSettingsStore::createFolders(QString* error)
     }
     for (const QString& folder : missing) {
         if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            *error = QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
+            *error =
+                QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
             return false;
         }
     }
@@ -302,7 +329,8 @@ bool TSettingsStore::open()
     m_existedBefore = false;
 
     if (m_filePath.isEmpty()) {
-        m_notes.append(QStringLiteral("Postlark found no configuration folder for its settings (HOME is not set)."));
+        m_notes.append(
+            QStringLiteral("Postlark found no configuration folder for its settings (HOME is not set)."));
         return false;
     }
     QString error;
@@ -337,8 +365,8 @@ void TSettingsStore::readExisting()
     const QString shown = QDir::toNativeSeparators(m_filePath);
     const QFileInfo info(m_filePath);
     if (info.isDir()) {
-        m_notes.append(QStringLiteral("Postlark could not read its settings: %1 is a folder, not a file.")
-                           .arg(shown));
+        m_notes.append(
+            QStringLiteral("Postlark could not read its settings: %1 is a folder, not a file.").arg(shown));
         return;
     }
     QFile file(m_filePath);
@@ -370,27 +398,30 @@ void TSettingsStore::readExisting()
         m_writable = true;
         // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {
-            m_notes.append(QFile::copy(m_filePath, aside)
-                               ? QStringLiteral("The last line of the settings file %1 was incomplete and was left "
-                                                "out; the file as it was is kept as %2.")
-                                     .arg(shown, QDir::toNativeSeparators(aside))
-                               : QStringLiteral("The last line of the settings file %1 was incomplete and was left "
-                                                "out.")
-                                     .arg(shown));
+            m_notes.append(
+                QFile::copy(m_filePath, aside)
+                    ? QStringLiteral("The last line of the settings file %1 was incomplete and was left "
+                                     "out; the file as it was is kept as %2.")
+                          .arg(shown, QDir::toNativeSeparators(aside))
+                    : QStringLiteral("The last line of the settings file %1 was incomplete and was left "
+                                     "out.")
+                          .arg(shown));
         }
         return;
     }
 
     if (!QFile::rename(m_filePath, aside)) {
-        m_notes.append(QStringLiteral("Postlark could not read its settings file %1 (%2) and could not put it "
-                                      "aside, so it leaves the file as it is and cannot save settings.")
-                           .arg(shown, parsed.error));
+        m_notes.append(
+            QStringLiteral("Postlark could not read its settings file %1 (%2) and could not put it "
+                           "aside, so it leaves the file as it is and cannot save settings.")
+                .arg(shown, parsed.error));
         return;
     }
     syncFolder(info.absolutePath());
-    m_notes.append(QStringLiteral("Postlark could not read its settings file %1 (%2). The file was kept as %3, "
-                                  "and Postlark starts with its default settings.")
-                       .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
+    m_notes.append(
+        QStringLiteral("Postlark could not read its settings file %1 (%2). The file was kept as %3, "
+                       "and Postlark starts with its default settings.")
+            .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
     m_writable = true;
 }
 
@@ -448,12 +479,13 @@ bool TSettingsStore::commit(const QList<Value>& values, QString* error)
 {
     QString reason;
     if (!m_writable) {
-        reason = QStringLiteral("the settings file %1 is not available").arg(QDir::toNativeSeparators(m_filePath));
+        reason =
+            QStringLiteral("the settings file %1 is not available").arg(QDir::toNativeSeparators(m_filePath));
     } else {
         QSaveFile file(m_filePath);
         // Owner only from before the first byte is written.
-        if (!file.open(QIODevice::WriteOnly)
-            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             reason = file.errorString();
         } else {
             const QByteArray bytes = serialize(values);

@@ -32,17 +32,17 @@ public:
     struct Value
     {
         QString name;
-        QString data;         // the text, or the raw line part of another type
+        QString data; // the text, or the raw line part of another type
         bool isString = true;
     };
 
     struct ParseResult
     {
         bool ok = false;
-        int errorLine = 0;     // 1-based line of the first error when !ok
-        QString error;         // what is wrong there
+        int errorLine = 0;        // 1-based line of the first error when !ok
+        QString error;            // what is wrong there
         bool droppedTail = false; // an unfinished last line was left out
-        QList<Value> values;   // in file order, one per name
+        QList<Value> values;      // in file order, one per name
     };
 
     // The file's bytes as values. Pure and total: any bytes give a result.

@@ -14,7 +14,9 @@ namespace {
 
 int modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -55,7 +57,11 @@ class TestPasswordForm : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_env = std::make_unique<SettingsTestEnv>(); QVERIFY(m_env->isValid()); }
+    void init()
+    {
+        m_env = std::make_unique<SettingsTestEnv>();
+        QVERIFY(m_env->isValid());
+    }
     void cleanup() { m_env.reset(); }
 
     void legacyForm_data();
@@ -78,19 +84,47 @@ void TestPasswordForm::legacyForm_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("readable");
 
-    QTest::newRow("abcd with tail") << "04097098099104" "00" << "abcd" << true;
-    QTest::newRow("abcd with three-digit tail") << "04097098099104" "123" << "abcd" << true;
-    QTest::newRow("abcd, no tail") << "04097098099104" << "abcd" << true;
-    QTest::newRow("length 00") << "00" << "" << true;
-    QTest::newRow("length 00 with tail") << "00123" << "" << true;
+    QTest::newRow("abcd with tail") << "04097098099104"
+                                       "00"
+                                    << "abcd" << true;
+    QTest::newRow("abcd with three-digit tail") << "04097098099104"
+                                                   "123"
+                                                << "abcd" << true;
+    QTest::newRow("abcd, no tail") << "04097098099104"
+                                   << "abcd" << true;
+    QTest::newRow("length 00") << "00"
+                               << "" << true;
+    QTest::newRow("length 00 with tail") << "00123"
+                                         << "" << true;
     // Cells 3 and 6 carry the length; cell 0 never does.
-    QTest::newRow("seven characters") << "07" "097" "098" "099" "107" "101" "102" "110" "00" << "abcdefg" << true;
-    QTest::newRow("below zero wraps") << "04" "065" "065" "065" "000" << "AAA" + QString(QChar(252)) << true;
-    QTest::newRow("above 255 wraps") << "01" "321" << "A" << true;
-    QTest::newRow("Latin-1 code") << "01" "233" << QStringLiteral("\u00e9") << true;
-    QTest::newRow("one cell short") << "04097098099" << "" << false;
-    QTest::newRow("cut inside a cell") << "0409709809910" << "" << false;
-    QTest::newRow("single digit") << "4" << "" << false;
+    QTest::newRow("seven characters") << "07"
+                                         "097"
+                                         "098"
+                                         "099"
+                                         "107"
+                                         "101"
+                                         "102"
+                                         "110"
+                                         "00"
+                                      << "abcdefg" << true;
+    QTest::newRow("below zero wraps") << "04"
+                                         "065"
+                                         "065"
+                                         "065"
+                                         "000"
+                                      << "AAA" + QString(QChar(252)) << true;
+    QTest::newRow("above 255 wraps") << "01"
+                                        "321"
+                                     << "A" << true;
+    QTest::newRow("Latin-1 code") << "01"
+                                     "233"
+                                  << QStringLiteral("\u00e9") << true;
+    QTest::newRow("one cell short") << "04097098099"
+                                    << "" << false;
+    QTest::newRow("cut inside a cell") << "0409709809910"
+                                       << "" << false;
+    QTest::newRow("single digit") << "4"
+                                  << "" << false;
 }
 
 void TestPasswordForm::legacyForm()
@@ -183,14 +217,30 @@ void TestPasswordForm::unreadableProtectedForms()
 
     QString bad;
     switch (kind) {
-    case 0: bad = tampered(good, 0); break;
-    case 1: bad = tampered(good, 24); break;
-    case 2: bad = tampered(good, sealedSize - 1); break;
-    case 3: bad = good.left(good.size() - 8); break;
-    case 4: bad = QStringLiteral("S1:!!not*base64!!"); break;
-    case 5: bad = QStringLiteral("S1:"); break;
-    case 6: bad = QStringLiteral("S9:") + good.mid(3); break;
-    case 7: bad = QStringLiteral("04097x98099104"); break;
+    case 0:
+        bad = tampered(good, 0);
+        break;
+    case 1:
+        bad = tampered(good, 24);
+        break;
+    case 2:
+        bad = tampered(good, sealedSize - 1);
+        break;
+    case 3:
+        bad = good.left(good.size() - 8);
+        break;
+    case 4:
+        bad = QStringLiteral("S1:!!not*base64!!");
+        break;
+    case 5:
+        bad = QStringLiteral("S1:");
+        break;
+    case 6:
+        bad = QStringLiteral("S9:") + good.mid(3);
+        break;
+    case 7:
+        bad = QStringLiteral("04097x98099104");
+        break;
     }
     QString error;
     QCOMPARE(DecodePassword(protection, bad, &error), QString());

@@ -115,7 +115,11 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_env = std::make_unique<SettingsTestEnv>(); QVERIFY(m_env->isValid()); }
+    void init()
+    {
+        m_env = std::make_unique<SettingsTestEnv>();
+        QVERIFY(m_env->isValid());
+    }
     void cleanup() { m_env.reset(); }
 
     void firstRunKeepsDefaultsAndCreatesEmptyStore();
@@ -226,10 +230,14 @@ void TestSettings::askFollowsPopUp_data()
     QTest::addColumn<QString>("popUp");
     QTest::addColumn<bool>("askTicked");
     QTest::addColumn<bool>("askEnabled");
-    QTest::newRow("both on") << "True" << "True" << true << true;
-    QTest::newRow("ask off, pop-ups on") << "False" << "True" << false << true;
-    QTest::newRow("ask on, pop-ups off") << "True" << "False" << false << false;
-    QTest::newRow("small letters are not True") << "true" << "TRUE" << false << false;
+    QTest::newRow("both on") << "True"
+                             << "True" << true << true;
+    QTest::newRow("ask off, pop-ups on") << "False"
+                                         << "True" << false << true;
+    QTest::newRow("ask on, pop-ups off") << "True"
+                                         << "False" << false << false;
+    QTest::newRow("small letters are not True") << "true"
+                                                << "TRUE" << false << false;
 }
 
 void TestSettings::askFollowsPopUp()
@@ -274,17 +282,22 @@ void TestSettings::addressHistory_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("no history") << QStringList() << "" << "a" << QStringList{"a"};
-    QTest::newRow("three and a new one") << QStringList{"a", "b", "c"} << "3" << "d" << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("six full and a new one") << QStringList{"a", "b", "c", "d", "e", "f"} << "6" << "g"
-                                            << QStringList{"b", "c", "d", "e", "f", "g"};
-    QTest::newRow("a known address") << QStringList{"a", "b", "c"} << "3" << "b" << QStringList{"a", "b", "c"};
-    QTest::newRow("letter case makes it new") << QStringList{"pop.example"} << "1" << "POP.example"
-                                              << QStringList{"pop.example", "POP.example"};
-    QTest::newRow("seven stored") << QStringList{"a", "b", "c", "d", "e", "f", "g"} << "7" << "h"
-                                  << QStringList{"b", "c", "d", "e", "f", "g", "h"};
-    QTest::newRow("count not a number") << QStringList{"a"} << "x" << "b" << QStringList{"b"};
-    QTest::newRow("negative count") << QStringList() << "-2" << "a" << QStringList{"a"};
+    QTest::newRow("no history") << QStringList() << ""
+                                << "a" << QStringList{"a"};
+    QTest::newRow("three and a new one") << QStringList{"a", "b", "c"} << "3"
+                                         << "d" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("six full and a new one") << QStringList{"a", "b", "c", "d", "e", "f"} << "6"
+                                            << "g" << QStringList{"b", "c", "d", "e", "f", "g"};
+    QTest::newRow("a known address") << QStringList{"a", "b", "c"} << "3"
+                                     << "b" << QStringList{"a", "b", "c"};
+    QTest::newRow("letter case makes it new") << QStringList{"pop.example"} << "1"
+                                              << "POP.example" << QStringList{"pop.example", "POP.example"};
+    QTest::newRow("seven stored") << QStringList{"a", "b", "c", "d", "e", "f", "g"} << "7"
+                                  << "h" << QStringList{"b", "c", "d", "e", "f", "g", "h"};
+    QTest::newRow("count not a number") << QStringList{"a"} << "x"
+                                        << "b" << QStringList{"b"};
+    QTest::newRow("negative count") << QStringList() << "-2"
+                                    << "a" << QStringList{"a"};
 }
 
 void TestSettings::addressHistory()
@@ -417,14 +430,27 @@ void TestSettings::savedPasswordForms_data()
     QTest::addColumn<QString>("dimensions");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("told");
-    QTest::newRow("legacy abcd") << "True" << "0409709809910400" << "abcd" << false;
-    QTest::newRow("legacy length 00") << "True" << "00" << "" << false;
-    QTest::newRow("legacy cut short") << "True" << "04097098" << "" << true;
-    QTest::newRow("missing") << "True" << "<missing>" << "" << false;
-    QTest::newRow("not protected by us") << "True" << "S1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" << ""
-                                         << true;
-    QTest::newRow("garbage") << "True" << "hunter2" << "" << true;
-    QTest::newRow("not saved: ignored") << "true" << "0409709809910400" << "" << false;
+    QTest::newRow("legacy abcd") << "True"
+                                 << "0409709809910400"
+                                 << "abcd" << false;
+    QTest::newRow("legacy length 00") << "True"
+                                      << "00"
+                                      << "" << false;
+    QTest::newRow("legacy cut short") << "True"
+                                      << "04097098"
+                                      << "" << true;
+    QTest::newRow("missing") << "True"
+                             << "<missing>"
+                             << "" << false;
+    QTest::newRow("not protected by us") << "True"
+                                         << "S1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                                         << "" << true;
+    QTest::newRow("garbage") << "True"
+                             << "hunter2"
+                             << "" << true;
+    QTest::newRow("not saved: ignored") << "true"
+                                        << "0409709809910400"
+                                        << "" << false;
 }
 
 void TestSettings::savedPasswordForms()
@@ -468,10 +494,10 @@ void TestSettings::otherTypesKeepDefaults()
     QFETCH(QByteArray, extra);
     QFETCH(QString, names);
     QFETCH(bool, cover);
-    QList<QPair<QString, QString>> values{{"LastIP", "pop.a"},      {"IPAddressCount", "2"},
-                                          {"IPAddress0", "pop.a"},  {"MailAccountName", "me"},
-                                          {"AskMe", "True"},        {"Beep", "False"},
-                                          {"PopUp", "True"},        {"Dimensions", "0409709809910400"}};
+    QList<QPair<QString, QString>> values{{"LastIP", "pop.a"},     {"IPAddressCount", "2"},
+                                          {"IPAddress0", "pop.a"}, {"MailAccountName", "me"},
+                                          {"AskMe", "True"},       {"Beep", "False"},
+                                          {"PopUp", "True"},       {"Dimensions", "0409709809910400"}};
     if (!extra.contains("SavePass"))
         values.append(QPair<QString, QString>("SavePass", "True"));
     QByteArray bytes = settingsFile(values);

@@ -25,7 +25,9 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 
 int modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -66,7 +68,11 @@ private:
     std::unique_ptr<SettingsTestEnv> m_env;
 
 private slots:
-    void init() { m_env = std::make_unique<SettingsTestEnv>(); QVERIFY(m_env->isValid()); }
+    void init()
+    {
+        m_env = std::make_unique<SettingsTestEnv>();
+        QVERIFY(m_env->isValid());
+    }
     void cleanup() { m_env.reset(); }
 };
 
@@ -80,40 +86,44 @@ void TestSettingsStore::parse_data()
 
     QTest::newRow("empty file") << QByteArray() << true << 0 << QStringList() << false;
     QTest::newRow("header only, comments, CRLF")
-        << QByteArray("; comment\r\n# another\r\n\r\n[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\r\n")
-        << true << 0 << QStringList() << false;
+        << QByteArray("; comment\r\n# another\r\n\r\n[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\r\n") << true
+        << 0 << QStringList() << false;
     QTest::newRow("header in other case, BOM, blanks")
         << QByteArray("\xEF\xBB\xBF  [hkey_current_user\\software\\plk_postlark]  \n \"LastIP\" = \"h\" \n")
         << true << 0 << QStringList{"LastIP=h"} << false;
-    QTest::newRow("escapes") << kHeader + "\"a\"=\"q\\\"b\\\\s\\n\\r\\t\\x41\\x00z\"\n" << true << 0
-                             << QStringList{QStringLiteral("a=q\"b\\s\n\r\tA") + QChar(0) + u'z'} << false;
-    QTest::newRow("UTF-8 text") << kHeader + "\"MailAccountName\"=\"j\xC3\xBCrg \xE2\x82\xAC\"\n" << true << 0
+    QTest::newRow("escapes") << kHeader + "\"a\"=\"q\\\"b\\\\s\\n\\r\\t\\x41\\x00z\"\n"
+                             << true << 0 << QStringList{QStringLiteral("a=q\"b\\s\n\r\tA") + QChar(0) + u'z'}
+                             << false;
+    QTest::newRow("UTF-8 text") << kHeader + "\"MailAccountName\"=\"j\xC3\xBCrg \xE2\x82\xAC\"\n"
+                                << true << 0
                                 << QStringList{QStringLiteral("MailAccountName=j\u00fcrg \u20ac")} << false;
     QTest::newRow("other types") << kHeader + "\"IPAddress0\"=a,b\n\"Interval\"=dword:00000005\n\"E\"=\n"
-                                 << true << 0 << QStringList{"IPAddress0:a,b", "Interval:dword:00000005", "E:"}
-                                 << false;
-    QTest::newRow("same name twice, later wins") << kHeader + "\"PopUp\"=\"True\"\n\"popup\"=\"False\"\n" << true
-                                                 << 0 << QStringList{"PopUp=False"} << false;
-    QTest::newRow("value before section") << QByteArray("\"a\"=\"b\"\n" + kHeader) << false << 1 << QStringList()
-                                          << false;
-    QTest::newRow("foreign section") << kHeader + "[General]\n\"a\"=\"b\"\n" << false << 2 << QStringList() << false;
+                                 << true << 0
+                                 << QStringList{"IPAddress0:a,b", "Interval:dword:00000005", "E:"} << false;
+    QTest::newRow("same name twice, later wins") << kHeader + "\"PopUp\"=\"True\"\n\"popup\"=\"False\"\n"
+                                                 << true << 0 << QStringList{"PopUp=False"} << false;
+    QTest::newRow("value before section")
+        << QByteArray("\"a\"=\"b\"\n" + kHeader) << false << 1 << QStringList() << false;
+    QTest::newRow("foreign section") << kHeader + "[General]\n\"a\"=\"b\"\n"
+                                     << false << 2 << QStringList() << false;
     QTest::newRow("unquoted name") << kHeader + "a=\"b\"\n" << false << 2 << QStringList() << false;
     QTest::newRow("no equals") << kHeader + "\"a\" \"b\"\n" << false << 2 << QStringList() << false;
     QTest::newRow("bad escape") << kHeader + "\"a\"=\"\\q\"\n" << false << 2 << QStringList() << false;
     QTest::newRow("short hex escape") << kHeader + "\"a\"=\"\\x4\"\n" << false << 2 << QStringList() << false;
     QTest::newRow("text after value") << kHeader + "\"a\"=\"b\" c\n" << false << 2 << QStringList() << false;
-    QTest::newRow("unterminated quote, finished line") << kHeader + "\"a\"=\"b\n\"c\"=\"d\"\n" << false << 2
-                                                       << QStringList() << false;
+    QTest::newRow("unterminated quote, finished line") << kHeader + "\"a\"=\"b\n\"c\"=\"d\"\n"
+                                                       << false << 2 << QStringList() << false;
     QTest::newRow("not UTF-8") << kHeader + "\"a\"=\"\xFF\xFE\"\n" << false << 2 << QStringList() << false;
     QTest::newRow("binary garbage") << QByteArray("\x00\x01\x02\x89PNG\r\n", 9) << false << 1 << QStringList()
                                     << false;
-    QTest::newRow("cut inside a value") << kHeader + "\"LastIP\"=\"h\"\n\"Interval\"=\"1" << true << 0
-                                        << QStringList{"LastIP=h"} << true;
-    QTest::newRow("cut inside a UTF-8 character") << kHeader + "\"a\"=\"b\"\n\"c\"=\"\xC3" << true << 0
-                                                  << QStringList{"a=b"} << true;
-    QTest::newRow("garbage without a newline") << QByteArray("\x89PNG\x1a") << false << 1 << QStringList() << false;
-    QTest::newRow("whole last line without newline") << kHeader + "\"a\"=\"b\"" << true << 0
-                                                     << QStringList{"a=b"} << false;
+    QTest::newRow("cut inside a value")
+        << kHeader + "\"LastIP\"=\"h\"\n\"Interval\"=\"1" << true << 0 << QStringList{"LastIP=h"} << true;
+    QTest::newRow("cut inside a UTF-8 character")
+        << kHeader + "\"a\"=\"b\"\n\"c\"=\"\xC3" << true << 0 << QStringList{"a=b"} << true;
+    QTest::newRow("garbage without a newline")
+        << QByteArray("\x89PNG\x1a") << false << 1 << QStringList() << false;
+    QTest::newRow("whole last line without newline")
+        << kHeader + "\"a\"=\"b\"" << true << 0 << QStringList{"a=b"} << false;
 }
 
 void TestSettingsStore::parse()
@@ -230,8 +240,8 @@ void TestSettingsStore::rewriteTightensLooseMode()
 {
     const QString path = m_env->settingsFile();
     QVERIFY(writeAll(path, kHeader));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                            | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
     TSettingsStore store(path);
     QVERIFY(store.open());
     QVERIFY(store.writeString("MailAccountName", "u"));
@@ -243,7 +253,9 @@ void TestSettingsStore::rewriteTightensLooseMode()
 void TestSettingsStore::garbageIsSetAsideAndFreshFileStarted()
 {
     const QString path = m_env->settingsFile();
-    const QByteArray garbage("\x7f" "ELF\x02\x01 not settings at all\n\xff\n", 27);
+    const QByteArray garbage("\x7f"
+                             "ELF\x02\x01 not settings at all\n\xff\n",
+                             27);
     QVERIFY(writeAll(path, garbage));
 
     TSettingsStore store(path);

@@ -35,7 +35,10 @@ public:
     QString root() const { return m_dir.path(); }
     QString configHome() const { return m_dir.path() + QStringLiteral("/config"); }
     QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
-    QString settingsFile() const { return configHome() + QStringLiteral("/postlark/Software/PLK_Postlark.ini"); }
+    QString settingsFile() const
+    {
+        return configHome() + QStringLiteral("/postlark/Software/PLK_Postlark.ini");
+    }
     QString keyFile() const { return dataHome() + QStringLiteral("/postlark/key"); }
 
 private:
