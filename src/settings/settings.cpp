@@ -149,9 +149,9 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
     };
 
     // 1-3: the address, the count and the history list.
-    const std::optional<QString> lastIP = read(QStringLiteral("LastIP"));
-    if (lastIP)
+    if (const std::optional<QString> lastIP = read(QStringLiteral("LastIP")))
         login.Addressc->setCurrentText(*lastIP);
+    const QString address = login.Addressc->currentText();
     d->addressCount = 0;
     if (const std::optional<QString> count = read(QStringLiteral("IPAddressCount")))
         d->addressCount = decimal(*count).value_or(0);
@@ -166,8 +166,7 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
     for (int n = 0; n < d->addressCount; ++n)
         login.Addressc->addItem(read(historyEntry(n)).value_or(QString()));
     // Adding the first item selects it, which replaced the loaded address.
-    if (lastIP)
-        login.Addressc->setCurrentText(*lastIP);
+    login.Addressc->setCurrentText(address);
 
     // 4-6: the account, the mail program and the interval.
     if (const std::optional<QString> account = read(QStringLiteral("MailAccountName")))

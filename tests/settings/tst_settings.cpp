@@ -129,6 +129,7 @@ private slots:
     void askFollowsPopUp_data();
     void askFollowsPopUp();
     void loadFillsFieldsAndList();
+    void hugeAddressCountIsBounded();
     void addressHistory_data();
     void addressHistory();
     void saveStepsWriteInOrder();
@@ -273,6 +274,18 @@ void TestSettings::loadFillsFieldsAndList()
     QCOMPARE(run.userid->text(), QString("j\u00fcrgen"));
     QCOMPARE(run.form1.path->text(), QString("/usr/bin/mail program --x"));
     QCOMPARE(run.timer.interval(), 12 * 60000);
+}
+
+void TestSettings::hugeAddressCountIsBounded()
+{
+    QVERIFY(writeAll(file(), settingsFile({{"IPAddressCount", "2000000000"}, {"IPAddress0", "pop.a"}})));
+    Run run(file());
+    run.start();
+    QCOMPARE(run.settings.AddressCount(), 100);
+    QCOMPARE(run.Addressc->count(), 100);
+    QCOMPARE(run.Addressc->itemText(0), QString("pop.a"));
+    QCOMPARE(run.Addressc->currentText(), QString()); // no "LastIP": the list does not choose one
+    QCOMPARE(run.dialogs.messages.size(), 1);
 }
 
 void TestSettings::addressHistory_data()
