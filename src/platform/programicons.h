@@ -6,10 +6,10 @@
 // The program's pictures, from its built-in resources. Each icon carries a
 // 32 x 32 and a 16 x 16 image. Repeated calls return the same QIcon (equal
 // cacheKey()), so a caller may compare icons to see what is showing.
-QIcon AppIcon();       // an empty mail slot: no mail waits
-QIcon SummaryIcon();   // a letter coming through the slot: mail waits
-QIcon SettingsIcon();  // the slot crossed out: periodic checks are off
-QIcon ProgramIcon();   // an envelope with a loudspeaker: the program file
+QIcon AppIcon();      // an empty mail slot: no mail waits
+QIcon SummaryIcon();  // a letter coming through the slot: mail waits
+QIcon SettingsIcon(); // the slot crossed out: periodic checks are off
+QIcon ProgramIcon();  // an envelope with a loudspeaker: the program file
 
 // The About page's logo, 88 x 87.
 QPixmap LogoPixmap();

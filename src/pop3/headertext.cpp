@@ -46,11 +46,17 @@ bool appendUtf8(QByteArrayView bytes, QString& out)
         char32_t cp = 0;
         char32_t smallest = 0;
         if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, cp = lead & 0x1F, smallest = 0x80;
+            length = 2;
+            cp = lead & 0x1F;
+            smallest = 0x80;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, cp = lead & 0x0F, smallest = 0x800;
+            length = 3;
+            cp = lead & 0x0F;
+            smallest = 0x800;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, cp = lead & 0x07, smallest = 0x10000;
+            length = 4;
+            cp = lead & 0x07;
+            smallest = 0x10000;
         } else {
             out += QChar(kReplacement);
             wellFormed = false;
@@ -83,10 +89,9 @@ void appendWindows1252(QByteArrayView bytes, QString& out)
 {
     // 0x80..0x9F; 0 marks the five bytes the code page leaves unassigned.
     static constexpr char16_t high[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
     };
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
@@ -162,7 +167,14 @@ bool appendIconv(const QByteArray& charset, QByteArrayView bytes, QString& out)
     return true;
 }
 
-enum class Charset { Utf8, Ascii, Latin1, Windows1252, Other };
+enum class Charset
+{
+    Utf8,
+    Ascii,
+    Latin1,
+    Windows1252,
+    Other
+};
 
 Charset classify(const QByteArray& lowerName)
 {
@@ -294,13 +306,7 @@ bool isCharsetChar(char c)
     // iconv option ("//IGNORE") can come in with the name.
     if (c <= ' ' || c >= 0x7F)
         return false;
-    switch (c) {
-    case '(': case ')': case '<': case '>': case '@': case ',': case ';':
-    case '"': case '/': case '[': case ']': case '?': case '=': case '\\':
-        return false;
-    default:
-        return true;
-    }
+    return !QByteArrayView("()<>@,;\"/[]?=\\").contains(c);
 }
 
 bool isEncodedTextChar(char c)
@@ -315,9 +321,9 @@ bool isLinearWhiteSpace(char c)
 
 struct EncodedWord
 {
-    qsizetype end = 0;       // one past its "?="
-    QByteArray charset;      // lower case, language removed
-    QByteArray bytes;        // the decoded octets
+    qsizetype end = 0;  // one past its "?="
+    QByteArray charset; // lower case, language removed
+    QByteArray bytes;   // the decoded octets
 };
 
 // Reads the encoded word that starts at s[start] ("=?"). False when there is
@@ -421,7 +427,7 @@ QString DecodeHeaderText(const QString& wireText)
     QString out;
     out.reserve(wire.size());
 
-    QByteArray plain;     // the plain run since the last decoded word
+    QByteArray plain; // the plain run since the last decoded word
     PendingWords pending;
     qsizetype i = 0;
     while (i < s.size()) {
@@ -471,9 +477,8 @@ QString VisibleText(const QString& text)
             out += QChar(char16_t(0x2400 + u));
         } else if (u == 0x7F) {
             out += QChar(char16_t(0x2421));
-        } else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
-                   (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
-                   c.isSurrogate()) {
+        } else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029 || (u >= 0x202A && u <= 0x202E) ||
+                   (u >= 0x2066 && u <= 0x2069) || c.isSurrogate()) {
             out += QChar(kReplacement);
         } else {
             out += c;
@@ -508,16 +513,15 @@ QString ShortenForBox(const QString& text)
     qsizetype cut = cutAt;
     auto isMarkAt = [&text](qsizetype at) {
         const char32_t cp = text.at(at).isHighSurrogate() && at + 1 < text.size()
-            ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
-            : text.at(at).unicode();
+                                ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                                : text.at(at).unicode();
         const QChar::Category category = QChar::category(cp);
         return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
                category == QChar::Mark_Enclosing;
     };
     auto previous = [&text](qsizetype at) {
-        return at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate()
-            ? at - 2
-            : at - 1;
+        return at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? at - 2
+                                                                                                : at - 1;
     };
     if (isMarkAt(cut)) {
         qsizetype base = cut;

@@ -21,26 +21,35 @@ void TestHeaderCapture::take_data()
 
     QTest::newRow("From then Subject")
         << QStringList{"Received: by x", "From: Ann", "To: b@example.org", "Subject: Hello", "Date: today"}
-        << "From: Ann\r\nSubject: Hello\r\n" << " Ann" << " Hello" << 3;
-    QTest::newRow("Subject first")
-        << QStringList{"Subject: Hi", "From: Bob <b@example.org>"}
-        << "Subject: Hi\r\nFrom: Bob <b@example.org>\r\n" << " Bob <b@example.org>" << " Hi" << 3;
+        << "From: Ann\r\nSubject: Hello\r\n"
+        << " Ann"
+        << " Hello" << 3;
+    QTest::newRow("Subject first") << QStringList{"Subject: Hi", "From: Bob <b@example.org>"}
+                                   << "Subject: Hi\r\nFrom: Bob <b@example.org>\r\n"
+                                   << " Bob <b@example.org>"
+                                   << " Hi" << 3;
     QTest::newRow("no Subject") << QStringList{"From: Ann", "Date: today"} << "From: Ann\r\n"
-                                << " Ann" << "" << 2;
+                                << " Ann"
+                                << "" << 2;
     QTest::newRow("other letter case ignored")
         << QStringList{"from: ann", "FROM: ANN", "SUBJECT: X", "Subject: S"} << "Subject: S\r\n"
-        << "" << " S" << 2;
+        << ""
+        << " S" << 2;
     QTest::newRow("not at the line's start, or folded")
-        << QStringList{" From: a", "\tSubject: b", "X-From: c", "Subjects: d"} << "" << "" << ""
-        << 1;
+        << QStringList{" From: a", "\tSubject: b", "X-From: c", "Subjects: d"} << ""
+        << ""
+        << "" << 1;
     QTest::newRow("two From lines then a Subject")
-        << QStringList{"From: A", "From: B", "Subject: S"} << "From: A\r\nFrom: B\r\n" << " B"
+        << QStringList{"From: A", "From: B", "Subject: S"} << "From: A\r\nFrom: B\r\n"
+        << " B"
         << "" << 3;
     QTest::newRow("a third qualifying line ignored")
-        << QStringList{"From: A", "Subject: S", "From: C", "Subject: T"}
-        << "From: A\r\nSubject: S\r\n" << " A" << " S" << 3;
-    QTest::newRow("nothing after the colon") << QStringList{"From:", "Subject:"}
-                                             << "From:\r\nSubject:\r\n" << "" << "" << 3;
+        << QStringList{"From: A", "Subject: S", "From: C", "Subject: T"} << "From: A\r\nSubject: S\r\n"
+        << " A"
+        << " S" << 3;
+    QTest::newRow("nothing after the colon") << QStringList{"From:", "Subject:"} << "From:\r\nSubject:\r\n"
+                                             << ""
+                                             << "" << 3;
 }
 
 void TestHeaderCapture::take()

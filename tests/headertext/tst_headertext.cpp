@@ -45,8 +45,7 @@ void TestHeaderText::decode_data()
 
     QTest::newRow("plain ASCII") << wire("Ann <ann@example.org>") << u"Ann <ann@example.org>"_qs;
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("UTF-8 B") << wire("=?UTF-8?B?w4RwZmVs?= <a@example.org>")
-                             << u"Äpfel <a@example.org>"_qs;
+    QTest::newRow("UTF-8 B") << wire("=?UTF-8?B?w4RwZmVs?= <a@example.org>") << u"Äpfel <a@example.org>"_qs;
     QTest::newRow("ISO-8859-1 Q with underscores")
         << wire("=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=") << u"Grüße aus Köln"_qs;
     QTest::newRow("names and encodings in small letters")
@@ -65,21 +64,18 @@ void TestHeaderText::decode_data()
         << wire("=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=") << u"日本"_qs;
     QTest::newRow("ISO-8859-15 through iconv") << wire("=?ISO-8859-15?Q?5_=A4?=") << u"5 €"_qs;
 
-    QTest::newRow("unknown charset stays") << wire("=?X-NO-SUCH-SET?Q?abc?= tail")
-                                           << u"=?X-NO-SUCH-SET?Q?abc?= tail"_qs;
+    QTest::newRow("unknown charset stays")
+        << wire("=?X-NO-SUCH-SET?Q?abc?= tail") << u"=?X-NO-SUCH-SET?Q?abc?= tail"_qs;
     QTest::newRow("unknown charset keeps the blank before it")
         << wire("=?UTF-8?Q?a?= =?X-NO-SUCH-SET?Q?b?=") << u"a =?X-NO-SUCH-SET?Q?b?="_qs;
     QTest::newRow("no iconv options through the name")
         << wire("=?UTF-8//IGNORE?Q?a?=") << u"=?UTF-8//IGNORE?Q?a?="_qs;
-    QTest::newRow("broken base64 character") << wire("=?UTF-8?B?w4R*cGZlbA?=")
-                                             << u"=?UTF-8?B?w4R*cGZlbA?="_qs;
-    QTest::newRow("broken base64 padding") << wire("=?UTF-8?B?w4RwZmVs=?=")
-                                           << u"=?UTF-8?B?w4RwZmVs=?="_qs;
-    QTest::newRow("base64 without its padding") << wire("=?UTF-8?B?w4RwZmVsbg?=")
-                                                << u"Äpfeln"_qs;
+    QTest::newRow("broken base64 character")
+        << wire("=?UTF-8?B?w4R*cGZlbA?=") << u"=?UTF-8?B?w4R*cGZlbA?="_qs;
+    QTest::newRow("broken base64 padding") << wire("=?UTF-8?B?w4RwZmVs=?=") << u"=?UTF-8?B?w4RwZmVs=?="_qs;
+    QTest::newRow("base64 without its padding") << wire("=?UTF-8?B?w4RwZmVsbg?=") << u"Äpfeln"_qs;
     QTest::newRow("bad Q hex") << wire("=?ISO-8859-1?Q?caf=G9?=") << u"=?ISO-8859-1?Q?caf=G9?="_qs;
-    QTest::newRow("Q hex cut short") << wire("=?ISO-8859-1?Q?caf=E?=")
-                                     << u"=?ISO-8859-1?Q?caf=E?="_qs;
+    QTest::newRow("Q hex cut short") << wire("=?ISO-8859-1?Q?caf=E?=") << u"=?ISO-8859-1?Q?caf=E?="_qs;
     QTest::newRow("unknown encoding letter") << wire("=?UTF-8?X?abc?=") << u"=?UTF-8?X?abc?="_qs;
     QTest::newRow("missing ?=") << wire("=?UTF-8?B?w4RwZmVs <a@example.org>")
                                 << u"=?UTF-8?B?w4RwZmVs <a@example.org>"_qs;
@@ -89,23 +85,15 @@ void TestHeaderText::decode_data()
         << wire("=?UTF-8?B?***?= =?UTF-8?B?w4RwZmVs?=") << u"=?UTF-8?B?***?= Äpfel"_qs;
 
     QTest::newRow("invalid byte in UTF-8 word") << wire("=?UTF-8?Q?a=FFb?=") << u"a\uFFFDb"_qs;
-    QTest::newRow("UTF-8 word cut inside a character") << wire("=?UTF-8?Q?ab=C3?=")
-                                                      << u"ab\uFFFD"_qs;
-    QTest::newRow("UTF-8 surrogate in a word") << wire("=?UTF-8?Q?=ED=A0=80x?=")
-                                               << u"\uFFFDx"_qs;
-    QTest::newRow("8-bit byte in US-ASCII word") << wire("=?US-ASCII?Q?caf=E9?=")
-                                                 << u"caf\uFFFD"_qs;
-    QTest::newRow("invalid byte through iconv") << wire("=?EUC-JP?Q?=A4=A2=FF=A4=A2?=")
-                                                << u"あ\uFFFDあ"_qs;
+    QTest::newRow("UTF-8 word cut inside a character") << wire("=?UTF-8?Q?ab=C3?=") << u"ab\uFFFD"_qs;
+    QTest::newRow("UTF-8 surrogate in a word") << wire("=?UTF-8?Q?=ED=A0=80x?=") << u"\uFFFDx"_qs;
+    QTest::newRow("8-bit byte in US-ASCII word") << wire("=?US-ASCII?Q?caf=E9?=") << u"caf\uFFFD"_qs;
+    QTest::newRow("invalid byte through iconv") << wire("=?EUC-JP?Q?=A4=A2=FF=A4=A2?=") << u"あ\uFFFDあ"_qs;
 
-    QTest::newRow("raw UTF-8 bytes") << wire("J\xC3\xBCrgen <j@example.org>")
-                                     << u"Jürgen <j@example.org>"_qs;
-    QTest::newRow("raw Latin-1 bytes") << wire("J\xFCrgen <j@example.org>")
-                                       << u"Jürgen <j@example.org>"_qs;
-    QTest::newRow("raw Windows-1252 bytes") << wire("\x93quoted\x94 \x80 \x81")
-                                            << u"“quoted” € \uFFFD"_qs;
-    QTest::newRow("raw run of mixed bytes reads as Windows-1252")
-        << wire("\xC3\xBC \xFC") << u"Ã¼ ü"_qs;
+    QTest::newRow("raw UTF-8 bytes") << wire("J\xC3\xBCrgen <j@example.org>") << u"Jürgen <j@example.org>"_qs;
+    QTest::newRow("raw Latin-1 bytes") << wire("J\xFCrgen <j@example.org>") << u"Jürgen <j@example.org>"_qs;
+    QTest::newRow("raw Windows-1252 bytes") << wire("\x93quoted\x94 \x80 \x81") << u"“quoted” € \uFFFD"_qs;
+    QTest::newRow("raw run of mixed bytes reads as Windows-1252") << wire("\xC3\xBC \xFC") << u"Ã¼ ü"_qs;
     QTest::newRow("raw runs judged apart around a word")
         << wire("\xC3\xBC =?UTF-8?Q?x?= \xFC") << u"ü x ü"_qs;
 }
@@ -120,7 +108,7 @@ void TestHeaderText::decode()
 void TestHeaderText::decodeLongInput()
 {
     // A line of openers that never close stays as it is; a line of many small
-    // words joins into one run of text (the bench measures the time).
+    // words joins into one run of text.
     const QString openers = wire("=?a?q?").repeated(20000);
     QCOMPARE(DecodeHeaderText(openers), openers);
     const QString words = wire("=?UTF-8?Q?a?= ").repeated(20000);
@@ -132,20 +120,20 @@ void TestHeaderText::visibleText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("printable text unchanged") << u"Äpfel 日本 😀 <a@example.org>"_qs
-                                              << u"Äpfel 日本 😀 <a@example.org>"_qs;
+    QTest::newRow("printable text unchanged")
+        << u"Äpfel 日本 😀 <a@example.org>"_qs << u"Äpfel 日本 😀 <a@example.org>"_qs;
     QTest::newRow("tab becomes a space") << u"a\tb"_qs << u"a b"_qs;
-    QTest::newRow("C0 controls become their pictures")
-        << QString::fromLatin1("a\x01" "b\rc\nd\x1B") << u"a␁b␍c␊d␛"_qs;
+    QTest::newRow("C0 controls become their pictures") << QString::fromLatin1("a\x01"
+                                                                              "b\rc\nd\x1B")
+                                                       << u"a␁b␍c␊d␛"_qs;
     QTest::newRow("NUL") << QString(QChar(u'\0')) << u"␀"_qs;
     QTest::newRow("DEL") << u"a\x7F"_qs << u"a␡"_qs;
     QTest::newRow("C1 controls") << u"a\u0085b\u009B"_qs << u"a\uFFFDb\uFFFD"_qs;
-    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029"_qs
-                                                   << u"a\uFFFDb\uFFFD"_qs;
-    QTest::newRow("bidi overrides and isolates") << u"\u202Eevil\u202C\u2066x\u2069"_qs
-                                                 << u"\uFFFDevil\uFFFD\uFFFDx\uFFFD"_qs;
-    QTest::newRow("unpaired surrogates") << QString(QChar(0xD83D)) + u"a"_qs + QChar(0xDE00)
-                                         << u"\uFFFDa\uFFFD"_qs;
+    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029"_qs << u"a\uFFFDb\uFFFD"_qs;
+    QTest::newRow("bidi overrides and isolates")
+        << u"\u202Eevil\u202C\u2066x\u2069"_qs << u"\uFFFDevil\uFFFD\uFFFDx\uFFFD"_qs;
+    QTest::newRow("unpaired surrogates")
+        << QString(QChar(0xD83D)) + u"a"_qs + QChar(0xDE00) << u"\uFFFDa\uFFFD"_qs;
 }
 
 void TestHeaderText::visibleText()
@@ -179,8 +167,7 @@ void TestHeaderText::shorten_data()
         << repeated('a', 250) + emoji + repeated('b', 10) << repeated('a', 250) + emoji + dots;
     QTest::newRow("emoji as the first character cut off")
         << repeated('a', 251) + emoji + repeated('b', 10) << repeated('a', 251) + dots;
-    QTest::newRow("emojis all along")
-        << emoji.repeated(300) << emoji.repeated(251) + dots;
+    QTest::newRow("emojis all along") << emoji.repeated(300) << emoji.repeated(251) + dots;
     QTest::newRow("combining mark stays with its letter")
         << repeated('a', 250) + u"e\u0301"_qs + repeated('b', 10) << repeated('a', 250) + dots;
     QTest::newRow("marks alone are cut where they are")

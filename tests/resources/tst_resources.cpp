@@ -98,12 +98,10 @@ void TestResources::iconsArePairwiseDifferent()
     for (int size : {32, 16})
         for (int i = 0; i < int(std::size(kIcons)); ++i)
             for (int j = i + 1; j < int(std::size(kIcons)); ++j) {
-                const QByteArray what = QByteArray(kIcons[i].name) + " and " + kIcons[j].name
-                    + " at " + QByteArray::number(size);
-                QVERIFY2(imageOf(kIcons[i].get(), size) != imageOf(kIcons[j].get(), size),
-                         what.constData());
-                QVERIFY2(kIcons[i].get().cacheKey() != kIcons[j].get().cacheKey(),
-                         what.constData());
+                const QByteArray what =
+                    QByteArray(kIcons[i].name) + " and " + kIcons[j].name + " at " + QByteArray::number(size);
+                QVERIFY2(imageOf(kIcons[i].get(), size) != imageOf(kIcons[j].get(), size), what.constData());
+                QVERIFY2(kIcons[i].get().cacheKey() != kIcons[j].get().cacheKey(), what.constData());
             }
 }
 
