@@ -13,6 +13,10 @@
 
 #include <sodium.h>
 
+#undef signals
+#include <libsecret/secret.h>
+#define signals Q_SIGNALS
+
 // The desktop keyring as the key holder. The test starts a private D-Bus
 // session with its own gnome-keyring-daemon (unlocked, no display, so nothing
 // can prompt) and runs keyringSession inside it; outside such a session that
@@ -37,6 +41,27 @@ bool writeKeyFile(const QString& path, const TKeyring::Key& key)
     QFile f(path);
     const QByteArray raw(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
     return f.open(QIODevice::WriteOnly) && f.write(raw.toBase64() + '\n') > 0;
+}
+
+// Locks the session's default keyring, as a screen lock or a timeout would.
+bool lockDefaultKeyring()
+{
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service)
+        return false;
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &error);
+    bool locked = false;
+    if (collection) {
+        GList* objects = g_list_append(nullptr, collection);
+        locked = secret_service_lock_sync(service, objects, nullptr, nullptr, &error) == 1;
+        g_list_free(objects);
+        g_object_unref(collection);
+    }
+    g_clear_error(&error);
+    g_object_unref(service);
+    return locked;
 }
 
 } // namespace
@@ -161,6 +186,21 @@ void TestKeyringHolder::keyringSession()
         QCOMPARE(DecodePassword(protection, stored, &error), QString("s3cret"));
         QVERIFY(!QFileInfo::exists(newFile));
     }
+
+    // A locked keyring is neither unlocked nor bypassed: a second key beside
+    // the locked one would leave its passwords unreadable later.
+    QVERIFY(lockDefaultKeyring());
+    const QString lockedFile = root + "/locked/postlark/key";
+    {
+        TKeyring keyring(lockedFile);
+        QCOMPARE(keyring.obtainKey(&error), std::nullopt);
+        QVERIFY2(error.contains("locked"), qPrintable(error));
+        TDataProtection protection(keyring);
+        error.clear();
+        QCOMPARE(DecodePassword(protection, stored, &error), QString());
+        QVERIFY2(error.contains("locked"), qPrintable(error));
+    }
+    QVERIFY(!QFileInfo::exists(lockedFile));
 }
 
 QTEST_GUILESS_MAIN(TestKeyringHolder)
