@@ -94,6 +94,10 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     silver.setColor(QPalette::Button, Silver);
     setPalette(silver);
     setAutoFillBackground(true);
+    // Laid out for an 8 point face: the desktop's own family at that size.
+    QFont face = font();
+    face.setPointSize(8);
+    setFont(face);
     setFixedSize(301, 258);
 
     QFrame* panel3 = panel(this, "Panel3");
@@ -129,48 +133,51 @@ QWidget* TForm1::createSettingsPage()
 
     QFrame* panel1 = panel(page, "Panel1");
     panel1->setFixedHeight(116);
-    place(new QLabel(QStringLiteral("Check mails for every  "), panel1), 54, 11);
+    // The label ends where the minutes begin, however wide this face draws it.
+    auto* every = place(new QLabel(QStringLiteral("Check mails for every  "), panel1), 54, 11);
+    every->move(std::max(4, 162 - every->width()), every->y());
     Minits = new TSpinEdit(panel1);
     Minits->setObjectName(QStringLiteral("Minits"));
     Minits->setBounds(1, 30);
     Minits->setMaxLength(30);
     Minits->setValue(5);
-    Minits->setGeometry(164, 8, 41, 22);
-    place(new QLabel(QStringLiteral("mins"), panel1), 210, 12);
-    Sound = place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 30, 170, 20);
+    Minits->setGeometry(std::max(164, every->geometry().right() + 2), 8, 41, 22);
+    place(new QLabel(QStringLiteral("mins"), panel1), Minits->geometry().right() + 6, 12);
+    // Five boxes where the design had four: one row every 18 pixels.
+    Sound = place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 28, 170, 18);
     PopUpChkBox =
-        place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 49, 169, 20);
-    ask = place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35, 68, 209,
-                20);
-    SavePassWd = place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 87, 239, 17);
+        place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 46, 169, 18);
+    ask = place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35, 64, 209,
+                18);
+    SavePassWd = place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 82, 239, 17);
     Sound->setChecked(true);
     PopUpChkBox->setChecked(true);
     ask->setChecked(true);
     connect(PopUpChkBox, &QCheckBox::toggled, this, &TForm1::PopUpChkBoxClick);
 
-    AutoStart = place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35,
-                      SavePassWd->geometry().bottom() + 2, 239, 17);
+    AutoStart = place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35, 100, 239,
+                      17);
     AutoStart->setChecked(m_autoStartEntry->IsEnabled());
     connect(AutoStart, &QCheckBox::toggled, this, &TForm1::AutoStartClick);
     panel1->setFixedHeight(std::max(116, AutoStart->geometry().bottom() + 3));
     layout->addWidget(panel1);
-    layout->addStretch(1);
 
+    // The path panel takes the rest of the page.
     QFrame* panel2 = panel(page, "Panel2");
-    panel2->setFixedHeight(80);
-    place(new QLabel(QStringLiteral("Path of the mail software for run mail.."), panel2), 7, 6);
+    panel2->setMinimumHeight(72);
+    place(new QLabel(QStringLiteral("Path of the mail software for run mail.."), panel2), 7, 3);
     path = new QLineEdit(panel2);
     path->setObjectName(QStringLiteral("path"));
-    path->setGeometry(5, 24, 285, path->sizeHint().height());
+    path->setGeometry(5, 20, 285, path->sizeHint().height());
     Browse = new QPushButton(QStringLiteral("&Browse..."), panel2);
     Browse->setObjectName(QStringLiteral("Browse"));
-    place(Browse, 33, 49, 113, 23);
+    place(Browse, 33, 46, 113, 23);
     ClearBtn = new QPushButton(QStringLiteral("&Clear"), panel2);
     ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
-    place(ClearBtn, 151, 49, 112, 23);
+    place(ClearBtn, 151, 46, 112, 23);
     connect(Browse, &QPushButton::clicked, this, &TForm1::BrowseClick);
     connect(ClearBtn, &QPushButton::clicked, this, &TForm1::ClearBtnClick);
-    layout->addWidget(panel2);
+    layout->addWidget(panel2, 1);
     return page;
 }
 
@@ -220,7 +227,7 @@ QWidget* TForm1::createAboutPage()
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     face.setColor(QPalette::WindowText, LinkBlue);
     Label7->setPalette(face);
-    place(Label7, 103, 156, 154, 21);
+    place(Label7, std::max(103, label8->geometry().right() + 4), 156, 154, 21);
     connect(label7, &TLinkLabel::pressed, this, &TForm1::Label7MouseDown);
     connect(label7, &TLinkLabel::released, this, [this](Qt::MouseButton button, bool inside) {
         // A left click opens the page before the text turns blue again.

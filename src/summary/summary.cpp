@@ -143,12 +143,26 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
     setWindowIcon(SummaryIcon());
 
+    // Laid out for an 8 point face: the desktop's own family at that size.
+    QFont face = font();
+    face.setPointSize(8);
+    setFont(face);
+
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setColumnCount(ColumnCount);
     ListView1->setHeaderLabels({QStringLiteral("No."), QStringLiteral("From"), QStringLiteral("Subject"),
                                 QStringLiteral("Size")});
-    const int widths[ColumnCount] = {30, 250, 250, 50};
+    // The narrow columns widen where this face would cut a four-digit number
+    // or a size of hundreds of Kb.
+    const QFontMetrics metrics(face);
+    const int margin = 2 * ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    int widths[ColumnCount] = {std::max(30, metrics.horizontalAdvance(QStringLiteral("0000")) + margin), 250, 250,
+                               std::max(50, metrics.horizontalAdvance(QStringLiteral("000.00 Kb")) + margin)};
+    // What they gained comes out of From and Subject, so that all four fit.
+    const int excess = widths[0] + widths[3] - 80;
+    widths[1] -= excess / 2;
+    widths[2] -= excess - excess / 2;
     for (int column = 0; column < ColumnCount; ++column)
         ListView1->setColumnWidth(column, widths[column]);
     ListView1->setRootIsDecorated(false);

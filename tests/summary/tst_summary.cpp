@@ -137,11 +137,15 @@ void TestSummary::windowAsDesigned()
     QTreeWidget* list = s.ListView1;
     QCOMPARE(list->columnCount(), 4);
     const QStringList captions = {"No.", "From", "Subject", "Size"};
-    const int widths[] = {30, 250, 250, 50};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
         QCOMPARE(list->headerItem()->text(i), captions[i]);
-        QCOMPARE(list->columnWidth(i), widths[i]);
-    }
+    // 30, 250, 250 and 50 wide, but a four-digit number and a size of
+    // hundreds of Kb are never cut: From and Subject give way.
+    const QFontMetrics metrics(list->font());
+    QVERIFY(list->columnWidth(0) >= std::max(30, metrics.horizontalAdvance(QStringLiteral("9999"))));
+    QVERIFY(list->columnWidth(3) >= std::max(50, metrics.horizontalAdvance(QStringLiteral("999.99 Kb"))));
+    QCOMPARE(list->columnWidth(1) + list->columnWidth(2), 580 - list->columnWidth(0) - list->columnWidth(3));
+    QVERIFY(std::abs(list->columnWidth(1) - list->columnWidth(2)) <= 1);
     QVERIFY(list->header()->sectionsClickable());
     QVERIFY(!list->isSortingEnabled());
     QVERIFY(!list->rootIsDecorated());
