@@ -1,0 +1,177 @@
+// "cmake --install" into a temporary DESTDIR: the programs, the desktop entry,
+// the icon theme sizes and the help land in the usual places below the
+// prefix, and nowhere else.
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+namespace {
+
+const QString prefix = QStringLiteral("/usr");
+
+// The entry's "Key=value" lines of its [Desktop Entry] group.
+QMap<QString, QString> readDesktopEntry(const QString& path)
+{
+    QMap<QString, QString> entry;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inGroup && equals > 0)
+            entry.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return entry;
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsOnlyBelowThePrefix();
+    void installsThePrograms_data();
+    void installsThePrograms();
+    void desktopEntryStartsTheInstalledProgram();
+    void desktopEntryValidates();
+    void iconsHaveTheirThemeSizes_data();
+    void iconsHaveTheirThemeSizes();
+    void installsTheHelp();
+
+private:
+    QString staged(const QString& relative) const
+    {
+        return m_destDir.path() + prefix + QLatin1Char('/') + relative;
+    }
+
+    QTemporaryDir m_destDir;
+};
+
+void TestInstall::initTestCase()
+{
+    const QString buildDir = qEnvironmentVariable("POSTLARK_BUILD_DIR");
+    const QString cmake = qEnvironmentVariable("POSTLARK_CMAKE", QStringLiteral("cmake"));
+    QVERIFY2(!buildDir.isEmpty(), "POSTLARK_BUILD_DIR names the build tree to install");
+    QVERIFY(m_destDir.isValid());
+
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_destDir.path());
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(cmake, {QStringLiteral("--install"), buildDir, QStringLiteral("--prefix"), prefix});
+    QVERIFY2(install.waitForFinished(120000), "cmake --install did not finish in 2 minutes");
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAll().constData());
+}
+
+void TestInstall::installsOnlyBelowThePrefix()
+{
+    QStringList outside;
+    QDirIterator files(m_destDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.startsWith(m_destDir.path() + prefix + QLatin1Char('/')))
+            outside << path;
+    }
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+}
+
+void TestInstall::installsThePrograms_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("the program") << QStringLiteral("bin/postlark");
+    QTest::newRow("the POP3 tool") << QStringLiteral("bin/postlark-pop3");
+}
+
+void TestInstall::installsThePrograms()
+{
+    QFETCH(QString, path);
+    const QFileInfo program(staged(path));
+    QVERIFY2(program.isFile(), qPrintable(program.filePath()));
+    QVERIFY(program.isExecutable());
+}
+
+void TestInstall::desktopEntryStartsTheInstalledProgram()
+{
+    const QString path = staged(QStringLiteral("share/applications/postlark.desktop"));
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+    const QMap<QString, QString> entry = readDesktopEntry(path);
+
+    QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Postlark"));
+    const QString program = entry.value(QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
+    QVERIFY2(QFileInfo(staged(QStringLiteral("bin/") + program)).isExecutable(),
+             qPrintable(QStringLiteral("Exec names '%1', which is not installed").arg(program)));
+    const QStringList categories =
+        entry.value(QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVERIFY(categories.contains(QStringLiteral("Network")));
+    QVERIFY(categories.contains(QStringLiteral("Email")));
+
+    // The icon name must be found in the theme at every installed size.
+    const QString icon = entry.value(QStringLiteral("Icon"));
+    QVERIFY(!icon.isEmpty() && !icon.contains(QLatin1Char('/')));
+    const QStringList found =
+        QDir(staged(QStringLiteral("share/icons/hicolor/32x32/apps")))
+            .entryList({icon + QStringLiteral(".png"), icon + QStringLiteral(".xpm")}, QDir::Files);
+    QVERIFY2(!found.isEmpty(), qPrintable(QStringLiteral("no icon named '%1'").arg(icon)));
+}
+
+void TestInstall::desktopEntryValidates()
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(validator, {staged(QStringLiteral("share/applications/postlark.desktop"))});
+    QVERIFY(validate.waitForFinished());
+    const QByteArray findings = validate.readAll();
+    QVERIFY2(validate.exitCode() == 0 && findings.trimmed().isEmpty(), findings.constData());
+}
+
+void TestInstall::iconsHaveTheirThemeSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("16x16") << 16;
+    QTest::newRow("32x32") << 32;
+}
+
+void TestInstall::iconsHaveTheirThemeSizes()
+{
+    QFETCH(int, size);
+    const QDir apps(staged(QStringLiteral("share/icons/hicolor/%1x%1/apps").arg(size)));
+    const QStringList icons =
+        apps.entryList({QStringLiteral("postlark.png"), QStringLiteral("postlark.xpm")}, QDir::Files);
+    QCOMPARE(icons.size(), 1);
+    const QImage image(apps.filePath(icons.first()));
+    QVERIFY2(!image.isNull(), qPrintable(apps.filePath(icons.first())));
+    QCOMPARE(image.size(), QSize(size, size));
+    QVERIFY2(image.hasAlphaChannel(), "the icon's background must be transparent");
+}
+
+void TestInstall::installsTheHelp()
+{
+    const QDir help(staged(QStringLiteral("share/doc/postlark")));
+    const QStringList pages = help.entryList({QStringLiteral("*.html")}, QDir::Files);
+    QVERIFY2(!pages.isEmpty(), qPrintable(help.path() + QStringLiteral(" holds no help page")));
+    for (const QString& page : pages)
+        QVERIFY2(QFileInfo(help.filePath(page)).size() > 0, qPrintable(page));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
