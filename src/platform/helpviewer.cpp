@@ -1,5 +1,7 @@
 #include "platform/helpviewer.h"
 
+#include "platform/programicons.h"
+
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -28,6 +30,7 @@ QString HelpViewer::resourceFor(const QString& helpFile)
 
 void HelpViewer::showTopic(const QString& helpFile, int context)
 {
+    InitProgramResources(); // the help lives in the library's resources
     const QString resource = resourceFor(helpFile);
     if (!resource.isEmpty() && QFileInfo::exists(resource)) {
         if (resource != m_loadedResource) {

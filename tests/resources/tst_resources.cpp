@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <iterator>
 
@@ -67,6 +70,7 @@ private slots:
     void iconsArePairwiseDifferent();
     void logoLoads();
     void helpHasContentsTopic();
+    void helpTopicsAreAnchorsTheBrowserFinds();
 };
 
 void TestResources::iconHasBothSizes_data()
@@ -139,6 +143,25 @@ void TestResources::helpHasContentsTopic()
         ++images;
     }
     QVERIFY(images > 0);
+}
+
+void TestResources::helpTopicsAreAnchorsTheBrowserFinds()
+{
+    InitProgramResources();
+    QTextBrowser browser;
+    browser.resize(500, 300);
+    browser.setSource(QUrl(QStringLiteral("qrc:/help/postlark.html")));
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    // Each later topic lies further down: an anchor the browser cannot find
+    // would leave the view where it was.
+    int previous = -1;
+    for (int topic = 1; topic <= 9; ++topic) {
+        browser.scrollToAnchor(QStringLiteral("topic") + QString::number(topic));
+        const int position = browser.verticalScrollBar()->value();
+        QVERIFY2(position > previous, qPrintable(QStringLiteral("topic%1").arg(topic)));
+        previous = position;
+    }
 }
 
 QTEST_MAIN(TestResources)
