@@ -396,6 +396,10 @@ void TSettingsStore::readExisting()
         m_values = parsed.values;
         m_valuesLoaded = true;
         m_writable = true;
+        // It holds the account: the owner's alone, also when made by hand.
+        if (info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                   QFileDevice::WriteUser))
+            QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {
             m_notes.append(

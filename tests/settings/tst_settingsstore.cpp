@@ -57,7 +57,7 @@ private slots:
     void namesIgnoreCaseAcrossRestart();
     void readStopsAtZeroCharacter();
     void otherTypesKeptButNotRead();
-    void rewriteTightensLooseMode();
+    void openTightensLooseMode();
     void garbageIsSetAsideAndFreshFileStarted();
     void truncatedFileLoadsWhatItCan();
     void unusableLocations_data();
@@ -236,7 +236,7 @@ void TestSettingsStore::otherTypesKeptButNotRead()
     QCOMPARE(TSettingsStore::parse(readAll(path)).values.first().isString, true);
 }
 
-void TestSettingsStore::rewriteTightensLooseMode()
+void TestSettingsStore::openTightensLooseMode()
 {
     const QString path = m_env->settingsFile();
     QVERIFY(writeAll(path, kHeader));
@@ -244,6 +244,7 @@ void TestSettingsStore::rewriteTightensLooseMode()
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther));
     TSettingsStore store(path);
     QVERIFY(store.open());
+    QCOMPARE(modeOf(path), 0600);
     QVERIFY(store.writeString("MailAccountName", "u"));
     QCOMPARE(modeOf(path), 0600);
     // No temporary file is left beside it.
