@@ -193,6 +193,10 @@ bool isKnownCharset(const QByteArray& lowerName)
 {
     if (classify(lowerName) != Charset::Other)
         return true;
+    // Names of the machine's own forms ("wchar_t" in glibc, "char" in other
+    // iconvs): no mail means them, and the result must not depend on the machine.
+    if (lowerName == "char" || lowerName == "wchar_t")
+        return false;
     iconv_t cd = iconv_open("UTF-8", lowerName.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;

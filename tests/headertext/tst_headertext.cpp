@@ -68,6 +68,8 @@ void TestHeaderText::decode_data()
         << wire("=?X-NO-SUCH-SET?Q?abc?= tail") << u"=?X-NO-SUCH-SET?Q?abc?= tail"_qs;
     QTest::newRow("unknown charset keeps the blank before it")
         << wire("=?UTF-8?Q?a?= =?X-NO-SUCH-SET?Q?b?=") << u"a =?X-NO-SUCH-SET?Q?b?="_qs;
+    QTest::newRow("no locale charset through the name")
+        << wire("=?CHAR?Q?a?= =?WCHAR_T?Q?b?=") << u"=?CHAR?Q?a?= =?WCHAR_T?Q?b?="_qs;
     QTest::newRow("no iconv options through the name")
         << wire("=?UTF-8//IGNORE?Q?a?=") << u"=?UTF-8//IGNORE?Q?a?="_qs;
     QTest::newRow("broken base64 character")
