@@ -17,8 +17,9 @@
 // The keyring is never asked to unlock anything, so no call opens a password
 // prompt: items of a locked keyring are seen but not read, and a locked
 // keyring takes no new item. No bus is ever started for it (the session bus
-// must already be there), and each call to the service is bounded by a short
-// D-Bus timeout. Call it only at start-up and when settings are saved, never
+// must already be there), and the service and collection calls run with a
+// D-Bus timeout of a few seconds. The calls still block the GUI thread while
+// they last: call it only at start-up and when settings are saved, never
 // while a server exchange waits.
 class TKeyring
 {
