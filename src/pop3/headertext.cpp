@@ -386,18 +386,34 @@ struct PendingWords
 {
     QByteArray charset;
     QByteArray bytes;
-    QByteArray source; // the words as they stood, for a converter that fails late
+    // Where the words stood in the wire text, for a converter that fails late.
+    qsizetype sourceStart = 0;
+    qsizetype sourceEnd = 0;
     bool active = false;
 
-    void flushInto(QString& out)
+    void start(const EncodedWord& word, qsizetype at)
+    {
+        charset = word.charset;
+        bytes = word.bytes;
+        sourceStart = at;
+        sourceEnd = word.end;
+        active = true;
+    }
+
+    void extend(const EncodedWord& word)
+    {
+        bytes += word.bytes;
+        sourceEnd = word.end;
+    }
+
+    void flushInto(QByteArrayView wire, QString& out)
     {
         if (!active)
             return;
         if (!appendInCharset(charset, bytes, out))
-            appendLatin1(source, out);
+            appendLatin1(wire.sliced(sourceStart, sourceEnd - sourceStart), out);
         charset.clear();
         bytes.clear();
-        source.clear();
         active = false;
     }
 };
@@ -437,30 +453,25 @@ QString DecodeHeaderText(const QString& wireText)
     while (i < s.size()) {
         EncodedWord word;
         if (s[i] == '=' && i + 1 < s.size() && s[i + 1] == '?' && readEncodedWord(s, i, word)) {
-            const QByteArrayView source = s.sliced(i, word.end - i);
             if (pending.active && allLinearWhiteSpace(plain)) {
                 // RFC 2047, 6.2: white space between two encoded words is not shown.
                 plain.clear();
                 if (pending.charset == word.charset) {
-                    pending.bytes += word.bytes;
-                    pending.source += source;
+                    pending.extend(word);
                     i = word.end;
                     continue;
                 }
             }
-            pending.flushInto(out);
+            pending.flushInto(s, out);
             flushPlainRun(plain, out);
-            pending.charset = word.charset;
-            pending.bytes = word.bytes;
-            pending.source = source.toByteArray();
-            pending.active = true;
+            pending.start(word, i);
             i = word.end;
             continue;
         }
         plain.append(s[i]);
         ++i;
     }
-    pending.flushInto(out);
+    pending.flushInto(s, out);
     flushPlainRun(plain, out);
     return out;
 }
