@@ -1,0 +1,444 @@
+// The login window: start-up, the login attempt, the server error reports
+// and the failures they do not know.
+#include "appfixture.h"
+
+#include "app/start.h"
+#include "app/startup.h"
+#include "platform/application.h"
+#include "platform/programicons.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "tray/trayicon.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QtTest>
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpShowsTheLoginWindow();
+    void successfulLoginGoesToTheTray();
+    void serverErrorRows_data();
+    void serverErrorRows();
+    void failuresTheReportsDoNotKnow_data();
+    void failuresTheReportsDoNotKnow();
+    void triggerWord_data();
+    void triggerWord();
+    void badAddressThenCorrected();
+    void cancelContactsNoServer_data();
+    void cancelContactsNoServer();
+    void savedPasswordLogsInByItself();
+    void failedAutomaticLoginIsNotRepeated();
+    void reportDuringTrayCheckLeavesHiddenWindowAlone();
+};
+
+namespace {
+const char* const Greeting = "S: +OK ready\n";
+
+QString script(const char* userReply, const char* passReply = nullptr)
+{
+    QString text = QString::fromLatin1(Greeting) + QStringLiteral("C: USER ann\nS: ") +
+                   QString::fromLatin1(userReply) + QLatin1Char('\n');
+    if (passReply)
+        text += QStringLiteral("C: PASS *\nS: ") + QString::fromLatin1(passReply) + QLatin1Char('\n');
+    return text + QStringLiteral("C: QUIT\nS: +OK bye\n");
+}
+} // namespace
+
+void TestLogin::startUpShowsTheLoginWindow()
+{
+    AppFixture f;
+    f.create();
+    TStart& start = f.start();
+    QCOMPARE(f.app().Title(), QStringLiteral("Postlark"));
+    QCOMPARE(f.app().HelpFile(), QStringLiteral("Postlark.hlp"));
+    // The program file's icon until the window's first activation; the tray
+    // component took that one.
+    QCOMPARE(f.app().Icon().cacheKey(), ProgramIcon().cacheKey());
+    QCOMPARE(start.Tray->Icon().cacheKey(), ProgramIcon().cacheKey());
+    QVERIFY(!start.isVisible());
+    QVERIFY(!f.form1().isVisible());
+    QVERIFY(f.app().MainForm() == &start);
+
+    QVERIFY(f.show());
+    QCOMPARE(start.windowTitle(), QStringLiteral("Postlark"));
+    QVERIFY(!(start.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(start.windowFlags() & Qt::WindowSystemMenuHint));
+    QVERIFY(start.width() >= 230 && start.height() >= 138);
+    QVERIFY(start.userid->hasFocus());
+    QCOMPARE(f.app().Icon().cacheKey(), AppIcon().cacheKey());
+    QCOMPARE(start.MailCount, 0);
+    QCOMPARE(start.NextToPop, 1);
+    QVERIFY(!start.CoverPnl->isVisible());
+    QVERIFY(start.ok->isDefault());
+    QVERIFY(!start.Cancel->isDefault() && !start.Cancel->autoDefault());
+    QCOMPARE(start.password->echoMode(), QLineEdit::Password);
+    QCOMPARE(start.Addressc->maxVisibleItems(), 10);
+    QVERIFY(start.Addressc->isEditable());
+    QVERIFY(!start.Timer1->isActive());
+    QCOMPARE(start.Timer1->interval(), 300000);
+    QVERIFY(start.Timer2->isActive());
+    QCOMPARE(start.Timer2->interval(), 750);
+    QVERIFY(start.Tray->Active());
+    QVERIFY(start.Tray->PopupMenu() != nullptr);
+    QVERIFY(!start.Wait1->isVisible() || !start.Panel2->rect().intersects(start.Wait1->geometry()));
+
+    // No label is cut off by the field beside it.
+    for (QLabel* label : {start.Label1, start.Label2, start.Label3})
+        QVERIFY2(label->geometry().right() < start.userid->geometry().left() &&
+                     label->width() >= label->sizeHint().width(),
+                 qPrintable(label->text()));
+
+    // Tab order: userid, password, Addressc.
+    QTest::keyClick(start.userid, Qt::Key_Tab);
+    QVERIFY(start.password->hasFocus());
+    QTest::keyClick(start.password, Qt::Key_Tab);
+    QVERIFY(start.Addressc->hasFocus());
+
+    // Escape does not end or hide the window.
+    QTest::keyClick(&start, Qt::Key_Escape);
+    QVERIFY(start.isVisible());
+    QVERIFY(!f.app().Terminated());
+}
+
+void TestLogin::successfulLoginGoesToTheTray()
+{
+    AppFixture f;
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"),
+                          {AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello"))});
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+
+    bool windowShownAtFirstCheck = false;
+    bool minimisedAtFirstCheck = true;
+    f.dialogs.onShow = [&](const QString&) {
+        windowShownAtFirstCheck = start.isVisible();
+        minimisedAtFirstCheck = f.app().IsMinimized();
+    };
+
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), f.server.address());
+    QTest::keyClick(start.password, Qt::Key_Return);  // the default button
+    QTRY_VERIFY(start.LoggedIn());
+    QTRY_VERIFY(f.app().IsMinimized());
+
+    // The first check ran, its box while the window was still up.
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages.first().startsWith(QStringLiteral("There is [ 1 ] mail waiting for you\r\n")));
+    QVERIFY(windowShownAtFirstCheck);
+    QVERIFY(!minimisedAtFirstCheck);
+
+    QVERIFY(!start.isVisible());
+    QVERIFY(!start.ok->isEnabled());
+    QVERIFY(start.Timer1->isActive());
+
+    // The icon shows once, with what the first check found.
+    const auto adds = f.area.callsOf(FakeNotificationArea::Op::Add);
+    QCOMPARE(adds.size(), 1);
+    QVERIFY(f.area.shown);
+    QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
+
+    // The account was saved at login.
+    const QString stored = f.settingsText();
+    QVERIFY2(stored.contains(QStringLiteral("\"MailAccountName\"=\"ann\"")), qPrintable(stored));
+    QVERIFY2(stored.contains(QStringLiteral("\"LastIP\"=\"%1\"").arg(f.server.address())), qPrintable(stored));
+    QVERIFY(!stored.contains(QStringLiteral("secret")));
+
+    // The login's own exchange: connect, USER, PASS, STAT, QUIT.
+    const QList<QByteArray> login = f.server.received(0);
+    QCOMPARE(login, (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "QUIT\r\n"}));
+    QVERIFY(f.server.errors().isEmpty());
+}
+
+void TestLogin::serverErrorRows_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("address");  // empty: the scripted server
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("passwordKept");
+
+    QTest::newRow("1 no user") << script("-ERR No user specified") << QString()
+                               << "No user specified : " << "userid" << false;
+    QTest::newRow("2 unknown user") << script("-ERR Sorry, user unknown, or access denied") << QString()
+                                    << "User unknown, or Access denied :" << "userid" << false;
+    QTest::newRow("3 no connection") << QString() << AppFixture::closedAddress()
+                                     << "Error connecting to the host : %address" << "Addressc" << true;
+    QTest::newRow("4 password failed") << script("+OK", "-ERR Password failed for ann") << QString()
+                                       << "Authorisation failed for user : ann" << "password" << true;
+    QTest::newRow("4 no password") << script("+OK", "-ERR No password specified") << QString()
+                                   << "Authorisation failed for user : ann" << "password" << true;
+    QTest::newRow("5 bad address") << QString() << QStringLiteral("127.0.0.1:70000")
+                                   << "Cannot convert host address : 127.0.0.1:70000" << "Addressc" << true;
+}
+
+void TestLogin::serverErrorRows()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    QFETCH(bool, passwordKept);
+
+    AppFixture f;
+    if (!script.isEmpty())
+        f.server.addScript(script);
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    const QString target = address.isEmpty() ? f.server.address() : address;
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("pw"), target);
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+    QVERIFY(start.ok->isEnabled());
+
+    QCOMPARE(f.dialogs.messages, QStringList{QString(message).replace(QStringLiteral("%address"), target)});
+    QCOMPARE(start.password->text(), passwordKept ? QStringLiteral("pw") : QString());
+    QWidget* expected = focus == QLatin1String("userid")     ? static_cast<QWidget*>(start.userid)
+                        : focus == QLatin1String("password") ? static_cast<QWidget*>(start.password)
+                                                             : static_cast<QWidget*>(start.Addressc);
+    QTRY_VERIFY(expected->hasFocus());
+    QVERIFY(start.isVisible());
+    QVERIFY(!start.LoggedIn());
+    QVERIFY(!f.app().IsMinimized());
+    QVERIFY(!start.CoverPnl->isVisible());
+    QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
+    QVERIFY(f.server.errors().isEmpty());
+}
+
+void TestLogin::failuresTheReportsDoNotKnow_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("emptyAddress");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+
+    // Dovecot's words for a wrong password or an unknown user.
+    QTest::newRow("refused in other words") << script("+OK", "-ERR [AUTH] Authentication failed.") << false
+                                            << "Login failed : -ERR [AUTH] Authentication failed." << "password";
+    // The report's words with a small first letter are not its words.
+    QTest::newRow("case differs") << script("+OK", "-ERR password failed for ann") << false
+                                  << "Login failed : -ERR password failed for ann" << "password";
+    QTest::newRow("no host") << QString() << true << "Login failed : -ERR No host specified" << "Addressc";
+    QTest::newRow("silent server") << QStringLiteral("S: +OK ready\nC: USER ann\nSTALL\n") << false
+                                   << "Login failed : the server did not answer in time" << "Addressc";
+    QTest::newRow("status unreadable")
+        << QStringLiteral("S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")
+        << false << "Login failed : the server's answer was not understood" << "Addressc";
+}
+
+void TestLogin::failuresTheReportsDoNotKnow()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, emptyAddress);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    AppFixture f;
+    if (!script.isEmpty())
+        f.server.addScript(script);
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("pw"), emptyAddress ? QString() : f.server.address());
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+    QVERIFY(start.ok->isEnabled());
+
+    QCOMPARE(f.dialogs.messages, QStringList{message});
+    QCOMPARE(start.password->text(), QStringLiteral("pw"));
+    if (focus == QLatin1String("password"))
+        QTRY_VERIFY(start.password->hasFocus());
+    else
+        QTRY_VERIFY(start.Addressc->hasFocus());
+    QVERIFY(start.isVisible());
+    QVERIFY(!start.LoggedIn());
+    QVERIFY(!f.app().IsMinimized());
+    QVERIFY(!start.Timer1->isActive());
+    QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
+    QVERIFY(f.area.callsOf(FakeNotificationArea::Op::Add).isEmpty());
+}
+
+void TestLogin::triggerWord_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("credits");
+    QTest::newRow("exact") << QStringLiteral("quimbelox") << true;
+    QTest::newRow("capital") << QStringLiteral("Quimbelox") << false;
+    QTest::newRow("blank before") << QStringLiteral(" quimbelox") << false;
+    QTest::newRow("blank after") << QStringLiteral("quimbelox ") << false;
+}
+
+void TestLogin::triggerWord()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, credits);
+
+    AppFixture f;
+    f.server.serveMailbox(user.trimmed(), QStringLiteral("pw"));
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    f.typeLogin(user, QStringLiteral("pw"), f.server.address());
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+
+    if (!credits) {
+        // An ordinary user ID, sent (trimmed) to the server.
+        QTRY_VERIFY(start.LoggedIn());
+        QCOMPARE(f.server.received(0).value(0), "USER " + user.trimmed().toUtf8() + "\r\n");
+        return;
+    }
+    QTRY_COMPARE(start.userid->text(), QStringLiteral("Written by the Postlark team"));
+    QCOMPARE(start.password->text(), QString());
+    QCOMPARE(start.Addressc->currentText(), QStringLiteral("Postlark developers, 2026"));
+    QVERIFY(!start.ok->isEnabled());
+    // Enter does nothing now; only Cancel is left.
+    QTest::keyClick(start.userid, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.server.connectionCount(), 0);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
+    QVERIFY(start.isVisible());
+    QTest::mouseClick(start.Cancel, Qt::LeftButton);
+    QVERIFY(f.app().Terminated());
+    QCOMPARE(f.server.connectionCount(), 0);
+}
+
+void TestLogin::badAddressThenCorrected()
+{
+    AppFixture f;
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"));
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), QStringLiteral("127.0.0.1:70000"));
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+    QVERIFY(start.ok->isEnabled());
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Cannot convert host address : 127.0.0.1:70000")});
+    QVERIFY(start.BadHostAddress);
+
+    // The flags of the first attempt do not decide the second.
+    start.Addressc->lineEdit()->clear();
+    QTest::keyClicks(start.Addressc->lineEdit(), f.server.address());
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    QTRY_VERIFY(start.LoggedIn());
+    QVERIFY(!start.BadHostAddress);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QTRY_VERIFY(f.app().IsMinimized());
+}
+
+void TestLogin::cancelContactsNoServer_data()
+{
+    QTest::addColumn<bool>("typedFirst");
+    QTest::newRow("ready") << false;
+    QTest::newRow("fields filled") << true;
+}
+
+void TestLogin::cancelContactsNoServer()
+{
+    QFETCH(bool, typedFirst);
+    AppFixture f;
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"));
+    f.create();
+    QVERIFY(f.show());
+    if (typedFirst)
+        f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), f.server.address());
+    QTest::mouseClick(f.start().Cancel, Qt::LeftButton);
+    QVERIFY(f.app().Terminated());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.server.connectionCount(), 0);
+}
+
+namespace {
+// The store as a run with "Save my password" left it; "Dimensions" holds
+// the password in the form earlier versions wrote ("abcd").
+QByteArray savedPasswordSettings(const QString& address)
+{
+    return "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
+           "\"LastIP\"=\"" + address.toUtf8() + "\"\n"
+           "\"IPAddressCount\"=\"1\"\n"
+           "\"IPAddress0\"=\"" + address.toUtf8() + "\"\n"
+           "\"MailAccountName\"=\"ann\"\n"
+           "\"Interval\"=\"5\"\n"
+           "\"AskMe\"=\"True\"\n\"Beep\"=\"True\"\n\"PopUp\"=\"True\"\n"
+           "\"SavePass\"=\"True\"\n"
+           "\"Dimensions\"=\"0409709809910400\"\n";
+}
+} // namespace
+
+void TestLogin::savedPasswordLogsInByItself()
+{
+    AppFixture f;
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("abcd"));
+    f.create(savedPasswordSettings(f.server.address()));
+    TStart& start = f.start();
+    QVERIFY(f.form1().SavePassWd->isChecked());
+    QVERIFY(!start.CoverPnl->isHidden());
+    QCOMPARE(start.password->text(), QStringLiteral("abcd"));
+
+    f.startup->Show();
+    QTRY_VERIFY(start.LoggedIn());
+    QTRY_VERIFY(f.app().IsMinimized());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.server.received(0).value(1), QByteArray("PASS abcd\r\n"));
+}
+
+void TestLogin::failedAutomaticLoginIsNotRepeated()
+{
+    AppFixture f;
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("other"));
+    f.create(savedPasswordSettings(f.server.address()));
+    TStart& start = f.start();
+    f.startup->Show();
+    QTRY_VERIFY(!f.dialogs.messages.isEmpty());
+    QTRY_VERIFY(start.ok->isEnabled());
+
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Authorisation failed for user : ann")});
+    QVERIFY(start.CoverPnl->isHidden());
+    QCOMPARE(start.userid->text(), QStringLiteral("ann"));
+    QCOMPARE(start.Addressc->currentText(), f.server.address());
+
+    // Activations after the box bring no second automatic attempt.
+    start.FormActivate();
+    start.hide();
+    start.show();
+    QVERIFY(QTest::qWaitForWindowActive(&start));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.server.connectionCount(), 1);
+    QVERIFY(!start.LoggedIn());
+}
+
+void TestLogin::reportDuringTrayCheckLeavesHiddenWindowAlone()
+{
+    AppFixture f;
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    QVERIFY(f.loginToMailbox());
+    QVERIFY(!start.isVisible());
+
+    // The password changed on the server: the check from the tray reports
+    // it as at login, and the exchange goes on to its QUIT.
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"));
+    const int before = f.server.connectionCount();
+    start.Timer1Timer();
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Authorisation failed for user : ann")});
+    QVERIFY(!start.isVisible());
+    QCOMPARE(start.password->text(), QStringLiteral("secret"));
+    QCOMPARE(f.server.connectionCount(), before + 1);
+    QCOMPARE(f.server.received(before).last(), QByteArray("QUIT\r\n"));
+    QCOMPARE(start.pop->ProtocolState(), pop3Disconnected);
+    QVERIFY(start.Timer1->isActive());
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
