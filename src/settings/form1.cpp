@@ -125,7 +125,7 @@ TForm1::~TForm1() = default;
 
 QWidget* TForm1::createSettingsPage()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(this); // parented at once, so that it lays out in the window's face
     page->setObjectName(QStringLiteral("Options"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,22 +141,31 @@ QWidget* TForm1::createSettingsPage()
     Minits->setBounds(1, 30);
     Minits->setMaxLength(30);
     Minits->setValue(5);
-    Minits->setGeometry(std::max(164, every->geometry().right() + 2), 8, 41, 22);
-    place(new QLabel(QStringLiteral("mins"), panel1), Minits->geometry().right() + 6, 12);
-    // Five boxes where the design had four: one row every 18 pixels.
-    Sound = place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 28, 170, 18);
-    PopUpChkBox =
-        place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 46, 169, 18);
-    ask = place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35, 64, 209,
-                18);
-    SavePassWd = place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 82, 239, 17);
+    Minits->setGeometry(std::max(164, every->geometry().right() + 2), 5, 41, 22);
+    every->move(every->x(), Minits->y() + (Minits->height() - every->height()) / 2);
+    auto* mins = place(new QLabel(QStringLiteral("mins"), panel1), Minits->geometry().right() + 6, 0);
+    mins->move(mins->x(), every->y());
+
+    // Five boxes where the design had four: one row under the other.
+    int row = Minits->geometry().bottom() + 2;
+    auto nextRow = [&row](QCheckBox* box) {
+        box->move(box->x(), row);
+        row = box->geometry().bottom() + 1;
+        return box;
+    };
+    Sound = nextRow(place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 0, 170, 17));
+    PopUpChkBox = nextRow(
+        place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 0, 169, 17));
+    ask = nextRow(
+        place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35, 0, 209, 17));
+    SavePassWd = nextRow(place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
     Sound->setChecked(true);
     PopUpChkBox->setChecked(true);
     ask->setChecked(true);
     connect(PopUpChkBox, &QCheckBox::toggled, this, &TForm1::PopUpChkBoxClick);
 
-    AutoStart = place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35, 100, 239,
-                      17);
+    AutoStart =
+        nextRow(place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35, 0, 239, 17));
     AutoStart->setChecked(m_autoStartEntry->IsEnabled());
     connect(AutoStart, &QCheckBox::toggled, this, &TForm1::AutoStartClick);
     panel1->setFixedHeight(std::max(116, AutoStart->geometry().bottom() + 3));
@@ -164,17 +173,17 @@ QWidget* TForm1::createSettingsPage()
 
     // The path panel takes the rest of the page.
     QFrame* panel2 = panel(page, "Panel2");
-    panel2->setMinimumHeight(72);
-    place(new QLabel(QStringLiteral("Path of the mail software for run mail.."), panel2), 7, 3);
+    panel2->setMinimumHeight(70);
+    place(new QLabel(QStringLiteral("Path of the mail software for run mail.."), panel2), 7, 2);
     path = new QLineEdit(panel2);
     path->setObjectName(QStringLiteral("path"));
-    path->setGeometry(5, 20, 285, path->sizeHint().height());
+    path->setGeometry(5, 18, 285, path->sizeHint().height());
     Browse = new QPushButton(QStringLiteral("&Browse..."), panel2);
     Browse->setObjectName(QStringLiteral("Browse"));
-    place(Browse, 33, 46, 113, 23);
+    place(Browse, 33, 44, 113, 23);
     ClearBtn = new QPushButton(QStringLiteral("&Clear"), panel2);
     ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
-    place(ClearBtn, 151, 46, 112, 23);
+    place(ClearBtn, 151, 44, 112, 23);
     connect(Browse, &QPushButton::clicked, this, &TForm1::BrowseClick);
     connect(ClearBtn, &QPushButton::clicked, this, &TForm1::ClearBtnClick);
     layout->addWidget(panel2, 1);
@@ -183,7 +192,7 @@ QWidget* TForm1::createSettingsPage()
 
 QWidget* TForm1::createAboutPage()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(this); // parented at once, so that it lays out in the window's face
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +214,7 @@ QWidget* TForm1::createAboutPage()
     auto* label5 = new QLabel(QStringLiteral("Version 2.0"), panel4);
     label5->setObjectName(QStringLiteral("Label5"));
     label5->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 16, true));
-    place(label5, 162, 72);
+    place(label5, 162, std::max(72, label4->geometry().bottom() + 1));
 
     auto* label6 = new QLabel(QStringLiteral("Made by the Postlark developers, 2026"), panel4);
     label6->setObjectName(QStringLiteral("Label6"));
