@@ -1,0 +1,124 @@
+// The summary window's delete against the real Dovecot: the chosen mail
+// leaves the server, the others stay.
+
+#include "dovecotfixture.h"
+#include "fakebeeper.h"
+#include "fakedialogs.h"
+#include "fakelauncher.h"
+#include "minicheck.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+namespace {
+
+QByteArray mail(const QByteArray& subject, int bodyLines)
+{
+    QByteArray text = "From: Ann Example <ann@example.org>\nSubject: " + subject + "\n\n";
+    for (int i = 0; i < bodyLines; ++i)
+        text += "Body line " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+QStringList sortedSubjects(const TSummary& summary)
+{
+    QStringList subjects;
+    for (int row = 0; row < summary.RowCount(); ++row)
+        subjects << summary.ListView1->topLevelItem(row)->text(2);
+    subjects.sort();
+    return subjects;
+}
+
+} // namespace
+
+class TestSummaryDovecot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void deleteRemovesOnlyTheChosenMail();
+
+private:
+    DovecotFixture m_dovecot;
+    QTemporaryDir m_config;
+};
+
+void TestSummaryDovecot::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    POSTLARK_START_DOVECOT(m_dovecot);
+}
+
+void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
+{
+    const QString user = m_dovecot.user();
+    for (const auto& [subject, lines] : {std::pair{"One", 2}, {"Two", 5}, {"Three", 9}})
+        QVERIFY(!m_dovecot.addMail(user, mail(subject, lines)).isEmpty());
+
+    FakeBeeper beeper;
+    TWait wait;
+    wait.setBeeper(&beeper);
+    wait.setInterval(10);
+    TPop3Client pop;
+    pop.setWait(&wait);
+    pop.setTimeOut(1000);
+    pop.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+    pop.setUserName(user);
+    pop.setPassWord(m_dovecot.password());
+    QStringList errors;
+    pop.OnDisplay = [&errors](QObject*, const QString& text) {
+        if (text.startsWith(QLatin1String("-ERR")) || text.startsWith(QLatin1String("< -ERR")))
+            errors << text;
+    };
+
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    TForm1 options(dialogs, launcher);
+    TSummary summary(dialogs);
+    MiniCheck check(pop, summary);
+    check.setOptionBoxes(options.Sound, options.PopUpChkBox, options.ask);
+    QTimer timer1;
+    TSummaryHost host;
+    host.pop = &pop;
+    host.Timer1 = &timer1;
+    host.GetAndDisplayMessages = [&check] { check.run(); };
+    host.CheckEnabled = [] { return true; };
+    host.Sound = options.Sound;
+    host.PopUpChkBox = options.PopUpChkBox;
+    host.ask = options.ask;
+    summary.setHost(host);
+
+    check.run();
+    QCOMPARE(sortedSubjects(summary), QStringList({" One", " Three", " Two"}));
+    int chosen = -1;
+    for (int row = 0; row < summary.RowCount(); ++row) {
+        if (summary.ListView1->topLevelItem(row)->text(2) == QLatin1String(" Two"))
+            chosen = row;
+    }
+    summary.ListView1->setCurrentItem(summary.ListView1->topLevelItem(chosen));
+
+    summary.DeleteSelected();
+
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join('\n')));
+    QCOMPARE(m_dovecot.mailCount(user), 2);
+    // The re-check listed what the server now holds.
+    QCOMPARE(sortedSubjects(summary), QStringList({" One", " Three"}));
+    QCOMPARE(pop.ProtocolState(), pop3Disconnected);
+
+    // A fresh session sees the same two mails.
+    summary.Clear();
+    check.nextToPop = 1;
+    check.run();
+    QCOMPARE(sortedSubjects(summary), QStringList({" One", " Three"}));
+}
+
+QTEST_MAIN(TestSummaryDovecot)
+#include "tst_summarydovecot.moc"
