@@ -7,18 +7,19 @@
 HotTracker::HotTracker(QTreeWidget* list)
     : QObject(list)
     , m_list(list)
+    , m_viewport(list->viewport())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, &HotTracker::selectRowUnderPointer);
     // Moves without a pressed button reach the viewport only with tracking on.
-    m_list->viewport()->setMouseTracking(true);
-    m_list->viewport()->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
+    m_viewport->installEventFilter(this);
 }
 
 bool HotTracker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list->viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseMove:
             m_pointer = static_cast<QMouseEvent*>(event)->position().toPoint();

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 class QTreeWidget;
+class QWidget;
 
 // Track-select for a list: the row under a pointer that has rested on it for
 // a moment becomes the selected row. "Rested" means no pointer movement for
@@ -25,6 +26,7 @@ private:
     void selectRowUnderPointer();
 
     QTreeWidget* m_list;
+    QWidget* m_viewport; // kept: the list may be half destroyed when its viewport's last events come
     QTimer m_timer;
     QPoint m_pointer;
 };

@@ -199,7 +199,12 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     layoutControls();
 }
 
-TSummary::~TSummary() = default;
+TSummary::~TSummary()
+{
+    // The list is destroyed after this window's own part: its last focus
+    // events must not reach handlers that use it.
+    ListView1->removeEventFilter(this);
+}
 
 void TSummary::setHost(const TSummaryHost& host)
 {
