@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <utility>
 
 void TStart::SetSinglePlural(int count)
 {
@@ -37,8 +38,9 @@ void TStart::GetAndDisplayMessages()
     m_exchangeRunning = true;
     ScopeGuard done([this] { m_exchangeRunning = false; });
 
-    pop->Connect();
-    const bool statSucceeded = pop->Stat();
+    // No connection, no status query: its login would only try again and
+    // tell the same failure a second time.
+    const bool statSucceeded = pop->Connect() && pop->Stat();
     const int count = pop->MsgCount();
     const FailureReason reason = FailureReason::of(*pop);  // before QUIT's reply replaces it
     pop->Quit();
@@ -52,11 +54,15 @@ void TStart::GetAndDisplayMessages()
         setTrayHint(CheckReport::FailedHint(reason.text()));
         return;
     }
-    m_lastCheckFailed = false;
+    const bool recovered = std::exchange(m_lastCheckFailed, false);
     m_lastCheckFailure.clear();
 
     MailCount = count;
     SetSinglePlural(MailCount);
+    // The tooltip keeps its count text while nothing new comes, but not the
+    // failure that the check before this one told.
+    if (recovered && MailCount > 0)
+        setTrayHint(HintPrefix + QString::number(MailCount) + HintSuffix);
     if (MailCount > 0) {
         if (!Timer2->isActive())
             Timer2->start();
@@ -160,8 +166,7 @@ void TStart::PopUpAllMails()
 {
     while (MailCount > 0 && NextToPop <= MailCount) {
         m_capture.Reset();
-        pop->Connect();
-        const bool statSucceeded = pop->Stat();
+        const bool statSucceeded = pop->Connect() && pop->Stat();
         if (!statSucceeded) {
             // The mailbox cannot be read now; the mails not yet announced
             // wait for the next check.

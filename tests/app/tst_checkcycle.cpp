@@ -1,0 +1,367 @@
+// The mail check: the count, the tooltip and blinking, the question before
+// several pop-ups, "&Check Now", failed checks, and one exchange at a time.
+#include "appfixture.h"
+
+#include "app/popmenu.h"
+#include "app/start.h"
+#include "app/startup.h"
+#include "platform/application.h"
+#include "platform/guiapplication.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QtTest>
+#include <stdexcept>
+
+class TestCheckCycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tooltipFollowsTheCount_data();
+    void tooltipFollowsTheCount();
+    void unchangedCountAnnouncesNothing();
+    void moreMailsAskFirst_data();
+    void moreMailsAskFirst();
+    void answerNoListsSilently();
+    void shrunkMailboxAnnouncesAgain();
+    void failedCheckKeepsWhatWasKnown();
+    void refusedLoginDuringCheckIsTold();
+    void checkNowWithPopUpsOff();
+    void checkNowNothingNew_data();
+    void checkNowNothingNew();
+    void checkNowWhileDisabled();
+    void exceptionRestartsTheCheckTimer();
+    void oneExchangeAtATime();
+
+private:
+    // Logs in with three mails, all announced (popped up, answering Yes).
+    static void announceThree(AppFixture& f);
+};
+
+namespace {
+QList<QByteArray> mails(int count, int first = 1)
+{
+    QList<QByteArray> list;
+    for (int i = first; i < first + count; ++i)
+        list.append(AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
+    return list;
+}
+} // namespace
+
+void TestCheckCycle::announceThree(AppFixture& f)
+{
+    f.create();
+    QVERIFY(f.loginToMailbox(mails(3)));
+    QCOMPARE(f.start().NextToPop, 4);
+    QCOMPARE(f.summary().RowCount(), 3);
+    f.dialogs.messages.clear();
+    f.dialogs.questions.clear();
+    f.beeper.beeps = 0;
+}
+
+void TestCheckCycle::tooltipFollowsTheCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("none") << 0 << "No mails waiting";
+    QTest::newRow("one") << 1 << "There is [ 1 ] mail waiting for you";
+    QTest::newRow("three") << 3 << "There are [ 3 ] mails waiting for you";
+}
+
+void TestCheckCycle::tooltipFollowsTheCount()
+{
+    QFETCH(int, count);
+    QFETCH(QString, hint);
+    AppFixture f;
+    f.create();
+    f.form1().PopUpChkBox->setChecked(false);
+    QVERIFY(f.loginToMailbox(mails(count)));
+    TStart& start = f.start();
+    QCOMPARE(start.Tray->Hint(), hint);
+    QCOMPARE(f.area.shownTip, hint);
+    QCOMPARE(start.MailCount, count);
+    QCOMPARE(start.Timer2->isActive(), count > 0);
+    QCOMPARE(start.NewMailFound, count > 0);
+    QCOMPARE(f.beeper.beeps, count);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestCheckCycle::unchangedCountAnnouncesNothing()
+{
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    start.Timer1Timer();
+    // One mail removed and another arrived counts as unchanged.
+    f.server.setMessages(mails(3, 2));
+    start.Timer1Timer();
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(f.beeper.beeps, 0);
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
+    QCOMPARE(start.NextToPop, 4);
+    QVERIFY(!start.NewMailFound);
+    QVERIFY(start.Timer1->isActive());
+}
+
+void TestCheckCycle::moreMailsAskFirst_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QStringList>("questions");
+    QTest::newRow("3 to 5") << 5
+                            << QStringList{QStringLiteral("There are [ 2 ] mails waiting for POP UP \r\n"
+                                                          " Do you want all mails to pop up ?")};
+    QTest::newRow("3 to 4") << 4 << QStringList();
+}
+
+void TestCheckCycle::moreMailsAskFirst()
+{
+    QFETCH(int, total);
+    QFETCH(QStringList, questions);
+    AppFixture f;
+    announceThree(f);
+    f.server.setMessages(mails(total));
+    f.start().Timer1Timer();
+    QCOMPARE(f.dialogs.questions, questions);
+    QCOMPARE(f.dialogs.messages.size(), total - 3);
+    QCOMPARE(f.beeper.beeps, total - 3);
+    QCOMPARE(f.start().NextToPop, total + 1);
+    QCOMPARE(f.summary().RowCount(), total);
+    QVERIFY(f.start().NewMailFound);
+}
+
+void TestCheckCycle::answerNoListsSilently()
+{
+    AppFixture f;
+    announceThree(f);
+    TForm1& options = f.form1();
+    f.dialogs.confirmAnswers = {false};
+    f.server.setMessages(mails(5));
+    f.start().Timer1Timer();
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.beeper.beeps, 0);
+    QCOMPARE(f.summary().RowCount(), 5);
+    QCOMPARE(f.start().NextToPop, 6);
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 5 ] mails waiting for you"));
+    QVERIFY(options.PopUpChkBox->isChecked());
+    QVERIFY(options.Sound->isChecked());
+    QVERIFY(options.ask->isChecked());
+}
+
+void TestCheckCycle::shrunkMailboxAnnouncesAgain()
+{
+    AppFixture f;
+    f.create();
+    QVERIFY(f.loginToMailbox(mails(5)));
+    f.dialogs.messages.clear();
+    f.dialogs.questions.clear();
+    f.server.setMessages(mails(4));
+    f.start().Timer1Timer();
+    QCOMPARE(f.dialogs.questions,
+             QStringList{QStringLiteral("There are [ 4 ] mails waiting for POP UP \r\n Do you want all mails to pop up ?")});
+    QCOMPARE(f.dialogs.messages.size(), 4);
+    QCOMPARE(f.summary().RowCount(), 4);
+    QCOMPARE(f.start().NextToPop, 5);
+}
+
+void TestCheckCycle::failedCheckKeepsWhatWasKnown()
+{
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    const QString serverAddress = start.pop->Host();
+    const qint64 iconBefore = start.Tray->Icon().cacheKey();
+
+    // The server goes away.
+    const QString closed = AppFixture::closedAddress();
+    start.pop->setHost(closed);
+    start.Timer1Timer();
+    // Told once: the status query is not tried on a connection not made.
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Error connecting to the host : ") +
+                                             start.Addressc->currentText()});
+    QCOMPARE(start.MailCount, 3);
+    QCOMPARE(start.NextToPop, 4);
+    QCOMPARE(f.summary().RowCount(), 3);
+    QVERIFY(start.Timer2->isActive());
+    QCOMPARE(start.Tray->Icon().cacheKey(), iconBefore);
+    QVERIFY(!start.NewMailFound);
+    const QString hint = start.Tray->Hint();
+    QVERIFY2(hint.startsWith(QStringLiteral("Mail check failed : -ERR Can't connect to host")), qPrintable(hint));
+    QVERIFY(hint.size() <= 63);
+    QVERIFY(start.Timer1->isActive());
+
+    // "&Check Now" meanwhile tells that the check failed.
+    f.dialogs.messages.clear();
+    start.CheckNow1Click();
+    QCOMPARE(f.dialogs.messages.size(), 2);  // the report, then the Check Now box
+    QCOMPARE(f.dialogs.messages.at(1),
+             QStringLiteral("Mail check failed : -ERR Can't connect to host '%1'").arg(closed));
+
+    // It comes back: nothing old is announced again.
+    f.dialogs.messages.clear();
+    start.pop->setHost(serverAddress);
+    start.Timer1Timer();
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
+    QCOMPARE(start.NextToPop, 4);
+}
+
+void TestCheckCycle::refusedLoginDuringCheckIsTold()
+{
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    // Refused in words the reports do not know (Dovecot's): only the tooltip
+    // tells, and "&Check Now" then says why.
+    f.server.addScript(QStringLiteral("S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\n"
+                                      "S: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n"));
+    start.Timer1Timer();
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : -ERR [AUTH] Authentication failed."));
+    QCOMPARE(start.NextToPop, 4);
+    QVERIFY(start.LastCheckFailed());
+}
+
+void TestCheckCycle::checkNowWithPopUpsOff()
+{
+    AppFixture f;
+    f.create();
+    TForm1& options = f.form1();
+    options.PopUpChkBox->setChecked(false);
+    QVERIFY(!options.ask->isChecked());
+    QVERIFY(f.loginToMailbox());
+    f.server.setMessages(mails(2));
+    f.start().CheckNow1Click();
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY(f.dialogs.messages.at(0).contains(QStringLiteral("A new mail has arrived...")));
+    QVERIFY(!options.PopUpChkBox->isChecked());
+    QVERIFY(!options.ask->isChecked());
+    QVERIFY(f.start().Timer1->isActive());
+}
+
+void TestCheckCycle::checkNowNothingNew_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no mail") << 0 << "No new mails for : ann...";
+    QTest::newRow("one old") << 1 << "No new mails for : ann...\r\nThere is [ 1 ] Old mail waiting for you";
+    QTest::newRow("three old") << 3 << "No new mails for : ann...\r\nThere are [ 3 ] Old mails waiting for you";
+}
+
+void TestCheckCycle::checkNowNothingNew()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    AppFixture f;
+    f.create();
+    f.form1().PopUpChkBox->setChecked(false);
+    QVERIFY(f.loginToMailbox(mails(count)));
+    bool iconOutDuringBox = false;
+    f.dialogs.onShow = [&](const QString&) { iconOutDuringBox = !f.area.shown; };
+    f.start().CheckNow1Click();
+    QCOMPARE(f.dialogs.messages, QStringList{text});
+    QVERIFY(iconOutDuringBox);
+    QVERIFY(f.area.shown);
+}
+
+void TestCheckCycle::checkNowWhileDisabled()
+{
+    AppFixture f;
+    f.create();
+    QVERIFY(f.loginToMailbox());
+    TStart& start = f.start();
+    start.EnabledClick();
+    QVERIFY(!start.CheckEnabled());
+    QVERIFY(!start.Timer1->isActive());
+    const int before = f.server.connectionCount();
+    f.server.setMessages(mails(1));
+    start.CheckNow1Click();
+    QCOMPARE(f.server.connectionCount(), before + 2);  // the check and the mail's pop-up
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(!start.Timer1->isActive());
+    QVERIFY(start.Timer2->isActive());  // mail found: blinking again
+}
+
+void TestCheckCycle::exceptionRestartsTheCheckTimer()
+{
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    // An error escapes the check (here from the report's box) and goes to
+    // the default handling at the timer's dispatch.
+    f.dialogs.onShow = [&](const QString& text) {
+        if (text.startsWith(QStringLiteral("Authorisation failed")))
+            throw std::runtime_error("the line broke");
+    };
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"), mails(3));
+    start.Timer1->setInterval(20);
+    start.Timer1->start();
+    QTRY_VERIFY(f.dialogs.messages.contains(QStringLiteral("the line broke")));
+    f.dialogs.onShow = nullptr;
+    QVERIFY(start.Timer1->isActive());
+    QVERIFY(!start.ExchangeRunning());
+    // And the periodic checks go on.
+    const int before = f.server.connectionCount();
+    QTRY_VERIFY(f.server.connectionCount() > before);
+
+    // Switched off meanwhile, it stays off.
+    start.Timer1->stop();
+    start.EnabledClick();
+    f.dialogs.onShow = [&](const QString&) { throw std::runtime_error("again"); };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, start.Timer1Timer());
+    QVERIFY(!start.Timer1->isActive());
+}
+
+void TestCheckCycle::oneExchangeAtATime()
+{
+    AppFixture f;
+    f.create();
+    QVERIFY(f.loginToMailbox());
+    TStart& start = f.start();
+    f.server.addScript(QStringLiteral("S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\n"
+                                      "DELAY 150\nS: +OK 0 0\nC: QUIT\nS: +OK bye\n"));
+    const int before = f.server.connectionCount();
+
+    bool ranInside = false;
+    bool timerRearmed = false;
+    QTimer::singleShot(40, &start, [&] {
+        ranInside = start.ExchangeRunning();
+        start.CheckNow1Click();
+        start.MailSummary1Click();
+        start.Timer1->start();
+        start.Timer1Timer();  // a tick inside: skipped, re-armed
+        timerRearmed = start.Timer1->isActive();
+    });
+    start.Timer1Timer();
+    QVERIFY(ranInside);
+    QVERIFY(timerRearmed);
+    QCOMPARE(f.server.connectionCount(), before + 1);
+    QVERIFY(f.server.scriptsDone());
+    QVERIFY(f.server.errors().isEmpty());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(start.Timer1->isActive());
+}
+
+int main(int argc, char** argv)
+{
+    // The program's own dispatch, so an error that escapes a timer tick goes
+    // to the default error handling as in the program.
+    TGuiApplication app(argc, argv);
+    TestCheckCycle test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_checkcycle.moc"
