@@ -11,11 +11,7 @@ constexpr qint64 Chunk = 4096;
 
 } // namespace
 
-LineReader::LineReader(int keep, Overflow overflow)
-    : m_keep(std::max(0, keep))
-    , m_overflow(overflow)
-{
-}
+LineReader::LineReader(int keep, Overflow overflow) : m_keep(std::max(0, keep)), m_overflow(overflow) {}
 
 bool LineReader::takeFrom(QIODevice& device)
 {

@@ -14,7 +14,11 @@ class QIODevice;
 class LineReader
 {
 public:
-    enum class Overflow { Cut, Discard };
+    enum class Overflow
+    {
+        Cut,
+        Discard
+    };
 
     LineReader(int keep, Overflow overflow);
 

@@ -25,8 +25,8 @@ bool isServiceNameText(const QString& text)
         return false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-            || u == '-' || u == '_' || u == '.' || u == '+' || u == '/';
+        const bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                             u == '-' || u == '_' || u == '.' || u == '+' || u == '/';
         if (!allowed)
             return false;
     }
@@ -51,8 +51,9 @@ quint16 databasePort(const QByteArray& name, const QByteArray& proto)
     servent entry{};
     servent* found = nullptr;
     std::array<char, 4096> scratch{};
-    if (getservbyname_r(name.constData(), proto.constData(), &entry, scratch.data(), scratch.size(), &found) != 0
-        || found == nullptr)
+    if (getservbyname_r(name.constData(), proto.constData(), &entry, scratch.data(), scratch.size(),
+                        &found) != 0 ||
+        found == nullptr)
         return 0;
     return ntohs(static_cast<quint16>(found->s_port));
 }

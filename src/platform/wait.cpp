@@ -44,10 +44,7 @@ struct TWait::RunFrame
     QTimer timer;
 };
 
-TWait::TWait(QWidget* parent)
-    : QWidget(parent)
-{
-}
+TWait::TWait(QWidget* parent) : QWidget(parent) {}
 
 TWait::~TWait()
 {
@@ -195,7 +192,7 @@ int TWait::Remaining() const
 QSize TWait::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return { metrics.horizontalAdvance(QStringLiteral("0000")) + 8, metrics.height() + 4 };
+    return {metrics.horizontalAdvance(QStringLiteral("0000")) + 8, metrics.height() + 4};
 }
 
 void TWait::paintEvent(QPaintEvent* /*event*/)

@@ -43,7 +43,11 @@ public:
 
     // How an owned run ends besides StopRun(): when the count runs out
     // (Countdown), or never (Untimed, for a wait that is sure to end).
-    enum class Limit { Countdown, Untimed };
+    enum class Limit
+    {
+        Countdown,
+        Untimed
+    };
     // A run that only its caller ends: started receives the run's id before
     // the loop starts, and StopRun(id), the count (with Limit::Countdown) or
     // the control's destruction ends it. Stop() leaves it alone, so a handler

@@ -25,8 +25,8 @@ QString callError(int code, const char* function, const QString& description)
 
 bool isTlsError(QAbstractSocket::SocketError error)
 {
-    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
-        || error == QAbstractSocket::SslInvalidUserDataError;
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
+           error == QAbstractSocket::SslInvalidUserDataError;
 }
 
 // "[::1]" is how an IPv6 address is usually written next to a port.
@@ -40,8 +40,7 @@ QString withoutBrackets(const QString& host)
 } // namespace
 
 ESocketException::ESocketException(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
+    : std::runtime_error(message.toStdString()), m_message(message)
 {
 }
 
@@ -56,9 +55,7 @@ struct TWSocket::PendingWait
     bool socketDestroyed = false;
 };
 
-TWSocket::TWSocket(QObject* parent)
-    : QObject(parent)
-    , m_socket(std::make_unique<QSslSocket>())
+TWSocket::TWSocket(QObject* parent) : QObject(parent), m_socket(std::make_unique<QSslSocket>())
 {
     QSslSocket* socket = m_socket.get();
     connect(socket, &QSslSocket::connected, this, [this] { handleSignal(&TWSocket::onConnected); });
@@ -195,11 +192,12 @@ void TWSocket::configureTls()
                                          QStringLiteral("TLS is not available on this system")));
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     if (!m_caFile.isEmpty()) {
-        const QList<QSslCertificate> authorities
-            = QSslCertificate::fromPath(m_caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        const QList<QSslCertificate> authorities =
+            QSslCertificate::fromPath(m_caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         if (authorities.isEmpty())
-            throw ESocketException(callError(QAbstractSocket::SslInternalError, "Connect",
-                                             QStringLiteral("No certificate could be read from '%1'").arg(m_caFile)));
+            throw ESocketException(
+                callError(QAbstractSocket::SslInternalError, "Connect",
+                          QStringLiteral("No certificate could be read from '%1'").arg(m_caFile)));
         config.addCaCertificates(authorities);
     }
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -252,8 +250,8 @@ bool TWSocket::WaitForState(TSocketState state, int count)
         return true;
     if (m_state == wsClosed)
         return false;
-    const WaitOutcome outcome
-        = runWait(WaitKind::Countdown, count, [this, state] { return m_state == state || m_state == wsClosed; });
+    const WaitOutcome outcome = runWait(WaitKind::Countdown, count,
+                                        [this, state] { return m_state == state || m_state == wsClosed; });
     if (outcome.socketDestroyed)
         return false;
     return m_state == state;
@@ -433,7 +431,8 @@ void TWSocket::checkEnded()
     if (m_socket->state() != QAbstractSocket::UnconnectedState) {
         // Qt leaves the connection open after some errors (a TLS record that
         // does not decrypt), yet nothing more can be read from it.
-        if (m_socketError == QAbstractSocket::UnknownSocketError || m_socketError == QAbstractSocket::TemporaryError)
+        if (m_socketError == QAbstractSocket::UnknownSocketError ||
+            m_socketError == QAbstractSocket::TemporaryError)
             return;
         const QSignalBlocker blocker(m_socket.get());
         m_socket->abort();
@@ -446,9 +445,9 @@ void TWSocket::checkEnded()
             connectToAddress(m_addressIndex + 1);
             return;
         }
-        m_lastError = !m_sslErrorText.isEmpty() ? m_sslErrorText
-            : !m_socketErrorText.isEmpty()       ? m_socketErrorText
-                                                 : m_socket->errorString();
+        m_lastError = !m_sslErrorText.isEmpty()      ? m_sslErrorText
+                      : !m_socketErrorText.isEmpty() ? m_socketErrorText
+                                                     : m_socket->errorString();
         endConnection(error);
         return;
     }

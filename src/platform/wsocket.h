@@ -26,7 +26,12 @@ private:
     QString m_message;
 };
 
-enum TSocketState { wsClosed, wsConnecting, wsConnected };
+enum TSocketState
+{
+    wsClosed,
+    wsConnecting,
+    wsConnected
+};
 
 // A TCP (optionally TLS) socket whose waits run a TWait, so the event loop
 // keeps turning while the peer thinks. Received bytes stay queued until
@@ -87,7 +92,11 @@ public:
 
 private:
     struct PendingWait;
-    enum class WaitKind { Countdown, Untimed };
+    enum class WaitKind
+    {
+        Countdown,
+        Untimed
+    };
     struct WaitOutcome
     {
         bool socketDestroyed = false;

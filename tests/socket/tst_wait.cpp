@@ -27,13 +27,14 @@ protected:
 void postMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button)
 {
     const QPointF at(2, 2);
-    QCoreApplication::postEvent(target,
-                                new QMouseEvent(type, at, target->mapToGlobal(at), button, button, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        target, new QMouseEvent(type, at, target->mapToGlobal(at), button, button, Qt::NoModifier));
 }
 
 void postKey(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, modifiers, QStringLiteral("a")));
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, modifiers, QStringLiteral("a")));
 }
 
 } // namespace

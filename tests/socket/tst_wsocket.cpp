@@ -19,7 +19,8 @@ public:
         QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             m_connection = m_server.nextPendingConnection();
-            connect(m_connection, &QTcpSocket::readyRead, this, [this] { received += m_connection->readAll(); });
+            connect(m_connection, &QTcpSocket::readyRead, this,
+                    [this] { received += m_connection->readAll(); });
         });
     }
     quint16 port() const { return m_server.serverPort(); }
@@ -89,17 +90,21 @@ void TestWSocket::readLineRules_data()
     QTest::newRow("300 characters: 254, then the rest")
         << QList<QByteArray>{x300 + "\r\n"} << QStringList{QString(254, 'x'), QString(46, 'x')} << 1;
     QTest::newRow("exactly 254 characters is a whole line")
-        << QList<QByteArray>{QByteArray(254, 'y') + "\r", "\nz\r\n"} << QStringList{QString(254, 'y'), "z"} << 0;
-    QTest::newRow("a dot after the cut is the rest of the line")
-        << QList<QByteArray>{QByteArray(254, 'x') + ".\r\n.\r\n"} << QStringList{QString(254, 'x'), ".", "."} << 1;
-    QTest::newRow("CRs do not count towards the cut")
-        << QList<QByteArray>{QByteArray(100, '\r') + QByteArray(254, 'c') + "\r\n"} << QStringList{QString(254, 'c')}
+        << QList<QByteArray>{QByteArray(254, 'y') + "\r", "\nz\r\n"} << QStringList{QString(254, 'y'), "z"}
         << 0;
+    QTest::newRow("a dot after the cut is the rest of the line")
+        << QList<QByteArray>{QByteArray(254, 'x') + ".\r\n.\r\n"} << QStringList{QString(254, 'x'), ".", "."}
+        << 1;
+    QTest::newRow("CRs do not count towards the cut")
+        << QList<QByteArray>{QByteArray(100, '\r') + QByteArray(254, 'c') + "\r\n"}
+        << QStringList{QString(254, 'c')} << 0;
     // Far more than the socket buffers: the reader must keep the data flowing.
     QTest::newRow("flood without LF comes in 254-character pieces")
-        << QList<QByteArray>{QByteArray(254 * 1000, 'f') + "\r\n"} << QStringList(1000, QString(254, 'f')) << 999;
+        << QList<QByteArray>{QByteArray(254 * 1000, 'f') + "\r\n"} << QStringList(1000, QString(254, 'f'))
+        << 999;
     QTest::newRow("every byte maps to one character")
-        << QList<QByteArray>{QByteArray("\xe4\x00\xff\x80\r\n", 6)} << QStringList{QString::fromLatin1("\xe4\x00\xff\x80", 4)} << 0;
+        << QList<QByteArray>{QByteArray("\xe4\x00\xff\x80\r\n", 6)}
+        << QStringList{QString::fromLatin1("\xe4\x00\xff\x80", 4)} << 0;
 }
 
 void TestWSocket::readLineRules()
@@ -212,7 +217,8 @@ void TestWSocket::closeFiresOnceAndBlocksSending()
     QCOMPARE(client.sessionsClosed, 1);
 
     const QString message = expectException([&] { client.socket.SendStr("NOOP\r\n"); });
-    QVERIFY2(message.startsWith(QStringLiteral("Error ")) && message.contains(QStringLiteral(" in function SendStr\r\n")),
+    QVERIFY2(message.startsWith(QStringLiteral("Error ")) &&
+                 message.contains(QStringLiteral(" in function SendStr\r\n")),
              qPrintable(message));
 
     // The same socket connects again.
@@ -314,7 +320,8 @@ void TestWSocket::unresolvableNameRaises()
     QCOMPARE(expectException([&] { client.socket.setAddr(QStringLiteral("no-such-host.invalid")); }),
              QStringLiteral("SetAddr: Cannot convert host address 'no-such-host.invalid'"));
     client.socket.setPort(QStringLiteral("pop3"));
-    QVERIFY(expectException([&] { client.socket.Connect(); }).contains(QStringLiteral("in function Connect")));
+    QVERIFY(
+        expectException([&] { client.socket.Connect(); }).contains(QStringLiteral("in function Connect")));
     QCOMPARE(client.socket.State(), wsClosed);
 }
 
@@ -354,7 +361,8 @@ void TestWSocket::waitsNeedAWaitControl()
 {
     TWSocket socket;
     QString line;
-    QCOMPARE(expectException([&] { socket.WaitForState(wsConnected, 1); }), QStringLiteral("No wait object assigned"));
+    QCOMPARE(expectException([&] { socket.WaitForState(wsConnected, 1); }),
+             QStringLiteral("No wait object assigned"));
     QCOMPARE(expectException([&] { socket.ReadLine(1, line); }), QStringLiteral("No wait object assigned"));
 
     // A wait control that goes away is dropped.

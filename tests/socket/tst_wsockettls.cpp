@@ -104,7 +104,8 @@ void TestWSocketTls::verification()
         QVERIFY(!connected);
         QCOMPARE(client.socket.State(), wsClosed);
         QCOMPARE(client.sessionsClosed, 1);
-        QCOMPARE(client.socket.LastErrorText(), QStringLiteral("The certificate is self-signed, and untrusted"));
+        QCOMPARE(client.socket.LastErrorText(),
+                 QStringLiteral("The certificate is self-signed, and untrusted"));
         return;
     }
     QVERIFY2(connected, qPrintable(client.socket.LastErrorText()));
@@ -164,7 +165,8 @@ void TestWSocketTls::garbageAfterTheHandshakeRaisesOnRead()
              ssize_t(garbage.size()));
     QString line;
     const QString message = expectException([&] { client.socket.ReadLine(1000, line); });
-    QVERIFY2(message.startsWith(QStringLiteral("Error ")) && message.contains(QStringLiteral(" in function ReadLine\r\n")),
+    QVERIFY2(message.startsWith(QStringLiteral("Error ")) &&
+                 message.contains(QStringLiteral(" in function ReadLine\r\n")),
              qPrintable(message));
     QCOMPARE(client.socket.State(), wsClosed);
     QCOMPARE(client.sessionsClosed, 1);
@@ -179,7 +181,8 @@ void TestWSocketTls::unreadableCaFileRaises()
     client.socket.setPort(QStringLiteral("995"));
     client.socket.setAddr(QStringLiteral("127.0.0.1"));
     const QString message = expectException([&] { client.socket.Connect(); });
-    QVERIFY2(message.contains(QStringLiteral(" in function Connect\r\n")) && message.contains(QStringLiteral("missing.pem")),
+    QVERIFY2(message.contains(QStringLiteral(" in function Connect\r\n")) &&
+                 message.contains(QStringLiteral("missing.pem")),
              qPrintable(message));
     QCOMPARE(client.socket.State(), wsClosed);
 }
