@@ -5,10 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-TAutoStart::TAutoStart(const QString& programPath)
-    : m_programPath(programPath)
-{
-}
+TAutoStart::TAutoStart(const QString& programPath) : m_programPath(programPath) {}
 
 QString TAutoStart::EntryPath()
 {

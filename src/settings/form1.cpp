@@ -45,8 +45,7 @@ QFont pixelFont(const QString& family, QFont::StyleHint hint, int pixels, bool b
 
 // Places a control at its position, at least size but wide and high enough
 // for its text in whatever font this desktop gives it.
-template <typename Widget>
-Widget* place(Widget* widget, int x, int y, int width = 0, int height = 0)
+template <typename Widget> Widget* place(Widget* widget, int x, int y, int width = 0, int height = 0)
 {
     const QSize hint = widget->sizeHint();
     widget->setGeometry(x, y, std::max(width, hint.width()), std::max(height, hint.height()));
@@ -81,10 +80,9 @@ void centreOnScreen(QWidget* window)
 } // namespace
 
 TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_dialogs(dialogs)
-    , m_launcher(launcher)
-    , m_autoStartEntry(std::make_unique<TAutoStart>(QCoreApplication::applicationFilePath()))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dialogs(dialogs),
+      m_launcher(launcher),
+      m_autoStartEntry(std::make_unique<TAutoStart>(QCoreApplication::applicationFilePath()))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -153,19 +151,21 @@ QWidget* TForm1::createSettingsPage()
         row = box->geometry().bottom() + 1;
         return box;
     };
-    Sound = nextRow(place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 0, 170, 17));
+    Sound =
+        nextRow(place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 0, 170, 17));
     PopUpChkBox = nextRow(
         place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 0, 169, 17));
-    ask = nextRow(
-        place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35, 0, 209, 17));
-    SavePassWd = nextRow(place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
+    ask = nextRow(place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35,
+                        0, 209, 17));
+    SavePassWd =
+        nextRow(place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
     Sound->setChecked(true);
     PopUpChkBox->setChecked(true);
     ask->setChecked(true);
     connect(PopUpChkBox, &QCheckBox::toggled, this, &TForm1::PopUpChkBoxClick);
 
-    AutoStart =
-        nextRow(place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35, 0, 239, 17));
+    AutoStart = nextRow(
+        place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35, 0, 239, 17));
     AutoStart->setChecked(m_autoStartEntry->IsEnabled());
     connect(AutoStart, &QCheckBox::toggled, this, &TForm1::AutoStartClick);
     panel1->setFixedHeight(std::max(116, AutoStart->geometry().bottom() + 3));

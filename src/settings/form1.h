@@ -27,9 +27,9 @@ public:
     ~TForm1() override;
 
     // What the window needs of the rest of the program, handed at creation.
-    QTimer* CheckTimer = nullptr;             // the main window's Timer1
-    std::function<bool()> CheckEnabled;       // the tray menu's Enabled is ticked
-    std::function<void()> OnSave;             // the store's save from this window
+    QTimer* CheckTimer = nullptr;       // the main window's Timer1
+    std::function<bool()> CheckEnabled; // the tray menu's Enabled is ticked
+    std::function<void()> OnSave;       // the store's save from this window
 
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;
@@ -42,7 +42,7 @@ public:
     QCheckBox* PopUpChkBox = nullptr;
     QCheckBox* ask = nullptr;
     QCheckBox* SavePassWd = nullptr;
-    QCheckBox* AutoStart = nullptr;     // "Start Postlark when I log in"
+    QCheckBox* AutoStart = nullptr; // "Start Postlark when I log in"
     QLineEdit* path = nullptr;
     QPushButton* Browse = nullptr;
     QPushButton* ClearBtn = nullptr;

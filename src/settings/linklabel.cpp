@@ -2,10 +2,7 @@
 
 #include <QMouseEvent>
 
-TLinkLabel::TLinkLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
-{
-}
+TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 void TLinkLabel::mousePressEvent(QMouseEvent* event)
 {

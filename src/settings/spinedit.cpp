@@ -4,8 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-TSpinEdit::TSpinEdit(QWidget* parent)
-    : QAbstractSpinBox(parent)
+TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     // Keep what the user typed, also when the field loses the focus.
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -75,9 +74,7 @@ QValidator::State TSpinEdit::validate(QString&, int&) const
     return QValidator::Acceptable;
 }
 
-void TSpinEdit::fixup(QString&) const
-{
-}
+void TSpinEdit::fixup(QString&) const {}
 
 QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
 {

@@ -4,10 +4,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-HotTracker::HotTracker(QTreeWidget* list)
-    : QObject(list)
-    , m_list(list)
-    , m_viewport(list->viewport())
+HotTracker::HotTracker(QTreeWidget* list) : QObject(list), m_list(list), m_viewport(list->viewport())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(500);

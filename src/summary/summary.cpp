@@ -30,7 +30,8 @@ constexpr int ColumnCount = 4;
 
 // The row's own data, kept beside its shown texts: the shown texts have their
 // control characters replaced, the delete check needs the originals.
-enum RowRole {
+enum RowRole
+{
     NumberRole = Qt::UserRole,
     OctetsRole,
     FromRole,
@@ -115,9 +116,8 @@ class MessageLineSwap
 {
 public:
     MessageLineSwap(TPop3Client& pop, TNotifyEvent handler)
-        : m_pop(pop)
-        , m_saved(std::exchange(pop.OnMessageLine, std::move(handler)))
-        , m_savedLines(pop.MsgLines())
+        : m_pop(pop), m_saved(std::exchange(pop.OnMessageLine, std::move(handler))),
+          m_savedLines(pop.MsgLines())
     {
     }
     ~MessageLineSwap()
@@ -136,8 +136,8 @@ private:
 } // namespace
 
 TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
-    , m_dialogs(dialogs)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Summary"));
     setWindowTitle(QStringLiteral("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
@@ -151,13 +151,14 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setColumnCount(ColumnCount);
-    ListView1->setHeaderLabels({QStringLiteral("No."), QStringLiteral("From"), QStringLiteral("Subject"),
-                                QStringLiteral("Size")});
+    ListView1->setHeaderLabels(
+        {QStringLiteral("No."), QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("Size")});
     // The narrow columns widen where this face would cut a four-digit number
     // or a size of hundreds of Kb.
     const QFontMetrics metrics(face);
     const int margin = 2 * ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
-    int widths[ColumnCount] = {std::max(30, metrics.horizontalAdvance(QStringLiteral("0000")) + margin), 250, 250,
+    int widths[ColumnCount] = {std::max(30, metrics.horizontalAdvance(QStringLiteral("0000")) + margin), 250,
+                               250,
                                std::max(50, metrics.horizontalAdvance(QStringLiteral("000.00 Kb")) + margin)};
     // What they gained comes out of From and Subject, so that all four fit.
     const int excess = widths[0] + widths[3] - 80;
@@ -503,8 +504,8 @@ void TSummary::deleteMail(const RowMail& mail)
         if (pop->Dele())
             removeRow(mail.serial);
         else if (pop->LastResponse().startsWith(QLatin1Char('-')))
-            problem = QStringLiteral("The server did not delete mail ") + shownNumber + QStringLiteral(" : ") +
-                      VisibleText(pop->LastResponse());
+            problem = QStringLiteral("The server did not delete mail ") + shownNumber +
+                      QStringLiteral(" : ") + VisibleText(pop->LastResponse());
         else
             problem = QStringLiteral("Mail ") + shownNumber +
                       QStringLiteral(" was not deleted: the server did not answer.");

@@ -83,7 +83,12 @@ private:
         QString subject;
         quint64 serial = 0;
     };
-    enum class SameMail { Yes, Changed, NoAnswer };
+    enum class SameMail
+    {
+        Yes,
+        Changed,
+        NoAnswer
+    };
     // A sort order; nothing when all rows compare equal.
     struct Order
     {

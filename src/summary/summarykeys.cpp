@@ -10,8 +10,8 @@ QString SizeText(qint64 octets, const QLocale& locale)
     // Hundredths of a Kb: octets * 100 / 1024, the half rounded up in magnitude.
     const bool negative = octets < 0;
     // MsgSize is an int, so this never comes near qint64's limits; clamp anyway.
-    const quint64 magnitude = std::min<quint64>(negative ? 0 - quint64(octets) : quint64(octets),
-                                                quint64(1) << 50);
+    const quint64 magnitude =
+        std::min<quint64>(negative ? 0 - quint64(octets) : quint64(octets), quint64(1) << 50);
     const quint64 scaled = magnitude * 100;
     quint64 hundredths = scaled / 1024;
     if (2 * (scaled % 1024) >= 1024)

@@ -33,7 +33,8 @@ QString programOfExec(const QString& value)
         else
             unescaped += QLatin1Char('\\'), unescaped += next;
     }
-    if (unescaped.size() < 2 || !unescaped.startsWith(QLatin1Char('"')) || !unescaped.endsWith(QLatin1Char('"')))
+    if (unescaped.size() < 2 || !unescaped.startsWith(QLatin1Char('"')) ||
+        !unescaped.endsWith(QLatin1Char('"')))
         return {};
     QString program;
     for (qsizetype i = 1; i + 1 < unescaped.size(); ++i) {
@@ -42,7 +43,8 @@ QString programOfExec(const QString& value)
             return {}; // must have been escaped
         if (c == QLatin1Char('\\')) {
             c = unescaped[++i];
-            if (c != QLatin1Char('"') && c != QLatin1Char('`') && c != QLatin1Char('$') && c != QLatin1Char('\\'))
+            if (c != QLatin1Char('"') && c != QLatin1Char('`') && c != QLatin1Char('$') &&
+                c != QLatin1Char('\\'))
                 return {};
         } else if (c == QLatin1Char('%')) {
             if (unescaped[++i] != QLatin1Char('%'))
@@ -69,13 +71,20 @@ void TestAutoStart::execValue_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/postlark" << "\"/usr/bin/postlark\"";
-    QTest::newRow("blank") << "/opt/my apps/postlark" << "\"/opt/my apps/postlark\"";
-    QTest::newRow("dollar") << "/home/a/$HOME/postlark" << "\"/home/a/\\\\$HOME/postlark\"";
-    QTest::newRow("backslash") << "/a/b\\c" << "\"/a/b\\\\\\\\c\"";
-    QTest::newRow("percent") << "/a/100%u" << "\"/a/100%%u\"";
-    QTest::newRow("quotes and backticks") << "/a/\"q\"/`x`;rm" << "\"/a/\\\\\"q\\\\\"/\\\\`x\\\\`;rm\"";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("/home/j\u00f6rg/postlark") << QString::fromUtf8("\"/home/j\u00f6rg/postlark\"");
+    QTest::newRow("plain") << "/usr/bin/postlark"
+                           << "\"/usr/bin/postlark\"";
+    QTest::newRow("blank") << "/opt/my apps/postlark"
+                           << "\"/opt/my apps/postlark\"";
+    QTest::newRow("dollar") << "/home/a/$HOME/postlark"
+                            << "\"/home/a/\\\\$HOME/postlark\"";
+    QTest::newRow("backslash") << "/a/b\\c"
+                               << "\"/a/b\\\\\\\\c\"";
+    QTest::newRow("percent") << "/a/100%u"
+                             << "\"/a/100%%u\"";
+    QTest::newRow("quotes and backticks") << "/a/\"q\"/`x`;rm"
+                                          << "\"/a/\\\\\"q\\\\\"/\\\\`x\\\\`;rm\"";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("/home/j\u00f6rg/postlark")
+                               << QString::fromUtf8("\"/home/j\u00f6rg/postlark\"");
 }
 
 void TestAutoStart::execValue()
@@ -103,9 +112,11 @@ void TestAutoStart::entryPathFollowsXdg()
     QCOMPARE(TAutoStart::EntryPath(), QStringLiteral("/tmp/xdg-test/autostart/postlark.desktop"));
     // Unset, empty or relative: the default under the home directory.
     qputenv("XDG_CONFIG_HOME", "relative/dir");
-    QCOMPARE(TAutoStart::EntryPath(), QDir::homePath() + QStringLiteral("/.config/autostart/postlark.desktop"));
+    QCOMPARE(TAutoStart::EntryPath(),
+             QDir::homePath() + QStringLiteral("/.config/autostart/postlark.desktop"));
     qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(TAutoStart::EntryPath(), QDir::homePath() + QStringLiteral("/.config/autostart/postlark.desktop"));
+    QCOMPARE(TAutoStart::EntryPath(),
+             QDir::homePath() + QStringLiteral("/.config/autostart/postlark.desktop"));
     qputenv("XDG_CONFIG_HOME", saved);
 }
 

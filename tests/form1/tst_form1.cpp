@@ -173,8 +173,8 @@ void TestForm1::nothingIsCut()
         for (QWidget* w : page->findChildren<QWidget*>()) {
             if (qobject_cast<TSpinEdit*>(w->parentWidget()))
                 continue; // the field's own editor
-            if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                qobject_cast<TSpinEdit*>(w))
+            if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                qobject_cast<QLineEdit*>(w) || qobject_cast<TSpinEdit*>(w))
                 controls << w;
         }
         for (QWidget* w : controls) {
@@ -184,7 +184,13 @@ void TestForm1::nothingIsCut()
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
             QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(name));
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
-                     qPrintable(name + QStringLiteral(" at %1,%2 %3x%4 in %5x%6").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).arg(w->parentWidget()->width()).arg(w->parentWidget()->height())));
+                     qPrintable(name + QStringLiteral(" at %1,%2 %3x%4 in %5x%6")
+                                           .arg(w->x())
+                                           .arg(w->y())
+                                           .arg(w->width())
+                                           .arg(w->height())
+                                           .arg(w->parentWidget()->width())
+                                           .arg(w->parentWidget()->height())));
             const QRect inPage(w->parentWidget()->mapTo(page, w->geometry().topLeft()), w->size());
             QVERIFY2(page->rect().contains(inPage), qPrintable(name));
             for (QWidget* other : controls) {
@@ -212,7 +218,8 @@ void TestForm1::popUpRule()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     auto toggle = [&](bool on) {
         if (byUser)
-            QTest::mouseClick(m_form->PopUpChkBox, Qt::LeftButton, {}, QPoint(5, m_form->PopUpChkBox->height() / 2));
+            QTest::mouseClick(m_form->PopUpChkBox, Qt::LeftButton, {},
+                              QPoint(5, m_form->PopUpChkBox->height() / 2));
         else
             m_form->PopUpChkBox->setChecked(on);
         QCOMPARE(m_form->PopUpChkBox->isChecked(), on);
@@ -450,7 +457,8 @@ void TestForm1::autoStartBox()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
-    QVERIFY2(text.contains(QLatin1String("\nExec=") + TAutoStart::ExecValue(QCoreApplication::applicationFilePath()) +
+    QVERIFY2(text.contains(QLatin1String("\nExec=") +
+                           TAutoStart::ExecValue(QCoreApplication::applicationFilePath()) +
                            QLatin1Char('\n')),
              qPrintable(text));
     QVERIFY(text.contains(QLatin1String("\nType=Application\n")));

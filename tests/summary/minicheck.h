@@ -22,9 +22,7 @@ public:
         bool operator==(const Options&) const = default;
     };
 
-    MiniCheck(TPop3Client& pop, TSummary& summary)
-        : m_pop(pop)
-        , m_summary(summary)
+    MiniCheck(TPop3Client& pop, TSummary& summary) : m_pop(pop), m_summary(summary)
     {
         pop.OnMessageLine = [this](QObject*) { m_capture.Take(m_pop.LastResponse()); };
     }

@@ -201,7 +201,8 @@ void TestSummary::rowCells()
     QTreeWidgetItem* odd = m_summary->ListView1->topLevelItem(m_summary->RowCount() - 1);
     for (int cell = 1; cell <= 2; ++cell) {
         const QString text = odd->text(cell);
-        QVERIFY2(std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }),
+        QVERIFY2(std::none_of(text.begin(), text.end(),
+                              [](QChar c) { return c.category() == QChar::Other_Control; }),
                  qPrintable(text));
     }
 }
@@ -270,16 +271,18 @@ void TestSummary::smallerFirstOrder_data()
     QTest::addColumn<QStringList>("expectedRows"); // the rows by the order they came in
     const QStringList same(3, QStringLiteral("same"));
     // The rows' numbers are 10, 2 and 9.
-    QTest::newRow("No.: 9 before 10") << 0 << QList<int>{100, 100, 100} << same
-                                      << QStringList{"2", "9", "10"} << QStringList{"1", "2", "0"};
+    QTest::newRow("No.: 9 before 10") << 0 << QList<int>{100, 100, 100} << same << QStringList{"2", "9", "10"}
+                                      << QStringList{"1", "2", "0"};
     QTest::newRow("Size: 9.99 Kb before 12.50 Kb")
         << 3 << QList<int>{12800, 10230, 1024} << same << QStringList{"1.00 Kb", "9.99 Kb", "12.50 Kb"}
         << QStringList{"2", "1", "0"};
-    QTest::newRow("From: Zed before adam") << 1 << QList<int>{100, 100, 100} << QStringList{"adam", "Zed", "Adam"}
-                                           << QStringList{"Adam", "Zed", "adam"} << QStringList{"2", "1", "0"};
+    QTest::newRow("From: Zed before adam")
+        << 1 << QList<int>{100, 100, 100} << QStringList{"adam", "Zed", "Adam"}
+        << QStringList{"Adam", "Zed", "adam"} << QStringList{"2", "1", "0"};
     // Equal keys keep the order in which the rows came.
-    QTest::newRow("Size: equal keys") << 3 << QList<int>{1030, 1024, 1025} << same
-                                      << QStringList{"1.00 Kb", "1.00 Kb", "1.01 Kb"} << QStringList{"1", "2", "0"};
+    QTest::newRow("Size: equal keys")
+        << 3 << QList<int>{1030, 1024, 1025} << same << QStringList{"1.00 Kb", "1.00 Kb", "1.01 Kb"}
+        << QStringList{"1", "2", "0"};
     QTest::newRow("From: all equal") << 1 << QList<int>{100, 100, 100} << same << same
                                      << QStringList{"0", "1", "2"};
 }
@@ -322,8 +325,14 @@ void TestSummary::insertionMatchesStableSort()
     QFETCH(int, sortColumn);
     // Few distinct keys, so that most rows have equals.
     const QList<int> sizes = {300, 1024, 1025, 1536, 5000, 10230};
-    const QStringList names = {"Zed", "adam", "Adam", "adam", QString::fromUtf8("\u00c9va"),
-                               QString::fromUtf8("\U0001F600"), QString::fromUtf8("\uFFFD"), ""};
+    const QStringList names = {"Zed",
+                               "adam",
+                               "Adam",
+                               "adam",
+                               QString::fromUtf8("\u00c9va"),
+                               QString::fromUtf8("\U0001F600"),
+                               QString::fromUtf8("\uFFFD"),
+                               ""};
     SizedMailbox mailbox(sizes);
     QVERIFY(mailbox.listening());
     TSummaryHost host;

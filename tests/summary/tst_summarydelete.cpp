@@ -25,7 +25,8 @@ namespace {
 
 QByteArray mail(const char* from, const char* subject, int bodyLines = 3)
 {
-    QByteArray text = QByteArray("From: ") + from + "\r\nTo: ann@example.org\r\nSubject: " + subject + "\r\n\r\n";
+    QByteArray text =
+        QByteArray("From: ") + from + "\r\nTo: ann@example.org\r\nSubject: " + subject + "\r\n\r\n";
     for (int i = 0; i < bodyLines; ++i)
         text += "Line " + QByteArray::number(i) + " of " + subject + "\r\n";
     return text;
@@ -49,7 +50,8 @@ QStringList subjects(const TSummary& summary)
 {
     QStringList texts;
     for (int row = 0; row < summary.RowCount(); ++row)
-        texts << summary.ListView1->topLevelItem(row)->text(0) + summary.ListView1->topLevelItem(row)->text(2);
+        texts << summary.ListView1->topLevelItem(row)->text(0) +
+                     summary.ListView1->topLevelItem(row)->text(2);
     return texts;
 }
 
@@ -228,7 +230,8 @@ void TestSummaryDelete::confirmedDelete()
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.join('\n')));
     // One session: the delete makes sure mail 2 is the row's mail, deletes it,
     // and the re-check's STAT and QUIT go over the same connection.
-    QCOMPARE(deleteSession(), lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "STAT", "QUIT"}));
+    QCOMPARE(deleteSession(),
+             lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "STAT", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     // The re-check ran once, with the three options off, and listed the
     // mailbox afresh (mail 3 is now mail 2).
@@ -353,8 +356,9 @@ void TestSummaryDelete::serverGone()
 
     m_summary->DeleteSelected();
 
-    QCOMPARE(m_dialogs.messages, QStringList({"Mail 1 was not deleted: the server could not be asked whether it "
-                                              "is still the mail listed."}));
+    QCOMPARE(m_dialogs.messages,
+             QStringList({"Mail 1 was not deleted: the server could not be asked whether it "
+                          "is still the mail listed."}));
     // The re-check reads no mail, as any failed check does.
     QCOMPARE(m_summary->RowCount(), 0);
     QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
@@ -372,8 +376,9 @@ void TestSummaryDelete::clientBusy()
 
     m_summary->DeleteSelected();
 
-    QCOMPARE(m_dialogs.messages,
-             QStringList({"Mail 1 was not deleted: a mail check is running. Try again when it has finished."}));
+    QCOMPARE(
+        m_dialogs.messages,
+        QStringList({"Mail 1 was not deleted: a mail check is running. Try again when it has finished."}));
     QCOMPARE(m_check->runs, 1);
     QCOMPARE(m_server->connectionCount(), connections);
     QCOMPARE(m_summary->RowCount(), 3);
