@@ -266,7 +266,8 @@ TWSocket::WaitOutcome TWSocket::runWait(WaitKind kind, int count, const std::fun
 
     TWait* wait = m_wait;
     const bool countdown = kind == WaitKind::Countdown;
-    const bool wasVisible = wait->isVisible();
+    // Shown by an outer wait (even inside a hidden window): leave it shown.
+    const bool wasShown = !wait->isHidden();
     if (countdown) {
         wait->setCaption(QString::number(count));
         wait->setVisible(true);
@@ -276,7 +277,7 @@ TWSocket::WaitOutcome TWSocket::runWait(WaitKind kind, int count, const std::fun
     if (pending.socketDestroyed)
         return {true, timedOut};
     m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &pending));
-    if (countdown && !wasVisible && pending.wait)
+    if (countdown && !wasShown && pending.wait)
         pending.wait->setVisible(false);
     return {false, timedOut};
 }
