@@ -576,7 +576,9 @@ void TSummary::recheckWithOptionsOff()
     // no longer counts the marked mail and its QUIT makes the server delete it.
     if (m_host.GetAndDisplayMessages)
         m_host.GetAndDisplayMessages();
-    else if (m_host.pop)
+    // A check that did not run (or stopped early) must not leave the session
+    // open: its QUIT is what carries out the delete.
+    if (m_host.pop && m_host.pop->ProtocolState() != pop3Disconnected)
         m_host.pop->Quit();
 
     // The pop-up box's rule sets the ask box, so the ask box comes last.

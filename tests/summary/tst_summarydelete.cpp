@@ -71,6 +71,7 @@ private slots:
     void confirmedDelete();
     void mailboxChanged_data();
     void mailboxChanged();
+    void recheckThatDoesNotRunStillCommits();
     void serverRefusesDelete();
     void serverGone();
     void clientBusy();
@@ -299,6 +300,26 @@ void TestSummaryDelete::mailboxChanged()
     QVERIFY(!m_options->ask->isChecked());
     QVERIFY(m_options->ask->isEnabled());
     QVERIFY(m_timer1->isActive());
+}
+
+void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
+{
+    listThreeMails();
+    // The main window refuses a check while one of its own exchanges runs.
+    TSummaryHost host;
+    host.pop = m_pop.get();
+    host.Timer1 = m_timer1.get();
+    host.GetAndDisplayMessages = [] {};
+    host.CheckEnabled = [] { return true; };
+    m_summary->setHost(host);
+    selectRow(1);
+
+    m_summary->DeleteSelected();
+
+    QCOMPARE(deleteSession(), lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "QUIT"}));
+    QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
+    QCOMPARE(subjects(*m_summary), QStringList({"1 One", "3 Three"}));
+    QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
 }
 
 void TestSummaryDelete::serverRefusesDelete()
