@@ -1,0 +1,285 @@
+// The tray menu and its commands, the double-click and the blinking.
+#include "appfixture.h"
+
+#include "app/popmenu.h"
+#include "app/start.h"
+#include "app/startup.h"
+#include "platform/application.h"
+#include "platform/programicons.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QtTest>
+
+class TestTrayMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuItems();
+    void rightClickShowsTheMenu();
+    void enabledOffAndOn_data();
+    void enabledOffAndOn();
+    void blinkPhase();
+    void emptyPathTexts();
+    void pathStartsTheMailProgram();
+    void helpAndExit();
+    void mailSummary_data();
+    void mailSummary();
+    void settingsWindow();
+
+private:
+    static void loginWith(AppFixture& f, int mails);
+};
+
+void TestTrayMenu::loginWith(AppFixture& f, int mails)
+{
+    f.create();
+    f.form1().PopUpChkBox->setChecked(false);
+    QList<QByteArray> list;
+    for (int i = 0; i < mails; ++i)
+        list.append(AppFixture::mail(QStringLiteral("S"), QStringLiteral("T")));
+    QVERIFY(f.loginToMailbox(list));
+    QVERIFY(f.area.shown);
+}
+
+void TestTrayMenu::menuItems()
+{
+    AppFixture f;
+    f.create();
+    TPopMenu& menu = *f.start().popmenu;
+    QStringList captions;
+    QStringList names;
+    for (QAction* action : menu.actions()) {
+        captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        names.append(action->objectName());
+        QVERIFY(action->isEnabled());
+    }
+    QCOMPARE(captions, (QStringList{"&Check Now", "&Mail Summary", "-", "&Run Messenger", "-", "&Enabled",
+                                    "&Settings...", "&Help", "-", "&Exit"}));
+    QCOMPARE(names, (QStringList{"CheckNow1", "MailSummary1", "N4", "RunMailer1", "N2", "Enabled", "Options1",
+                                 "Help1", "N1", "Exit1"}));
+    QVERIFY(menu.CheckNow1->font().bold());
+    QVERIFY(!menu.MailSummary1->font().bold());
+    QCOMPARE(menu.defaultAction(), menu.CheckNow1);
+    QVERIFY(menu.Enabled->isCheckable() && menu.Enabled->isChecked());
+    QVERIFY(f.start().Tray->PopupMenu() == &menu);
+}
+
+void TestTrayMenu::rightClickShowsTheMenu()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    QList<QMenu*> shown;
+    f.start().Tray->PopupAt = [&](QMenu* menu, const QPoint&) { shown.append(menu); };
+    f.area.rightClick();
+    QCOMPARE(shown, QList<QMenu*>{f.start().popmenu});
+
+    // The menu's own item runs its handler.
+    const int before = f.server.connectionCount();
+    f.start().popmenu->CheckNow1->trigger();
+    QCOMPARE(f.server.connectionCount(), before + 1);
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("No new mails for : ann...")});
+}
+
+void TestTrayMenu::enabledOffAndOn_data()
+{
+    QTest::addColumn<int>("mails");
+    QTest::addColumn<bool>("throughMenu");
+    QTest::newRow("mail waits") << 2 << false;
+    QTest::newRow("mail waits, menu item") << 2 << true;
+    QTest::newRow("no mail") << 0 << false;
+}
+
+void TestTrayMenu::enabledOffAndOn()
+{
+    QFETCH(int, mails);
+    QFETCH(bool, throughMenu);
+    AppFixture f;
+    loginWith(f, mails);
+    TStart& start = f.start();
+    const auto toggle = [&] {
+        if (throughMenu)
+            start.popmenu->Enabled->trigger();
+        else
+            start.EnabledClick();
+    };
+    QCOMPARE(start.Timer2->isActive(), mails > 0);
+
+    toggle();
+    QVERIFY(!start.CheckEnabled());
+    QVERIFY(!start.Timer1->isActive());
+    QVERIFY(!start.Timer2->isActive());
+    QCOMPARE(start.Tray->Icon().cacheKey(), SettingsIcon().cacheKey());
+    QCOMPARE(f.area.shownIconKey, SettingsIcon().cacheKey());
+
+    toggle();
+    QVERIFY(start.CheckEnabled());
+    QVERIFY(start.Timer1->isActive());
+    QCOMPARE(start.Timer1->remainingTime() > start.Timer1->interval() - 1000, true);
+    if (mails > 0) {
+        // The blink resumes; its next tick replaces the crossed-out icon.
+        QVERIFY(start.Timer2->isActive());
+        QCOMPARE(start.Tray->Icon().cacheKey(), SettingsIcon().cacheKey());
+        start.Timer2Timer();
+        QVERIFY(start.Tray->Icon().cacheKey() != SettingsIcon().cacheKey());
+    } else {
+        QVERIFY(!start.Timer2->isActive());
+        QCOMPARE(start.Tray->Icon().cacheKey(), AppIcon().cacheKey());
+    }
+}
+
+void TestTrayMenu::blinkPhase()
+{
+    AppFixture f;
+    loginWith(f, 1);
+    TStart& start = f.start();
+    start.Timer2->setInterval(3600000);  // running, but the ticks are the test's
+    start.BlinkPhase = 0;
+    start.Timer2Timer();
+    QCOMPARE(start.Tray->Icon().cacheKey(), SummaryIcon().cacheKey());
+    QCOMPARE(start.BlinkPhase, 1);
+    start.Timer2Timer();
+    QCOMPARE(start.Tray->Icon().cacheKey(), AppIcon().cacheKey());
+    start.Timer2Timer();  // an odd number of ticks
+
+    // A check that finds no mail stops the blink and shows the app icon.
+    f.server.setMessages({});
+    start.Timer1Timer();
+    QVERIFY(!start.Timer2->isActive());
+    QCOMPARE(start.Tray->Icon().cacheKey(), AppIcon().cacheKey());
+    // Mail again: the blink goes on with the phase that is due.
+    f.server.setMessages({AppFixture::mail(QStringLiteral("S"), QStringLiteral("T"))});
+    start.Timer1Timer();
+    QVERIFY(start.Timer2->isActive());
+    start.Timer2Timer();
+    QCOMPARE(start.Tray->Icon().cacheKey(), AppIcon().cacheKey());
+    start.Timer2Timer();
+    QCOMPARE(start.Tray->Icon().cacheKey(), SummaryIcon().cacheKey());
+
+    // The real timer ticks too.
+    start.Timer2->setInterval(5);
+    const qint64 now = start.Tray->Icon().cacheKey();
+    QTRY_VERIFY(start.Tray->Icon().cacheKey() != now);
+}
+
+void TestTrayMenu::emptyPathTexts()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    QVERIFY(f.form1().path->text().isEmpty());
+    QList<bool> iconShownDuringBox;
+    f.dialogs.onShow = [&](const QString&) { iconShownDuringBox.append(f.area.shown); };
+    f.start().RunMailer1Click();
+    f.area.doubleClick();
+    QCOMPARE(f.dialogs.messages,
+             (QStringList{QStringLiteral("Default messanger is not selected, Please select in the Settings...."),
+                          QStringLiteral("Default mailer is not selected, Please select in the Settings..")}));
+    QCOMPARE(iconShownDuringBox, (QList<bool>{false, false}));
+    QVERIFY(f.area.shown);
+    QVERIFY(f.launcher.programs.isEmpty());
+}
+
+void TestTrayMenu::pathStartsTheMailProgram()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    const QString command = QStringLiteral("mail-reader --folder 'In box'");
+    f.form1().path->setText(command);
+    f.start().RunMailer1Click();
+    f.area.doubleClick();
+    const QString longCommand = QStringLiteral("reader ") + QString(300, QLatin1Char('a'));
+    f.form1().path->setText(longCommand);
+    f.start().popmenu->RunMailer1->trigger();
+    QCOMPARE(f.launcher.programs, (QStringList{command, command, longCommand.left(255)}));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestTrayMenu::helpAndExit()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    f.start().popmenu->Help1->trigger();
+    QCOMPARE(f.launcher.help, (QList<QPair<QString, int>>{{QStringLiteral("Postlark.hlp"), 1}}));
+    const int before = f.server.connectionCount();
+    f.start().popmenu->Exit1->trigger();
+    QVERIFY(f.app().Terminated());
+    QCOMPARE(f.server.connectionCount(), before);
+}
+
+void TestTrayMenu::mailSummary_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+void TestTrayMenu::mailSummary()
+{
+    QFETCH(bool, enabled);
+    AppFixture f;
+    loginWith(f, 3);
+    TStart& start = f.start();
+    if (!enabled)
+        start.EnabledClick();
+    f.server.setMessages({AppFixture::mail(QStringLiteral("S"), QStringLiteral("T"))});
+
+    bool restoredDuring = false;
+    bool timerStoppedDuring = false;
+    bool iconGoneDuring = false;
+    QDialog* shown = nullptr;
+    start.ShowModal = [&](QDialog& window) {
+        shown = &window;
+        restoredDuring = !f.app().IsMinimized();
+        timerStoppedDuring = !start.Timer1->isActive();
+        iconGoneDuring = !f.area.shown;
+    };
+    const int before = f.server.connectionCount();
+    start.MailSummary1Click();
+
+    QVERIFY(shown == &f.summary());
+    QVERIFY(restoredDuring);
+    QVERIFY(timerStoppedDuring);
+    QVERIFY(iconGoneDuring);
+    QVERIFY(f.app().IsMinimized());
+    QVERIFY(f.area.shown);
+    // The refresh: Connect, Stat, Quit; the count only, nothing announced.
+    QCOMPARE(f.server.connectionCount(), before + 1);
+    QCOMPARE(f.server.received(before).value(2), QByteArray("STAT\r\n"));
+    QCOMPARE(start.pop->MsgCount(), 1);
+    QCOMPARE(start.MailCount, 3);
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
+    QCOMPARE(start.Timer1->isActive(), enabled);
+}
+
+void TestTrayMenu::settingsWindow()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    TStart& start = f.start();
+    bool timerRunningDuring = false;
+    bool restoredDuring = false;
+    QDialog* shown = nullptr;
+    start.ShowModal = [&](QDialog& window) {
+        shown = &window;
+        restoredDuring = !f.app().IsMinimized();
+        timerRunningDuring = start.Timer1->isActive();
+    };
+    const int before = f.server.connectionCount();
+    start.popmenu->Options1->trigger();
+    QVERIFY(shown == &f.form1());
+    QVERIFY(restoredDuring);
+    QVERIFY(timerRunningDuring);
+    QVERIFY(f.app().IsMinimized());
+    QVERIFY(f.area.shown);
+    QCOMPARE(f.server.connectionCount(), before);
+}
+
+QTEST_MAIN(TestTrayMenu)
+#include "tst_traymenu.moc"
