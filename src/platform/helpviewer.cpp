@@ -2,6 +2,8 @@
 
 #include "platform/programicons.h"
 
+#include "platform/programicons.h"
+
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -31,6 +33,7 @@ QString HelpViewer::resourceFor(const QString& helpFile)
 void HelpViewer::showTopic(const QString& helpFile, int context)
 {
     InitProgramResources(); // the help lives in the library's resources
+    InitProgramResources();
     const QString resource = resourceFor(helpFile);
     if (!resource.isEmpty() && QFileInfo::exists(resource)) {
         if (resource != m_loadedResource) {

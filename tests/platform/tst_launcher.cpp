@@ -1,0 +1,204 @@
+#include "platform/helpviewer.h"
+#include "platform/launcher.h"
+#include "platform/shellwords.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+using Words = std::optional<QStringList>;
+Q_DECLARE_METATYPE(Words)
+
+class TestLauncher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void splitsAsAShellSplitsWords_data();
+    void splitsAsAShellSplitsWords();
+
+    void startsTheProgramWithItsWordsAndNoShell_data();
+    void startsTheProgramWithItsWordsAndNoShell();
+    void refusesWhatCannotStart_data();
+    void refusesWhatCannotStart();
+
+    void helpFileNamesTheResource_data();
+    void helpFileNamesTheResource();
+    void showsHelpAtTheTopicInOneWindow();
+    void showsANoticeWithoutHelp();
+    void programHelpHasItsTopics();
+
+private:
+    QString quoted(const QString& path) const { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+    QStringList recorded(const QString& file) const;
+
+    QTemporaryDir m_folder;
+    QString m_recorder;
+};
+
+void TestLauncher::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    // Writes its arguments after the first, one a line, into the file that the
+    // first names; written under another name first so a reader sees all or nothing.
+    m_recorder = m_folder.filePath(QStringLiteral("recorder.sh"));
+    QFile script(m_recorder);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("out=$1; shift\n"
+                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+}
+
+QStringList TestLauncher::recorded(const QString& file) const
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TestLauncher::splitsAsAShellSplitsWords_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Words>("words");
+
+    QTest::newRow("blanks and tabs separate") << "a b  c\td" << Words(QStringList{"a", "b", "c", "d"});
+    QTest::newRow("leading and trailing blanks") << "  mailer  " << Words(QStringList{"mailer"});
+    QTest::newRow("empty") << "" << Words(QStringList{});
+    QTest::newRow("blanks only") << "   " << Words(QStringList{});
+    QTest::newRow("single quotes") << "'/opt/My Mail/mailer' -x" << Words(QStringList{"/opt/My Mail/mailer", "-x"});
+    QTest::newRow("double quotes") << "\"a b\" c" << Words(QStringList{"a b", "c"});
+    QTest::newRow("backslash outside quotes") << "My\\ Mail \\'x" << Words(QStringList{"My Mail", "'x"});
+    QTest::newRow("backslash in double quotes") << "\"a\\\"b\\\\c\\$d\\n\"" << Words(QStringList{"a\"b\\c$d\\n"});
+    QTest::newRow("backslash in single quotes") << "'a\\b'" << Words(QStringList{"a\\b"});
+    QTest::newRow("empty quotes are a word") << "a '' \"\"" << Words(QStringList{"a", "", ""});
+    QTest::newRow("quoted parts join") << "a'b'\"c\"d" << Words(QStringList{"abcd"});
+    QTest::newRow("nothing is special") << "x;y | z && $(rm) `id` $HOME ~ * >out"
+                                        << Words(QStringList{"x;y", "|", "z", "&&", "$(rm)", "`id`", "$HOME",
+                                                             "~", "*", ">out"});
+    QTest::newRow("backslash-newline joins") << "ab\\\ncd" << Words(QStringList{"abcd"});
+    QTest::newRow("open single quote") << "mailer 'x" << Words();
+    QTest::newRow("open double quote") << "mailer \"x" << Words();
+    QTest::newRow("lone backslash at the end") << "mailer \\" << Words();
+}
+
+void TestLauncher::splitsAsAShellSplitsWords()
+{
+    QFETCH(QString, line);
+    QFETCH(Words, words);
+    QCOMPARE(ShellWords::split(line), words);
+}
+
+void TestLauncher::startsTheProgramWithItsWordsAndNoShell_data()
+{
+    QTest::addColumn<QString>("arguments"); // after the recorder and its output file
+    QTest::addColumn<QStringList>("received");
+
+    QTest::newRow("quoted words") << "\"a b\" 'c d' e\\ f" << QStringList{"a b", "c d", "e f"};
+    QTest::newRow("a second command stays text")
+        << "x; touch PWNED && touch PWNED | touch PWNED $(touch PWNED)"
+        << QStringList{"x;", "touch", "PWNED", "&&", "touch", "PWNED", "|", "touch", "PWNED", "$(touch", "PWNED)"};
+}
+
+void TestLauncher::startsTheProgramWithItsWordsAndNoShell()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QStringList, received);
+
+    const QString out = m_folder.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QtLauncher launcher;
+    QVERIFY(launcher.StartProgram(QStringLiteral("/bin/sh ") + quoted(m_recorder) + ' ' + quoted(out) + ' ' +
+                                  arguments));
+    QTRY_COMPARE(recorded(out), received);
+    QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("PWNED"))));
+    QVERIFY(!QFile::exists(QStringLiteral("PWNED")));
+}
+
+void TestLauncher::refusesWhatCannotStart_data()
+{
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks only") << "   ";
+    QTest::newRow("no such file") << "/nonexistent/postlark-mailer --compose";
+    QTest::newRow("not on the path") << "postlark-no-such-mailer";
+    QTest::newRow("open quote") << "'/usr/bin/env";
+    QTest::newRow("a folder") << "/tmp";
+}
+
+void TestLauncher::refusesWhatCannotStart()
+{
+    QFETCH(QString, line);
+    QtLauncher launcher;
+    QVERIFY(!launcher.StartProgram(line));
+}
+
+void TestLauncher::helpFileNamesTheResource_data()
+{
+    QTest::addColumn<QString>("helpFile");
+    QTest::addColumn<QString>("resource");
+
+    QTest::newRow("the program's") << "Postlark.hlp" << ":/help/postlark.html";
+    QTest::newRow("only the name counts") << "../../elsewhere/Postlark.hlp" << ":/help/postlark.html";
+    QTest::newRow("none") << "" << "";
+}
+
+void TestLauncher::helpFileNamesTheResource()
+{
+    QFETCH(QString, helpFile);
+    QFETCH(QString, resource);
+    QCOMPARE(HelpViewer::resourceFor(helpFile), resource);
+}
+
+void TestLauncher::showsHelpAtTheTopicInOneWindow()
+{
+    QtLauncher launcher;
+    QVERIFY(!launcher.helpViewer());
+    launcher.ShowHelp(QStringLiteral("HelpFixture.hlp"), 2);
+    HelpViewer* viewer = launcher.helpViewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Fixture help"));
+    QTextBrowser* browser = viewer->browser();
+    QCOMPARE(browser->source(), QUrl(QStringLiteral("qrc:/help/helpfixture.html")));
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 100);
+    const int second = browser->verticalScrollBar()->value();
+
+    // Closed and asked again: the same window, back up at the first topic.
+    viewer->close();
+    launcher.ShowHelp(QStringLiteral("HelpFixture.hlp"), 1);
+    QCOMPARE(launcher.helpViewer(), viewer);
+    QVERIFY(viewer->isVisible());
+    QTRY_VERIFY(browser->verticalScrollBar()->value() < second - 100);
+}
+
+void TestLauncher::showsANoticeWithoutHelp()
+{
+    QtLauncher launcher;
+    launcher.ShowHelp(QStringLiteral("Missing.hlp"), 1);
+    QVERIFY(launcher.helpViewer());
+    QVERIFY(launcher.helpViewer()->isVisible());
+    QCOMPARE(launcher.helpViewer()->browser()->toPlainText(), QStringLiteral("Help is not available."));
+}
+
+void TestLauncher::programHelpHasItsTopics()
+{
+    QtLauncher launcher;
+    launcher.ShowHelp(QStringLiteral("Postlark.hlp"), 1);
+    QTextBrowser* browser = launcher.helpViewer()->browser();
+    QCOMPARE(browser->source(), QUrl(QStringLiteral("qrc:/help/postlark.html")));
+    QVERIFY(browser->toPlainText() != QStringLiteral("Help is not available."));
+    const int first = browser->verticalScrollBar()->value();
+    // A later topic lies further down.
+    launcher.ShowHelp(QStringLiteral("Postlark.hlp"), 3);
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > first);
+}
+
+QTEST_MAIN(TestLauncher)
+#include "tst_launcher.moc"
