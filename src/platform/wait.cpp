@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -40,6 +41,10 @@ struct TWait::RunFrame
     bool ended = false;
     bool timedOut = false;
     bool controlDestroyed = false;
+    // A modal window or pop-up opened during the run has an event loop of its
+    // own, which takes input as usual.
+    QPointer<QWidget> modalAtStart;
+    QPointer<QWidget> popupAtStart;
     QEventLoop loop;
     QTimer timer;
 };
@@ -109,6 +114,8 @@ bool TWait::runFrame(RunFrame& frame, const std::function<void(int runId)>& star
 {
     frame.id = m_lastRunId == INT_MAX ? 1 : m_lastRunId + 1;
     m_lastRunId = frame.id;
+    frame.modalAtStart = QApplication::activeModalWidget();
+    frame.popupAtStart = QApplication::activePopupWidget();
     if (m_runs.empty())
         QCoreApplication::instance()->installEventFilter(this);
     m_runs.push_back(&frame);
@@ -205,7 +212,7 @@ void TWait::paintEvent(QPaintEvent* /*event*/)
 
 bool TWait::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_runs.empty() || !isUserTarget(watched))
+    if (m_runs.empty() || !isUserTarget(watched) || inNewerModalLoop(*m_runs.back()))
         return QWidget::eventFilter(watched, event);
 
     switch (event->type()) {
@@ -230,6 +237,13 @@ bool TWait::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TWait::inNewerModalLoop(const RunFrame& frame)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* popup = QApplication::activePopupWidget();
+    return (modal && modal != frame.modalAtStart) || (popup && popup != frame.popupAtStart);
 }
 
 void TWait::beep()

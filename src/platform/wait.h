@@ -12,6 +12,9 @@ class IBeeper;
 // presses and mouse-button presses anywhere in the application, each with a
 // beep. It draws the remaining count when visible.
 //
+// A modal window or pop-up menu opened during a wait runs a loop of its own
+// and takes input as usual until it closes.
+//
 // Runs may nest (a timer that fires during a wait may start another wait);
 // each run keeps its own count, and an outer run whose count runs out ends as
 // soon as the runs inside it have returned.
@@ -74,6 +77,7 @@ private:
     bool runFrame(RunFrame& frame, const std::function<void(int runId)>& started);
     void tick(RunFrame& frame);
     static void endFrame(RunFrame& frame);
+    static bool inNewerModalLoop(const RunFrame& frame);
     void beep();
 
     QString m_caption;

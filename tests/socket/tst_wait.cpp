@@ -2,6 +2,7 @@
 #include "platform/wait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -49,6 +50,7 @@ private slots:
     void stopEndsWithoutTimeout();
     void discardsUserInputWithBeep();
     void keysTriggerNoShortcut();
+    void modalWindowOpenedDuringWaitTakesInput();
     void nestedRunsKeepTheirOwnCounts();
     void ownedRunIgnoresStop();
     void destroyedWhileRunning();
@@ -175,6 +177,43 @@ void TestWait::keysTriggerNoShortcut()
     });
     QVERIFY(!wait.Run());
     QCOMPARE(fired, 1);
+    QCOMPARE(beeper.beeps, 1);
+}
+
+void TestWait::modalWindowOpenedDuringWaitTakesInput()
+{
+    FakeBeeper beeper;
+    TWait wait;
+    wait.setBeeper(&beeper);
+    wait.setInterval(10);
+    wait.setCaption(QStringLiteral("1000"));
+    InputRecorder behind;
+    int keysInDialog = -1;
+    int keysAfterDialog = -1;
+
+    QTimer::singleShot(0, this, [&] {
+        QDialog dialog;
+        auto* field = new InputRecorder;
+        field->setParent(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            postKey(field);
+            postMouse(field, QEvent::MouseButtonPress, Qt::LeftButton);
+            QTimer::singleShot(20, &dialog, [&] {
+                keysInDialog = field->keys;
+                dialog.accept();
+            });
+        });
+        dialog.exec();
+        postKey(&behind);
+        QTimer::singleShot(20, this, [&] {
+            keysAfterDialog = behind.keys;
+            wait.Stop();
+        });
+    });
+    QVERIFY(!wait.Run());
+
+    QCOMPARE(keysInDialog, 1);
+    QCOMPARE(keysAfterDialog, 0);
     QCOMPARE(beeper.beeps, 1);
 }
 
