@@ -71,7 +71,7 @@ env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
     E2E_USER="$(field 'User ID')" E2E_PASSWORD="$(field 'Password')" \
     E2E_ADDRESS="$(field 'Server address')" \
     E2E_DELIVER="$source_dir/scripts/demo-mailbox.sh deliver" \
-    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$here/session.sh" || status=$?
+    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash ${E2E_TRACE:+-x} "$here/session.sh" || status=$?
 
 if ((status == 0)); then
     echo "e2e: passed; screenshots in $artifacts"

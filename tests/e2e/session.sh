@@ -67,9 +67,12 @@ expect_text() {
     shift
     text=$(read_text "$file")
     printf '%s\n' "$text" >"${file%.png}.txt"
-    local wanted
+    # OCR drops or adds blanks now and then: compare without any.
+    local squeezed wanted
+    squeezed=$(tr -d ' \t\n' <<<"$text")
     for wanted in "$@"; do
-        grep -qiF -- "$wanted" <<<"$text" || fail "$(basename "$file") does not show \"$wanted\"; it reads: $text"
+        grep -qiF -- "${wanted// /}" <<<"$squeezed" ||
+            fail "$(basename "$file") does not show \"$wanted\"; it reads: $text"
     done
 }
 
@@ -86,7 +89,7 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
 trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
 trayer_pid=$!
-poll 10 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "trayer shows no panel"
+poll 30 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "trayer shows no panel"
 
 step="login window"
 "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
@@ -170,7 +173,7 @@ tooltip_shows_count() {
 poll 15 tooltip_shows_count || fail "the tooltip does not show the count text"
 cp "$work/tooltip.png" "$artifacts/tooltip.png"
 expect_text "$artifacts/tooltip.png" "there are" "3" "mails waiting for you"
-import -window root "$artifacts/tray-with-tooltip.png"
+import -window root -crop 260x60+764+0 "$artifacts/tray-with-tooltip.png"
 xdotool mousemove 10 700
 
 # ---- The settings file holds the account, and no password in the clear.
@@ -186,22 +189,42 @@ for file in $settings_files; do
 done
 
 # ---- The tray menu opens the settings and the summary windows.
+# The tray menu: a visible pop-up of the program, taller than the icon.
+menu_shown() {
+    local id WIDTH HEIGHT X Y SCREEN WINDOW
+    for id in $(xdotool search --onlyvisible --classname postlark 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((HEIGHT > 100 && WIDTH < 400)) && return 0
+    done
+    return 1
+}
+
+# menu_command KEY...: opens the tray menu with a right click and picks an
+# item with the keys.
 menu_command() {
     xdotool mousemove "$icon_x" "$icon_y" click 3
-    poll 5 bash -c 'xdotool search --onlyvisible --classname postlark | while read -r id; do
-        eval "$(xdotool getwindowgeometry --shell "$id")"; ((HEIGHT > 100 && WIDTH < 400)) && exit 0; done; exit 1' ||
-        fail "right click shows no tray menu"
+    poll 5 menu_shown || fail "right click shows no tray menu"
     import -window root "$artifacts/menu-screen.png"
-    xdotool key "$1"
+    xdotool key "$@"
 }
 
 step="settings window"
 menu_command s
 poll 10 first_window_titled Postlark >/dev/null || fail "\"&Settings...\" opens no window"
 settings=$(first_window_titled Postlark)
-shot "$settings" settings.png
-expect_text "$artifacts/settings.png" "settings" "about"
+shot "$settings" settings-about.png
+expect_text "$artifacts/settings-about.png" "postlark" "version 2.0"
+# The "Settings" tab, at the window's top left.
+xdotool mousemove --window "$settings" 30 12 click 1
 focus "$settings"
+poll 5 bash -c "import -window $settings '$work/page.png' &&
+    convert '$work/page.png' -scale 300% -colorspace Gray '$work/page-big.png' &&
+    tesseract '$work/page-big.png' - 2>/dev/null | grep -qi 'beep when mail arrives'" ||
+    fail "the settings window's Settings page does not show"
+shot "$settings" settings.png
+expect_text "$artifacts/settings.png" "check mails for every" "mins" "beep when mail arrives" \
+    "pop up when mail arrives" "ask before popping more than one mail" "save my password" \
+    "path of the mail software"
 xdotool key Return
 poll 10 bash -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" || fail "OK does not close the settings"
 
@@ -231,7 +254,8 @@ focus "$box"
 xdotool key Return
 
 step="exit"
-menu_command e
+# "&Exit" shares its letter with "&Enabled": Up takes the last item.
+menu_command Up Return
 poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
 wait "$program_pid" || fail "the program exited with status $?"
 program_pid=""
