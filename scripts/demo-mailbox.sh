@@ -56,7 +56,7 @@ deliver_one_more() {
     number=$(next_number "$dir")
     deliver_mail "$dir" "Postlark Demo <demo-sender@localhost>" "Demo mail number $number" \
         "This is demo mail number $number, delivered on request."
-    echo "Delivered demo mail number $number; Postlark sees it at its next check (or use Check now)."
+    echo "Delivered demo mail number $number; Postlark sees it at its next check (or at once with \"Check Now\" from its tray menu)."
 }
 
 running_demo_dir() {
