@@ -1,0 +1,123 @@
+// The program against a real Dovecot: its refusal of a wrong password, and
+// the watch from login to the next mail, with encoded header words.
+#include "appfixture.h"
+#include "dovecotfixture.h"
+
+#include "app/start.h"
+#include "app/startup.h"
+#include "platform/application.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+class TestAppDovecot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wrongPasswordIsALoginFailure();
+    void watchFromLoginToTheNextMail();
+
+private:
+    // Dovecot answers a refused login after about two seconds: waits of
+    // 100 ms ticks, 50 of them.
+    void prepare(AppFixture& f, const QString& password);
+    DovecotFixture m_dovecot;
+};
+
+void TestAppDovecot::initTestCase()
+{
+    m_dovecot.addUser(QStringLiteral("ann"), QStringLiteral("secret"));
+    POSTLARK_START_DOVECOT(m_dovecot);
+}
+
+void TestAppDovecot::prepare(AppFixture& f, const QString& password)
+{
+    f.create();
+    f.start().Wait1->setInterval(100);
+    f.start().pop->setTimeOut(50);
+    f.start().userid->setText(QStringLiteral("ann"));
+    f.start().password->setText(password);
+    f.start().Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+}
+
+void TestAppDovecot::wrongPasswordIsALoginFailure()
+{
+    AppFixture f;
+    prepare(f, QStringLiteral("wrong"));
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Login failed : -ERR [AUTH] Authentication failed.")});
+    QVERIFY(start.ok->isEnabled());
+    QVERIFY(start.password->hasFocus());
+    QVERIFY(!start.LoggedIn());
+    QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
+
+    start.password->setText(QStringLiteral("secret"));
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+    QVERIFY(start.LoggedIn());
+    QVERIFY(f.app().IsMinimized());
+    QVERIFY(f.area.shown);
+}
+
+void TestAppDovecot::watchFromLoginToTheNextMail()
+{
+    const QList<QByteArray> senders{"Ann Example <ann@example.org>", "=?UTF-8?B?w4RwZmVs?= <a@example.org>",
+                                    "Bob <bob@example.org>"};
+    const QList<QByteArray> subjects{"Hello", "=?ISO-8859-1?Q?Gr=FC=DFe?=", "Lunch"};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"),
+                                   AppFixture::mail({"From: " + senders.at(i), "Subject: " + subjects.at(i)}))
+                     .isEmpty());
+
+    AppFixture f;
+    prepare(f, QStringLiteral("secret"));
+    TStart& start = f.start();
+    start.FormActivate();
+    start.WMLoginRequest();
+    QVERIFY(start.LoggedIn());
+
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 3);
+    QVERIFY2(f.dialogs.messages.at(0).contains(QStringLiteral("From: Ann Example <ann@example.org>\r\n"
+                                                              "Subject: Hello\r\n")),
+             qPrintable(f.dialogs.messages.at(0)));
+    QVERIFY2(f.dialogs.messages.at(1).contains(QStringLiteral("From: Äpfel <a@example.org>\r\nSubject: Grüße\r\n")),
+             qPrintable(f.dialogs.messages.at(1)));
+    QCOMPARE(f.summary().RowCount(), 3);
+    const QTreeWidgetItem* second = f.summary().ListView1->topLevelItem(1);
+    QVERIFY(second);
+    QCOMPARE(second->text(1), QStringLiteral(" Äpfel <a@example.org>"));
+    QCOMPARE(second->text(2), QStringLiteral(" Grüße"));
+    QCOMPARE(f.area.shownTip, QStringLiteral("There are [ 3 ] mails waiting for you"));
+
+    // A fourth arrives: one more announcement at the next check, and none
+    // at the check after it.
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"),
+                               AppFixture::mail(QStringLiteral("Carol <carol@example.org>"),
+                                                QStringLiteral("=?UTF-8?Q?Caf=C3=A9?="))).isEmpty());
+    f.dialogs.messages.clear();
+    start.Timer1Timer();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages.first().contains(QStringLiteral("Subject: Café\r\n")),
+             qPrintable(f.dialogs.messages.first()));
+    QCOMPARE(f.summary().RowCount(), 4);
+    start.Timer1Timer();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.area.shownTip, QStringLiteral("There are [ 4 ] mails waiting for you"));
+    QCOMPARE(start.pop->ProtocolState(), pop3Disconnected);
+}
+
+QTEST_MAIN(TestAppDovecot)
+#include "tst_appdovecot.moc"
