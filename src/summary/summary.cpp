@@ -110,6 +110,20 @@ bool isTicked(const QCheckBox* box)
     return box && box->isChecked();
 }
 
+// Runs its action when the scope ends, also by an exception: a check may let
+// one through, and the options and the timer must come back all the same.
+template <typename Action> class AtScopeEnd
+{
+public:
+    explicit AtScopeEnd(Action action) : m_action(std::move(action)) {}
+    ~AtScopeEnd() { m_action(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    Action m_action;
+};
+
 // Puts the client's header-line handler and body-line count back however the
 // exchange ends.
 class MessageLineSwap
@@ -456,6 +470,11 @@ void TSummary::DeleteSelected()
     if (m_deleting)
         return;
     m_deleting = true;
+    const AtScopeEnd done([this] {
+        if (m_host.Timer1 && m_host.CheckEnabled && m_host.CheckEnabled() && !m_host.Timer1->isActive())
+            m_host.Timer1->start();
+        m_deleting = false;
+    });
 
     if (m_host.Timer1)
         m_host.Timer1->stop();
@@ -467,10 +486,6 @@ void TSummary::DeleteSelected()
                               VisibleText(mail.number)))
             deleteMail(mail);
     }
-
-    if (m_host.Timer1 && m_host.CheckEnabled && m_host.CheckEnabled() && !m_host.Timer1->isActive())
-        m_host.Timer1->start();
-    m_deleting = false;
 }
 
 void TSummary::deleteMail(const RowMail& mail)
@@ -571,6 +586,12 @@ void TSummary::recheckWithOptionsOff()
     setTicked(m_host.Sound, false);
     setTicked(m_host.PopUpChkBox, false);
     setTicked(m_host.ask, false);
+    // The pop-up box's rule sets the ask box, so the ask box comes last.
+    const AtScopeEnd restore([=, this] {
+        setTicked(m_host.Sound, sound);
+        setTicked(m_host.PopUpChkBox, popUp);
+        setTicked(m_host.ask, ask);
+    });
 
     // The check's Connect finds the session the delete left open; its STAT
     // no longer counts the marked mail and its QUIT makes the server delete it.
@@ -580,9 +601,4 @@ void TSummary::recheckWithOptionsOff()
     // open: its QUIT is what carries out the delete.
     if (m_host.pop && m_host.pop->ProtocolState() != pop3Disconnected)
         m_host.pop->Quit();
-
-    // The pop-up box's rule sets the ask box, so the ask box comes last.
-    setTicked(m_host.Sound, sound);
-    setTicked(m_host.PopUpChkBox, popUp);
-    setTicked(m_host.ask, ask);
 }

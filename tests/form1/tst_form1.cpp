@@ -442,7 +442,8 @@ void TestForm1::escapeDoesNotClose()
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     // Shown centred on the screen.
     const QPoint offset = m_form->frameGeometry().center() - m_form->screen()->availableGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QTest::keyClick(m_form.get(), Qt::Key_Escape);
     QVERIFY(m_form->isVisible());
     QTest::keyClick(m_form.get(), Qt::Key_Return); // the default button

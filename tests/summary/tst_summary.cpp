@@ -496,8 +496,10 @@ void TestSummary::okCloses()
     m_summary->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_summary.get()));
     // Shown centred on the screen.
-    const QPoint offset = m_summary->frameGeometry().center() - m_summary->screen()->availableGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    const QPoint offset =
+        m_summary->frameGeometry().center() - m_summary->screen()->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QTest::mouseClick(m_summary->OK, Qt::LeftButton);
     QVERIFY(!m_summary->isVisible());
 }

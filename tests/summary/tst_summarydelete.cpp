@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -72,6 +73,7 @@ private slots:
     void mailboxChanged_data();
     void mailboxChanged();
     void recheckThatDoesNotRunStillCommits();
+    void failingCheckRestoresOptions();
     void serverRefusesDelete();
     void serverGone();
     void clientBusy();
@@ -320,6 +322,35 @@ void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "3 Three"}));
     QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
+}
+
+void TestSummaryDelete::failingCheckRestoresOptions()
+{
+    listThreeMails();
+    m_options->ask->setChecked(false);
+    TSummaryHost host;
+    host.pop = m_pop.get();
+    host.Timer1 = m_timer1.get();
+    host.GetAndDisplayMessages = [] { throw std::runtime_error("the line dropped"); };
+    host.CheckEnabled = [] { return true; };
+    host.Sound = m_options->Sound;
+    host.PopUpChkBox = m_options->PopUpChkBox;
+    host.ask = m_options->ask;
+    m_summary->setHost(host);
+    selectRow(1);
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_summary->DeleteSelected());
+
+    // The error goes on to the program's handler; nothing of the user's is lost.
+    QVERIFY(m_options->Sound->isChecked());
+    QVERIFY(m_options->PopUpChkBox->isChecked());
+    QVERIFY(!m_options->ask->isChecked());
+    QVERIFY(m_timer1->isActive());
+    // And Delete works again.
+    m_dialogs.defaultAnswer = false;
+    selectRow(0);
+    m_summary->DeleteSelected();
+    QCOMPARE(m_dialogs.questions.size(), 2);
 }
 
 void TestSummaryDelete::serverRefusesDelete()
