@@ -66,29 +66,33 @@ void QtNotificationArea::apply(const TNotifyIconData& data)
         m_trayIcon->setToolTip(data.szTip.left(TNotifyIconData::MaxTip));
 }
 
+QList<int> QtNotificationArea::mouseEventsFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return {WM_LBUTTONUP};
+    case QSystemTrayIcon::DoubleClick:
+        // The Trigger before it has told the first release already.
+        return {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    case QSystemTrayIcon::Context:
+        return {WM_RBUTTONUP};
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return {};
+}
+
 void QtNotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (m_callbackMessage == 0)
         return;
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        emit Notify(m_callbackMessage, WM_LBUTTONUP);
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        // Qt reports a double click as Trigger, DoubleClick; the record's
-        // owner expects release, double-click, release.
-        {
-            const QPointer<QtNotificationArea> self(this);
-            emit Notify(m_callbackMessage, WM_LBUTTONDBLCLK);
-            if (self)
-                emit Notify(m_callbackMessage, WM_LBUTTONUP);
-        }
-        break;
-    case QSystemTrayIcon::Context:
-        emit Notify(m_callbackMessage, WM_RBUTTONUP);
-        break;
-    case QSystemTrayIcon::MiddleClick:
-    case QSystemTrayIcon::Unknown:
-        break;
+    // A handler may run a modal box or even end the program meanwhile.
+    const QPointer<QtNotificationArea> self(this);
+    const unsigned message = m_callbackMessage;
+    for (int mouseEvent : mouseEventsFor(reason)) {
+        if (!self)
+            return;
+        emit Notify(message, mouseEvent);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/notificationarea.h"
 
+#include <QList>
 #include <QSystemTrayIcon>
 #include <memory>
 
@@ -22,6 +23,13 @@ public:
     QPoint CursorPos() const override;
 
     bool isShown() const;
+    // The icon Qt shows, once added; for tests.
+    const QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
+
+    // The mouse events the record's owner expects for what Qt reports: a
+    // double click comes from Qt as Trigger, DoubleClick and is told as
+    // release, double-click, release.
+    static QList<int> mouseEventsFor(QSystemTrayIcon::ActivationReason reason);
 
 private:
     void apply(const TNotifyIconData& data);

@@ -1,0 +1,194 @@
+// The notification area over Qt's tray support. Without a tray only the
+// refusals and the mapping of Qt's reports can be tested; the rest needs a
+// real tray host: run with POSTLARK_TRAY_DISPLAY naming an X display that has
+// one (see with-real-tray.sh next to this file).
+#include "platform/qtnotificationarea.h"
+
+#include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+TNotifyIconData record(const QString& tip, Qt::GlobalColor color = Qt::blue)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    TNotifyIconData data;
+    data.cbSize = 88;
+    data.uFlags = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON;
+    if (!tip.isEmpty())
+        data.uFlags |= TNotifyIconData::NIF_TIP;
+    data.uCallbackMessage = 1025;
+    data.hIcon = QIcon(pixmap);
+    data.szTip = tip;
+    return data;
+}
+
+const char* const noTray = "No notification area on this display: run under Xvfb with a tray host, "
+                           "e.g. tests/platform/with-real-tray.sh ctest -R tst_qtnotificationarea";
+} // namespace
+
+using MouseEvents = QList<int>;
+
+class TestQtNotificationArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mapsWhatQtReports_data();
+    void mapsWhatQtReports();
+    void withoutATrayEverythingIsRefused();
+    void showsUpdatesAndRemovesTheIcon();
+    void reportsTheMouseToTheRecordsMessage();
+    void realClicksArriveAsTheShellTellsThem();
+};
+
+void TestQtNotificationArea::mapsWhatQtReports_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<MouseEvents>("events");
+
+    QTest::newRow("click") << QSystemTrayIcon::Trigger << MouseEvents{514};
+    QTest::newRow("double click after its Trigger") << QSystemTrayIcon::DoubleClick << MouseEvents{515, 514};
+    QTest::newRow("right click") << QSystemTrayIcon::Context << MouseEvents{517};
+    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << MouseEvents{};
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << MouseEvents{};
+}
+
+void TestQtNotificationArea::mapsWhatQtReports()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(MouseEvents, events);
+    QCOMPARE(QtNotificationArea::mouseEventsFor(reason), events);
+}
+
+void TestQtNotificationArea::withoutATrayEverythingIsRefused()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("This display has a notification area");
+    QtNotificationArea area;
+    QVERIFY(!area.IsAvailable());
+    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    QVERIFY(!area.Add(data));
+    QVERIFY(!area.isShown());
+    QVERIFY(!area.Modify(data));
+    QVERIFY(!area.Delete(data));
+}
+
+void TestQtNotificationArea::showsUpdatesAndRemovesTheIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP(noTray);
+    QtNotificationArea area;
+    QVERIFY(area.IsAvailable());
+
+    TNotifyIconData noPicture = record(QStringLiteral("Postlark"));
+    noPicture.hIcon = QIcon();
+    QVERIFY(!area.Add(noPicture));
+
+    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    QVERIFY(area.Add(data));
+    QVERIFY(area.isShown());
+    QVERIFY(!area.Add(data)); // once only, like the shell
+    const QSystemTrayIcon* icon = area.trayIcon();
+    QVERIFY(icon);
+    QCOMPARE(icon->toolTip(), QStringLiteral("Postlark"));
+
+    QVERIFY(area.Modify(record(QStringLiteral("3 mails"), Qt::red)));
+    QCOMPARE(icon->toolTip(), QStringLiteral("3 mails"));
+    QVERIFY(area.Modify(record(QString(), Qt::green))); // no NIF_TIP: the tooltip stays
+    QCOMPARE(icon->toolTip(), QStringLiteral("3 mails"));
+
+    QVERIFY(area.Delete(data));
+    QVERIFY(!area.isShown());
+    QVERIFY(!area.Modify(data));
+    QVERIFY(!area.Delete(data));
+
+    // Shown again with the record of that moment.
+    QVERIFY(area.Add(record(QStringLiteral("1 mail"))));
+    QCOMPARE(icon->toolTip(), QStringLiteral("1 mail"));
+    QVERIFY(area.Delete(data));
+}
+
+void TestQtNotificationArea::reportsTheMouseToTheRecordsMessage()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP(noTray);
+    QtNotificationArea area;
+    TNotifyIconData data = record(QStringLiteral("Postlark"));
+    data.uCallbackMessage = 1030;
+    QVERIFY(area.Add(data));
+    QSignalSpy notified(&area, &INotificationArea::Notify);
+
+    auto* icon = const_cast<QSystemTrayIcon*>(area.trayIcon());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    emit icon->activated(QSystemTrayIcon::Context);
+    QCOMPARE(notified.size(), 4);
+    const QList<int> expected{514, 515, 514, 517};
+    for (int i = 0; i < notified.size(); ++i) {
+        QCOMPARE(notified.at(i).at(0).toUInt(), 1030u);
+        QCOMPARE(notified.at(i).at(1).toInt(), expected.at(i));
+    }
+    QVERIFY(area.Delete(data));
+}
+
+void TestQtNotificationArea::realClicksArriveAsTheShellTellsThem()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP(noTray);
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed");
+    QtNotificationArea area;
+    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    QVERIFY(area.Add(data));
+    // The icon's own window, found by the program's class name, is clicked
+    // in its middle.
+    const QSize size = area.trayIcon()->geometry().size();
+    const QString x = QString::number(qMax(1, size.width() / 2));
+    const QString y = QString::number(qMax(1, size.height() / 2));
+    QSignalSpy notified(&area, &INotificationArea::Notify);
+    const auto mouseEvents = [&notified] {
+        QList<int> events;
+        for (const QList<QVariant>& args : std::as_const(notified))
+            events << args.at(1).toInt();
+        return events;
+    };
+    const auto xdo = [&](const QStringList& clicks) {
+        const QStringList arguments{QStringLiteral("search"),    QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                                    QCoreApplication::applicationName(), QStringLiteral("mousemove"),
+                                    QStringLiteral("--window"), QStringLiteral("%1"), x, y,
+                                    QStringLiteral("click")};
+        QCOMPARE(QProcess::execute(xdotool, arguments + clicks), 0);
+    };
+
+    xdo({QStringLiteral("3")});
+    QTRY_COMPARE(mouseEvents(), (QList<int>{517}));
+    notified.clear();
+    // The first click of the two tells a click of its own. (A single left
+    // click just before would join the first one into a double click.)
+    xdo({QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
+         QStringLiteral("1")});
+    QTRY_COMPARE(mouseEvents(), (QList<int>{514, 515, 514}));
+    QVERIFY(area.Delete(data));
+}
+
+int main(int argc, char** argv)
+{
+    // Only a display named for this test is used, never the desktop of
+    // whoever runs the suite.
+    const QByteArray display = qgetenv("POSTLARK_TRAY_DISPLAY");
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    TestQtNotificationArea test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_qtnotificationarea.moc"
