@@ -11,7 +11,13 @@ class TPop3Client;
 class FailureReason
 {
 public:
-    enum class Source { ServerRefused, ClientError, NoAnswer, OddAnswer };
+    enum class Source
+    {
+        ServerRefused,
+        ClientError,
+        NoAnswer,
+        OddAnswer
+    };
 
     static FailureReason of(const TPop3Client& pop);
     static FailureReason of(const QString& lastResponse, const QString& errorMessage);

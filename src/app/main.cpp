@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     QtLauncher launcher;
     QtNotificationArea notificationArea;
     Startup startup(TServices{dialogs, beeper, launcher, notificationArea, QString()});
-    QObject::connect(&instance, &SingleInstance::activationRequested, &startup.start(), &TStart::BringForward);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &startup.start(),
+                     &TStart::BringForward);
     startup.Show();
     return app.exec();
 }

@@ -11,7 +11,11 @@
 class ScopeGuard
 {
 public:
-    enum When { Always, OnException };
+    enum When
+    {
+        Always,
+        OnException
+    };
 
     explicit ScopeGuard(std::function<void()> f, When when = Always)
         : m_f(std::move(f)), m_when(when), m_exceptions(std::uncaught_exceptions())

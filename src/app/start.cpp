@@ -38,27 +38,56 @@ constexpr int BlinkInterval = 750;
 // A failure of the five kinds that the server error report recognises.
 struct ServerErrorRow
 {
-    QStringList words;  // any of them, case-sensitive, anywhere in the text
+    QStringList words; // any of them, case-sensitive, anywhere in the text
     QLatin1StringView message;
-    enum Append { Nothing, Address, UserId } append;
-    enum Flag { Auth, Connect, BadHost } flag;
-    enum Action { EmptyPasswordFocusUser, None, FocusPassword } action;
+    enum Append
+    {
+        Nothing,
+        Address,
+        UserId
+    } append;
+    enum Flag
+    {
+        Auth,
+        Connect,
+        BadHost
+    } flag;
+    enum Action
+    {
+        EmptyPasswordFocusUser,
+        None,
+        FocusPassword
+    } action;
 };
 
 const QList<ServerErrorRow>& serverErrorRows()
 {
     static const QList<ServerErrorRow> rows{
-        {{QStringLiteral("No user specified")}, QLatin1StringView("No user specified : "),
-         ServerErrorRow::Nothing, ServerErrorRow::Auth, ServerErrorRow::EmptyPasswordFocusUser},
-        {{QStringLiteral("unknown, or access denied")}, QLatin1StringView("User unknown, or Access denied :"),
-         ServerErrorRow::Nothing, ServerErrorRow::Auth, ServerErrorRow::EmptyPasswordFocusUser},
-        {{QStringLiteral("Can't connect to host")}, QLatin1StringView("Error connecting to the host : "),
-         ServerErrorRow::Address, ServerErrorRow::Connect, ServerErrorRow::None},
+        {{QStringLiteral("No user specified")},
+         QLatin1StringView("No user specified : "),
+         ServerErrorRow::Nothing,
+         ServerErrorRow::Auth,
+         ServerErrorRow::EmptyPasswordFocusUser},
+        {{QStringLiteral("unknown, or access denied")},
+         QLatin1StringView("User unknown, or Access denied :"),
+         ServerErrorRow::Nothing,
+         ServerErrorRow::Auth,
+         ServerErrorRow::EmptyPasswordFocusUser},
+        {{QStringLiteral("Can't connect to host")},
+         QLatin1StringView("Error connecting to the host : "),
+         ServerErrorRow::Address,
+         ServerErrorRow::Connect,
+         ServerErrorRow::None},
         {{QStringLiteral("Password failed for"), QStringLiteral("No password specified")},
-         QLatin1StringView("Authorisation failed for user : "), ServerErrorRow::UserId, ServerErrorRow::Auth,
+         QLatin1StringView("Authorisation failed for user : "),
+         ServerErrorRow::UserId,
+         ServerErrorRow::Auth,
          ServerErrorRow::FocusPassword},
-        {{QStringLiteral("Cannot convert host address")}, QLatin1StringView("Cannot convert host address : "),
-         ServerErrorRow::Address, ServerErrorRow::BadHost, ServerErrorRow::None},
+        {{QStringLiteral("Cannot convert host address")},
+         QLatin1StringView("Cannot convert host address : "),
+         ServerErrorRow::Address,
+         ServerErrorRow::BadHost,
+         ServerErrorRow::None},
     };
     return rows;
 }
@@ -112,7 +141,7 @@ void TStart::createControls()
     password = new QLineEdit(Panel1);
     password->setObjectName(QStringLiteral("password"));
     password->setEchoMode(QLineEdit::Password);
-    password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
+    password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     Addressc = new QComboBox(Panel1);
     Addressc->setObjectName(QStringLiteral("Addressc"));
     Addressc->setEditable(true);
@@ -161,10 +190,11 @@ void TStart::layoutControls()
 {
     // The designed places, with the fields moved right (and the window
     // widened) only as far as the default font's labels need.
-    const int labelWidth = std::max({Label1->sizeHint().width(), Label2->sizeHint().width(),
-                                     Label3->sizeHint().width()});
+    const int labelWidth =
+        std::max({Label1->sizeHint().width(), Label2->sizeHint().width(), Label3->sizeHint().width()});
     const int fieldLeft = std::max(FieldLeft, 5 + labelWidth + LabelGap);
-    const int fieldHeight = std::max({FieldHeight, userid->sizeHint().height(), Addressc->sizeHint().height()});
+    const int fieldHeight =
+        std::max({FieldHeight, userid->sizeHint().height(), Addressc->sizeHint().height()});
     const int rowStep = std::max(32, fieldHeight + 8);
     const int width = fieldLeft + FieldWidth + 5;
     const int panel1Height = std::max(Panel1Height, 8 + 2 * rowStep + fieldHeight + 12);
@@ -174,8 +204,8 @@ void TStart::layoutControls()
     QWidget* fields[3] = {userid, password, Addressc};
     for (int row = 0; row < 3; ++row) {
         const QSize hint = labels[row]->sizeHint();
-        labels[row]->setGeometry(fieldLeft - LabelGap - hint.width(), tops[row] + (fieldHeight - hint.height()) / 2,
-                                 hint.width(), hint.height());
+        labels[row]->setGeometry(fieldLeft - LabelGap - hint.width(),
+                                 tops[row] + (fieldHeight - hint.height()) / 2, hint.width(), hint.height());
         fields[row]->setGeometry(fieldLeft, tops[row], FieldWidth, fieldHeight);
     }
     Panel1->setGeometry(0, 0, width, panel1Height);
@@ -354,12 +384,12 @@ void TStart::WMLoginRequest()
             return;
         }
         statSucceeded = pop->Stat();
-        reason = FailureReason::of(*pop);  // before QUIT's reply replaces it
+        reason = FailureReason::of(*pop); // before QUIT's reply replaces it
         pop->Quit();
     }
 
     if (AuthFailed) {
-        loginFailed(nullptr);  // the report has placed the focus
+        loginFailed(nullptr); // the report has placed the focus
         return;
     }
     if (!statSucceeded) {
@@ -371,7 +401,8 @@ void TStart::WMLoginRequest()
         // Refused in words the reports do not know, no answer in time, no
         // host: a failure all the same, never a login to save.
         m_dialogs.Message(QLatin1String("Login failed : ") + reason.text());
-        loginFailed(reason.source() == FailureReason::Source::ServerRefused ? static_cast<QWidget*>(password) : Addressc);
+        loginFailed(reason.source() == FailureReason::Source::ServerRefused ? static_cast<QWidget*>(password)
+                                                                            : Addressc);
         return;
     }
 
@@ -397,9 +428,15 @@ void TStart::popDisplay(QObject* sender, const QString& msg)
         m_dialogs.Message(text);
 
         switch (row.flag) {
-        case ServerErrorRow::Auth: AuthFailed = true; break;
-        case ServerErrorRow::Connect: ConnectFailed = true; break;
-        case ServerErrorRow::BadHost: BadHostAddress = true; break;
+        case ServerErrorRow::Auth:
+            AuthFailed = true;
+            break;
+        case ServerErrorRow::Connect:
+            ConnectFailed = true;
+            break;
+        case ServerErrorRow::BadHost:
+            BadHostAddress = true;
+            break;
         }
         if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
             password->clear();

@@ -42,7 +42,7 @@ void TStart::GetAndDisplayMessages()
     // tell the same failure a second time.
     const bool statSucceeded = pop->Connect() && pop->Stat();
     const int count = pop->MsgCount();
-    const FailureReason reason = FailureReason::of(*pop);  // before QUIT's reply replaces it
+    const FailureReason reason = FailureReason::of(*pop); // before QUIT's reply replaces it
     pop->Quit();
 
     if (!statSucceeded) {
@@ -137,7 +137,7 @@ void TStart::Timer1Timer()
 void TStart::CheckNow1Click()
 {
     if (m_exchangeRunning)
-        return;  // refused quietly: the running exchange reports for itself
+        return; // refused quietly: the running exchange reports for itself
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
     {
@@ -156,9 +156,9 @@ void TStart::CheckNow1Click()
 
 void TStart::showNothingNew()
 {
-    const QString text = m_lastCheckFailed
-                             ? CheckReport::FailedBox(m_lastCheckFailure)
-                             : CheckReport::NothingNew(userid->text(), pop->MsgCount(), HintPrefix, HintSuffix);
+    const QString text =
+        m_lastCheckFailed ? CheckReport::FailedBox(m_lastCheckFailure)
+                          : CheckReport::NothingNew(userid->text(), pop->MsgCount(), HintPrefix, HintSuffix);
     messageWithoutTray(text);
 }
 
@@ -183,7 +183,7 @@ void TStart::PopUpAllMails()
         }
         pop->setMsgNum(NextToPop);
         pop->List();
-        pop->setMsgNum(NextToPop);  // the reply has overwritten it
+        pop->setMsgNum(NextToPop); // the reply has overwritten it
         pop->Top();
         pop->Quit();
 

@@ -53,7 +53,7 @@ void TStart::EnabledClick()
 void TStart::enabledChanged()
 {
     if (CheckEnabled()) {
-        Timer1->start();  // the first check comes one full interval later
+        Timer1->start(); // the first check comes one full interval later
         if (pop->MsgCount() <= 0)
             setTrayIcon(m_application.Icon());
         else if (!Timer2->isActive())
@@ -99,7 +99,8 @@ void TStart::RunMailer1Click()
     if (!path.isEmpty())
         m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine));
     else
-        messageWithoutTray(QStringLiteral("Default messanger is not selected, Please select in the Settings...."));
+        messageWithoutTray(
+            QStringLiteral("Default messanger is not selected, Please select in the Settings...."));
 }
 
 void TStart::TrayDblClick(QObject* sender)

@@ -35,7 +35,9 @@ Startup::Startup(const TServices& services)
     TForm1* form1 = m_form1.get();
     m_form1->CheckTimer = start->Timer1;
     m_form1->CheckEnabled = [start] { return start->CheckEnabled(); };
-    m_form1->OnSave = [settings, start, form1] { settings->SaveFromSettingsWindow(start->loginFields(), *form1); };
+    m_form1->OnSave = [settings, start, form1] {
+        settings->SaveFromSettingsWindow(start->loginFields(), *form1);
+    };
 
     TSummaryHost host;
     host.pop = start->pop;

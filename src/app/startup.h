@@ -20,7 +20,7 @@ struct TServices
     IBeeper& beeper;
     ILauncher& launcher;
     INotificationArea& notificationArea;
-    QString settingsFile;  // empty: the user's own
+    QString settingsFile; // empty: the user's own
 };
 
 // The program's start-up: the application object, the three windows created

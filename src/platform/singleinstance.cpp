@@ -46,7 +46,7 @@ SingleInstance::Claim SingleInstance::claim()
     if (m_lock->tryLock(0)) {
         m_server = std::make_unique<QLocalServer>();
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        QLocalServer::removeServer(socketPath());  // left by a program that died
+        QLocalServer::removeServer(socketPath()); // left by a program that died
         connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
         m_server->listen(socketPath());
         return Claim::Primary;
@@ -65,7 +65,8 @@ bool SingleInstance::forward()
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
             socket.write(Request);
-            const bool written = socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            const bool written =
+                socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
             socket.disconnectFromServer();
             if (written)
                 return true;
@@ -81,7 +82,7 @@ void SingleInstance::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine() && socket->bytesAvailable() < MaxRequest)
-                return;  // the rest of the line is still on its way
+                return; // the rest of the line is still on its way
             const QByteArray line = socket->readLine(MaxRequest);
             socket->disconnectFromServer();
             if (line == Request)

@@ -15,11 +15,12 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    enum class Claim {
-        Primary,    // this is the one program; activationRequested may follow
-        Forwarded,  // another one runs and has been told
-        NoAnswer,   // another one holds the lock but does not answer
-        Unguarded,  // no private directory to coordinate in: run anyway
+    enum class Claim
+    {
+        Primary,   // this is the one program; activationRequested may follow
+        Forwarded, // another one runs and has been told
+        NoAnswer,  // another one holds the lock but does not answer
+        Unguarded, // no private directory to coordinate in: run anyway
     };
 
     // directory: where the lock and the socket live; it must be private to

@@ -57,7 +57,8 @@ void TestAppDovecot::wrongPasswordIsALoginFailure()
     TStart& start = f.start();
     QTest::mouseClick(start.ok, Qt::LeftButton);
     f.deliverLoginRequest();
-    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Login failed : -ERR [AUTH] Authentication failed.")});
+    QCOMPARE(f.dialogs.messages,
+             QStringList{QStringLiteral("Login failed : -ERR [AUTH] Authentication failed.")});
     QVERIFY(start.ok->isEnabled());
     QVERIFY(start.password->hasFocus());
     QVERIFY(!start.LoggedIn());
@@ -77,8 +78,9 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
                                     "Bob <bob@example.org>"};
     const QList<QByteArray> subjects{"Hello", "=?ISO-8859-1?Q?Gr=FC=DFe?=", "Lunch"};
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"),
-                                   AppFixture::mail({"From: " + senders.at(i), "Subject: " + subjects.at(i)}))
+        QVERIFY(!m_dovecot
+                     .addMail(QStringLiteral("ann"),
+                              AppFixture::mail({"From: " + senders.at(i), "Subject: " + subjects.at(i)}))
                      .isEmpty());
 
     AppFixture f;
@@ -93,7 +95,8 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
     QVERIFY2(f.dialogs.messages.at(0).contains(QStringLiteral("From: Ann Example <ann@example.org>\r\n"
                                                               "Subject: Hello\r\n")),
              qPrintable(f.dialogs.messages.at(0)));
-    QVERIFY2(f.dialogs.messages.at(1).contains(QStringLiteral("From: Äpfel <a@example.org>\r\nSubject: Grüße\r\n")),
+    QVERIFY2(f.dialogs.messages.at(1).contains(
+                 QStringLiteral("From: Äpfel <a@example.org>\r\nSubject: Grüße\r\n")),
              qPrintable(f.dialogs.messages.at(1)));
     QCOMPARE(f.summary().RowCount(), 3);
     const QTreeWidgetItem* second = f.summary().ListView1->topLevelItem(1);
@@ -104,9 +107,10 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
 
     // A fourth arrives: one more announcement at the next check, and none
     // at the check after it.
-    QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"),
-                               AppFixture::mail(QStringLiteral("Carol <carol@example.org>"),
-                                                QStringLiteral("=?UTF-8?Q?Caf=C3=A9?="))).isEmpty());
+    QVERIFY(!m_dovecot
+                 .addMail(QStringLiteral("ann"), AppFixture::mail(QStringLiteral("Carol <carol@example.org>"),
+                                                                  QStringLiteral("=?UTF-8?Q?Caf=C3=A9?=")))
+                 .isEmpty());
     f.dialogs.messages.clear();
     start.Timer1Timer();
     QCOMPARE(f.dialogs.messages.size(), 1);

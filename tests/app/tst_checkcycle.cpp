@@ -51,7 +51,8 @@ QList<QByteArray> mails(int count, int first = 1)
 {
     QList<QByteArray> list;
     for (int i = first; i < first + count; ++i)
-        list.append(AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
+        list.append(
+            AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
     return list;
 }
 } // namespace
@@ -167,7 +168,8 @@ void TestCheckCycle::shrunkMailboxAnnouncesAgain()
     f.server.setMessages(mails(4));
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.questions,
-             QStringList{QStringLiteral("There are [ 4 ] mails waiting for POP UP \r\n Do you want all mails to pop up ?")});
+             QStringList{QStringLiteral(
+                 "There are [ 4 ] mails waiting for POP UP \r\n Do you want all mails to pop up ?")});
     QCOMPARE(f.dialogs.messages.size(), 4);
     QCOMPARE(f.summary().RowCount(), 4);
     QCOMPARE(f.start().NextToPop, 5);
@@ -186,8 +188,8 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     start.pop->setHost(closed);
     start.Timer1Timer();
     // Told once: the status query is not tried on a connection not made.
-    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Error connecting to the host : ") +
-                                             start.Addressc->currentText()});
+    QCOMPARE(f.dialogs.messages,
+             QStringList{QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText()});
     QCOMPARE(start.MailCount, 3);
     QCOMPARE(start.NextToPop, 4);
     QCOMPARE(f.summary().RowCount(), 3);
@@ -195,14 +197,15 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     QCOMPARE(start.Tray->Icon().cacheKey(), iconBefore);
     QVERIFY(!start.NewMailFound);
     const QString hint = start.Tray->Hint();
-    QVERIFY2(hint.startsWith(QStringLiteral("Mail check failed : -ERR Can't connect to host")), qPrintable(hint));
+    QVERIFY2(hint.startsWith(QStringLiteral("Mail check failed : -ERR Can't connect to host")),
+             qPrintable(hint));
     QVERIFY(hint.size() <= 63);
     QVERIFY(start.Timer1->isActive());
 
     // "&Check Now" meanwhile tells that the check failed.
     f.dialogs.messages.clear();
     start.CheckNow1Click();
-    QCOMPARE(f.dialogs.messages.size(), 2);  // the report, then the Check Now box
+    QCOMPARE(f.dialogs.messages.size(), 2); // the report, then the Check Now box
     QCOMPARE(f.dialogs.messages.at(1),
              QStringLiteral("Mail check failed : -ERR Can't connect to host '%1'").arg(closed));
 
@@ -256,7 +259,8 @@ void TestCheckCycle::checkNowNothingNew_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("no mail") << 0 << "No new mails for : ann...";
     QTest::newRow("one old") << 1 << "No new mails for : ann...\r\nThere is [ 1 ] Old mail waiting for you";
-    QTest::newRow("three old") << 3 << "No new mails for : ann...\r\nThere are [ 3 ] Old mails waiting for you";
+    QTest::newRow("three old") << 3
+                               << "No new mails for : ann...\r\nThere are [ 3 ] Old mails waiting for you";
 }
 
 void TestCheckCycle::checkNowNothingNew()
@@ -287,10 +291,10 @@ void TestCheckCycle::checkNowWhileDisabled()
     const int before = f.server.connectionCount();
     f.server.setMessages(mails(1));
     start.CheckNow1Click();
-    QCOMPARE(f.server.connectionCount(), before + 2);  // the check and the mail's pop-up
+    QCOMPARE(f.server.connectionCount(), before + 2); // the check and the mail's pop-up
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(!start.Timer1->isActive());
-    QVERIFY(start.Timer2->isActive());  // mail found: blinking again
+    QVERIFY(start.Timer2->isActive()); // mail found: blinking again
 }
 
 void TestCheckCycle::exceptionRestartsTheCheckTimer()
@@ -340,7 +344,7 @@ void TestCheckCycle::oneExchangeAtATime()
         start.CheckNow1Click();
         start.MailSummary1Click();
         start.Timer1->start();
-        start.Timer1Timer();  // a tick inside: skipped, re-armed
+        start.Timer1Timer(); // a tick inside: skipped, re-armed
         timerRearmed = start.Timer1->isActive();
     });
     start.Timer1Timer();

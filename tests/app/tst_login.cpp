@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
+#include <stdexcept>
 
 class TestLogin : public QObject
 {
@@ -38,6 +39,7 @@ private slots:
     void savedPasswordLogsInByItself();
     void failedAutomaticLoginIsNotRepeated();
     void reportDuringTrayCheckLeavesHiddenWindowAlone();
+    void errorDuringLoginLeavesTheWindowReady();
 };
 
 namespace {
@@ -126,7 +128,7 @@ void TestLogin::successfulLoginGoesToTheTray()
     };
 
     f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), f.server.address());
-    QTest::keyClick(start.password, Qt::Key_Return);  // the default button
+    QTest::keyClick(start.password, Qt::Key_Return); // the default button
     QTRY_VERIFY(start.LoggedIn());
     QTRY_VERIFY(f.app().IsMinimized());
 
@@ -149,7 +151,8 @@ void TestLogin::successfulLoginGoesToTheTray()
     // The account was saved at login.
     const QString stored = f.settingsText();
     QVERIFY2(stored.contains(QStringLiteral("\"MailAccountName\"=\"ann\"")), qPrintable(stored));
-    QVERIFY2(stored.contains(QStringLiteral("\"LastIP\"=\"%1\"").arg(f.server.address())), qPrintable(stored));
+    QVERIFY2(stored.contains(QStringLiteral("\"LastIP\"=\"%1\"").arg(f.server.address())),
+             qPrintable(stored));
     QVERIFY(!stored.contains(QStringLiteral("secret")));
 
     // The login's own exchange: connect, USER, PASS, STAT, QUIT.
@@ -161,23 +164,28 @@ void TestLogin::successfulLoginGoesToTheTray()
 void TestLogin::serverErrorRows_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("address");  // empty: the scripted server
+    QTest::addColumn<QString>("address"); // empty: the scripted server
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("passwordKept");
 
-    QTest::newRow("1 no user") << script("-ERR No user specified") << QString()
-                               << "No user specified : " << "userid" << false;
+    QTest::newRow("1 no user") << script("-ERR No user specified") << QString() << "No user specified : "
+                               << "userid" << false;
     QTest::newRow("2 unknown user") << script("-ERR Sorry, user unknown, or access denied") << QString()
-                                    << "User unknown, or Access denied :" << "userid" << false;
+                                    << "User unknown, or Access denied :"
+                                    << "userid" << false;
     QTest::newRow("3 no connection") << QString() << AppFixture::closedAddress()
-                                     << "Error connecting to the host : %address" << "Addressc" << true;
-    QTest::newRow("4 password failed") << script("+OK", "-ERR Password failed for ann") << QString()
-                                       << "Authorisation failed for user : ann" << "password" << true;
+                                     << "Error connecting to the host : %address"
+                                     << "Addressc" << true;
+    QTest::newRow("4 password failed")
+        << script("+OK", "-ERR Password failed for ann") << QString() << "Authorisation failed for user : ann"
+        << "password" << true;
     QTest::newRow("4 no password") << script("+OK", "-ERR No password specified") << QString()
-                                   << "Authorisation failed for user : ann" << "password" << true;
+                                   << "Authorisation failed for user : ann"
+                                   << "password" << true;
     QTest::newRow("5 bad address") << QString() << QStringLiteral("127.0.0.1:70000")
-                                   << "Cannot convert host address : 127.0.0.1:70000" << "Addressc" << true;
+                                   << "Cannot convert host address : 127.0.0.1:70000"
+                                   << "Addressc" << true;
 }
 
 void TestLogin::serverErrorRows()
@@ -223,16 +231,22 @@ void TestLogin::failuresTheReportsDoNotKnow_data()
 
     // Dovecot's words for a wrong password or an unknown user.
     QTest::newRow("refused in other words") << script("+OK", "-ERR [AUTH] Authentication failed.") << false
-                                            << "Login failed : -ERR [AUTH] Authentication failed." << "password";
+                                            << "Login failed : -ERR [AUTH] Authentication failed."
+                                            << "password";
     // The report's words with a small first letter are not its words.
     QTest::newRow("case differs") << script("+OK", "-ERR password failed for ann") << false
-                                  << "Login failed : -ERR password failed for ann" << "password";
-    QTest::newRow("no host") << QString() << true << "Login failed : -ERR No host specified" << "Addressc";
+                                  << "Login failed : -ERR password failed for ann"
+                                  << "password";
+    QTest::newRow("no host") << QString() << true << "Login failed : -ERR No host specified"
+                             << "Addressc";
     QTest::newRow("silent server") << QStringLiteral("S: +OK ready\nC: USER ann\nSTALL\n") << false
-                                   << "Login failed : the server did not answer in time" << "Addressc";
+                                   << "Login failed : the server did not answer in time"
+                                   << "Addressc";
     QTest::newRow("status unreadable")
-        << QStringLiteral("S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")
-        << false << "Login failed : the server's answer was not understood" << "Addressc";
+        << QStringLiteral(
+               "S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")
+        << false << "Login failed : the server's answer was not understood"
+        << "Addressc";
 }
 
 void TestLogin::failuresTheReportsDoNotKnow()
@@ -323,7 +337,8 @@ void TestLogin::badAddressThenCorrected()
     QTest::mouseClick(start.ok, Qt::LeftButton);
     f.deliverLoginRequest();
     QVERIFY(start.ok->isEnabled());
-    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Cannot convert host address : 127.0.0.1:70000")});
+    QCOMPARE(f.dialogs.messages,
+             QStringList{QStringLiteral("Cannot convert host address : 127.0.0.1:70000")});
     QVERIFY(start.BadHostAddress);
 
     // The flags of the first attempt do not decide the second.
@@ -364,9 +379,13 @@ namespace {
 QByteArray savedPasswordSettings(const QString& address)
 {
     return "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
-           "\"LastIP\"=\"" + address.toUtf8() + "\"\n"
+           "\"LastIP\"=\"" +
+           address.toUtf8() +
+           "\"\n"
            "\"IPAddressCount\"=\"1\"\n"
-           "\"IPAddress0\"=\"" + address.toUtf8() + "\"\n"
+           "\"IPAddress0\"=\"" +
+           address.toUtf8() +
+           "\"\n"
            "\"MailAccountName\"=\"ann\"\n"
            "\"Interval\"=\"5\"\n"
            "\"AskMe\"=\"True\"\n\"Beep\"=\"True\"\n\"PopUp\"=\"True\"\n"
@@ -438,6 +457,22 @@ void TestLogin::reportDuringTrayCheckLeavesHiddenWindowAlone()
     QCOMPARE(f.server.received(before).last(), QByteArray("QUIT\r\n"));
     QCOMPARE(start.pop->ProtocolState(), pop3Disconnected);
     QVERIFY(start.Timer1->isActive());
+}
+
+void TestLogin::errorDuringLoginLeavesTheWindowReady()
+{
+    AppFixture f;
+    f.server.addScript(script("+OK", "-ERR Password failed for ann"));
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("pw"), f.server.address());
+    f.dialogs.onShow = [](const QString&) { throw std::runtime_error("the line broke"); };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, start.WMLoginRequest());
+    QVERIFY(start.ok->isEnabled());
+    QVERIFY(!start.CoverPnl->isVisible());
+    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(!start.LoggedIn());
 }
 
 QTEST_MAIN(TestLogin)

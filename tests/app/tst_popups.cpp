@@ -75,9 +75,8 @@ void TestPopUps::mailFourOfFour()
     QCOMPARE(f.beeper.beeps, 4);
     // The check, then a fresh connection for the mail.
     QCOMPARE(f.server.connectionCount(), before + 2);
-    QCOMPARE(f.server.received(before + 1),
-             (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "LIST 4\r\n", "TOP 4 0\r\n",
-                                "QUIT\r\n"}));
+    QCOMPARE(f.server.received(before + 1), (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n",
+                                                               "LIST 4\r\n", "TOP 4 0\r\n", "QUIT\r\n"}));
 }
 
 void TestPopUps::headerCapture_data()
@@ -88,14 +87,23 @@ void TestPopUps::headerCapture_data()
     QTest::addColumn<QString>("subject");
 
     QTest::newRow("subject first") << QList<QByteArray>{"Subject: Hi", "X-Mailer: x", "From: Bob"}
-                                   << "Subject: Hi\r\nFrom: Bob\r\n" << " Bob" << " Hi";
-    QTest::newRow("no subject") << QList<QByteArray>{"Date: today", "From: Bob"} << "From: Bob\r\n" << " Bob"
+                                   << "Subject: Hi\r\nFrom: Bob\r\n"
+                                   << " Bob"
+                                   << " Hi";
+    QTest::newRow("no subject") << QList<QByteArray>{"Date: today", "From: Bob"} << "From: Bob\r\n"
+                                << " Bob"
                                 << "";
-    QTest::newRow("small letters") << QList<QByteArray>{"from: Bob", "SUBJECT: Hi"} << "" << "" << "";
+    QTest::newRow("small letters") << QList<QByteArray>{"from: Bob", "SUBJECT: Hi"} << ""
+                                   << ""
+                                   << "";
     QTest::newRow("two senders") << QList<QByteArray>{"From: One", "From: Two", "Subject: Lost"}
-                                 << "From: One\r\nFrom: Two\r\n" << " Two" << "";
+                                 << "From: One\r\nFrom: Two\r\n"
+                                 << " Two"
+                                 << "";
     QTest::newRow("folded line") << QList<QByteArray>{"Subject: first", " part two", "From:Bob"}
-                                 << "Subject: first\r\nFrom:Bob\r\n" << "Bob" << " first";
+                                 << "Subject: first\r\nFrom:Bob\r\n"
+                                 << "Bob"
+                                 << " first";
 }
 
 void TestPopUps::headerCapture()
@@ -135,8 +143,8 @@ void TestPopUps::longTextIsShortened()
     f.create();
     const QByteArray subject(subjectLength, 'x');
     QVERIFY(f.loginToMailbox({AppFixture::mail({"Subject: " + subject})}));
-    const QString whole = CountOfOne + Announcement + QStringLiteral("Subject: ") + QString::fromLatin1(subject) +
-                          QStringLiteral("\r\n");
+    const QString whole = CountOfOne + Announcement + QStringLiteral("Subject: ") +
+                          QString::fromLatin1(subject) + QStringLiteral("\r\n");
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString shown = f.dialogs.messages.first();
     if (shortened) {
@@ -155,12 +163,12 @@ void TestPopUps::encodedHeadersShowDecoded()
     // whose cut falls on a character outside the basic plane.
     const QString beforeSubject = QStringLiteral("There are [ 2 ] mails waiting for you") + Announcement +
                                   QStringLiteral("From: Äpfel <a@example.org>\r\nSubject: ");
-    const QByteArray fill(250 - int(beforeSubject.size()), 'y');  // the emoji is the 251st character
-    QVERIFY(f.loginToMailbox({AppFixture::mail({"From: =?UTF-8?B?w4RwZmVs?= <a@example.org>",
-                                                "Subject: =?ISO-8859-1?Q?ring=07_the_bell?="}),
-                              AppFixture::mail({"From: =?UTF-8?B?w4RwZmVs?= <a@example.org>",
-                                                "Subject: " + fill + "=?UTF-8?B?8J+YgA==?=" +
-                                                    QByteArray(40, 'z')})}));
+    const QByteArray fill(250 - int(beforeSubject.size()), 'y'); // the emoji is the 251st character
+    QVERIFY(f.loginToMailbox(
+        {AppFixture::mail(
+             {"From: =?UTF-8?B?w4RwZmVs?= <a@example.org>", "Subject: =?ISO-8859-1?Q?ring=07_the_bell?="}),
+         AppFixture::mail({"From: =?UTF-8?B?w4RwZmVs?= <a@example.org>",
+                           "Subject: " + fill + "=?UTF-8?B?8J+YgA==?=" + QByteArray(40, 'z')})}));
     QCOMPARE(row(f, 0).value(1), QStringLiteral(" Äpfel <a@example.org>"));
     QCOMPARE(f.dialogs.messages.size(), 2);
     const QString first = f.dialogs.messages.at(0);

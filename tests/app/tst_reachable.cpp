@@ -53,8 +53,8 @@ void TestReachable::fallbackWhenNoNotificationArea()
     QStringList captions;
     for (QToolButton* button : buttons)
         captions.append(button->defaultAction()->text());
-    QCOMPARE(captions, (QStringList{"&Check Now", "&Mail Summary", "&Run Messenger", "&Enabled", "&Settings...",
-                                    "&Help", "&Exit"}));
+    QCOMPARE(captions, (QStringList{"&Check Now", "&Mail Summary", "&Run Messenger", "&Enabled",
+                                    "&Settings...", "&Help", "&Exit"}));
 
     // Its "&Check Now" runs the check; the status follows the tooltip.
     f.server.addMessage(AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello")));
@@ -111,7 +111,7 @@ void TestReachable::bringForward()
     f.create();
     TStart& start = f.start();
     start.hide();
-    start.BringForward();  // not logged in: the login window comes up
+    start.BringForward(); // not logged in: the login window comes up
     QVERIFY(start.isVisible());
     QVERIFY(f.dialogs.messages.isEmpty());
 
@@ -165,14 +165,15 @@ void TestReachable::secondStartOfTheProgramExits()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=/nonexistent/bus"));
 
     QProcess first;
     first.setProcessEnvironment(environment);
     first.start(QStringLiteral(POSTLARK_BINARY), {});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("postlark.instance"))),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("postlark.instance"))), 20000);
 
     QProcess second;
     second.setProcessEnvironment(environment);

@@ -140,14 +140,14 @@ void TestTrayMenu::blinkPhase()
     AppFixture f;
     loginWith(f, 1);
     TStart& start = f.start();
-    start.Timer2->setInterval(3600000);  // running, but the ticks are the test's
+    start.Timer2->setInterval(3600000); // running, but the ticks are the test's
     start.BlinkPhase = 0;
     start.Timer2Timer();
     QCOMPARE(start.Tray->Icon().cacheKey(), SummaryIcon().cacheKey());
     QCOMPARE(start.BlinkPhase, 1);
     start.Timer2Timer();
     QCOMPARE(start.Tray->Icon().cacheKey(), AppIcon().cacheKey());
-    start.Timer2Timer();  // an odd number of ticks
+    start.Timer2Timer(); // an odd number of ticks
 
     // A check that finds no mail stops the blink and shows the app icon.
     f.server.setMessages({});
@@ -178,9 +178,10 @@ void TestTrayMenu::emptyPathTexts()
     f.dialogs.onShow = [&](const QString&) { iconShownDuringBox.append(f.area.shown); };
     f.start().RunMailer1Click();
     f.area.doubleClick();
-    QCOMPARE(f.dialogs.messages,
-             (QStringList{QStringLiteral("Default messanger is not selected, Please select in the Settings...."),
-                          QStringLiteral("Default mailer is not selected, Please select in the Settings..")}));
+    QCOMPARE(
+        f.dialogs.messages,
+        (QStringList{QStringLiteral("Default messanger is not selected, Please select in the Settings...."),
+                     QStringLiteral("Default mailer is not selected, Please select in the Settings..")}));
     QCOMPARE(iconShownDuringBox, (QList<bool>{false, false}));
     QVERIFY(f.area.shown);
     QVERIFY(f.launcher.programs.isEmpty());
