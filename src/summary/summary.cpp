@@ -2,11 +2,11 @@
 
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
-#include "pop3/headercapture.h"
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "summary/hottracker.h"
-#include "summary/summarykeys.h"
+#include "summary/samemail.h"
+#include "summary/summaryrow.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,67 +27,6 @@
 namespace {
 constexpr int PanelHeight = 39;
 constexpr int ColumnCount = 4;
-
-// The row's own data, kept beside its shown texts: the shown texts have their
-// control characters replaced, the delete check needs the originals.
-enum RowRole
-{
-    NumberRole = Qt::UserRole,
-    OctetsRole,
-    FromRole,
-    SubjectRole,
-    SerialRole,
-};
-
-bool isNumericColumn(int column)
-{
-    return column == 0 || column == 3;
-}
-
-// One row's key for one column: a number for "No." and "Size", else a text.
-struct RowKey
-{
-    long double number = 0;
-    QString text;
-};
-
-RowKey keyOf(const QTreeWidgetItem* item, int column)
-{
-    // The user's decimal separator; QLocale() follows QLocale::setDefault(),
-    // which is the system's locale unless the program changes it.
-    const QLocale locale;
-    RowKey key;
-    switch (column) {
-    case 0:
-        key.number = NumericSortKey(item->data(0, NumberRole).toString(), locale);
-        break;
-    case 1:
-        key.text = item->data(0, FromRole).toString();
-        break;
-    case 2:
-        key.text = item->data(0, SubjectRole).toString();
-        break;
-    case 3: {
-        QString size = item->text(3);
-        const qsizetype unit = size.indexOf(QLatin1String(" Kb"));
-        if (unit >= 0)
-            size.remove(unit, 3);
-        key.number = NumericSortKey(size, locale);
-        break;
-    }
-    default:
-        break;
-    }
-    return key;
-}
-
-// Negative, 0 or positive as a's key is smaller, equal or greater.
-int compareKeys(const RowKey& a, const RowKey& b, int column)
-{
-    if (isNumericColumn(column))
-        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
-    return CompareByCodePoint(a.text, b.text);
-}
 
 void centreOnScreen(QWidget* window)
 {
@@ -124,29 +63,6 @@ private:
     Action m_action;
 };
 
-// Puts the client's header-line handler and body-line count back however the
-// exchange ends.
-class MessageLineSwap
-{
-public:
-    MessageLineSwap(TPop3Client& pop, TNotifyEvent handler)
-        : m_pop(pop), m_saved(std::exchange(pop.OnMessageLine, std::move(handler))),
-          m_savedLines(pop.MsgLines())
-    {
-    }
-    ~MessageLineSwap()
-    {
-        m_pop.OnMessageLine = std::move(m_saved);
-        m_pop.setMsgLines(m_savedLines);
-    }
-    MessageLineSwap(const MessageLineSwap&) = delete;
-    MessageLineSwap& operator=(const MessageLineSwap&) = delete;
-
-private:
-    TPop3Client& m_pop;
-    TNotifyEvent m_saved;
-    int m_savedLines;
-};
 } // namespace
 
 TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
@@ -233,18 +149,13 @@ void TSummary::setHoverDelay(int milliseconds)
 
 void TSummary::AddMail(const QString& number, const QString& from, const QString& subject)
 {
-    const qint64 octets = m_host.pop ? m_host.pop->MsgSize() : 0;
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setText(0, VisibleText(number));
-    item->setText(1, VisibleText(from));
-    item->setText(2, VisibleText(subject));
-    item->setText(3, SizeText(octets, QLocale()));
-    item->setData(0, NumberRole, number);
-    item->setData(0, OctetsRole, octets);
-    item->setData(0, FromRole, from);
-    item->setData(0, SubjectRole, subject);
-    item->setData(0, SerialRole, ++m_nextSerial);
+    TSummaryRow row;
+    row.number = number;
+    row.octets = m_host.pop ? m_host.pop->MsgSize() : 0;
+    row.from = from;
+    row.subject = subject;
+    row.serial = ++m_nextSerial;
+    QTreeWidgetItem* item = MakeSummaryRow(row);
     insertSorted(item);
 }
 
@@ -274,7 +185,8 @@ void TSummary::ListView1ColumnClick(int column)
 int TSummary::ListView1Compare(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
 {
     ++m_comparisons;
-    const int order = compareKeys(keyOf(a, SortColumn), keyOf(b, SortColumn), SortColumn);
+    const int order =
+        CompareSummaryRowKeys(SummaryRowKey(a, SortColumn), SummaryRowKey(b, SortColumn), SortColumn);
     const int direction = (SortDirection > 0) - (SortDirection < 0);
     if (order > 0)
         return -direction;
@@ -418,13 +330,13 @@ void TSummary::sortList()
     // Keys are read once per row; the rows are taken out and put back in one
     // step each, so a long list costs n log n comparisons and no more.
     const QList<QTreeWidgetItem*> items = ListView1->invisibleRootItem()->takeChildren();
-    std::vector<std::pair<RowKey, QTreeWidgetItem*>> keyed;
+    std::vector<std::pair<TSummaryRowKey, QTreeWidgetItem*>> keyed;
     keyed.reserve(size_t(items.size()));
     for (QTreeWidgetItem* item : items)
-        keyed.emplace_back(keyOf(item, order->column), item);
+        keyed.emplace_back(SummaryRowKey(item, order->column), item);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         ++m_comparisons;
-        const int byKey = compareKeys(a.first, b.first, order->column);
+        const int byKey = CompareSummaryRowKeys(a.first, b.first, order->column);
         return order->sign > 0 ? byKey > 0 : byKey < 0;
     });
     QList<QTreeWidgetItem*> sorted;
@@ -441,23 +353,12 @@ void TSummary::sortList()
     m_knownOrder = order;
 }
 
-TSummary::RowMail TSummary::rowMail(const QTreeWidgetItem* item) const
-{
-    RowMail mail;
-    mail.number = item->data(0, NumberRole).toString();
-    mail.octets = item->data(0, OctetsRole).toLongLong();
-    mail.from = item->data(0, FromRole).toString();
-    mail.subject = item->data(0, SubjectRole).toString();
-    mail.serial = item->data(0, SerialRole).toULongLong();
-    return mail;
-}
-
 void TSummary::removeRow(quint64 serial)
 {
     // The list may have been rebuilt while the server was asked; the row is
     // found again by its serial, not by a pointer kept across the waits.
     for (int i = 0; i < RowCount(); ++i) {
-        if (ListView1->topLevelItem(i)->data(0, SerialRole).toULongLong() == serial) {
+        if (SummaryRowOf(ListView1->topLevelItem(i)).serial == serial) {
             delete ListView1->takeTopLevelItem(i);
             return;
         }
@@ -481,14 +382,14 @@ void TSummary::DeleteSelected()
 
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty()) {
-        const RowMail mail = rowMail(selected.first());
+        const TSummaryRow mail = SummaryRowOf(selected.first());
         if (m_dialogs.Confirm(QStringLiteral("Are you sure, You want to DELETE mail : ") +
                               VisibleText(mail.number)))
             deleteMail(mail);
     }
 }
 
-void TSummary::deleteMail(const RowMail& mail)
+void TSummary::deleteMail(const TSummaryRow& mail)
 {
     TPop3Client* pop = m_host.pop;
     if (!pop)
@@ -513,7 +414,7 @@ void TSummary::deleteMail(const RowMail& mail)
     // Mail numbers move when other programs delete mail: delete only when the
     // server's mail n is still the one this row announced.
     QString problem;
-    switch (checkSameMail(mail, number)) {
+    switch (CheckSameMail(*pop, {number, mail.octets, mail.from, mail.subject})) {
     case SameMail::Yes:
         pop->setMsgNum(number);
         if (pop->Dele())
@@ -542,40 +443,6 @@ void TSummary::deleteMail(const RowMail& mail)
         m_dialogs.Message(problem);
     }
     recheckWithOptionsOff();
-}
-
-TSummary::SameMail TSummary::checkSameMail(const RowMail& mail, int number)
-{
-    TPop3Client& pop = *m_host.pop;
-    // A refusal leaves the session logged in: the server has no such mail.
-    // Anything else (no connection, no login, a dropped line) is no answer.
-    auto failure = [&pop] {
-        return pop.ProtocolState() == pop3Transaction && pop.LastResponse().startsWith(QLatin1Char('-'))
-                   ? SameMail::Changed
-                   : SameMail::NoAnswer;
-    };
-
-    pop.setMsgNum(number);
-    if (!pop.List())
-        return failure();
-    if (pop.MsgNum() != number || pop.MsgSize() != mail.octets)
-        return SameMail::Changed;
-
-    THeaderCapture capture;
-    capture.Reset();
-    bool read = false;
-    {
-        const MessageLineSwap swap(pop, [&capture, &pop](QObject*) { capture.Take(pop.LastResponse()); });
-        pop.setMsgLines(0);
-        pop.setMsgNum(number);
-        read = pop.Top();
-    }
-    if (!read)
-        return failure();
-    if (DecodeHeaderText(capture.FromPart()) != mail.from ||
-        DecodeHeaderText(capture.SubjectPart()) != mail.subject)
-        return SameMail::Changed;
-    return SameMail::Yes;
 }
 
 void TSummary::recheckWithOptionsOff()

@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 class QWidget;
 class HotTracker;
 class TPop3Client;
+struct TSummaryRow;
 
 // What the summary window needs of the main window, handed at creation.
 struct TSummaryHost
@@ -73,22 +74,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // What a row says about its mail, copied so that a delete does not
-    // depend on the row surviving the waits of its POP3 exchange.
-    struct RowMail
-    {
-        QString number;
-        qint64 octets = 0;
-        QString from;
-        QString subject;
-        quint64 serial = 0;
-    };
-    enum class SameMail
-    {
-        Yes,
-        Changed,
-        NoAnswer
-    };
     // A sort order; nothing when all rows compare equal.
     struct Order
     {
@@ -103,10 +88,10 @@ private:
     void sortList();
     void layoutControls();
     void showSelection(bool shown);
-    RowMail rowMail(const QTreeWidgetItem* item) const;
     void removeRow(quint64 serial);
-    void deleteMail(const RowMail& mail);
-    SameMail checkSameMail(const RowMail& mail, int number);
+    // The row's mail is copied, so that a delete does not depend on the row
+    // surviving the waits of its POP3 exchange.
+    void deleteMail(const TSummaryRow& mail);
     void recheckWithOptionsOff();
 
     IDialogs& m_dialogs;

@@ -1,0 +1,87 @@
+#include "summary/summaryrow.h"
+
+#include "pop3/headertext.h"
+#include "summary/summarykeys.h"
+
+#include <QLocale>
+#include <QTreeWidgetItem>
+
+namespace {
+enum RowRole
+{
+    NumberRole = Qt::UserRole,
+    OctetsRole,
+    FromRole,
+    SubjectRole,
+    SerialRole,
+};
+
+bool isNumericColumn(int column)
+{
+    return column == 0 || column == 3;
+}
+} // namespace
+
+QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setText(0, VisibleText(row.number));
+    item->setText(1, VisibleText(row.from));
+    item->setText(2, VisibleText(row.subject));
+    item->setText(3, SizeText(row.octets, QLocale()));
+    item->setData(0, NumberRole, row.number);
+    item->setData(0, OctetsRole, row.octets);
+    item->setData(0, FromRole, row.from);
+    item->setData(0, SubjectRole, row.subject);
+    item->setData(0, SerialRole, row.serial);
+    return item;
+}
+
+TSummaryRow SummaryRowOf(const QTreeWidgetItem* item)
+{
+    TSummaryRow row;
+    row.number = item->data(0, NumberRole).toString();
+    row.octets = item->data(0, OctetsRole).toLongLong();
+    row.from = item->data(0, FromRole).toString();
+    row.subject = item->data(0, SubjectRole).toString();
+    row.serial = item->data(0, SerialRole).toULongLong();
+    return row;
+}
+
+TSummaryRowKey SummaryRowKey(const QTreeWidgetItem* item, int column)
+{
+    // The user's decimal separator; QLocale() follows QLocale::setDefault(),
+    // which is the system's locale unless the program changes it.
+    const QLocale locale;
+    TSummaryRowKey key;
+    switch (column) {
+    case 0:
+        key.number = NumericSortKey(item->data(0, NumberRole).toString(), locale);
+        break;
+    case 1:
+        key.text = item->data(0, FromRole).toString();
+        break;
+    case 2:
+        key.text = item->data(0, SubjectRole).toString();
+        break;
+    case 3: {
+        QString size = item->text(3);
+        const qsizetype unit = size.indexOf(QLatin1String(" Kb"));
+        if (unit >= 0)
+            size.remove(unit, 3);
+        key.number = NumericSortKey(size, locale);
+        break;
+    }
+    default:
+        break;
+    }
+    return key;
+}
+
+int CompareSummaryRowKeys(const TSummaryRowKey& a, const TSummaryRowKey& b, int column)
+{
+    if (isNumericColumn(column))
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    return CompareByCodePoint(a.text, b.text);
+}

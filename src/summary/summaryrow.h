@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QTreeWidgetItem;
+
+// One row of the summary list: the cells it shows and, beside them, the
+// mail's own texts, which the shown cells have cleaned of control characters.
+struct TSummaryRow
+{
+    QString number; // the mail's number on the server when it was listed
+    qint64 octets = 0;
+    QString from;
+    QString subject;
+    quint64 serial = 0; // tells the row apart from every other row ever made
+};
+
+// A new list row for the mail; the size cell in the default locale's form.
+QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row);
+TSummaryRow SummaryRowOf(const QTreeWidgetItem* item);
+
+// A row's key for one column: a number for "No." and "Size", a text for
+// "From" and "Subject", nothing (all equal) for any other column.
+struct TSummaryRowKey
+{
+    long double number = 0;
+    QString text;
+};
+TSummaryRowKey SummaryRowKey(const QTreeWidgetItem* item, int column);
+// Negative, 0 or positive as a's key is smaller, equal or greater.
+int CompareSummaryRowKeys(const TSummaryRowKey& a, const TSummaryRowKey& b, int column);
