@@ -130,19 +130,18 @@ QWidget* TForm1::createSettingsPage()
     layout->setSpacing(0);
 
     QFrame* panel1 = panel(page, "Panel1");
-    panel1->setFixedHeight(116);
-    // The label ends where the minutes begin, however wide this face draws it.
-    auto* every = place(new QLabel(QStringLiteral("Check mails for every  "), panel1), 54, 11);
-    every->move(std::max(4, 162 - every->width()), every->y());
+    // "Check mails for every  ", the minutes and "mins" in one row; the label
+    // ends where the minutes begin, however wide this face draws it.
+    auto* every = place(new QLabel(QStringLiteral("Check mails for every  "), panel1), 0, 0);
     Minits = new TSpinEdit(panel1);
     Minits->setObjectName(QStringLiteral("Minits"));
     Minits->setBounds(1, 30);
     Minits->setMaxLength(30);
     Minits->setValue(5);
-    Minits->setGeometry(std::max(164, every->geometry().right() + 2), 5, 41, 22);
-    every->move(every->x(), Minits->y() + (Minits->height() - every->height()) / 2);
-    auto* mins = place(new QLabel(QStringLiteral("mins"), panel1), Minits->geometry().right() + 6, 0);
-    mins->move(mins->x(), every->y());
+    Minits->setGeometry(std::max(164, every->width() + 6), 5, 41, 22);
+    const int textTop = Minits->y() + (Minits->height() - every->height()) / 2;
+    every->move(Minits->x() - 2 - every->width(), textTop);
+    place(new QLabel(QStringLiteral("mins"), panel1), Minits->geometry().right() + 6, textTop);
 
     // Five boxes where the design had four: one row under the other.
     int row = Minits->geometry().bottom() + 2;
