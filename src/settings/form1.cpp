@@ -115,8 +115,6 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     PageControl1->addTab(TabSheet1, QStringLiteral("About"));
     // The first showing opens on About; later ones keep the page last chosen.
     PageControl1->setCurrentWidget(TabSheet1);
-
-    setTabOrder(PageControl1, OKBtn);
 }
 
 TForm1::~TForm1() = default;
@@ -183,6 +181,9 @@ QWidget* TForm1::createSettingsPage()
     ClearBtn = new QPushButton(QStringLiteral("&Clear"), panel2);
     ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
     place(ClearBtn, 151, 44, 112, 23);
+    // The panel's tab order: Clear, Browse, then the path.
+    setTabOrder(ClearBtn, Browse);
+    setTabOrder(Browse, path);
     connect(Browse, &QPushButton::clicked, this, &TForm1::BrowseClick);
     connect(ClearBtn, &QPushButton::clicked, this, &TForm1::ClearBtnClick);
     layout->addWidget(panel2, 1);

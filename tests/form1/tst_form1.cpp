@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -146,6 +147,26 @@ void TestForm1::windowAsDesigned()
     QVERIFY(f.path->text().isEmpty());
     QCOMPARE(f.Browse->text(), QStringLiteral("&Browse..."));
     QCOMPARE(f.ClearBtn->text(), QStringLiteral("&Clear"));
+
+    // Tab order: OK before the pages; on the Settings page the boxes in
+    // order, and Clear, Browse, path in the path panel.
+    QList<QWidget*> chain;
+    QWidget* w = f.OKBtn;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != f.OKBtn);
+    auto before = [&chain](QWidget* a, QWidget* b) {
+        return chain.indexOf(a) >= 0 && chain.indexOf(a) < chain.indexOf(b);
+    };
+    QVERIFY(before(f.OKBtn, f.PageControl1->tabBar()));
+    QVERIFY(before(f.Minits, f.Sound));
+    QVERIFY(before(f.Sound, f.PopUpChkBox));
+    QVERIFY(before(f.PopUpChkBox, f.ask));
+    QVERIFY(before(f.ask, f.SavePassWd));
+    QVERIFY(before(f.ClearBtn, f.Browse));
+    QVERIFY(before(f.Browse, f.path));
 
     QStringList labels;
     for (const QLabel* label : f.findChildren<QLabel*>())
