@@ -4,22 +4,6 @@
 
 #include <QStringList>
 
-namespace {
-// UTF-16 units taken by the first points characters (code points) of text,
-// and whether the text has more than that.
-qsizetype unitsOfFirst(const QString& text, int points, bool* more)
-{
-    qsizetype units = 0;
-    for (int taken = 0; taken < points && units < text.size(); ++taken) {
-        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size() &&
-                          text.at(units + 1).isLowSurrogate();
-        units += pair ? 2 : 1;
-    }
-    *more = units < text.size();
-    return units;
-}
-} // namespace
-
 QString PopUpText::Build(const QString& countText, const QString& headerText)
 {
     const QLatin1StringView crlf{"\r\n"};
@@ -29,15 +13,6 @@ QString PopUpText::Build(const QString& countText, const QString& headerText)
     const QStringList lines = headerText.split(crlf, Qt::SkipEmptyParts);
     for (const QString& line : lines)
         text += VisibleText(DecodeHeaderText(line)) + crlf;
-    return Shorten(text);
-}
-
-QString PopUpText::Shorten(const QString& text)
-{
     // Counted in characters of the decoded text; never cut inside one.
-    bool more = false;
-    unitsOfFirst(text, MaxText, &more);
-    if (!more)
-        return text;
-    return text.left(unitsOfFirst(text, KeptOfLongText, &more)) + QLatin1String("....");
+    return ShortenForBox(text);
 }
