@@ -1,6 +1,7 @@
 #include "platform/qtnotificationarea.h"
 
 #include <QCursor>
+#include <QMetaObject>
 #include <QPointer>
 
 QtNotificationArea::QtNotificationArea(QObject* parent) : INotificationArea(parent) {}
@@ -87,12 +88,23 @@ void QtNotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (m_callbackMessage == 0)
         return;
-    // A handler may run a modal box or even end the program meanwhile.
-    const QPointer<QtNotificationArea> self(this);
+    const QList<int> mouseEvents = mouseEventsFor(reason);
+    if (mouseEvents.isEmpty())
+        return;
+    // Told from the event loop, not from inside Qt's mouse handling: the
+    // handlers may open modal boxes, and an error they let escape then
+    // reaches the application's error handling through Qt Core alone (Qt's
+    // widget code is built without exception support).
     const unsigned message = m_callbackMessage;
-    for (int mouseEvent : mouseEventsFor(reason)) {
-        if (!self)
-            return;
-        emit Notify(message, mouseEvent);
-    }
+    const QPointer<QtNotificationArea> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, message, mouseEvents] {
+            for (int mouseEvent : mouseEvents) {
+                if (!self) // a handler may end the program meanwhile
+                    return;
+                emit self->Notify(message, mouseEvent);
+            }
+        },
+        Qt::QueuedConnection);
 }

@@ -174,20 +174,7 @@ void TestApplication::escapedErrorsReachTheBoxAndTheLoopGoesOn_data()
     QTest::newRow("timer tick, std::exception") << "timer" << true << "Socket error 10061";
     QTest::newRow("timer tick, anything else") << "timer" << false << "An unexpected error occurred.";
     QTest::newRow("posted call") << "posted" << true << "Socket error 10061";
-    QTest::newRow("event handler") << "event" << true << "Socket error 10061";
 }
-
-namespace {
-// A widget whose key handler fails, as a window's handler might.
-class ThrowingWidget : public QWidget
-{
-public:
-    std::function<void()> fail;
-
-protected:
-    void keyPressEvent(QKeyEvent*) override { fail(); }
-};
-} // namespace
 
 void TestApplication::escapedErrorsReachTheBoxAndTheLoopGoesOn()
 {
@@ -201,19 +188,16 @@ void TestApplication::escapedErrorsReachTheBoxAndTheLoopGoesOn()
         throw 42;
     };
 
+    // Only what Qt Core delivers: Qt's widget code is built without exception
+    // support, so an error thrown through it skips Qt's own clean-up.
     QTimer ticker;
-    ThrowingWidget widget;
     if (source == QLatin1String("timer")) {
         ticker.setInterval(1);
         ticker.setSingleShot(true);
         connect(&ticker, &QTimer::timeout, this, fail);
         ticker.start();
-    } else if (source == QLatin1String("posted")) {
-        QMetaObject::invokeMethod(this, fail, Qt::QueuedConnection);
     } else {
-        widget.fail = fail;
-        widget.show();
-        QTest::keyClick(&widget, Qt::Key_A);
+        QMetaObject::invokeMethod(this, fail, Qt::QueuedConnection);
     }
     QTRY_COMPARE(m_dialogs->messages, QStringList{shown});
 

@@ -2,6 +2,9 @@
 // refusals and the mapping of Qt's reports can be tested; the rest needs a
 // real tray host: run with POSTLARK_TRAY_DISPLAY naming an X display that has
 // one (see with-real-tray.sh next to this file).
+#include "fakedialogs.h"
+#include "platform/application.h"
+#include "platform/guiapplication.h"
 #include "platform/qtnotificationarea.h"
 
 #include <QPixmap>
@@ -9,6 +12,7 @@
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QtTest>
+#include <stdexcept>
 
 namespace {
 TNotifyIconData record(const QString& tip, Qt::GlobalColor color = Qt::blue)
@@ -42,6 +46,7 @@ private slots:
     void withoutATrayEverythingIsRefused();
     void showsUpdatesAndRemovesTheIcon();
     void reportsTheMouseToTheRecordsMessage();
+    void anErrorOfAHandlerReachesTheApplication();
     void realClicksArriveAsTheShellTellsThem();
 };
 
@@ -126,12 +131,33 @@ void TestQtNotificationArea::reportsTheMouseToTheRecordsMessage()
     emit icon->activated(QSystemTrayIcon::Trigger);
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     emit icon->activated(QSystemTrayIcon::Context);
-    QCOMPARE(notified.size(), 4);
+    QVERIFY(notified.isEmpty()); // told from the event loop
+    QTRY_COMPARE(notified.size(), 4);
     const QList<int> expected{514, 515, 514, 517};
     for (int i = 0; i < notified.size(); ++i) {
         QCOMPARE(notified.at(i).at(0).toUInt(), 1030u);
         QCOMPARE(notified.at(i).at(1).toInt(), expected.at(i));
     }
+    QVERIFY(area.Delete(data));
+}
+
+void TestQtNotificationArea::anErrorOfAHandlerReachesTheApplication()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP(noTray);
+    FakeDialogs dialogs;
+    TApplication application(dialogs);
+    QtNotificationArea area;
+    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    QVERIFY(area.Add(data));
+    int told = 0;
+    connect(&area, &INotificationArea::Notify, this, [&told](unsigned, int) {
+        ++told;
+        throw std::runtime_error("Cannot create shell notification icon");
+    });
+    emit const_cast<QSystemTrayIcon*>(area.trayIcon())->activated(QSystemTrayIcon::Context);
+    QTRY_COMPARE(dialogs.messages, QStringList{"Cannot create shell notification icon"});
+    QCOMPARE(told, 1);
     QVERIFY(area.Delete(data));
 }
 
@@ -186,7 +212,7 @@ int main(int argc, char** argv)
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    QApplication app(argc, argv);
+    TGuiApplication app(argc, argv);
     TestQtNotificationArea test;
     return QTest::qExec(&test, argc, argv);
 }
