@@ -50,7 +50,7 @@ void TApplication::Minimize()
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            if (!window->isVisible())
+            if (!window->isVisible() || window->property(KeepOnMinimize).toBool())
                 continue;
             window->hide();
             if (!isTransient(window) && !m_hiddenByMinimize.contains(window))

@@ -34,6 +34,11 @@ public:
     QWidget* MainForm() const { return m_mainForm; }
     void setMainForm(QWidget* form) { m_mainForm = form; }
 
+    // A window with this property set to true stands apart from the program's
+    // windows (the help window, as another program's would): minimising
+    // leaves it alone.
+    static constexpr const char* KeepOnMinimize = "postlarkKeepOnMinimize";
+
     // Minimise hides every shown window of the program (and so its taskbar
     // entry) and then calls OnMinimize; Restore shows again what Minimise hid
     // and then calls OnRestore. Both pass the application as the sender and

@@ -1,7 +1,9 @@
 #include "platform/helpviewer.h"
 
+#include "platform/application.h"
 #include "platform/programicons.h"
 
+#include "platform/application.h"
 #include "platform/programicons.h"
 
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("helpViewer"));
+    // The help stays open while the program goes back into the tray.
+    setProperty(TApplication::KeepOnMinimize, true);
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
     // Links inside the document move within it; nothing is opened elsewhere.
     m_browser->setOpenExternalLinks(false);

@@ -78,6 +78,9 @@ void TestApplication::minimizeHidesAndRestoreShowsWhatWasHidden()
     QWidget shown1;
     QWidget shown2;
     QWidget hidden;
+    QWidget apart; // such as the help window
+    apart.setProperty(TApplication::KeepOnMinimize, true);
+    apart.show();
     auto gone = std::make_unique<QWidget>();
     QMenu menu;
     shown1.show();
@@ -92,6 +95,7 @@ void TestApplication::minimizeHidesAndRestoreShowsWhatWasHidden()
     QVERIFY(!shown2.isVisible());
     QVERIFY(!gone->isVisible());
     QVERIFY(!menu.isVisible());
+    QVERIFY(apart.isVisible());
 
     // A window closed or destroyed meanwhile is no trouble.
     gone.reset();

@@ -1,3 +1,4 @@
+#include "platform/application.h"
 #include "platform/helpviewer.h"
 #include "platform/launcher.h"
 #include "platform/shellwords.h"
@@ -165,6 +166,7 @@ void TestLauncher::showsHelpAtTheTopicInOneWindow()
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
     QCOMPARE(viewer->windowTitle(), QStringLiteral("Fixture help"));
+    QVERIFY(viewer->property(TApplication::KeepOnMinimize).toBool());
     QTextBrowser* browser = viewer->browser();
     QCOMPARE(browser->source(), QUrl(QStringLiteral("qrc:/help/helpfixture.html")));
     QTRY_VERIFY(browser->verticalScrollBar()->value() > 100);
