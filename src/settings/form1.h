@@ -14,7 +14,6 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
-class TLinkLabel;
 class TSpinEdit;
 
 // The settings window. Its controls are the live options: the other windows
