@@ -366,6 +366,7 @@ void TStart::WMLoginRequest()
 
     bool statSucceeded = false;
     FailureReason reason;
+    TPop3State stateAtFailure = pop3Disconnected;
     {
         m_exchangeRunning = true;
         ScopeGuard done([this] { m_exchangeRunning = false; });
@@ -385,6 +386,7 @@ void TStart::WMLoginRequest()
         }
         statSucceeded = pop->Stat();
         reason = FailureReason::of(*pop); // before QUIT's reply replaces it
+        stateAtFailure = pop->ProtocolState();
         pop->Quit();
     }
 
@@ -401,8 +403,14 @@ void TStart::WMLoginRequest()
         // Refused in words the reports do not know, no answer in time, no
         // host: a failure all the same, never a login to save.
         m_dialogs.Message(QLatin1String("Login failed : ") + reason.text());
-        loginFailed(reason.source() == FailureReason::Source::ServerRefused ? static_cast<QWidget*>(password)
-                                                                            : Addressc);
+        // The field most likely at fault: where the session stopped when
+        // the server said no, the address for every other failure.
+        QWidget* focus = Addressc;
+        if (reason.source() == FailureReason::Source::ServerRefused && stateAtFailure == pop3WaitingUser)
+            focus = userid;
+        else if (reason.source() == FailureReason::Source::ServerRefused && stateAtFailure == pop3WaitingPass)
+            focus = password;
+        loginFailed(focus);
         return;
     }
 

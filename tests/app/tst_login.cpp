@@ -224,40 +224,48 @@ void TestLogin::serverErrorRows()
 
 void TestLogin::failuresTheReportsDoNotKnow_data()
 {
-    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("scripts"); // one per connection
     QTest::addColumn<bool>("emptyAddress");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
     // Dovecot's words for a wrong password or an unknown user.
-    QTest::newRow("refused in other words") << script("+OK", "-ERR [AUTH] Authentication failed.") << false
-                                            << "Login failed : -ERR [AUTH] Authentication failed."
-                                            << "password";
+    QTest::newRow("refused in other words")
+        << QStringList{script("+OK", "-ERR [AUTH] Authentication failed.")} << false
+        << "Login failed : -ERR [AUTH] Authentication failed."
+        << "password";
     // The report's words with a small first letter are not its words.
-    QTest::newRow("case differs") << script("+OK", "-ERR password failed for ann") << false
+    QTest::newRow("case differs") << QStringList{script("+OK", "-ERR password failed for ann")} << false
                                   << "Login failed : -ERR password failed for ann"
                                   << "password";
-    QTest::newRow("no host") << QString() << true << "Login failed : -ERR No host specified"
+    QTest::newRow("user refused in other words")
+        << QStringList{script("-ERR no mailbox here")} << false << "Login failed : -ERR no mailbox here"
+        << "userid";
+    QTest::newRow("greeting refused")
+        << QStringList(2, QStringLiteral("S: -ERR busy, come back later\nCLOSE\n")) << false
+        << "Login failed : -ERR busy, come back later"
+        << "Addressc";
+    QTest::newRow("no host") << QStringList() << true << "Login failed : -ERR No host specified"
                              << "Addressc";
-    QTest::newRow("silent server") << QStringLiteral("S: +OK ready\nC: USER ann\nSTALL\n") << false
-                                   << "Login failed : the server did not answer in time"
+    QTest::newRow("silent server") << QStringList{QStringLiteral("S: +OK ready\nC: USER ann\nSTALL\n")}
+                                   << false << "Login failed : the server did not answer in time"
                                    << "Addressc";
     QTest::newRow("status unreadable")
-        << QStringLiteral(
-               "S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")
+        << QStringList{QStringLiteral(
+               "S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")}
         << false << "Login failed : the server's answer was not understood"
         << "Addressc";
 }
 
 void TestLogin::failuresTheReportsDoNotKnow()
 {
-    QFETCH(QString, script);
+    QFETCH(QStringList, scripts);
     QFETCH(bool, emptyAddress);
     QFETCH(QString, message);
     QFETCH(QString, focus);
 
     AppFixture f;
-    if (!script.isEmpty())
+    for (const QString& script : scripts)
         f.server.addScript(script);
     f.create();
     QVERIFY(f.show());
@@ -269,10 +277,10 @@ void TestLogin::failuresTheReportsDoNotKnow()
 
     QCOMPARE(f.dialogs.messages, QStringList{message});
     QCOMPARE(start.password->text(), QStringLiteral("pw"));
-    if (focus == QLatin1String("password"))
-        QTRY_VERIFY(start.password->hasFocus());
-    else
-        QTRY_VERIFY(start.Addressc->hasFocus());
+    QWidget* expected = focus == QLatin1String("userid")     ? static_cast<QWidget*>(start.userid)
+                        : focus == QLatin1String("password") ? static_cast<QWidget*>(start.password)
+                                                             : static_cast<QWidget*>(start.Addressc);
+    QTRY_VERIFY(expected->hasFocus());
     QVERIFY(start.isVisible());
     QVERIFY(!start.LoggedIn());
     QVERIFY(!f.app().IsMinimized());
