@@ -178,15 +178,18 @@ xdotool mousemove 10 700
 
 # ---- The settings file holds the account, and no password in the clear.
 step="settings file"
-settings_files=$(grep -rlF -- "$E2E_USER" "$HOME" 2>/dev/null || true)
-[[ -n $settings_files ]] || fail "no file under the home holds the account name \"$E2E_USER\""
-grep -rqF -- "$E2E_ADDRESS" "$HOME" || fail "no file under the home holds the server address"
+settings_file="$HOME/.config/postlark/Software/PLK_Postlark.ini"
+[[ -f $settings_file ]] || fail "no settings file $settings_file"
+grep -qxF -- "\"MailAccountName\"=\"$E2E_USER\"" "$settings_file" ||
+    fail "the settings file does not hold the account name"
+grep -qxF -- "\"LastIP\"=\"$E2E_ADDRESS\"" "$settings_file" ||
+    fail "the settings file does not hold the server address"
+[[ "$(stat -c %a "$settings_file")" == 600 ]] ||
+    fail "the settings file is readable by others (mode $(stat -c %a "$settings_file"))"
 if grep -rqF -- "$E2E_PASSWORD" "$HOME"; then
     fail "the password lies in the clear in: $(grep -rlF -- "$E2E_PASSWORD" "$HOME")"
 fi
-for file in $settings_files; do
-    sed "s/$E2E_PASSWORD/(password)/g" "$file" >"$artifacts/settings-$(basename "$file").txt"
-done
+cp "$settings_file" "$artifacts/settings-file.txt"
 
 # ---- The tray menu opens the settings and the summary windows.
 # The tray menu: a visible pop-up of the program, taller than the icon.
