@@ -28,6 +28,5 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event)
 void TGuiApplication::reportUnhandled()
 {
     // The error's own text stays out of the log: it may quote outside input.
-    std::fputs("postlark: an error escaped an event handler before the application object existed\n",
-               stderr);
+    std::fputs("postlark: an error escaped an event handler before the application object existed\n", stderr);
 }

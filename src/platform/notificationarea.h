@@ -14,12 +14,12 @@ struct TNotifyIconData
     static constexpr unsigned NIF_TIP = 4;
     static constexpr int MaxTip = 63;
 
-    unsigned cbSize = 0;      // always 88 once filled
-    unsigned uID = 0;         // always 0: one icon per component
+    unsigned cbSize = 0; // always 88 once filled
+    unsigned uID = 0;    // always 0: one icon per component
     unsigned uFlags = 0;
     unsigned uCallbackMessage = 0;
     QIcon hIcon;
-    QString szTip;            // at most MaxTip characters
+    QString szTip; // at most MaxTip characters
 };
 
 // The desktop's notification area (system tray).

@@ -44,7 +44,8 @@ std::optional<QStringList> ShellWords::split(const QString& commandLine)
                     closed = true;
                     break;
                 }
-                if (d == QLatin1Char('\\') && i + 1 < length && escapableInDoubleQuotes(commandLine.at(i + 1))) {
+                if (d == QLatin1Char('\\') && i + 1 < length &&
+                    escapableInDoubleQuotes(commandLine.at(i + 1))) {
                     ++i;
                     if (commandLine.at(i) != QLatin1Char('\n')) // backslash-newline joins lines
                         word += commandLine.at(i);

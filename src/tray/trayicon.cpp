@@ -18,8 +18,7 @@ QString clippedTip(const QString& text)
 }
 
 // Runs an assignment on leaving the scope, also when an exception leaves it.
-template <typename F>
-class OnScopeExit
+template <typename F> class OnScopeExit
 {
 public:
     explicit OnScopeExit(F f) : m_f(std::move(f)) {}

@@ -119,11 +119,15 @@ void TestApplication::minimizeAndRestoreNotifyAfterTheFact()
     QStringList log;
     m_app->OnMinimize = [&](QObject* sender) {
         QCOMPARE(sender, m_app.get());
-        log << QStringLiteral("minimize minimized=%1 visible=%2").arg(m_app->IsMinimized()).arg(window.isVisible());
+        log << QStringLiteral("minimize minimized=%1 visible=%2")
+                   .arg(m_app->IsMinimized())
+                   .arg(window.isVisible());
     };
     m_app->OnRestore = [&](QObject* sender) {
         QCOMPARE(sender, m_app.get());
-        log << QStringLiteral("restore minimized=%1 visible=%2").arg(m_app->IsMinimized()).arg(window.isVisible());
+        log << QStringLiteral("restore minimized=%1 visible=%2")
+                   .arg(m_app->IsMinimized())
+                   .arg(window.isVisible());
     };
     m_app->Minimize();
     m_app->Minimize();
@@ -244,7 +248,8 @@ void TestApplication::terminateEndsTheProgram()
     connect(&safetyNet, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
     QTimer tickInNextWait;
     tickInNextWait.setSingleShot(true);
-    connect(&tickInNextWait, &QTimer::timeout, this, [&] { log << QStringLiteral("tick inside the next wait"); });
+    connect(&tickInNextWait, &QTimer::timeout, this,
+            [&] { log << QStringLiteral("tick inside the next wait"); });
 
     RefusingWindow refusing;
     if (from == QLatin1String("loop")) {

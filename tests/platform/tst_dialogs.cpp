@@ -130,15 +130,25 @@ void TestDialogs::confirmAsksYesOrNo()
 
 void TestDialogs::openFile_data()
 {
-    QTest::addColumn<QString>("start");   // relative to the fixture folder; "" for none
-    QTest::addColumn<QString>("typed");   // "" cancels
-    QTest::addColumn<QString>("chosen");  // relative to the fixture folder; "" for nothing
+    QTest::addColumn<QString>("start");  // relative to the fixture folder; "" for none
+    QTest::addColumn<QString>("typed");  // "" cancels
+    QTest::addColumn<QString>("chosen"); // relative to the fixture folder; "" for nothing
 
-    QTest::newRow("a program without suffix is taken as it is") << "" << "mailer" << "mailer";
-    QTest::newRow("a name without suffix gets the default one") << "" << "other" << "other.exe";
-    QTest::newRow("a name with a suffix is kept") << "" << "notes.txt" << "notes.txt";
-    QTest::newRow("starts at the last file") << "mailer" << "other.exe" << "other.exe";
-    QTest::newRow("cancel gives nothing") << "mailer" << "" << "";
+    QTest::newRow("a program without suffix is taken as it is") << ""
+                                                                << "mailer"
+                                                                << "mailer";
+    QTest::newRow("a name without suffix gets the default one") << ""
+                                                                << "other"
+                                                                << "other.exe";
+    QTest::newRow("a name with a suffix is kept") << ""
+                                                  << "notes.txt"
+                                                  << "notes.txt";
+    QTest::newRow("starts at the last file") << "mailer"
+                                             << "other.exe"
+                                             << "other.exe";
+    QTest::newRow("cancel gives nothing") << "mailer"
+                                          << ""
+                                          << "";
 }
 
 void TestDialogs::openFile()

@@ -49,8 +49,9 @@ void TestLauncher::initTestCase()
     m_recorder = m_folder.filePath(QStringLiteral("recorder.sh"));
     QFile script(m_recorder);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("out=$1; shift\n"
-                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+    script.write(
+        "out=$1; shift\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
 }
 
 QStringList TestLauncher::recorded(const QString& file) const
@@ -73,16 +74,18 @@ void TestLauncher::splitsAsAShellSplitsWords_data()
     QTest::newRow("leading and trailing blanks") << "  mailer  " << Words(QStringList{"mailer"});
     QTest::newRow("empty") << "" << Words(QStringList{});
     QTest::newRow("blanks only") << "   " << Words(QStringList{});
-    QTest::newRow("single quotes") << "'/opt/My Mail/mailer' -x" << Words(QStringList{"/opt/My Mail/mailer", "-x"});
+    QTest::newRow("single quotes") << "'/opt/My Mail/mailer' -x"
+                                   << Words(QStringList{"/opt/My Mail/mailer", "-x"});
     QTest::newRow("double quotes") << "\"a b\" c" << Words(QStringList{"a b", "c"});
     QTest::newRow("backslash outside quotes") << "My\\ Mail \\'x" << Words(QStringList{"My Mail", "'x"});
-    QTest::newRow("backslash in double quotes") << "\"a\\\"b\\\\c\\$d\\n\"" << Words(QStringList{"a\"b\\c$d\\n"});
+    QTest::newRow("backslash in double quotes")
+        << "\"a\\\"b\\\\c\\$d\\n\"" << Words(QStringList{"a\"b\\c$d\\n"});
     QTest::newRow("backslash in single quotes") << "'a\\b'" << Words(QStringList{"a\\b"});
     QTest::newRow("empty quotes are a word") << "a '' \"\"" << Words(QStringList{"a", "", ""});
     QTest::newRow("quoted parts join") << "a'b'\"c\"d" << Words(QStringList{"abcd"});
-    QTest::newRow("nothing is special") << "x;y | z && $(rm) `id` $HOME ~ * >out"
-                                        << Words(QStringList{"x;y", "|", "z", "&&", "$(rm)", "`id`", "$HOME",
-                                                             "~", "*", ">out"});
+    QTest::newRow("nothing is special")
+        << "x;y | z && $(rm) `id` $HOME ~ * >out"
+        << Words(QStringList{"x;y", "|", "z", "&&", "$(rm)", "`id`", "$HOME", "~", "*", ">out"});
     QTest::newRow("backslash-newline joins") << "ab\\\ncd" << Words(QStringList{"abcd"});
     QTest::newRow("open single quote") << "mailer 'x" << Words();
     QTest::newRow("open double quote") << "mailer \"x" << Words();
@@ -104,7 +107,8 @@ void TestLauncher::startsTheProgramWithItsWordsAndNoShell_data()
     QTest::newRow("quoted words") << "\"a b\" 'c d' e\\ f" << QStringList{"a b", "c d", "e f"};
     QTest::newRow("a second command stays text")
         << "x; touch PWNED && touch PWNED | touch PWNED $(touch PWNED)"
-        << QStringList{"x;", "touch", "PWNED", "&&", "touch", "PWNED", "|", "touch", "PWNED", "$(touch", "PWNED)"};
+        << QStringList{"x;", "touch", "PWNED", "&&",      "touch", "PWNED",
+                       "|",  "touch", "PWNED", "$(touch", "PWNED)"};
 }
 
 void TestLauncher::startsTheProgramWithItsWordsAndNoShell()
@@ -112,7 +116,8 @@ void TestLauncher::startsTheProgramWithItsWordsAndNoShell()
     QFETCH(QString, arguments);
     QFETCH(QStringList, received);
 
-    const QString out = m_folder.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const QString out =
+        m_folder.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     QtLauncher launcher;
     QVERIFY(launcher.StartProgram(QStringLiteral("/bin/sh ") + quoted(m_recorder) + ' ' + quoted(out) + ' ' +
                                   arguments));
@@ -145,9 +150,12 @@ void TestLauncher::helpFileNamesTheResource_data()
     QTest::addColumn<QString>("helpFile");
     QTest::addColumn<QString>("resource");
 
-    QTest::newRow("the program's") << "Postlark.hlp" << ":/help/postlark.html";
-    QTest::newRow("only the name counts") << "../../elsewhere/Postlark.hlp" << ":/help/postlark.html";
-    QTest::newRow("none") << "" << "";
+    QTest::newRow("the program's") << "Postlark.hlp"
+                                   << ":/help/postlark.html";
+    QTest::newRow("only the name counts") << "../../elsewhere/Postlark.hlp"
+                                          << ":/help/postlark.html";
+    QTest::newRow("none") << ""
+                          << "";
 }
 
 void TestLauncher::helpFileNamesTheResource()

@@ -9,8 +9,8 @@
 
 #include <QPixmap>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 #include <stdexcept>
 
@@ -184,10 +184,16 @@ void TestQtNotificationArea::realClicksArriveAsTheShellTellsThem()
         return events;
     };
     const auto xdo = [&](const QStringList& clicks) {
-        const QStringList arguments{QStringLiteral("search"),    QStringLiteral("--sync"),
-                                    QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                                    QCoreApplication::applicationName(), QStringLiteral("mousemove"),
-                                    QStringLiteral("--window"), QStringLiteral("%1"), x, y,
+        const QStringList arguments{QStringLiteral("search"),
+                                    QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--classname"),
+                                    QCoreApplication::applicationName(),
+                                    QStringLiteral("mousemove"),
+                                    QStringLiteral("--window"),
+                                    QStringLiteral("%1"),
+                                    x,
+                                    y,
                                     QStringLiteral("click")};
         QCOMPARE(QProcess::execute(xdotool, arguments + clicks), 0);
     };

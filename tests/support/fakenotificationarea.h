@@ -15,7 +15,12 @@ class FakeNotificationArea : public INotificationArea
 {
     Q_OBJECT
 public:
-    enum class Op { Add, Modify, Delete };
+    enum class Op
+    {
+        Add,
+        Modify,
+        Delete
+    };
 
     struct Call
     {
@@ -50,8 +55,8 @@ public:
     QPoint cursor{0, 0};
 
     QList<Call> calls;
-    bool shown = false;     // the icon is in the area
-    QString shownTip;       // the tooltip the area shows
+    bool shown = false; // the icon is in the area
+    QString shownTip;   // the tooltip the area shows
     qint64 shownIconKey = 0;
 
 private:

@@ -103,7 +103,8 @@ void TestTrayIcon::constructionFillsTheRecord()
     const TNotifyIconData& data = m_tray->IconData();
     QCOMPARE(data.cbSize, 88u);
     QCOMPARE(data.uID, 0u);
-    QCOMPARE(data.uFlags, TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON | TNotifyIconData::NIF_TIP);
+    QCOMPARE(data.uFlags,
+             TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON | TNotifyIconData::NIF_TIP);
     QCOMPARE(data.uCallbackMessage, 1025u);
     QCOMPARE(data.szTip, QStringLiteral("Postlark"));
     QCOMPARE(data.hIcon.cacheKey(), m_appIcon.cacheKey());
@@ -126,8 +127,9 @@ void TestTrayIcon::constructionTipFallsBackToTitle_data()
     const unsigned base = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON;
     QTest::newRow("title") << "Postlark" << (base | TNotifyIconData::NIF_TIP) << "Postlark";
     QTest::newRow("no title, no tip") << "" << base << "";
-    QTest::newRow("long title cut to 63") << QString(70, QLatin1Char('t')) << (base | TNotifyIconData::NIF_TIP)
-                                          << QString(63, QLatin1Char('t'));
+    QTest::newRow("long title cut to 63")
+        << QString(70, QLatin1Char('t')) << (base | TNotifyIconData::NIF_TIP)
+        << QString(63, QLatin1Char('t'));
 }
 
 void TestTrayIcon::constructionTipFallsBackToTitle()
@@ -187,9 +189,8 @@ void TestTrayIcon::propertyWritesAndEvents_data()
         << QStringList{"active=1"} << QStringList{"delete"} << false << "" << true;
     QTest::newRow("minimise adds, hides the taskbar entry")
         << QStringList{"active=1", "minimize"} << QStringList{"delete", "add"} << true << title << false;
-    QTest::newRow("second minimise adds nothing")
-        << QStringList{"active=1", "minimize", "minimize"} << QStringList{"delete", "add"} << true << title
-        << false;
+    QTest::newRow("second minimise adds nothing") << QStringList{"active=1", "minimize", "minimize"}
+                                                  << QStringList{"delete", "add"} << true << title << false;
     QTest::newRow("restore removes, shows the taskbar entry")
         << QStringList{"active=1", "minimize", "restore"} << QStringList{"delete", "add", "delete"} << false
         << title << true;
@@ -199,9 +200,8 @@ void TestTrayIcon::propertyWritesAndEvents_data()
     QTest::newRow("active true written twice while shown")
         << QStringList{"active=1", "minimize", "active=1"} << QStringList{"delete", "add"} << true << title
         << false;
-    QTest::newRow("hint while shown")
-        << QStringList{"active=1", "minimize", "hint=3 mails"} << QStringList{"delete", "add", "modify"} << true
-        << "3 mails" << false;
+    QTest::newRow("hint while shown") << QStringList{"active=1", "minimize", "hint=3 mails"}
+                                      << QStringList{"delete", "add", "modify"} << true << "3 mails" << false;
     QTest::newRow("same hint sends nothing")
         << QStringList{"active=1", "minimize", "hint=3 mails", "hint=3 mails"}
         << QStringList{"delete", "add", "modify"} << true << "3 mails" << false;
@@ -214,10 +214,11 @@ void TestTrayIcon::propertyWritesAndEvents_data()
     QTest::newRow("hint while inactive sends nothing")
         << QStringList{"hint=3 mails"} << QStringList{} << false << "" << true;
     QTest::newRow("hint while absent is shown by the next add")
-        << QStringList{"active=1", "hint=3 mails", "minimize"} << QStringList{"delete", "modify", "add"} << true
-        << "3 mails" << false;
+        << QStringList{"active=1", "hint=3 mails", "minimize"} << QStringList{"delete", "modify", "add"}
+        << true << "3 mails" << false;
     QTest::newRow("hint while inactive is shown by the next add")
-        << QStringList{"hint=1 mail", "minimize", "active=1"} << QStringList{"add"} << true << "1 mail" << true;
+        << QStringList{"hint=1 mail", "minimize", "active=1"} << QStringList{"add"} << true << "1 mail"
+        << true;
     QTest::newRow("inactive: restore touches nothing")
         << QStringList{"minimize", "restore"} << QStringList{} << false << "" << true;
     QTest::newRow("separate icon while inactive does nothing")
@@ -225,14 +226,14 @@ void TestTrayIcon::propertyWritesAndEvents_data()
     QTest::newRow("separate icon shows while not minimised")
         << QStringList{"active=1", "separate=1"} << QStringList{"delete", "add"} << true << title << true;
     QTest::newRow("separate icon stays on restore")
-        << QStringList{"active=1", "separate=1", "minimize", "restore"} << QStringList{"delete", "add"} << true
-        << title << true;
+        << QStringList{"active=1", "separate=1", "minimize", "restore"} << QStringList{"delete", "add"}
+        << true << title << true;
     QTest::newRow("separate off while not minimised removes")
-        << QStringList{"active=1", "separate=1", "separate=0"} << QStringList{"delete", "add", "delete"} << false
-        << title << true;
+        << QStringList{"active=1", "separate=1", "separate=0"} << QStringList{"delete", "add", "delete"}
+        << false << title << true;
     QTest::newRow("separate off while minimised keeps the icon")
-        << QStringList{"active=1", "minimize", "separate=1", "separate=0"} << QStringList{"delete", "add"} << true
-        << title << false;
+        << QStringList{"active=1", "minimize", "separate=1", "separate=0"} << QStringList{"delete", "add"}
+        << true << title << false;
     QTest::newRow("active with separate icon while minimised keeps it shown")
         << QStringList{"separate=1", "minimize", "active=1"} << QStringList{"add"} << true << title << true;
 }
@@ -326,8 +327,8 @@ void TestTrayIcon::otherNotificationsAreIgnored()
     m_tray->OnClick = [&](QObject*) { ++events; };
     m_tray->OnDblClick = [&](QObject*) { ++events; };
     m_tray->OnRightClick = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++events; };
-    m_area->fire(512);                                      // a move
-    m_area->fire(513);                                      // a press
+    m_area->fire(512);                                          // a move
+    m_area->fire(513);                                          // a press
     emit m_area->Notify(1024, INotificationArea::WM_LBUTTONUP); // another message
     QCOMPARE(events, 0);
     // Unassigned events are simply not raised.
