@@ -103,7 +103,6 @@ public:
     void CheckNow1Click();
     void PopUpAllMails();
     void popMessageLine(QObject* sender);
-    const THeaderCapture& HeaderCapture() const { return m_capture; }
 
     // Tray menu.
     void MailSummary1Click();
