@@ -24,7 +24,9 @@ std::optional<QStringList> ShellWords::split(const QString& commandLine)
 
     for (qsizetype i = 0; i < length; ++i) {
         const QChar c = commandLine.at(i);
-        if (isBlank(c)) {
+        if (c == QLatin1Char('#') && !inWord) {
+            break; // a comment runs to the end of the line
+        } else if (isBlank(c)) {
             if (inWord)
                 words.append(std::exchange(word, QString()));
             inWord = false;

@@ -7,7 +7,8 @@
 // Splits a command line into words the way a POSIX shell does before it runs
 // a simple command: blanks separate words; '...' keeps everything literally;
 // "..." keeps everything but lets a backslash escape $ ` " \ and a newline;
-// outside quotes a backslash keeps the next character literally. Nothing is
+// outside quotes a backslash keeps the next character literally; a '#' that
+// starts a word starts a comment to the end of the line. Nothing is
 // expanded and no character has any other meaning: the words go to the
 // program itself, never to a shell.
 class ShellWords

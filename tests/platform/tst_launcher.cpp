@@ -24,6 +24,7 @@ private slots:
 
     void startsTheProgramWithItsWordsAndNoShell_data();
     void startsTheProgramWithItsWordsAndNoShell();
+    void usesOnlyTheFirst255Characters();
     void refusesWhatCannotStart_data();
     void refusesWhatCannotStart();
 
@@ -86,6 +87,9 @@ void TestLauncher::splitsAsAShellSplitsWords_data()
     QTest::newRow("nothing is special")
         << "x;y | z && $(rm) `id` $HOME ~ * >out"
         << Words(QStringList{"x;y", "|", "z", "&&", "$(rm)", "`id`", "$HOME", "~", "*", ">out"});
+    QTest::newRow("a comment") << "mailer -x #rest 'of it" << Words(QStringList{"mailer", "-x"});
+    QTest::newRow("not a comment inside a word")
+        << "/opt/mail#1/mailer '#x'" << Words(QStringList{"/opt/mail#1/mailer", "#x"});
     QTest::newRow("backslash-newline joins") << "ab\\\ncd" << Words(QStringList{"abcd"});
     QTest::newRow("open single quote") << "mailer 'x" << Words();
     QTest::newRow("open double quote") << "mailer \"x" << Words();
@@ -124,6 +128,18 @@ void TestLauncher::startsTheProgramWithItsWordsAndNoShell()
     QTRY_COMPARE(recorded(out), received);
     QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("PWNED"))));
     QVERIFY(!QFile::exists(QStringLiteral("PWNED")));
+}
+
+void TestLauncher::usesOnlyTheFirst255Characters()
+{
+    const QString out = m_folder.filePath(QStringLiteral("out-long"));
+    QString line = QStringLiteral("/bin/sh ") + quoted(m_recorder) + ' ' + quoted(out) + ' ';
+    const QString filler(250 - line.size(), QLatin1Char('y'));
+    line += filler + QStringLiteral(" abcdefgh");
+    QCOMPARE(line.size(), 259);
+    QtLauncher launcher;
+    QVERIFY(launcher.StartProgram(line));
+    QTRY_COMPARE(recorded(out), (QStringList{filler, QStringLiteral("abcd")}));
 }
 
 void TestLauncher::refusesWhatCannotStart_data()
