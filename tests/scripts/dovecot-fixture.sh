@@ -16,8 +16,9 @@
 #       Stops the server recorded in DIR/fixture.env, by its PID.
 #
 # Runs as root (the server's own processes then run as the Debian package's
-# users "dovecot" and "dovenull", mail access as root) and as a normal user
-# (everything runs as that user). Never touches the system's Dovecot.
+# users "dovecot" and "dovenull", and mail belongs to "nobody", since Dovecot
+# never reads mail as root) and as a normal user (everything runs as that
+# user). Never touches the system's Dovecot.
 set -euo pipefail
 
 DOVECOT=${DOVECOT:-/usr/sbin/dovecot}
@@ -151,6 +152,18 @@ serves() {
     tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
 }
 
+# True when process $1 holds the socket that listens on 127.0.0.1:$2, so that
+# a server of another test that happens to hold the port is never taken for
+# this one.
+owns_listener() {
+    local hex inode
+    hex=$(printf '%04X' "$2")
+    # /proc/net/tcp: "sl local_address rem_address st ... inode"; st 0A is LISTEN.
+    inode=$(awk -v want="0100007F:$hex" '$2 == want && $4 == "0A" { print $10; exit }' /proc/net/tcp)
+    [[ -n $inode ]] || return 1
+    find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
+}
+
 # True once something accepts connections on port $1.
 listens() {
     { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
@@ -246,12 +259,14 @@ start() {
             if ! serves "$pid" "$dir/dovecot.conf"; then
                 break
             fi
-            if greets "$port" && listens "$tls_port"; then
+            if owns_listener "$pid" "$port" && owns_listener "$pid" "$tls_port" &&
+                greets "$port" && listens "$tls_port"; then
                 break
             fi
             sleep 0.1
         done
-        if serves "$pid" "$dir/dovecot.conf" && greets "$port" && listens "$tls_port"; then
+        if serves "$pid" "$dir/dovecot.conf" && owns_listener "$pid" "$port" &&
+            owns_listener "$pid" "$tls_port" && greets "$port"; then
             break
         fi
         if serves "$pid" "$dir/dovecot.conf"; then
