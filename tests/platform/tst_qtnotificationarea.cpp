@@ -6,7 +6,9 @@
 #include "platform/application.h"
 #include "platform/guiapplication.h"
 #include "platform/qtnotificationarea.h"
+#include "tray/trayicon.h"
 
+#include <QMenu>
 #include <QPixmap>
 #include <QProcess>
 #include <QSignalSpy>
@@ -48,6 +50,7 @@ private slots:
     void reportsTheMouseToTheRecordsMessage();
     void anErrorOfAHandlerReachesTheApplication();
     void realClicksArriveAsTheShellTellsThem();
+    void theTrayIconComponentLivesInARealTray();
 };
 
 void TestQtNotificationArea::mapsWhatQtReports_data()
@@ -207,6 +210,47 @@ void TestQtNotificationArea::realClicksArriveAsTheShellTellsThem()
          QStringLiteral("1")});
     QTRY_COMPARE(mouseEvents(), (QList<int>{514, 515, 514}));
     QVERIFY(area.Delete(data));
+}
+
+void TestQtNotificationArea::theTrayIconComponentLivesInARealTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP(noTray);
+    FakeDialogs dialogs;
+    TApplication application(dialogs);
+    application.setTitle(QStringLiteral("Postlark"));
+    application.setIcon(record(QString()).hIcon);
+    QWidget mainWindow;
+    application.setMainForm(&mainWindow);
+    mainWindow.show();
+
+    QtNotificationArea area;
+    TTrayIcon tray(area, application);
+    QMenu menu;
+    menu.addAction(QStringLiteral("&Check Now"));
+    tray.setPopupMenu(&menu);
+    int doubleClicks = 0;
+    tray.OnDblClick = [&doubleClicks](QObject*) { ++doubleClicks; };
+    tray.setActive(true);
+    QVERIFY(!area.isShown());
+
+    application.Minimize();
+    QVERIFY(area.isShown());
+    QVERIFY(!mainWindow.isVisible());
+    QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("Postlark"));
+    tray.setHint(QStringLiteral("2 mails waiting"));
+    QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("2 mails waiting"));
+
+    // The right-click menu comes from the component, at the cursor.
+    emit const_cast<QSystemTrayIcon*>(area.trayIcon())->activated(QSystemTrayIcon::Context);
+    QTRY_VERIFY(menu.isVisible());
+    menu.hide();
+    emit const_cast<QSystemTrayIcon*>(area.trayIcon())->activated(QSystemTrayIcon::DoubleClick);
+    QTRY_COMPARE(doubleClicks, 1);
+
+    application.Restore();
+    QVERIFY(!area.isShown());
+    QVERIFY(mainWindow.isVisible());
 }
 
 int main(int argc, char** argv)
