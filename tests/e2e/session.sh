@@ -176,6 +176,22 @@ expect_text "$artifacts/tooltip.png" "there are" "3" "mails waiting for you"
 import -window root -crop 260x60+764+0 "$artifacts/tray-with-tooltip.png"
 xdotool mousemove 10 700
 
+# ---- A second start hands over to the running program and ends.
+step="second instance"
+second_status=0
+timeout 20 "$E2E_PROGRAM" >"$work/second.log" 2>&1 || second_status=$?
+((second_status == 0)) || fail "the second start ended with status $second_status: $(cat "$work/second.log")"
+poll 10 first_window_titled Postlark >/dev/null || fail "the running program does not come forward"
+box=$(first_window_titled Postlark)
+shot "$box" already-running.png
+expect_text "$artifacts/already-running.png" "postlark is already running"
+focus "$box"
+xdotool key Return
+poll 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the box stays open"
+[[ "$(xdotool search --onlyvisible --classname postlark | while read -r id; do
+    eval "$(xdotool getwindowgeometry --shell "$id")"; ((Y < 32 && HEIGHT <= 48)) && echo "$id"; done | wc -l)" == 1 ]] ||
+    fail "the tray holds more than one icon of postlark"
+
 # ---- The settings file holds the account, and no password in the clear.
 step="settings file"
 settings_file="$HOME/.config/postlark/Software/PLK_Postlark.ini"
