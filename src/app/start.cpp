@@ -196,7 +196,11 @@ void TStart::layoutControls()
     const int fieldHeight =
         std::max({FieldHeight, userid->sizeHint().height(), Addressc->sizeHint().height()});
     const int rowStep = std::max(32, fieldHeight + 8);
-    const int width = fieldLeft + FieldWidth + 5;
+    // Wide enough that a usual server address with its port shows whole,
+    // beside the combo box's frame and arrow.
+    const int fieldWidth = std::max(
+        FieldWidth, Addressc->fontMetrics().horizontalAdvance(QStringLiteral("pop.example.org:995")) + 32);
+    const int width = fieldLeft + fieldWidth + 5;
     const int panel1Height = std::max(Panel1Height, 8 + 2 * rowStep + fieldHeight + 12);
 
     const int tops[3] = {8, 8 + rowStep, 8 + 2 * rowStep};
@@ -206,7 +210,7 @@ void TStart::layoutControls()
         const QSize hint = labels[row]->sizeHint();
         labels[row]->setGeometry(fieldLeft - LabelGap - hint.width(),
                                  tops[row] + (fieldHeight - hint.height()) / 2, hint.width(), hint.height());
-        fields[row]->setGeometry(fieldLeft, tops[row], FieldWidth, fieldHeight);
+        fields[row]->setGeometry(fieldLeft, tops[row], fieldWidth, fieldHeight);
     }
     Panel1->setGeometry(0, 0, width, panel1Height);
     CoverPnl->setGeometry(2, 2, width - 4, panel1Height - 2);
