@@ -313,8 +313,13 @@ void TStart::reject()
 void TStart::FormActivate()
 {
     m_application.setIcon(windowIcon());
-    MailCount = 0;
-    NextToPop = 1;
+    // The counts start afresh before the first check, not in its middle: the
+    // first check runs with this window on screen, and every box it shows
+    // hands the activation back here when it closes.
+    if (!m_exchangeRunning && !m_loggedIn) {
+        MailCount = 0;
+        NextToPop = 1;
+    }
     // The automatic login with a saved password runs once, at start-up. Every
     // box of a failed attempt hands the activation back to this window, and
     // posting again each time would repeat the failing login without end.

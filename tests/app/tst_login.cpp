@@ -40,6 +40,7 @@ private slots:
     void failedAutomaticLoginIsNotRepeated();
     void reportDuringTrayCheckLeavesHiddenWindowAlone();
     void errorDuringLoginLeavesTheWindowReady();
+    void activationDuringFirstCheckKeepsTheCounts();
 };
 
 namespace {
@@ -481,6 +482,26 @@ void TestLogin::errorDuringLoginLeavesTheWindowReady()
     QVERIFY(!start.CoverPnl->isVisible());
     QVERIFY(!start.ExchangeRunning());
     QVERIFY(!start.LoggedIn());
+}
+
+void TestLogin::activationDuringFirstCheckKeepsTheCounts()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    // Each box of the first check hands the activation back to the login
+    // window when it closes.
+    f.dialogs.onShow = [&](const QString&) { f.start().FormActivate(); };
+    QList<QByteArray> mails;
+    for (int i = 0; i < 3; ++i)
+        mails.append(AppFixture::mail(QStringLiteral("S%1").arg(i), QStringLiteral("T")));
+    QVERIFY(f.loginToMailbox(mails));
+    QCOMPARE(f.dialogs.messages.size(), 3);
+    QCOMPARE(f.start().NextToPop, 4);
+    QCOMPARE(f.start().MailCount, 3);
+
+    f.start().Timer1Timer();
+    QCOMPARE(f.dialogs.messages.size(), 3);
 }
 
 QTEST_MAIN(TestLogin)
