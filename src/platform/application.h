@@ -48,8 +48,11 @@ public:
     bool IsMinimized() const { return m_minimized; }
 
     // Shows or hides the main window's taskbar entry (the main window itself,
-    // on a desktop where a window is its taskbar entry).
+    // on a desktop where a window is its taskbar entry). Showing brings back
+    // only a main window that hiding the entry took away.
     void ShowMainWindow(bool show);
+    // Whether the entry shows: not after ShowMainWindow(false), nor while the
+    // main window (if there is one) is hidden.
     bool IsMainWindowVisible() const;
 
     // Delivers every pending event, as a wait in progress would.

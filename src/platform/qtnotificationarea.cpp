@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTextDocument>
 
 QtNotificationArea::QtNotificationArea(QObject* parent) : INotificationArea(parent) {}
 
@@ -64,7 +65,14 @@ void QtNotificationArea::apply(const TNotifyIconData& data)
         m_trayIcon->setIcon(data.hIcon);
     // Without NIF_TIP the icon keeps the tooltip it had.
     if (data.uFlags & TNotifyIconData::NIF_TIP)
-        m_trayIcon->setToolTip(data.szTip.left(TNotifyIconData::MaxTip));
+        m_trayIcon->setToolTip(displayedTip(data.szTip.left(TNotifyIconData::MaxTip)));
+}
+
+QString QtNotificationArea::displayedTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    return Qt::convertFromPlainText(tip, Qt::WhiteSpacePre);
 }
 
 QList<int> QtNotificationArea::mouseEventsFor(QSystemTrayIcon::ActivationReason reason)

@@ -31,6 +31,10 @@ public:
     // release, double-click, release.
     static QList<int> mouseEventsFor(QSystemTrayIcon::ActivationReason reason);
 
+    // The tooltip as handed to Qt: a tip that Qt would take for markup (it
+    // may quote a server) is escaped, so it shows exactly as written.
+    static QString displayedTip(const QString& tip);
+
 private:
     void apply(const TNotifyIconData& data);
     void onActivated(QSystemTrayIcon::ActivationReason reason);

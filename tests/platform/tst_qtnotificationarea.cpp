@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QtTest>
 #include <stdexcept>
 
@@ -45,6 +46,8 @@ class TestQtNotificationArea : public QObject
 private slots:
     void mapsWhatQtReports_data();
     void mapsWhatQtReports();
+    void tipsShowAsWritten_data();
+    void tipsShowAsWritten();
     void withoutATrayEverythingIsRefused();
     void showsUpdatesAndRemovesTheIcon();
     void reportsTheMouseToTheRecordsMessage();
@@ -70,6 +73,27 @@ void TestQtNotificationArea::mapsWhatQtReports()
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
     QFETCH(MouseEvents, events);
     QCOMPARE(QtNotificationArea::mouseEventsFor(reason), events);
+}
+
+void TestQtNotificationArea::tipsShowAsWritten_data()
+{
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("plain") << "3 mails waiting";
+    QTest::newRow("looks like markup") << "<b>Mail check failed</b> : <img src=x>";
+    QTest::newRow("blanks kept") << "<i>a</i>  b";
+}
+
+void TestQtNotificationArea::tipsShowAsWritten()
+{
+    QFETCH(QString, tip);
+    const QString shown = QtNotificationArea::displayedTip(tip);
+    if (!Qt::mightBeRichText(shown)) {
+        QCOMPARE(shown, tip);
+        return;
+    }
+    QTextDocument document;
+    document.setHtml(shown);
+    QCOMPARE(document.toPlainText(), tip);
 }
 
 void TestQtNotificationArea::withoutATrayEverythingIsRefused()
