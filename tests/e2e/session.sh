@@ -107,6 +107,8 @@ xdotool type --delay 30 -- "$E2E_PASSWORD"
 xdotool key Tab
 xdotool type --delay 30 -- "$E2E_ADDRESS"
 shot "$login" login-filled.png
+# The whole address must be seen in its field, not a scrolled part of it.
+expect_text "$artifacts/login-filled.png" "user id" "password" "pop server address" "$E2E_ADDRESS"
 xdotool key Return
 
 # ---- The first check finds the demo's three mails: the question whether to
