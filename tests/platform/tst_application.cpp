@@ -33,6 +33,7 @@ private slots:
 
     void escapedErrorsReachTheBoxAndTheLoopGoesOn_data();
     void escapedErrorsReachTheBoxAndTheLoopGoesOn();
+    void theMainLoopRunsOnAfterAnError();
 
     void terminateEndsTheProgram_data();
     void terminateEndsTheProgram();
@@ -214,6 +215,22 @@ void TestApplication::escapedErrorsReachTheBoxAndTheLoopGoesOn()
     QTimer::singleShot(1, this, [&later] { later = true; });
     QTRY_VERIFY(later);
     QCOMPARE(m_dialogs->messages.size(), 1);
+}
+
+void TestApplication::theMainLoopRunsOnAfterAnError()
+{
+    QStringList log;
+    QTimer::singleShot(0, this, [&log] {
+        log << QStringLiteral("tick that fails");
+        throw std::runtime_error("Socket error 10061");
+    });
+    QTimer::singleShot(0, this, [&] {
+        log << QStringLiteral("next tick");
+        m_app->Terminate();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(log, (QStringList{"tick that fails", "next tick"}));
+    QCOMPARE(m_dialogs->messages, QStringList{"Socket error 10061"});
 }
 
 void TestApplication::terminateEndsTheProgram_data()
