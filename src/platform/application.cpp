@@ -18,6 +18,14 @@ bool isTransient(const QWidget* widget)
     const Qt::WindowType type = widget->windowType();
     return type == Qt::Popup || type == Qt::ToolTip;
 }
+
+// A window the window manager does not manage has no taskbar entry and is no
+// window of the program's own in that sense: the tray icon itself is one
+// (Qt shows an XEmbed tray icon as such a window).
+bool isUnmanaged(const QWidget* widget)
+{
+    return widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
 } // namespace
 
 TApplication::TApplication(IDialogs& dialogs, QObject* parent) : QObject(parent), m_dialogs(dialogs)
@@ -50,7 +58,7 @@ void TApplication::Minimize()
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            if (!window->isVisible() || window->property(KeepOnMinimize).toBool())
+            if (!window->isVisible() || isUnmanaged(window) || window->property(KeepOnMinimize).toBool())
                 continue;
             window->hide();
             if (!isTransient(window) && !m_hiddenByMinimize.contains(window))

@@ -82,6 +82,9 @@ void TestApplication::minimizeHidesAndRestoreShowsWhatWasHidden()
     QWidget apart; // such as the help window
     apart.setProperty(TApplication::KeepOnMinimize, true);
     apart.show();
+    QWidget unmanaged(nullptr,
+                      Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint); // a tray icon's
+    unmanaged.show();
     auto gone = std::make_unique<QWidget>();
     QMenu menu;
     shown1.show();
@@ -97,6 +100,7 @@ void TestApplication::minimizeHidesAndRestoreShowsWhatWasHidden()
     QVERIFY(!gone->isVisible());
     QVERIFY(!menu.isVisible());
     QVERIFY(apart.isVisible());
+    QVERIFY(unmanaged.isVisible());
 
     // A window closed or destroyed meanwhile is no trouble.
     gone.reset();

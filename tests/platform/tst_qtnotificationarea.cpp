@@ -261,6 +261,18 @@ void TestQtNotificationArea::theTrayIconComponentLivesInARealTray()
     application.Minimize();
     QVERIFY(area.isShown());
     QVERIFY(!mainWindow.isVisible());
+    // Qt shows the icon as a window of the program's own; minimising again
+    // must leave it alone.
+    const auto iconWindowsShown = [] {
+        int shown = 0;
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            shown += window->isVisible() && window->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+        return shown;
+    };
+    QCOMPARE(iconWindowsShown(), 1);
+    application.Minimize();
+    QCOMPARE(iconWindowsShown(), 1);
+    QVERIFY(area.isShown());
     QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("Postlark"));
     tray.setHint(QStringLiteral("2 mails waiting"));
     QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("2 mails waiting"));
