@@ -168,18 +168,21 @@ LineResult parseLine(const QString& line)
         r.error = QStringLiteral("'=' was expected after the value name");
         return r;
     }
-    pos = skipBlanks(line, pos + 1);
     r.value.name = *name;
-    if (pos < line.size() && line[pos] == u'"') {
-        const std::optional<QString> text = readQuoted(line, pos);
-        if (!text || skipBlanks(line, pos) != line.size()) {
+    // Quoted or not is decided on the same trimmed text that a value of
+    // another type keeps, so that such a value written back reads the same.
+    const QString rest = line.mid(pos + 1).trimmed();
+    if (rest.startsWith(u'"')) {
+        qsizetype end = 0;
+        const std::optional<QString> text = readQuoted(rest, end);
+        if (!text || end != rest.size()) {
             r.error = QStringLiteral("a broken quoted value");
             return r;
         }
         r.value.data = *text;
         r.value.isString = true;
     } else {
-        r.value.data = line.mid(pos).trimmed();
+        r.value.data = rest;
         r.value.isString = false;
     }
     r.kind = LineResult::Entry;

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each on its seed corpus for
+# a bounded time; fails on the first finding (crash, broken check, leak, hang).
+#   scripts/fuzz.sh [target ...]        default: every target in fuzz/
+# Environment: POSTLARK_FUZZ_SECONDS (per target, default 60),
+# POSTLARK_FUZZ_BUILD_DIR (default build-fuzz/), POSTLARK_JOBS (build jobs).
+# New inputs go to BUILD/corpus/<target>/, findings to BUILD/findings/<target>/;
+# the committed seeds in fuzz/corpus/<target>/ are only read. A finding is
+# replayed with: BUILD/fuzz/fuzz_<target> <file>
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(dirname "$here")
+build_dir=${POSTLARK_FUZZ_BUILD_DIR:-$source_dir/build-fuzz}
+seconds=${POSTLARK_FUZZ_SECONDS:-60}
+jobs=${POSTLARK_JOBS:-$(nproc)}
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    for seeds in "$source_dir"/fuzz/corpus/*/; do
+        targets+=("$(basename "$seeds")")
+    done
+fi
+
+CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPOSTLARK_FUZZ=ON -DPOSTLARK_BUILD_TESTS=OFF -DPOSTLARK_BUILD_BENCH=OFF
+cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+
+# Leaks are findings too, except the one of the font library (fuzz/lsan.supp).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$source_dir/fuzz/lsan.supp
+export QT_QPA_PLATFORM=offscreen
+
+failed=()
+for target in "${targets[@]}"; do
+    seeds=$source_dir/fuzz/corpus/$target
+    corpus=$build_dir/corpus/$target
+    findings=$build_dir/findings/$target
+    [[ -d $seeds ]] || { echo "fuzz.sh: no seed corpus $seeds" >&2; exit 2; }
+    mkdir -p "$corpus" "$findings"
+    echo "==== fuzz_$target for ${seconds} s"
+    # -timeout: one input that runs longer than this is a hang, and a finding.
+    if ! "$build_dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" \
+        >"$build_dir/fuzz_$target.log" 2>&1; then
+        failed+=("$target")
+        tail -n 60 "$build_dir/fuzz_$target.log"
+        echo "fuzz.sh: fuzz_$target found a problem; inputs in $findings/" >&2
+        continue
+    fi
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$build_dir/fuzz_$target.log" || true
+done
+
+if ((${#failed[@]} > 0)); then
+    echo "fuzz.sh: findings in: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzz.sh: no findings in ${targets[*]}"

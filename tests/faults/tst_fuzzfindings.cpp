@@ -1,0 +1,63 @@
+// Inputs that the fuzz targets (fuzz/) once broke, replayed so that the fault
+// stays fixed.
+#include "settings/settingsstore.h"
+
+#include <QtTest/QtTest>
+
+class TestFuzzFindings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsValueOfAnotherTypeSurvivesASave_data();
+    void settingsValueOfAnotherTypeSurvivesASave();
+    void settingsLoneQuoteIsRefusedAtOnce();
+};
+
+void TestFuzzFindings::settingsValueOfAnotherTypeSurvivesASave_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("isString");
+    // White space other than blanks after '=' (a form feed, a no-break
+    // space) once made the reader keep a lone quote or a quoted text as a
+    // value of another type; written back, it read as a broken string or a
+    // string, and a broken one set the whole file aside at the next start.
+    QTest::newRow("no-break space, string") << QByteArray("\"Beep\"=\xc2\xa0\"1\"") << "1" << true;
+    QTest::newRow("vertical tab, word") << QByteArray("\"PopUp\"=\v dword:1 \f") << "dword:1" << false;
+}
+
+void TestFuzzFindings::settingsValueOfAnotherTypeSurvivesASave()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, data);
+    QFETCH(bool, isString);
+    const QByteArray file =
+        "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n" + line + "\n\"LastIP\"=\"127.0.0.1\"\n";
+    const TSettingsStore::ParseResult read = TSettingsStore::parse(file);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.values.size(), 2);
+    QCOMPARE(read.values[0].data, data);
+    QCOMPARE(read.values[0].isString, isString);
+
+    const TSettingsStore::ParseResult again = TSettingsStore::parse(TSettingsStore::serialize(read.values));
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(again.values.size(), 2);
+    QCOMPARE(again.values[0].data, data);
+    QCOMPARE(again.values[0].isString, isString);
+    QCOMPARE(again.values[1].data, QStringLiteral("127.0.0.1"));
+}
+
+void TestFuzzFindings::settingsLoneQuoteIsRefusedAtOnce()
+{
+    // It is a broken string from the start, as "AskMe"=" is: the file is
+    // refused (and set aside whole) when read, never rewritten broken.
+    const TSettingsStore::ParseResult read = TSettingsStore::parse(
+        "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n");
+    QVERIFY(!read.ok);
+    QCOMPARE(read.errorLine, 2);
+    QCOMPARE(read.error, QStringLiteral("a broken quoted value"));
+}
+
+QTEST_GUILESS_MAIN(TestFuzzFindings)
+#include "tst_fuzzfindings.moc"
