@@ -118,6 +118,12 @@ public:
     bool CheckEnabled() const;
     // Whether a POP3 exchange is running right now.
     bool ExchangeRunning() const { return m_exchangeRunning; }
+    // While held (by the summary's delete), ticks and commands start no
+    // exchange of their own; GetAndDisplayMessages itself still runs.
+    void HoldChecks(bool held) { m_checksHeld = held; }
+    // Forgets the announced mails and the summary's rows: the next check
+    // lists every waiting mail again.
+    void ForgetAnnounced();
     // Whether the last check's status query failed, and why.
     bool LastCheckFailed() const { return m_lastCheckFailed; }
     QString LastCheckFailure() const { return m_lastCheckFailure; }
@@ -153,6 +159,8 @@ private:
     void showNothingNew();
     void enabledChanged();
     void restartCheckTimerIfEnabled();
+    // A tick or command must not start an exchange now.
+    bool exchangeBusy() const { return m_exchangeRunning || m_checksHeld; }
 
     TApplication& m_application;
     IDialogs& m_dialogs;
@@ -166,6 +174,7 @@ private:
 
     THeaderCapture m_capture;
     bool m_exchangeRunning = false;
+    bool m_checksHeld = false;
     bool m_lastCheckFailed = false;
     QString m_lastCheckFailure;
     bool m_autoLoginPosted = false;

@@ -120,7 +120,7 @@ void TStart::CheckForMailsNow()
 
 void TStart::Timer1Timer()
 {
-    if (m_exchangeRunning) {
+    if (exchangeBusy()) {
         // Never inside another exchange: this tick is skipped, the next one
         // comes a full interval later.
         restartCheckTimerIfEnabled();
@@ -136,7 +136,7 @@ void TStart::Timer1Timer()
 
 void TStart::CheckNow1Click()
 {
-    if (m_exchangeRunning)
+    if (exchangeBusy())
         return; // refused quietly: the running exchange reports for itself
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
@@ -152,6 +152,13 @@ void TStart::CheckNow1Click()
     }
     if (!NewMailFound)
         showNothingNew();
+}
+
+void TStart::ForgetAnnounced()
+{
+    NextToPop = 1;
+    if (m_summary)
+        m_summary->Clear();
 }
 
 void TStart::showNothingNew()

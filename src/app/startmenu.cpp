@@ -69,7 +69,7 @@ void TStart::MailSummary1Click()
 {
     // The summary can delete on the server, so it waits for a running
     // exchange to end: refused quietly, the user can pick it again.
-    if (m_exchangeRunning)
+    if (exchangeBusy())
         return;
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });

@@ -47,6 +47,8 @@ Startup::Startup(const TServices& services)
     host.Sound = m_form1->Sound;
     host.PopUpChkBox = m_form1->PopUpChkBox;
     host.ask = m_form1->ask;
+    host.HoldChecks = [start](bool held) { start->HoldChecks(held); };
+    host.ForgetAnnounced = [start] { start->ForgetAnnounced(); };
     m_summary->setHost(host);
 
     start->attach(*m_form1, *m_summary, *m_settings);

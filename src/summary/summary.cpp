@@ -411,6 +411,13 @@ void TSummary::deleteMail(const TSummaryRow& mail)
         return;
     }
 
+    if (m_host.HoldChecks)
+        m_host.HoldChecks(true);
+    const AtScopeEnd release([this] {
+        if (m_host.HoldChecks)
+            m_host.HoldChecks(false);
+    });
+
     // Mail numbers move when other programs delete mail: delete only when the
     // server's mail n is still the one this row announced.
     QString problem;
@@ -429,6 +436,9 @@ void TSummary::deleteMail(const TSummaryRow& mail)
     case SameMail::Changed:
         problem = QStringLiteral("The mailbox has changed since mail ") + shownNumber +
                   QStringLiteral(" was listed; it was not deleted.");
+        // The rows no longer name the server's mails: the re-check lists them afresh.
+        if (m_host.ForgetAnnounced)
+            m_host.ForgetAnnounced();
         break;
     case SameMail::NoAnswer:
         problem = QStringLiteral("Mail ") + shownNumber +

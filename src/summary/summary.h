@@ -26,6 +26,11 @@ struct TSummaryHost
     QCheckBox* Sound = nullptr;                  // the settings window's options
     QCheckBox* PopUpChkBox = nullptr;
     QCheckBox* ask = nullptr;
+    // Holds the main window's own checks off (true) and lets them go again
+    // (false), so that no check runs between the steps of a delete.
+    std::function<void(bool held)> HoldChecks;
+    // Forgets which mails were announced, so that the next check lists them all again.
+    std::function<void()> ForgetAnnounced;
 };
 
 // The list of announced mails: number, sender, subject, size; sortable by

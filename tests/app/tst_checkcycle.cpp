@@ -40,6 +40,7 @@ private slots:
     void checkNowWhileDisabled();
     void exceptionRestartsTheCheckTimer();
     void oneExchangeAtATime();
+    void heldChecksAndForgottenMails();
 
 private:
     // Logs in with three mails, all announced (popped up, answering Yes).
@@ -356,6 +357,36 @@ void TestCheckCycle::oneExchangeAtATime()
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(!start.ExchangeRunning());
     QVERIFY(start.Timer1->isActive());
+}
+
+void TestCheckCycle::heldChecksAndForgottenMails()
+{
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    const int before = f.server.connectionCount();
+
+    // While the summary's delete holds the checks, ticks and commands start
+    // no exchange of their own.
+    start.HoldChecks(true);
+    start.Timer1Timer();
+    start.CheckNow1Click();
+    start.MailSummary1Click();
+    QCOMPARE(f.server.connectionCount(), before);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(start.Timer1->isActive()); // the tick was re-armed
+    start.HoldChecks(false);
+
+    // Forgotten announcements: the next check lists every mail again.
+    start.ForgetAnnounced();
+    QCOMPARE(f.summary().RowCount(), 0);
+    f.form1().Sound->setChecked(false);
+    f.form1().PopUpChkBox->setChecked(false);
+    start.GetAndDisplayMessages();
+    QCOMPARE(f.summary().RowCount(), 3);
+    QCOMPARE(start.NextToPop, 4);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.beeper.beeps, 0);
 }
 
 int main(int argc, char** argv)

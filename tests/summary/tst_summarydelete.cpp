@@ -89,6 +89,8 @@ private:
     FakeLauncher m_launcher;
     FakeBeeper m_beeper;
     bool m_enabled = true;
+    bool m_checksHeld = false;
+    QList<bool> m_heldAtCheck; // whether checks were held off when each re-check ran
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_pop;
     std::unique_ptr<ScriptedPop3Server> m_server;
@@ -110,6 +112,8 @@ void TestSummaryDelete::init()
 {
     m_dialogs = FakeDialogs();
     m_enabled = true;
+    m_checksHeld = false;
+    m_heldAtCheck.clear();
     m_wait = std::make_unique<TWait>();
     m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(10);
@@ -132,7 +136,15 @@ void TestSummaryDelete::init()
     TSummaryHost host;
     host.pop = m_pop.get();
     host.Timer1 = m_timer1.get();
-    host.GetAndDisplayMessages = [this] { m_check->run(); };
+    host.GetAndDisplayMessages = [this] {
+        m_heldAtCheck.append(m_checksHeld);
+        m_check->run();
+    };
+    host.HoldChecks = [this](bool held) { m_checksHeld = held; };
+    host.ForgetAnnounced = [this] {
+        m_check->nextToPop = 1;
+        m_summary->Clear();
+    };
     host.CheckEnabled = [this] { return m_enabled; };
     host.Sound = m_options->Sound;
     host.PopUpChkBox = m_options->PopUpChkBox;
@@ -239,6 +251,9 @@ void TestSummaryDelete::confirmedDelete()
     // The re-check ran once, with the three options off, and listed the
     // mailbox afresh (mail 3 is now mail 2).
     QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
+    // The main window's own checks were held off for the whole delete.
+    QCOMPARE(m_heldAtCheck, QList<bool>({true}));
+    QVERIFY(!m_checksHeld);
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Three"}));
     QCOMPARE(m_summary->ListView1->topLevelItem(1)->text(1), QStringLiteral(" Cy <cy@example.org>"));
 
@@ -263,7 +278,7 @@ void TestSummaryDelete::mailboxChanged_data()
     // Same size and sender, another subject: only the header tells.
     QTest::newRow("subject differs") << QList<QByteArray>{one, twoLookalike, three} << 1
                                      << QStringList{"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "QUIT"}
-                                     << QStringList{"1 One", "2 Two", "3 Three"};
+                                     << QStringList{"1 One", "2 Owt", "3 Three"};
     // Mail 3 is no more.
     QTest::newRow("mail gone") << QList<QByteArray>{one, two} << 2
                                << QStringList{"USER ann", "PASS s3cret", "LIST 3", "QUIT"}
@@ -293,8 +308,8 @@ void TestSummaryDelete::mailboxChanged()
     QCOMPARE(deleteSession(), expected);
     QVERIFY(!m_server->allReceived().join().contains("DELE"));
     QCOMPARE(m_server->messages(), mailboxNow);
-    // The re-check ran with the options off; it rebuilt the list where the
-    // mailbox now holds fewer mails.
+    // The re-check ran with the options off and listed the mailbox afresh,
+    // also where the count stayed the same.
     QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
     QCOMPARE(subjects(*m_summary), rowsAfter);
     QVERIFY(m_options->Sound->isChecked());
