@@ -250,13 +250,18 @@ void TStart::createComponents()
     Timer2->start();
 
     popmenu = new TPopMenu(this);
-    connect(popmenu->CheckNow1, &QAction::triggered, this, &TStart::CheckNow1Click);
-    connect(popmenu->MailSummary1, &QAction::triggered, this, &TStart::MailSummary1Click);
-    connect(popmenu->RunMailer1, &QAction::triggered, this, &TStart::RunMailer1Click);
-    connect(popmenu->Enabled, &QAction::triggered, this, &TStart::enabledChanged);
-    connect(popmenu->Options1, &QAction::triggered, this, &TStart::Options1Click);
-    connect(popmenu->Help1, &QAction::triggered, this, &TStart::Help1Click);
-    connect(popmenu->Exit1, &QAction::triggered, this, &TStart::Exit1Click);
+    // Queued: a command runs from the event loop once the menu has closed, so
+    // an error it raises (a dropped connection) unwinds through no menu code.
+    const auto onItem = [this](QAction* item, void (TStart::*handler)()) {
+        connect(item, &QAction::triggered, this, handler, Qt::QueuedConnection);
+    };
+    onItem(popmenu->CheckNow1, &TStart::CheckNow1Click);
+    onItem(popmenu->MailSummary1, &TStart::MailSummary1Click);
+    onItem(popmenu->RunMailer1, &TStart::RunMailer1Click);
+    onItem(popmenu->Enabled, &TStart::enabledChanged);
+    onItem(popmenu->Options1, &TStart::Options1Click);
+    onItem(popmenu->Help1, &TStart::Help1Click);
+    onItem(popmenu->Exit1, &TStart::Exit1Click);
 
     // The tray icon takes the application's icon as it is now: the program
     // file's, until this window's first activation.

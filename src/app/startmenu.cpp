@@ -46,8 +46,8 @@ void TStart::Timer2Timer()
 
 void TStart::EnabledClick()
 {
-    // Toggles the check mark; the menu item's own trigger does the rest.
-    popmenu->Enabled->trigger();
+    popmenu->Enabled->setChecked(!popmenu->Enabled->isChecked());
+    enabledChanged();
 }
 
 void TStart::enabledChanged()

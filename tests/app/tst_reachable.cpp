@@ -61,7 +61,7 @@ void TestReachable::fallbackWhenNoNotificationArea()
     QToolButton* checkNow = window->findChild<QToolButton*>(QStringLiteral("CheckNow1Button"));
     QVERIFY(checkNow);
     QTest::mouseClick(checkNow, Qt::LeftButton);
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(window->statusText(), QStringLiteral("There is [ 1 ] mail waiting for you"));
     QVERIFY(window->isVisible());
 
@@ -69,7 +69,7 @@ void TestReachable::fallbackWhenNoNotificationArea()
     QVERIFY(enabled && enabled->isChecked());
     QTest::mouseClick(enabled, Qt::LeftButton);
     QVERIFY(!start.CheckEnabled());
-    QVERIFY(!start.Timer1->isActive());
+    QTRY_VERIFY(!start.Timer1->isActive());
 }
 
 void TestReachable::fallbackWhenTheIconIsRefused()

@@ -17,6 +17,16 @@
 #include <QTimer>
 #include <QtTest/QtTest>
 
+namespace {
+// Picks a menu item as the user does: its command runs from the event loop,
+// which this delivers now.
+void choose(QAction* item)
+{
+    item->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+} // namespace
+
 class TestTrayMenu : public QObject
 {
     Q_OBJECT
@@ -83,7 +93,7 @@ void TestTrayMenu::rightClickShowsTheMenu()
 
     // The menu's own item runs its handler.
     const int before = f.server.connectionCount();
-    f.start().popmenu->CheckNow1->trigger();
+    choose(f.start().popmenu->CheckNow1);
     QCOMPARE(f.server.connectionCount(), before + 1);
     QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("No new mails for : ann...")});
 }
@@ -106,7 +116,7 @@ void TestTrayMenu::enabledOffAndOn()
     TStart& start = f.start();
     const auto toggle = [&] {
         if (throughMenu)
-            start.popmenu->Enabled->trigger();
+            choose(start.popmenu->Enabled);
         else
             start.EnabledClick();
     };
@@ -197,7 +207,7 @@ void TestTrayMenu::pathStartsTheMailProgram()
     f.area.doubleClick();
     const QString longCommand = QStringLiteral("reader ") + QString(300, QLatin1Char('a'));
     f.form1().path->setText(longCommand);
-    f.start().popmenu->RunMailer1->trigger();
+    choose(f.start().popmenu->RunMailer1);
     QCOMPARE(f.launcher.programs, (QStringList{command, command, longCommand.left(255)}));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -206,10 +216,10 @@ void TestTrayMenu::helpAndExit()
 {
     AppFixture f;
     loginWith(f, 0);
-    f.start().popmenu->Help1->trigger();
+    choose(f.start().popmenu->Help1);
     QCOMPARE(f.launcher.help, (QList<QPair<QString, int>>{{QStringLiteral("Postlark.hlp"), 1}}));
     const int before = f.server.connectionCount();
-    f.start().popmenu->Exit1->trigger();
+    choose(f.start().popmenu->Exit1);
     QVERIFY(f.app().Terminated());
     QCOMPARE(f.server.connectionCount(), before);
 }
@@ -273,7 +283,7 @@ void TestTrayMenu::settingsWindow()
         timerRunningDuring = start.Timer1->isActive();
     };
     const int before = f.server.connectionCount();
-    start.popmenu->Options1->trigger();
+    choose(start.popmenu->Options1);
     QVERIFY(shown == &f.form1());
     QVERIFY(restoredDuring);
     QVERIFY(timerRunningDuring);
