@@ -1,0 +1,298 @@
+// Servers that stall, trickle, drop the line, send garbage or flood, met by
+// the program's own check and pop-up pass. For each: the event loop keeps
+// turning, the exchange ends (by its time-out or its bounds), the trace and
+// the tooltip tell what happened, every connection is closed (with QUIT where
+// the line still stood), the summary rows and the settings file stay as they
+// were, and the next check works.
+#include "appfixture.h"
+
+#include "app/start.h"
+#include "platform/guiapplication.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QCheckBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+namespace {
+
+const QString Greeting = QStringLiteral("S: +OK ready\n");
+const QString Login = QStringLiteral("C: USER ann\nS: +OK\nC: PASS secret\nS: +OK\n");
+const QString Quit = QStringLiteral("C: QUIT\nS: +OK bye\n");
+// The check that finds mail 3 new; the pass's connection comes after it.
+const QString CheckFindsThree = Greeting + Login + QStringLiteral("C: STAT\nS: +OK 3 300\n") + Quit;
+const QString PassUpToTop =
+    Greeting + Login + QStringLiteral("C: STAT\nS: +OK 3 300\nC: LIST 3\nS: +OK 3 100\nC: TOP 3 0\n");
+const QString ThreeWaiting = QStringLiteral("There are [ 3 ] mails waiting for you");
+
+QString failed(const QString& reason)
+{
+    return QStringLiteral("Mail check failed : ") + reason;
+}
+
+QList<QByteArray> mails(int count)
+{
+    QList<QByteArray> list;
+    for (int i = 1; i <= count; ++i)
+        list.append(
+            AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
+    return list;
+}
+
+QStringList rowTexts(const TSummary& summary)
+{
+    QStringList rows;
+    for (int i = 0; i < summary.ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = summary.ListView1->topLevelItem(i);
+        rows << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(u'|');
+    }
+    return rows;
+}
+
+bool hasControl(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestServerFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultyServer_data();
+    void faultyServer();
+    void garbageInHeaderLinesNeverReachesAWindow();
+    void floodedTopReplyIsAbandoned();
+};
+
+void TestServerFaults::faultyServer_data()
+{
+    QTest::addColumn<QStringList>("scripts"); // the connections that misbehave, in order
+    QTest::addColumn<QString>("traced");      // one trace text that tells what happened
+    QTest::addColumn<QString>("hint");        // the tooltip right after
+    QTest::addColumn<int>("quitOn");          // the connection (from 0) that gets QUIT; -1: none
+
+    // Stalls: a line begun and never ended, then silence.
+    QTest::newRow("stall in the greeting")
+        << QStringList{QStringLiteral("R: +OK rea\nSTALL\n")} << "> USER ann"
+        << failed("the server did not answer in time") << 0;
+    QTest::newRow("stall in the STAT reply")
+        << QStringList{Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3\nSTALL\n")} << "< +OK 3"
+        << failed("the server's answer was not understood") << 0;
+    QTest::newRow("stall in a TOP data line")
+        << QStringList{CheckFindsThree,
+                       PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nR: Subject: hal\nSTALL\n")}
+        << "-ERR Receive Timeout" << ThreeWaiting << 1;
+
+    // Trickles: one byte every few milliseconds, within and beyond the
+    // 30-tick time-out of a line.
+    QTest::newRow("trickle within the time-out")
+        << QStringList{QStringLiteral("SLOW 3: +OK POP3 server ready\n") + Login +
+                       QStringLiteral("C: STAT\nSLOW 3: +OK 3 300\n") + Quit}
+        << "< +OK 3 300" << ThreeWaiting << 0;
+    QTest::newRow("trickle beyond the time-out")
+        << QStringList{QStringLiteral("SLOW 25: +OK POP3 server ready\nSTALL\n")} << "> USER ann"
+        << failed("the server's answer was not understood") << 0;
+
+    // The line dropped while the client waits for each reply.
+    QTest::newRow("close during USER") << QStringList{Greeting + QStringLiteral("C: USER ann\nCLOSE\n")}
+                                       << "< " << failed("the server did not answer in time") << -1;
+    QTest::newRow("close during PASS")
+        << QStringList{Greeting + QStringLiteral("C: USER ann\nS: +OK\nC: PASS secret\nCLOSE\n")} << "< "
+        << failed("the server did not answer in time") << -1;
+    QTest::newRow("close during STAT") << QStringList{Greeting + Login + QStringLiteral("C: STAT\nCLOSE\n")}
+                                       << "< " << failed("the server did not answer in time") << -1;
+    QTest::newRow("reset during STAT") << QStringList{Greeting + Login + QStringLiteral("C: STAT\nABORT\n")}
+                                       << "< " << failed("the server did not answer in time") << -1;
+    QTest::newRow("close during LIST")
+        << QStringList{CheckFindsThree,
+                       Greeting + Login + QStringLiteral("C: STAT\nS: +OK 3 300\nC: LIST 3\nCLOSE\n")}
+        << "< " << ThreeWaiting << -1;
+    QTest::newRow("close during TOP")
+        << QStringList{CheckFindsThree, PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nCLOSE\n")}
+        << "-ERR Disconneced unexpectedly" << ThreeWaiting << -1;
+
+    // Odd bytes in status lines: a 1 MiB greeting, NUL, invalid UTF-8, bare CR.
+    QTest::newRow("1 MiB greeting") << QStringList{QStringLiteral("S: +OK ") + QString(1024 * 1024, u'x') +
+                                                   u'\n' + Login + QStringLiteral("C: STAT\nS: +OK 3 300\n") +
+                                                   Quit}
+                                    << "< +OK 3 300" << ThreeWaiting << 0;
+    QTest::newRow("NUL, invalid UTF-8 and bare CR in replies")
+        << QStringList{QStringLiteral("R: +OK \\x00\\xff\\xfe\\r\\n\n") +
+                       QStringLiteral("C: USER ann\nR: +OK a\\rb\\r\\n\nC: PASS secret\nS: +OK\nC: STAT\nR: "
+                                      "+OK 3\\x00 300\\r\\n\n") +
+                       Quit}
+        << QString::fromLatin1("< +OK ab") << ThreeWaiting << 0;
+
+    // A server that says "+OK" to everything, with numbers that mean nothing.
+    QTest::newRow("+OK to everything, garbage numbers")
+        << QStringList{QStringLiteral("S: +OK\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: +OK 3 "
+                                      "99999999999999999999\nC: *\nS: +OK\n"),
+                       QStringLiteral("S: +OK\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: +OK 3 -7\nC: LIST 3\nS: "
+                                      "+OK 4294967296 -1\nC: TOP 3 0\nS: +OK x\nS: .\nC: *\nS: +OK\n")}
+        << "< +OK 4294967296 -1" << ThreeWaiting << 1;
+}
+
+void TestServerFaults::faultyServer()
+{
+    QFETCH(QStringList, scripts);
+    QFETCH(QString, traced);
+    QFETCH(QString, hint);
+    QFETCH(int, quitOn);
+
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox(mails(2)));
+    TStart& start = f.start();
+    const QStringList rowsBefore = rowTexts(f.summary());
+    QCOMPARE(rowsBefore.size(), 2);
+    const QString settingsBefore = f.settingsText();
+    QVERIFY(!settingsBefore.isEmpty());
+
+    f.server.setMessages(mails(3));
+    for (const QString& script : scripts)
+        f.server.addScript(script);
+    const int first = f.server.connectionCount();
+
+    QStringList trace;
+    const TPop3Display traceToWindow = start.pop->OnDisplay;
+    start.pop->OnDisplay = [&trace, traceToWindow](QObject* sender, const QString& text) {
+        trace << text;
+        traceToWindow(sender, text);
+    };
+    int heartbeats = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&heartbeats] { ++heartbeats; });
+    heartbeat.start();
+
+    start.Timer1Timer();
+
+    heartbeat.stop();
+    QVERIFY2(heartbeats > 0, "the event loop stood still during the exchange");
+    QVERIFY2(trace.contains(traced), qPrintable(trace.join(QStringLiteral("\n"))));
+    QCOMPARE(start.Tray->Hint(), hint);
+    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(start.Timer1->isActive());
+    // Every line is closed, after QUIT where it still stood.
+    QTRY_COMPARE(f.server.openConnections(), 0);
+    // The client sent nothing the scripts did not expect (TOP for the mail
+    // the pass asked about, whatever LIST answered).
+    QVERIFY2(f.server.errors().isEmpty(), qPrintable(f.server.errors().join(u'\n')));
+    if (quitOn >= 0)
+        QCOMPARE(f.server.received(first + quitOn).value(f.server.received(first + quitOn).size() - 1),
+                 QByteArray("QUIT\r\n"));
+    // Nothing known before is lost; nothing is written to the settings.
+    QCOMPARE(rowTexts(f.summary()).mid(0, 2), rowsBefore);
+    QVERIFY(f.summary().RowCount() <= 3);
+    QCOMPARE(f.settingsText(), settingsBefore);
+    for (const QString& message : std::as_const(f.dialogs.messages))
+        QVERIFY2(!hasControl(message.simplified()), qPrintable(message));
+
+    // The next check, against a sound server, works.
+    start.pop->OnDisplay = traceToWindow;
+    start.Timer1Timer();
+    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    QCOMPARE(start.MailCount, 3);
+    QCOMPARE(start.Tray->Hint(), ThreeWaiting);
+    QCOMPARE(f.summary().RowCount(), 3);
+    QCOMPARE(rowTexts(f.summary()).mid(0, 2), rowsBefore);
+    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(0), QStringLiteral("3"));
+    QTRY_COMPARE(f.server.openConnections(), 0);
+}
+
+void TestServerFaults::garbageInHeaderLinesNeverReachesAWindow()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox(mails(2)));
+    f.dialogs.messages.clear();
+    f.server.setMessages(mails(3));
+    f.server.addScript(CheckFindsThree);
+    f.server.addScript(PassUpToTop + QStringLiteral("S: +OK\n") +
+                       QStringLiteral("R: From: A\\x00n\\x1b[31mn\\r\\n\n") +
+                       QStringLiteral("R: Subject: \\xff\\xfe\\xc3( bare\\rCR \\xe2\\x80\\xae") +
+                       QString(300, u'y') + QStringLiteral("\\r\\n\nS: \nS: .\n") + Quit);
+    f.start().Timer1Timer();
+
+    QCOMPARE(f.summary().RowCount(), 3);
+    const QTreeWidgetItem* row = f.summary().ListView1->topLevelItem(2);
+    QVERIFY2(!hasControl(row->text(1)), qPrintable(row->text(1)));
+    QVERIFY2(!hasControl(row->text(2)), qPrintable(row->text(2)));
+    QVERIFY(!row->text(2).contains(QChar(0x202e))); // no direction override reaches the list
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    const QString box = f.dialogs.messages.first();
+    for (const QString& line : box.split(QStringLiteral("\r\n")))
+        QVERIFY2(!hasControl(line), qPrintable(line));
+    QVERIFY(!box.contains(QChar(0x202e)));
+    QTRY_COMPARE(f.server.openConnections(), 0);
+    QVERIFY2(f.server.errors().isEmpty(), qPrintable(f.server.errors().join(u'\n')));
+}
+
+void TestServerFaults::floodedTopReplyIsAbandoned()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox(mails(2)));
+    TStart& start = f.start();
+    // Small bounds, so that the flood is abandoned in a moment; the
+    // program's own are far above any header.
+    start.pop->setReplyLimits(64 * 1024, 1000);
+    const QString settingsBefore = f.settingsText();
+    f.server.setMessages(mails(3));
+    f.server.addScript(CheckFindsThree);
+    f.server.addScript(PassUpToTop +
+                       QStringLiteral("S: +OK\nS: From: Flood\nFLOOD: X-Junk: aaaaaaaaaaaaaaaaaaaaaaaa\n"));
+    QStringList trace;
+    const TPop3Display traceToWindow = start.pop->OnDisplay;
+    start.pop->OnDisplay = [&trace, traceToWindow](QObject* sender, const QString& text) {
+        trace << text;
+        traceToWindow(sender, text);
+    };
+    int heartbeats = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&heartbeats] { ++heartbeats; });
+    heartbeat.start();
+
+    start.Timer1Timer();
+
+    QVERIFY(heartbeats > 0);
+    QVERIFY2(trace.contains(QStringLiteral("-ERR Reply too long")), qPrintable(trace.join(u'\n')));
+    QTRY_COMPARE(f.server.openConnections(), 0);
+    QCOMPARE(f.summary().RowCount(), 3);
+    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(1), QStringLiteral(" Flood"));
+    QCOMPARE(f.settingsText(), settingsBefore);
+
+    start.pop->OnDisplay = traceToWindow;
+    f.server.addMessage(AppFixture::mail(QStringLiteral("After"), QStringLiteral("the flood")));
+    start.Timer1Timer();
+    QVERIFY(!start.LastCheckFailed());
+    QCOMPARE(f.summary().RowCount(), 4);
+    QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), QStringLiteral(" the flood"));
+}
+
+int main(int argc, char** argv)
+{
+    // The program's own dispatch, so an error that escapes a tick goes to the
+    // default error handling as in the program.
+    TGuiApplication app(argc, argv);
+    TestServerFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_serverfaults.moc"
