@@ -76,6 +76,23 @@ expect_text() {
     done
 }
 
+# word_position IMAGE WORD: the centre of WORD in IMAGE, as "x y" pixels.
+word_position() {
+    convert "$1" -scale 300% -colorspace Gray -normalize "$work/ocr-words.png"
+    tesseract "$work/ocr-words.png" - tsv 2>/dev/null |
+        awk -F'\t' -v word="$2" 'tolower($12) == tolower(word) {
+            printf "%d %d\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3; found = 1; exit }
+            END { exit !found }'
+}
+
+# click_word WINDOW IMAGE WORD: clicks WORD of a screenshot of WINDOW.
+click_word() {
+    local position
+    position=$(word_position "$2" "$3") || fail "$(basename "$2") shows no \"$3\" to click"
+    # shellcheck disable=SC2086 # "x y"
+    xdotool mousemove --window "$1" $position click 1
+}
+
 shot() { import -window "$1" "$artifacts/$2"; }
 
 focus() { xdotool windowfocus --sync "$1"; }
@@ -246,8 +263,33 @@ shot "$settings" settings.png
 expect_text "$artifacts/settings.png" "check mails for every" "mins" "beep when mail arrives" \
     "pop up when mail arrives" "ask before popping more than one mail" "save my password" \
     "path of the mail software"
+
+# "Start Postlark when I log in": off at first; ticking it and OK writes the
+# autostart entry that starts the installed program, unticking removes it.
+autostart_entry="$HOME/.config/autostart/postlark.desktop"
+[[ ! -e $autostart_entry ]] || fail "the autostart entry exists before it was asked for"
+click_word "$settings" "$artifacts/settings.png" Start
+focus "$settings"
 xdotool key Return
 poll 10 bash -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" || fail "OK does not close the settings"
+poll 5 test -f "$autostart_entry" || fail "ticking \"Start Postlark when I log in\" writes no $autostart_entry"
+cp "$autostart_entry" "$artifacts/autostart-entry.txt"
+grep -q "^Exec=\"\{0,1\}$E2E_PROGRAM" "$autostart_entry" ||
+    fail "the autostart entry does not start the installed program: $(grep '^Exec' "$autostart_entry")"
+if command -v desktop-file-validate >/dev/null; then
+    findings=$(desktop-file-validate "$autostart_entry" 2>&1) || fail "the autostart entry is not valid: $findings"
+fi
+
+step="settings window, autostart off"
+menu_command s
+poll 10 first_window_titled Postlark >/dev/null || fail "\"&Settings...\" opens no window the second time"
+settings=$(first_window_titled Postlark)
+shot "$settings" settings-autostart-on.png
+click_word "$settings" "$artifacts/settings-autostart-on.png" Start
+focus "$settings"
+xdotool key Return
+poll 10 bash -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" || fail "OK does not close the settings"
+poll 5 bash -c "! test -e '$autostart_entry'" || fail "unticking leaves $autostart_entry"
 
 step="summary window"
 menu_command m
