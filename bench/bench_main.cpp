@@ -1,0 +1,233 @@
+// Postlark's benchmarks: prints one Markdown table of figures with their
+// goals. scripts/bench.sh builds it in Release and adds the figures of the
+// program running in a real tray.
+//
+//   postlark_bench [--checks N] [--passes R] [--pass-mails 10,100,1000]
+//                  [--rows 1000,10000,100000] [--only check,pass,summary]
+#include "checkbench.h"
+#include "passbench.h"
+#include "report.h"
+#include "summarybench.h"
+
+#include "dovecotfixture.h"
+#include "platform/guiapplication.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+QList<int> numbers(const QString& list)
+{
+    QList<int> values;
+    for (const QString& item : list.split(u',', Qt::SkipEmptyParts))
+        values << item.trimmed().toInt();
+    return values;
+}
+
+QByteArray sampleMail(int number)
+{
+    return "From: Sender " + QByteArray::number(number) + " <sender" + QByteArray::number(number) +
+           "@example.org>\nTo: Bench <bench@localhost>\nSubject: Benchmark mail number " +
+           QByteArray::number(number) + "\nDate: Sun, 20 Dec 2026 20:00:00 +0000\nMessage-ID: <" +
+           QByteArray::number(number) + "@bench.localhost>\n\nA short body of a mail.\n";
+}
+
+QString userFor(int mails)
+{
+    return QStringLiteral("pass%1").arg(mails);
+}
+
+// Full checks against the local Dovecot: the program's client and the floor,
+// taken in turns so that both see the same server.
+bool benchChecks(const Account& account, int checks, double& programMedian)
+{
+    CheckBench bench(account);
+    Samples program, floor;
+    for (int i = 0; i < checks + 20; ++i) {
+        std::int64_t a = 0, b = 0;
+        if (!bench.programCheck(a) || !bench.floorCheck(b)) {
+            std::fprintf(stderr, "bench: a check failed: %s\n", qPrintable(bench.lastError()));
+            return false;
+        }
+        if (i >= 20) { // the first ones warm the server's processes
+            program.add(a);
+            floor.add(b);
+        }
+    }
+    programMedian = program.median();
+    const QString n = QString::number(checks);
+    printRow(
+        QStringLiteral("Full check (connect, greeting, USER, PASS, STAT, QUIT), Postlark, %1 checks").arg(n),
+        QStringLiteral("median %1, p95 %2").arg(ms(program.median()), ms(program.p95())));
+    printRow(QStringLiteral("Full check, raw blocking socket floor, %1 checks").arg(n),
+             QStringLiteral("median %1, p95 %2").arg(ms(floor.median()), ms(floor.p95())));
+    const double ratio = program.median() / floor.median();
+    const double ratio95 = program.p95() / floor.p95();
+    printRow(QStringLiteral("Full check: Postlark / floor"),
+             QStringLiteral("%1x (median), %2x (p95)").arg(ratio, 0, 'f', 2).arg(ratio95, 0, 'f', 2),
+             QStringLiteral("within 1.2x"), verdictAtMost(ratio, 1.2));
+    return true;
+}
+
+// The pop-up pass over N mails against N single checks of the same mailbox.
+bool benchPasses(int port, const QList<int>& sizes, int passes)
+{
+    std::map<int, double> perMail;
+    for (const int mails : sizes) {
+        const Account account{port, userFor(mails), QStringLiteral("pw-") + userFor(mails)};
+        PassBench bench(account);
+        if (!bench.logIn()) {
+            std::fprintf(stderr, "bench: %s\n", qPrintable(bench.error()));
+            return false;
+        }
+        Samples pass;
+        for (int i = 0; i < passes; ++i) {
+            std::int64_t ns = 0;
+            int rows = 0;
+            if (!bench.pass(ns, rows)) {
+                std::fprintf(stderr, "bench: %s\n", qPrintable(bench.error()));
+                return false;
+            }
+            pass.add(ns);
+        }
+        CheckBench checks(account);
+        Samples nChecks;
+        for (int i = 0; i < passes; ++i) {
+            std::int64_t total = 0;
+            for (int m = 0; m < mails; ++m) {
+                std::int64_t ns = 0;
+                if (!checks.programCheck(ns)) {
+                    std::fprintf(stderr, "bench: a check failed: %s\n", qPrintable(checks.lastError()));
+                    return false;
+                }
+                total += ns;
+            }
+            nChecks.add(total);
+        }
+        perMail[mails] = pass.median() / mails;
+        const double ratio = pass.median() / nChecks.median();
+        printRow(QStringLiteral("Pop-up pass over %1 new mails (boxes, beeps off), median of %2")
+                     .arg(mails)
+                     .arg(passes),
+                 QStringLiteral("%1 in all, %2 per mail; %3 single checks: %4")
+                     .arg(ms(pass.median()), ms(pass.median() / mails), QString::number(mails),
+                          ms(nChecks.median())),
+                 QStringLiteral("within 1.3x of N checks"),
+                 QStringLiteral("%1x: ").arg(ratio, 0, 'f', 2) + verdictAtMost(ratio, 1.3));
+    }
+    if (perMail.size() >= 2) {
+        const double first = perMail.begin()->second;
+        const double last = perMail.rbegin()->second;
+        const double growth = last / first;
+        printRow(QStringLiteral("Pop-up pass: time per mail at %1 mails / at %2 mails")
+                     .arg(perMail.rbegin()->first)
+                     .arg(perMail.begin()->first),
+                 QStringLiteral("%1x").arg(growth, 0, 'f', 2), QStringLiteral("linear (about 1x)"),
+                 verdictAtMost(growth, 1.3));
+    }
+    return true;
+}
+
+void benchSummary(const QList<int>& rowCounts)
+{
+    QList<SummaryFigures> all;
+    for (const int rows : rowCounts) {
+        const SummaryFigures f = measureSummary(rows);
+        all << f;
+        printRow(QStringLiteral("AddMail of %1 rows into a sorted summary").arg(rows),
+                 QStringLiteral("%1 in all, %2 us per row, %3 comparisons per row")
+                     .arg(ms(f.addTotalMs * 1e6))
+                     .arg(f.addPerRowUs, 0, 'f', 1)
+                     .arg(double(f.addComparisons) / rows, 0, 'f', 1));
+        QStringList clicks;
+        double slowest = 0;
+        for (const double click : f.clickMs) {
+            clicks << QString::number(click, 'f', 1);
+            slowest = std::max(slowest, click);
+        }
+        const bool goalRows = rows == 10000;
+        printRow(QStringLiteral("Header click with %1 rows (columns No., From, Subject, Size; ms)").arg(rows),
+                 clicks.join(QStringLiteral(" / ")), goalRows ? QStringLiteral("under 100 ms") : QString(),
+                 goalRows ? verdictAtMost(slowest, 100) : QString());
+    }
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const SummaryFigures& a = all[i - 1];
+        const SummaryFigures& b = all[i];
+        auto slowest = [](const SummaryFigures& f) {
+            return *std::max_element(f.clickMs.begin(), f.clickMs.end());
+        };
+        const double n = double(b.rows) / a.rows;
+        const double nlogn = n * std::log(double(b.rows)) / std::log(double(a.rows));
+        const double clickGrowth = slowest(b) / slowest(a);
+        const double addGrowth = b.addTotalMs / a.addTotalMs;
+        printRow(QStringLiteral("Growth from %1 to %2 rows (n log n: %3x)")
+                     .arg(a.rows)
+                     .arg(b.rows)
+                     .arg(nlogn, 0, 'f', 1),
+                 QStringLiteral("click %1x, AddMail in all %2x")
+                     .arg(clickGrowth, 0, 'f', 1)
+                     .arg(addGrowth, 0, 'f', 1),
+                 QStringLiteral("n log n"), verdictAtMost(std::max(clickGrowth, addGrowth), nlogn * 1.5));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("checks"), QStringLiteral("Full checks to time."), QStringLiteral("n"),
+                      QStringLiteral("300")});
+    parser.addOption({QStringLiteral("passes"), QStringLiteral("Passes per mail count."), QStringLiteral("n"),
+                      QStringLiteral("3")});
+    parser.addOption({QStringLiteral("pass-mails"), QStringLiteral("Mail counts of the passes."),
+                      QStringLiteral("list"), QStringLiteral("10,100,1000")});
+    parser.addOption({QStringLiteral("rows"), QStringLiteral("Summary sizes."), QStringLiteral("list"),
+                      QStringLiteral("1000,10000,100000")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections: check, pass, summary."),
+                      QStringLiteral("list"), QStringLiteral("check,pass,summary")});
+    parser.addHelpOption();
+    parser.process(app);
+    const QStringList only = parser.value(QStringLiteral("only")).split(u',');
+    const QList<int> passMails = numbers(parser.value(QStringLiteral("pass-mails")));
+
+    if (only.contains(QStringLiteral("summary")))
+        benchSummary(numbers(parser.value(QStringLiteral("rows"))));
+
+    if (!only.contains(QStringLiteral("check")) && !only.contains(QStringLiteral("pass")))
+        return 0;
+    if (!DovecotFixture::isAvailable()) {
+        std::fprintf(stderr, "bench: /usr/sbin/dovecot is not installed\n");
+        return 1;
+    }
+    DovecotFixture dovecot;
+    dovecot.addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
+    for (const int mails : passMails)
+        dovecot.addUser(userFor(mails), QStringLiteral("pw-") + userFor(mails));
+    if (!dovecot.start()) {
+        std::fprintf(stderr, "bench: Dovecot did not start: %s\n", qPrintable(dovecot.errorString()));
+        return 1;
+    }
+    for (int i = 1; i <= 5; ++i)
+        dovecot.addMail(QStringLiteral("check"), sampleMail(i));
+    for (const int mails : passMails) {
+        for (int i = 1; i <= mails; ++i)
+            dovecot.addMail(userFor(mails), sampleMail(i));
+    }
+
+    double checkMedian = 0;
+    if (only.contains(QStringLiteral("check")) &&
+        !benchChecks({dovecot.port(), QStringLiteral("check"), QStringLiteral("pw-check")},
+                     parser.value(QStringLiteral("checks")).toInt(), checkMedian))
+        return 1;
+    if (only.contains(QStringLiteral("pass")) &&
+        !benchPasses(dovecot.port(), passMails, parser.value(QStringLiteral("passes")).toInt()))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,48 @@
+#include "checkbench.h"
+
+#include "rawpop3check.h"
+
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+
+#include <QElapsedTimer>
+
+CheckBench::CheckBench(const Account& account) : m_account(account), m_wait(new TWait) {}
+
+CheckBench::~CheckBench()
+{
+    delete m_wait;
+}
+
+bool CheckBench::programCheck(std::int64_t& nanoseconds)
+{
+    // A client per check, as cheap as the program's reuse of one: the client
+    // is created once in the program, so its construction stays outside.
+    TPop3Client pop;
+    pop.setWait(m_wait);
+    pop.setTimeOut(15);
+    pop.setHost(QStringLiteral("127.0.0.1:%1").arg(m_account.port));
+    pop.setUserName(m_account.user);
+    pop.setPassWord(m_account.password);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = pop.Connect() && pop.Stat();
+    pop.Quit();
+    nanoseconds = clock.nsecsElapsed();
+    if (!ok)
+        m_error = pop.ErrorMessage().isEmpty() ? pop.LastResponse() : pop.ErrorMessage();
+    return ok;
+}
+
+bool CheckBench::floorCheck(std::int64_t& nanoseconds)
+{
+    RawPop3Check raw("127.0.0.1", m_account.port, m_account.user.toStdString(),
+                     m_account.password.toStdString());
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = raw.run();
+    nanoseconds = clock.nsecsElapsed();
+    if (!ok)
+        m_error = QString::fromStdString(raw.error());
+    return ok;
+}

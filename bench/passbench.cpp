@@ -1,0 +1,71 @@
+#include "passbench.h"
+
+#include "fakebeeper.h"
+#include "fakedialogs.h"
+#include "fakelauncher.h"
+#include "fakenotificationarea.h"
+
+#include "app/start.h"
+#include "app/startup.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+PassBench::PassBench(const Account& account)
+    : m_account(account), m_dir(std::make_unique<QTemporaryDir>()),
+      m_dialogs(std::make_unique<FakeDialogs>()), m_beeper(std::make_unique<FakeBeeper>()),
+      m_launcher(std::make_unique<FakeLauncher>()), m_area(std::make_unique<FakeNotificationArea>())
+{
+}
+
+PassBench::~PassBench() = default;
+
+bool PassBench::logIn()
+{
+    m_startup = std::make_unique<Startup>(TServices{*m_dialogs, *m_beeper, *m_launcher, *m_area,
+                                                    m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
+    TStart& start = m_startup->start();
+    TForm1& options = m_startup->form1();
+    options.PopUpChkBox->setChecked(false);
+    options.Sound->setChecked(false);
+    options.ask->setChecked(false);
+    start.userid->setText(m_account.user);
+    start.password->setText(m_account.password);
+    start.Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_account.port));
+    start.FormActivate();
+    start.WMLoginRequest();
+    if (!start.LoggedIn()) {
+        m_error = QStringLiteral("login failed: ") + m_dialogs->messages.join(QStringLiteral("; "));
+        return false;
+    }
+    return true;
+}
+
+bool PassBench::pass(std::int64_t& nanoseconds, int& rows)
+{
+    TStart& start = m_startup->start();
+    TSummary& summary = m_startup->summary();
+    summary.Clear();
+    start.MailCount = m_startup->start().pop->MsgCount();
+    start.NextToPop = 1;
+    QElapsedTimer clock;
+    clock.start();
+    start.PopUpAllMails();
+    nanoseconds = clock.nsecsElapsed();
+    rows = summary.RowCount();
+    if (rows != start.MailCount) {
+        m_error = QStringLiteral("the pass listed %1 of %2 mails").arg(rows).arg(start.MailCount);
+        return false;
+    }
+    if (!m_dialogs->messages.isEmpty() || m_beeper->beeps != 0) {
+        m_error = QStringLiteral("the pass showed a box or beeped");
+        return false;
+    }
+    return true;
+}

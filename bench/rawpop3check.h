@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// The floor of one mail check: the same commands as the program's check
+// (greeting, USER, PASS, STAT, QUIT) over a blocking POSIX socket, with no
+// framework, no event loop and no parsing beyond the status character.
+class RawPop3Check
+{
+public:
+    RawPop3Check(std::string address, int port, std::string user, std::string password);
+
+    // One check; false with error() set when any step fails.
+    bool run();
+    const std::string& error() const { return m_error; }
+    // The STAT reply of the last check.
+    const std::string& statReply() const { return m_statReply; }
+
+private:
+    bool readLine(int fd, std::string& line);
+    bool command(int fd, const std::string& line, std::string* reply);
+
+    std::string m_address;
+    int m_port;
+    std::string m_user;
+    std::string m_password;
+    std::string m_buffer;
+    std::string m_error;
+    std::string m_statReply;
+};
