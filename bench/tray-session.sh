@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The program itself in a real tray (run inside an X server, e.g. xvfb-run,
+# by scripts/bench.sh): start-up time to the login window, and resident
+# memory, CPU time and wake-ups while it idles in the tray, with no mail and
+# with one mail waiting (the icon blinks). Prints Markdown table rows.
+#   tray-session.sh PROGRAM IDLE_SECONDS STARTS
+set -euo pipefail
+
+program=$1
+idle_seconds=$2
+starts=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+fixture="$(dirname "$here")/tests/scripts/dovecot-fixture.sh"
+work=$(mktemp -d -t postlark-bench.XXXXXX)
+chmod 711 "$work"
+pids=()
+
+stop_all() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    "$fixture" stop "$work/server" >/dev/null 2>&1 || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap stop_all EXIT
+
+die() {
+    echo "tray-session: $*" >&2
+    exit 1
+}
+
+poll() {
+    local limit=$(($1 * 20))
+    shift
+    local i
+    for ((i = 0; i < limit; i++)); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+login_window() { xdotool search --onlyvisible --name '^Postlark$' 2>/dev/null | head -1; }
+has_login_window() { [[ -n "$(login_window)" ]]; }
+now_ns() { date +%s%N; }
+
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
+pids+=($!)
+poll 30 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || die "trayer shows no panel"
+
+# A program of its own: home, runtime folder (the one-program-per-user lock)
+# and settings with pop-ups, beeps and the question off.
+prepare_home() {
+    local name=$1
+    mkdir -p "$work/$name/home" "$work/$name/run"
+    chmod 700 "$work/$name/run"
+}
+run_program() {
+    local name=$1
+    HOME="$work/$name/home" XDG_RUNTIME_DIR="$work/$name/run" "$program" >"$work/$name/log" 2>&1 &
+    pids+=($!)
+    echo $!
+}
+
+# Start-up to the login window on screen, with nothing stored.
+samples=()
+for ((i = 0; i < starts; i++)); do
+    prepare_home "start$i"
+    t0=$(now_ns)
+    pid=$(run_program "start$i")
+    until has_login_window; do
+        kill -0 "$pid" 2>/dev/null || die "the program ended before its login window showed"
+        (($(now_ns) - t0 < 20000000000)) || die "no login window within 20 s"
+    done
+    samples+=($((($(now_ns) - t0) / 1000)))
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    poll 10 bash -c '! xdotool search --onlyvisible --name "^Postlark$" >/dev/null' || die "the login window stays"
+done
+sorted=$(printf '%s\n' "${samples[@]}" | sort -n)
+median=$(sed -n "$(((starts + 1) / 2))p" <<<"$sorted")
+worst=$(tail -1 <<<"$sorted")
+awk -v n="$starts" -v m="$median" -v w="$worst" \
+    'BEGIN { printf "| Start-up to the login window on screen (Xvfb, %d starts) | median %.1f ms, slowest %.1f ms | | |\n", n, m / 1000, w / 1000 }'
+
+# The server: one empty mailbox, one with a mail waiting.
+printf 'idle:pw-idle\nblink:pw-blink\n' |
+    "$fixture" start "$work/server" --owner $$ --users-stdin >"$work/server.out"
+port=$(sed -n 's/^PORT=//p' "$work/server.out")
+printf 'From: Ann <ann@example.org>\nSubject: Waiting\n\nHello.\n' >"$work/mail"
+"$fixture" deliver "$work/server" blink "$work/mail" >/dev/null
+
+log_in() {
+    local name=$1 user=$2 password=$3 pid window
+    prepare_home "$name"
+    mkdir -p "$work/$name/home/.config/postlark/Software"
+    printf '[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"PopUp"="False"\n"Beep"="False"\n"AskMe"="False"\n' \
+        >"$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
+    chmod 600 "$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
+    pid=$(run_program "$name")
+    poll 20 has_login_window || die "$name: no login window"
+    window=$(login_window)
+    xdotool windowfocus --sync "$window"
+    xdotool type --delay 20 -- "$user"
+    xdotool key Tab
+    xdotool type --delay 20 -- "$password"
+    xdotool key Tab
+    xdotool type --delay 20 -- "127.0.0.1:$port"
+    xdotool key Return
+    poll 30 bash -c "! xwininfo -id $window 2>/dev/null | grep -q IsViewable" || die "$name: the login window stays"
+    echo "$pid"
+}
+
+# CPU time of all the program's threads, in nanoseconds.
+cpu_ns() {
+    local total=0 task
+    for task in /proc/$1/task/*/schedstat; do
+        total=$((total + $(cut -d' ' -f1 "$task")))
+    done
+    echo "$total"
+}
+# Context switches of all its threads: each voluntary one is a wake-up.
+switches() {
+    local total=0 task
+    for task in /proc/$1/task/*/status; do
+        total=$((total + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task")))
+    done
+    echo "$total"
+}
+rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+
+idle_pid=$(log_in idle idle pw-idle)
+blink_pid=$(log_in blink blink pw-blink)
+# Settled: the first check is over and the window is gone.
+sleep 5
+for pid in "$idle_pid" "$blink_pid"; do
+    kill -0 "$pid" || die "a program ended during its login"
+done
+cpu0_idle=$(cpu_ns "$idle_pid") sw0_idle=$(switches "$idle_pid")
+cpu0_blink=$(cpu_ns "$blink_pid") sw0_blink=$(switches "$blink_pid")
+sleep "$idle_seconds"
+cpu1_idle=$(cpu_ns "$idle_pid") sw1_idle=$(switches "$idle_pid")
+cpu1_blink=$(cpu_ns "$blink_pid") sw1_blink=$(switches "$blink_pid")
+
+report() {
+    local what=$1 pid=$2 cpu=$3 wakeups=$4
+    awk -v what="$what" -v s="$idle_seconds" -v rss="$(rss_kib "$pid")" -v cpu="$cpu" -v w="$wakeups" 'BEGIN {
+        mib = rss / 1024; per10 = cpu / 1e9 * 600 / s
+        printf "| Idle in the tray, %s, %d s: resident memory | %.1f MiB | under 30 MiB | %s |\n", what, s, mib,
+            mib < 30 ? "met" : sprintf("missed: %.1f MiB above", mib - 30)
+        printf "| Idle in the tray, %s, %d s: CPU time | %.3f s (%.3f s per 10 min) | under 0.1 s per 10 min | %s |\n",
+            what, s, cpu / 1e9, per10, per10 < 0.1 ? "met" : sprintf("missed: %.1fx the goal", per10 / 0.1)
+        printf "| Idle in the tray, %s, %d s: wake-ups (voluntary context switches, all threads) | %d (%.2f per second) | | |\n",
+            what, s, w, w / s
+    }'
+}
+report "no mail" "$idle_pid" $((cpu1_idle - cpu0_idle)) $((sw1_idle - sw0_idle))
+report "one mail waiting (blinking)" "$blink_pid" $((cpu1_blink - cpu0_blink)) $((sw1_blink - sw0_blink))
