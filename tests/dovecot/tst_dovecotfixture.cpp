@@ -29,6 +29,18 @@ public:
         return m_socket.readLine();
     }
 
+    // The data lines of a multi-line reply, up to the terminating ".".
+    QList<QByteArray> readDataLines()
+    {
+        QList<QByteArray> lines;
+        for (QByteArray line = readLine(); line != ".\r\n"; line = readLine()) {
+            if (line.startsWith("<no reply"))
+                return lines << line;
+            lines << line;
+        }
+        return lines;
+    }
+
     QByteArray ask(const QByteArray& command)
     {
         m_socket.write(command + "\r\n");
@@ -59,6 +71,7 @@ class TestDovecotFixture : public QObject
 private slots:
     void initTestCase();
     void greetsAndCountsMail();
+    void numbersMailsInTheOrderAdded();
     void deleteReachesTheMaildir();
     void refusesWrongLoginsWithoutGrowingPenalty();
     void servesImplicitTlsWithItsOwnCa();
@@ -72,6 +85,7 @@ void TestDovecotFixture::initTestCase()
 {
     m_dovecot.addUser(QStringLiteral("ann"), QStringLiteral("first secret"));
     m_dovecot.addUser(QStringLiteral("bob"), QStringLiteral("second"));
+    m_dovecot.addUser(QStringLiteral("cy"), QStringLiteral("third"));
     POSTLARK_START_DOVECOT(m_dovecot);
     QCOMPARE(m_dovecot.user(), QStringLiteral("ann"));
     QVERIFY(m_dovecot.port() != m_dovecot.tlsPort());
@@ -94,6 +108,30 @@ void TestDovecotFixture::greetsAndCountsMail()
     // Dovecot counts each LF as CR LF: 4 lines of the sample grow by 4 octets.
     const int size = int(sampleMail("one").size()) + 4;
     QCOMPARE(pop.ask("STAT"), QByteArray("+OK 2 " + QByteArray::number(2 * size) + "\r\n"));
+    QCOMPARE(pop.ask("QUIT"), QByteArray("+OK Logging out.\r\n"));
+}
+
+void TestDovecotFixture::numbersMailsInTheOrderAdded()
+{
+    // The server by itself numbers new mails by their file names, which for
+    // mails added within one millisecond do not sort in the order they came.
+    constexpr int mails = 12;
+    for (int n = 1; n <= mails; ++n)
+        QVERIFY2(
+            !m_dovecot.addMail(QStringLiteral("cy"), sampleMail("mail " + QByteArray::number(n))).isEmpty(),
+            qPrintable(m_dovecot.errorString()));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_dovecot.port());
+    QVERIFY(socket.waitForConnected(lineTimeoutMs));
+    Conversation pop(socket);
+    QVERIFY(pop.readLine().startsWith("+OK"));
+    QCOMPARE(pop.ask("USER cy"), QByteArray("+OK\r\n"));
+    QCOMPARE(pop.ask("PASS third"), QByteArray("+OK Logged in.\r\n"));
+    for (int n = 1; n <= mails; ++n) {
+        QCOMPARE(pop.ask("TOP " + QByteArray::number(n) + " 0"), QByteArray("+OK\r\n"));
+        QVERIFY(pop.readDataLines().contains("Subject: mail " + QByteArray::number(n) + "\r\n"));
+    }
     QCOMPARE(pop.ask("QUIT"), QByteArray("+OK Logging out.\r\n"));
 }
 

@@ -11,7 +11,10 @@
 #       crashed test leaves no server behind. --users-stdin reads one
 #       USER:PASSWORD a line from standard input. Without users: tester:secret.
 #   dovecot-fixture.sh deliver DIR USER FILE
-#       Puts FILE into USER's Maildir/new/; the server sees it at the next login.
+#       Puts FILE into USER's Maildir/new/ and has the server number it at
+#       once, so that mails are numbered in the order they were delivered.
+#   dovecot-fixture.sh sync DIR USER
+#       Has the server number the mails that were put into USER's Maildir.
 #   dovecot-fixture.sh stop DIR
 #       Stops the server recorded in DIR/fixture.env, by its PID.
 #
@@ -31,6 +34,7 @@ die() {
 usage() {
     echo "usage: $0 start DIR [--owner PID] [--users-stdin] [USER:PASSWORD ...]" >&2
     echo "       $0 deliver DIR USER FILE" >&2
+    echo "       $0 sync DIR USER" >&2
     echo "       $0 stop DIR" >&2
     exit 2
 }
@@ -318,14 +322,29 @@ deliver() {
     [[ -e $dir/fixture.env ]] || die "no fixture runs in $dir"
     maildir=$(env_value "$dir" "MAILDIR_$user")
     [[ -n $maildir ]] || die "no user '$user' in $dir"
-    local name
-    name="$(date +%s).M$(date +%N | cut -c1-6)P$$R$RANDOM.postlark-fixture"
+    # One reading of the clock: seconds and microseconds from two readings
+    # can straddle a second and sort a later mail first.
+    local now name
+    now=$(date +%s.%N)
+    name="${now%.*}.M${now:${#now}-9:6}P$$R$RANDOM.postlark-fixture"
     # Written under tmp/ and renamed, so the server never sees half a mail.
     cp "$file" "$maildir/tmp/$name"
     # As root, the server reads mail as another user.
     chmod 644 "$maildir/tmp/$name"
     mv "$maildir/tmp/$name" "$maildir/new/$name"
+    sync_mailbox "$dir" "$user"
     echo "$maildir/new/$name"
+}
+
+# The server numbers new mails in the order it happens to read the directory
+# at the next login, not in the order they came. Looking at the mailbox now
+# numbers each mail as it comes.
+sync_mailbox() {
+    [[ $# -eq 2 ]] || usage
+    local dir=$1 user=$2
+    [[ -e $dir/fixture.env ]] || die "no fixture runs in $dir"
+    doveadm -c "$dir/dovecot.conf" mailbox status -u "$user" messages INBOX >/dev/null ||
+        die "the server cannot number the mails of '$user'"
 }
 
 stop() {
@@ -355,6 +374,7 @@ shift
 case $command in
 start) start "$@" ;;
 deliver) deliver "$@" ;;
+sync) sync_mailbox "$@" ;;
 stop) stop "$@" ;;
 *) usage ;;
 esac

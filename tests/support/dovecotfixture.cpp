@@ -161,7 +161,7 @@ QString DovecotFixture::addMail(const QString& user, const QByteArray& rawMessag
                              .arg(now.toSecsSinceEpoch())
                              .arg(now.time().msec() * 1000)
                              .arg(QCoreApplication::applicationPid())
-                             .arg(++m_mailSerial);
+                             .arg(++m_mailSerial, 6, 10, QLatin1Char('0'));
     // Written under tmp/ and renamed, so the server never reads half a mail.
     const QString temporary = base + QStringLiteral("/tmp/") + name;
     const QString target = base + QStringLiteral("/new/") + name;
@@ -178,6 +178,9 @@ QString DovecotFixture::addMail(const QString& user, const QByteArray& rawMessag
         m_error = QStringLiteral("cannot move %1 into new/").arg(temporary);
         return {};
     }
+    // Numbered now, so that mails keep the order in which the test added them.
+    if (m_running && !runScript({QStringLiteral("sync"), directory(), user}, {}, nullptr, &m_error))
+        return {};
     return target;
 }
 

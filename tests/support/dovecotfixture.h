@@ -44,8 +44,9 @@ public:
     QString password() const;
 
     // Puts a mail (the raw message text, as the server shall hand it out) into
-    // the user's Maildir/new/ under a unique name; the server sees it at the
-    // next login. Returns the file's path, empty on failure.
+    // the user's Maildir/new/ under a unique name and has the server number it
+    // at once: mails are numbered in the order they were added. Returns the
+    // file's path, empty on failure (see errorString()).
     QString addMail(const QString& user, const QByteArray& rawMessageText);
     // Mails the server holds for the user (new/ and cur/): a DELE followed by
     // QUIT lowers it.
