@@ -135,6 +135,9 @@ public:
     // The window shown instead of the tray icon when there is no
     // notification area; null until it is needed.
     TFallbackWindow* FallbackWindow() const { return m_fallback; }
+    // How often the icon is tried again while the fallback window shows.
+    static constexpr int TrayRetryInterval = 10000;
+    QTimer* TrayRetryTimer() const { return m_trayRetry; }
 
     // Shows the settings and summary windows modally; tests replace it.
     std::function<void(QDialog& window)> ShowModal;
@@ -155,6 +158,7 @@ private:
     void setTrayActive(bool active);
     void minimizeToTray();
     void showTrayFallbackIfNeeded();
+    void retryTrayIcon();
     void messageWithoutTray(const QString& text);
     void showNothingNew();
     void enabledChanged();
@@ -171,6 +175,8 @@ private:
     TSummary* m_summary = nullptr;
     TSettings* m_settings = nullptr;
     TFallbackWindow* m_fallback = nullptr;
+    // While the fallback window stands in for the icon: tries the icon again.
+    QTimer* m_trayRetry = nullptr;
 
     THeaderCapture m_capture;
     bool m_exchangeRunning = false;

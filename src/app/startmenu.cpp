@@ -165,14 +165,34 @@ void TStart::showTrayFallbackIfNeeded()
     if (!m_application.IsMinimized() || iconShown) {
         if (m_fallback)
             m_fallback->hide();
+        if (m_trayRetry)
+            m_trayRetry->stop();
         return;
     }
     if (!m_fallback) {
         m_fallback = new TFallbackWindow(*popmenu, this);
         m_fallback->setWindowIcon(Tray->Icon());
+        m_trayRetry = new QTimer(this);
+        m_trayRetry->setInterval(TrayRetryInterval);
+        connect(m_trayRetry, &QTimer::timeout, this, &TStart::retryTrayIcon);
     }
     m_fallback->setStatusText(Tray->Hint().isEmpty() ? m_application.Title() : Tray->Hint());
     m_fallback->show();
+    // The desktop's panel may come later (a program started at login).
+    if (!m_trayRetry->isActive())
+        m_trayRetry->start();
+}
+
+void TStart::retryTrayIcon()
+{
+    // Re-activating while minimised adds the icon if the desktop now takes it.
+    try {
+        if (m_application.IsMinimized())
+            Tray->setActive(true);
+    } catch (const EOutOfResources&) {
+        // Still refused: the fallback window stays and this tries again.
+    }
+    showTrayFallbackIfNeeded();
 }
 
 void TStart::messageWithoutTray(const QString& text)

@@ -123,6 +123,10 @@ void TTrayIcon::setTip(const QString& tip)
 
 void TTrayIcon::AddIcon()
 {
+    // A session's panel may start after the program: the area offered later
+    // is used from the next add on.
+    if (!m_newShell)
+        m_newShell = m_area.IsAvailable();
     if (!(m_active && m_newShell && m_needAdd))
         return;
     if (!m_area.Add(m_iconData))

@@ -27,6 +27,7 @@ private slots:
     void fallbackWhenNoNotificationArea();
     void fallbackWhenTheIconIsRefused();
     void closingTheFallbackOnlyMinimisesIt();
+    void iconComesWhenTheAreaComesLater();
     void bringForward();
     void secondInstanceHandsOver();
     void unsafeDirectoryIsNotUsed();
@@ -103,6 +104,32 @@ void TestReachable::closingTheFallbackOnlyMinimisesIt()
     QVERIFY(window->isVisible());
     QVERIFY(window->isMinimized());
     QVERIFY(!f.app().Terminated());
+}
+
+void TestReachable::iconComesWhenTheAreaComesLater()
+{
+    AppFixture f;
+    f.area.available = false;
+    f.create();
+    TStart& start = f.start();
+    QVERIFY(f.loginToMailbox());
+    QVERIFY(start.FallbackWindow()->isVisible());
+    QTimer* retry = start.TrayRetryTimer();
+    QVERIFY(retry && retry->isActive());
+    retry->setInterval(AppFixture::TickMs);
+    QSignalSpy tries(retry, &QTimer::timeout);
+
+    // Nothing yet: the window stays and so does the retry.
+    QVERIFY(tries.wait());
+    QVERIFY(f.area.calls.isEmpty());
+    QVERIFY(start.FallbackWindow()->isVisible());
+
+    // The panel has come: the icon shows with the current tooltip, the window goes.
+    f.area.available = true;
+    QTRY_VERIFY(f.area.shown);
+    QCOMPARE(f.area.shownTip, QStringLiteral("No mails waiting"));
+    QVERIFY(!start.FallbackWindow()->isVisible());
+    QVERIFY(!retry->isActive());
 }
 
 void TestReachable::bringForward()
