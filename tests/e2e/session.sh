@@ -57,9 +57,16 @@ first_window_titled() {
 }
 
 # The text in a screenshot, as OCR reads it: lower case, blanks squeezed.
+# Two readings, since neither reads every window well: a smooth grey one
+# (light backgrounds such as the tooltip's) and a black-and-white one that
+# drops the frames of fields.
 read_text() {
-    convert "$1" -scale 300% -colorspace Gray -normalize "$work/ocr.png"
-    tesseract "$work/ocr.png" - 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \t'
+    {
+        convert "$1" -scale 300% -colorspace Gray -normalize "$work/ocr.png"
+        tesseract "$work/ocr.png" - 2>/dev/null
+        convert "$1" -resize 300% -colorspace Gray -threshold 60% "$work/ocr.png"
+        tesseract "$work/ocr.png" - --psm 11 2>/dev/null
+    } | tr '[:upper:]' '[:lower:]' | tr -s ' \t'
 }
 
 expect_text() {
@@ -104,9 +111,17 @@ export HOME="$work/home"
 mkdir -p "$HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
-trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
-trayer_pid=$!
-poll 30 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "trayer shows no panel"
+panel_shown() { xwininfo -root -tree | grep -q '"panel"'; }
+for attempt in 1 2 3; do
+    trayer --edge top --align right --widthtype pixel --width 200 --height 32 >>"$work/trayer.log" 2>&1 &
+    trayer_pid=$!
+    poll 10 panel_shown && break
+    # Now and then trayer starts without a panel: a fresh one does not.
+    log "trayer showed no panel (attempt $attempt); starting it again"
+    kill "$trayer_pid" 2>/dev/null || true
+    wait "$trayer_pid" 2>/dev/null || true
+done
+panel_shown || fail "trayer shows no panel: $(cat "$work/trayer.log")"
 
 step="login window"
 "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
@@ -114,6 +129,7 @@ program_pid=$!
 poll 20 first_window_titled Postlark >/dev/null || fail "no login window titled \"Postlark\""
 login=$(first_window_titled Postlark)
 shot "$login" login.png
+expect_text "$artifacts/login.png" "user id" "password" "pop server address" "ok" "cancel"
 log "login window $login is up"
 
 step="typing the account"
@@ -123,9 +139,12 @@ xdotool key Tab
 xdotool type --delay 30 -- "$E2E_PASSWORD"
 xdotool key Tab
 xdotool type --delay 30 -- "$E2E_ADDRESS"
+# The text cursor beside a digit misleads the OCR: the focus goes back to the
+# password for the picture, and Enter still presses the default button.
+xdotool key shift+Tab
 shot "$login" login-filled.png
 # The whole address must be seen in its field, not a scrolled part of it.
-expect_text "$artifacts/login-filled.png" "user id" "password" "pop server address" "$E2E_ADDRESS"
+expect_text "$artifacts/login-filled.png" "pop server address" "$E2E_ADDRESS"
 xdotool key Return
 
 # ---- The first check finds the demo's three mails: the question whether to
