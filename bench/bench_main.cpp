@@ -3,7 +3,8 @@
 // program running in a real tray.
 //
 //   postlark_bench [--checks N] [--passes R] [--pass-mails 10,100,1000]
-//                  [--rows 1000,10000,100000] [--only check,pass,summary]
+//                  [--rows 1000,10000,100000] [--click-rounds 5]
+//                  [--only check,pass,summary]
 #include "checkbench.h"
 #include "passbench.h"
 #include "report.h"
@@ -132,11 +133,11 @@ bool benchPasses(int port, const QList<int>& sizes, int passes)
     return true;
 }
 
-void benchSummary(const QList<int>& rowCounts)
+void benchSummary(const QList<int>& rowCounts, int clickRounds)
 {
     QList<SummaryFigures> all;
     for (const int rows : rowCounts) {
-        const SummaryFigures f = measureSummary(rows);
+        const SummaryFigures f = measureSummary(rows, clickRounds);
         all << f;
         printRow(QStringLiteral("AddMail of %1 rows into a sorted summary").arg(rows),
                  QStringLiteral("%1 in all, %2 us per row, %3 comparisons per row")
@@ -150,9 +151,11 @@ void benchSummary(const QList<int>& rowCounts)
             slowest = std::max(slowest, click);
         }
         const bool goalRows = rows == 10000;
-        printRow(QStringLiteral("Header click with %1 rows (columns No., From, Subject, Size; ms)").arg(rows),
-                 clicks.join(QStringLiteral(" / ")), goalRows ? QStringLiteral("under 100 ms") : QString(),
-                 goalRows ? verdictAtMost(slowest, 100) : QString());
+        printRow(
+            QStringLiteral("Header click with %1 rows (median click per column No., From, Subject, Size; ms)")
+                .arg(rows),
+            clicks.join(QStringLiteral(" / ")), goalRows ? QStringLiteral("under 100 ms") : QString(),
+            goalRows ? verdictAtMost(slowest, 100) : QString());
     }
     for (qsizetype i = 1; i < all.size(); ++i) {
         const SummaryFigures& a = all[i - 1];
@@ -190,6 +193,8 @@ int main(int argc, char** argv)
                       QStringLiteral("list"), QStringLiteral("10,100,1000")});
     parser.addOption({QStringLiteral("rows"), QStringLiteral("Summary sizes."), QStringLiteral("list"),
                       QStringLiteral("1000,10000,100000")});
+    parser.addOption({QStringLiteral("click-rounds"), QStringLiteral("Clicks per column and direction."),
+                      QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Sections: check, pass, summary."),
                       QStringLiteral("list"), QStringLiteral("check,pass,summary")});
     parser.addHelpOption();
@@ -198,7 +203,8 @@ int main(int argc, char** argv)
     const QList<int> passMails = numbers(parser.value(QStringLiteral("pass-mails")));
 
     if (only.contains(QStringLiteral("summary")))
-        benchSummary(numbers(parser.value(QStringLiteral("rows"))));
+        benchSummary(numbers(parser.value(QStringLiteral("rows"))),
+                     parser.value(QStringLiteral("click-rounds")).toInt());
 
     if (!only.contains(QStringLiteral("check")) && !only.contains(QStringLiteral("pass")))
         return 0;

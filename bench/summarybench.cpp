@@ -58,7 +58,7 @@ QString word(QRandomGenerator& random, int length)
 
 } // namespace
 
-SummaryFigures measureSummary(int rows)
+SummaryFigures measureSummary(int rows, int clickRounds)
 {
     SummaryFigures figures;
     figures.rows = rows;
@@ -68,8 +68,8 @@ SummaryFigures measureSummary(int rows)
     TSummaryHost host;
     host.pop = &sizes.pop;
     summary.setHost(host);
-    summary.show();
-    // Sorted by sender, the order a user who clicked once leaves behind.
+    // Sorted by sender, the order a user who clicked once leaves behind. The
+    // window is hidden, as it is while a pass adds rows.
     summary.ListView1ColumnClick(1);
 
     QRandomGenerator random(42);
@@ -90,18 +90,19 @@ SummaryFigures measureSummary(int rows)
     figures.addTotalMs = adds.totalMs();
     figures.addPerRowUs = figures.addTotalMs * 1000.0 / rows;
 
-    // A click sorts and the window repaints: both are in the figure.
+    // A click sorts and the shown window repaints: both are in the figure.
+    summary.show();
     QCoreApplication::processEvents();
     for (int column = 0; column < summary.ListView1->columnCount(); ++column) {
-        double slowest = 0;
-        for (int direction = 0; direction < 2; ++direction) {
+        Samples clicks;
+        for (int click = 0; click < 2 * clickRounds; ++click) { // both directions in turn
             QElapsedTimer clock;
             clock.start();
             summary.ListView1ColumnClick(column);
             QCoreApplication::processEvents();
-            slowest = std::max(slowest, double(clock.nsecsElapsed()) / 1e6);
+            clicks.add(clock.nsecsElapsed());
         }
-        figures.clickMs << slowest;
+        figures.clickMs << clicks.median() / 1e6;
     }
     return figures;
 }

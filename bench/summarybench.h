@@ -15,4 +15,5 @@ struct SummaryFigures
     quint64 addComparisons = 0;
 };
 
-SummaryFigures measureSummary(int rows);
+// clickRounds: clicks per column and direction.
+SummaryFigures measureSummary(int rows, int clickRounds);
