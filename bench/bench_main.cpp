@@ -77,7 +77,7 @@ bool benchChecks(const Account& account, int checks, double& programMedian)
 // The pop-up pass over N mails against N single checks of the same mailbox.
 bool benchPasses(int port, const QList<int>& sizes, int passes)
 {
-    std::map<int, double> perMail;
+    std::map<int, double> perMail, perCheck;
     for (const int mails : sizes) {
         const Account account{port, userFor(mails), QStringLiteral("pw-") + userFor(mails)};
         PassBench bench(account);
@@ -110,6 +110,7 @@ bool benchPasses(int port, const QList<int>& sizes, int passes)
             nChecks.add(total);
         }
         perMail[mails] = pass.median() / mails;
+        perCheck[mails] = nChecks.median() / mails;
         const double ratio = pass.median() / nChecks.median();
         printRow(QStringLiteral("Pop-up pass over %1 new mails (boxes, beeps off), median of %2")
                      .arg(mails)
@@ -121,14 +122,17 @@ bool benchPasses(int port, const QList<int>& sizes, int passes)
                  QStringLiteral("%1x: ").arg(ratio, 0, 'f', 2) + verdictAtMost(ratio, 1.3));
     }
     if (perMail.size() >= 2) {
-        const double first = perMail.begin()->second;
-        const double last = perMail.rbegin()->second;
-        const double growth = last / first;
-        printRow(QStringLiteral("Pop-up pass: time per mail at %1 mails / at %2 mails")
-                     .arg(perMail.rbegin()->first)
-                     .arg(perMail.begin()->first),
-                 QStringLiteral("%1x").arg(growth, 0, 'f', 2), QStringLiteral("linear (about 1x)"),
-                 verdictAtMost(growth, 1.3));
+        // The server's own cost of a login grows with the mailbox: the pass
+        // is linear when its time per mail grows no more than a check's.
+        const int small = perMail.begin()->first, large = perMail.rbegin()->first;
+        const double growth = perMail[large] / perMail[small];
+        const double serverGrowth = perCheck[large] / perCheck[small];
+        printRow(QStringLiteral("Pop-up pass: time per mail at %1 mails / at %2 mails").arg(large).arg(small),
+                 QStringLiteral("%1x; a single check on the same mailboxes: %2x; the pass's own growth: %3x")
+                     .arg(growth, 0, 'f', 2)
+                     .arg(serverGrowth, 0, 'f', 2)
+                     .arg(growth / serverGrowth, 0, 'f', 2),
+                 QStringLiteral("linear (own growth about 1x)"), verdictAtMost(growth / serverGrowth, 1.3));
     }
     return true;
 }
