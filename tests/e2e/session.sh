@@ -261,7 +261,11 @@ menu_shown() {
 menu_command() {
     xdotool mousemove "$icon_x" "$icon_y" click 3
     poll 5 menu_shown || fail "right click shows no tray menu"
-    import -window root "$artifacts/menu-screen.png"
+    if [[ ! -e $artifacts/tray-menu.png ]]; then
+        import -window root -crop 320x200+704+0 "$artifacts/tray-menu.png"
+        expect_text "$artifacts/tray-menu.png" "check now" "mail summary" "run messenger" "enabled" \
+            "settings" "help" "exit"
+    fi
     xdotool key "$@"
 }
 
