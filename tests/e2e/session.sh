@@ -163,7 +163,8 @@ fi
 
 step="pop-ups"
 senders=("ann example" "rgen m" "bob example")
-subjects=("welcome to the postlark demo" "und birnen" "lunch on friday")
+# Decoded words: the raw header holds neither "rgen m" nor "pfel".
+subjects=("welcome to the postlark demo" "pfel und birnen" "lunch on friday")
 for i in 0 1 2; do
     poll 20 first_window_titled Postlark "$login" >/dev/null || fail "pop-up $((i + 1)) did not appear"
     box=$(first_window_titled Postlark "$login")
@@ -323,7 +324,7 @@ summary=$(xdotool search --onlyvisible --name '^Summary of Mails' | head -1)
 [[ "$(xdotool getwindowname "$summary")" == "$summary_title" ]] ||
     fail "the summary's caption is \"$(xdotool getwindowname "$summary")\""
 shot "$summary" summary.png
-expect_text "$artifacts/summary.png" "from" "subject" "ann example" "lunch on friday"
+expect_text "$artifacts/summary.png" "from" "subject" "size" "ann example" "rgen m" "pfel und birnen" "lunch on friday"
 focus "$summary"
 xdotool key Escape
 poll 10 bash -c "! xwininfo -id $summary 2>/dev/null | grep -q IsViewable" || fail "Escape does not close the summary"
