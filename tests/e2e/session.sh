@@ -7,6 +7,9 @@
 set -euo pipefail
 
 artifacts=$E2E_ARTIFACTS
+# Small pictures: one thread reads them faster than several that wait for
+# each other on a busy machine.
+export OMP_THREAD_LIMIT=1
 work=$E2E_WORK
 step="start"
 program_pid=""
