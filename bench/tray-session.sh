@@ -3,12 +3,15 @@
 # by scripts/bench.sh): start-up time to the login window, and resident
 # memory, CPU time and wake-ups while it idles in the tray, with no mail and
 # with one mail waiting (the icon blinks). Prints Markdown table rows.
-#   tray-session.sh PROGRAM IDLE_SECONDS STARTS
+# A bare Qt tray program (FLOOR, bench/trayfloor.cpp) idles beside it, idle
+# and blinking, for the floor of those figures.
+#   tray-session.sh PROGRAM IDLE_SECONDS STARTS FLOOR
 set -euo pipefail
 
 program=$1
 idle_seconds=$2
 starts=$3
+floor=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fixture="$(dirname "$here")/tests/scripts/dovecot-fixture.sh"
 work=$(mktemp -d -t postlark-bench.XXXXXX)
@@ -133,28 +136,43 @@ rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
 idle_pid=$(log_in idle idle pw-idle)
 blink_pid=$(log_in blink blink pw-blink)
+"$floor" >/dev/null 2>&1 &
+floor_idle_pid=$!
+pids+=($!)
+"$floor" --blink >/dev/null 2>&1 &
+floor_blink_pid=$!
+pids+=($!)
 # Settled: the first check is over and the window is gone.
 sleep 5
-for pid in "$idle_pid" "$blink_pid"; do
-    kill -0 "$pid" || die "a program ended during its login"
+all=("$idle_pid" "$blink_pid" "$floor_idle_pid" "$floor_blink_pid")
+declare -A cpu0 sw0
+for pid in "${all[@]}"; do
+    kill -0 "$pid" || die "a program ended during its start"
+    cpu0[$pid]=$(cpu_ns "$pid")
+    sw0[$pid]=$(switches "$pid")
 done
-cpu0_idle=$(cpu_ns "$idle_pid") sw0_idle=$(switches "$idle_pid")
-cpu0_blink=$(cpu_ns "$blink_pid") sw0_blink=$(switches "$blink_pid")
 sleep "$idle_seconds"
-cpu1_idle=$(cpu_ns "$idle_pid") sw1_idle=$(switches "$idle_pid")
-cpu1_blink=$(cpu_ns "$blink_pid") sw1_blink=$(switches "$blink_pid")
 
+# Rows of one program; a floor program gets no goal.
 report() {
-    local what=$1 pid=$2 cpu=$3 wakeups=$4
-    awk -v what="$what" -v s="$idle_seconds" -v rss="$(rss_kib "$pid")" -v cpu="$cpu" -v w="$wakeups" 'BEGIN {
+    local what=$1 pid=$2 cpu=$3 wakeups=$4 judged=$5
+    awk -v what="$what" -v s="$idle_seconds" -v rss="$(rss_kib "$pid")" -v cpu="$cpu" -v w="$wakeups" \
+        -v judged="$judged" 'BEGIN {
         mib = rss / 1024; per10 = cpu / 1e9 * 600 / s
-        printf "| Idle in the tray, %s, %d s: resident memory | %.1f MiB | under 30 MiB | %s |\n", what, s, mib,
-            mib < 30 ? "met" : sprintf("missed: %.1f MiB above", mib - 30)
-        printf "| Idle in the tray, %s, %d s: CPU time | %.3f s (%.3f s per 10 min) | under 0.1 s per 10 min | %s |\n",
-            what, s, cpu / 1e9, per10, per10 < 0.1 ? "met" : sprintf("missed: %.1fx the goal", per10 / 0.1)
+        printf "| Idle in the tray, %s, %d s: resident memory | %.1f MiB | %s | %s |\n", what, s, mib,
+            judged ? "under 30 MiB" : "", !judged ? "" : mib < 30 ? "met" : sprintf("missed: %.1f MiB above", mib - 30)
+        printf "| Idle in the tray, %s, %d s: CPU time | %.3f s (%.3f s per 10 min) | %s | %s |\n",
+            what, s, cpu / 1e9, per10, judged ? "under 0.1 s per 10 min" : "",
+            !judged ? "" : per10 < 0.1 ? "met" : sprintf("missed: %.1fx the goal", per10 / 0.1)
         printf "| Idle in the tray, %s, %d s: wake-ups (voluntary context switches, all threads) | %d (%.2f per second) | | |\n",
             what, s, w, w / s
     }'
 }
-report "no mail" "$idle_pid" $((cpu1_idle - cpu0_idle)) $((sw1_idle - sw0_idle))
-report "one mail waiting (blinking)" "$blink_pid" $((cpu1_blink - cpu0_blink)) $((sw1_blink - sw0_blink))
+measured() {
+    local what=$1 pid=$2 judged=$3
+    report "$what" "$pid" $(($(cpu_ns "$pid") - cpu0[$pid])) $(($(switches "$pid") - sw0[$pid])) "$judged"
+}
+measured "no mail" "$idle_pid" 1
+measured "one mail waiting (blinking)" "$blink_pid" 1
+measured "floor: a bare Qt tray program" "$floor_idle_pid" 0
+measured "floor: a bare Qt tray program blinking every 750 ms" "$floor_blink_pid" 0

@@ -21,7 +21,7 @@ read -r -a bench_args <<<"${POSTLARK_BENCH_ARGS:-}"
 
 "$here/ensure-packages.sh" >&2
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
-cmake --build "$build_dir" -j "$jobs" --target postlark postlark_bench >&2
+cmake --build "$build_dir" -j "$jobs" --target postlark postlark_bench postlark_trayfloor >&2
 
 memory_gib=$(awk '/^MemTotal/ {printf "%.1f", $2 / 1024 / 1024}' /proc/meminfo)
 cat <<EOF_HEADER
@@ -40,4 +40,5 @@ EOF_HEADER
 
 "$build_dir/bench/postlark_bench" "${bench_args[@]}"
 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-    bash "$source_dir/bench/tray-session.sh" "$build_dir/src/postlark" "$idle_seconds" "$starts"
+    bash "$source_dir/bench/tray-session.sh" "$build_dir/src/postlark" "$idle_seconds" "$starts" \
+    "$build_dir/bench/postlark_trayfloor"
