@@ -1,5 +1,7 @@
 #include "platform/keyring.h"
 
+#include "platform/privatefolders.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -101,27 +103,6 @@ QByteArray keyToText(const TKeyring::Key& key)
     QByteArray text = raw.toBase64();
     wipe(raw);
     return text;
-}
-
-bool createFolders(const QString& folderPath, QString* error)
-{
-    // From the first missing ancestor down, each made the owner's only.
-    QStringList missing;
-    for (QString folder = QDir(folderPath).absolutePath(); !QFileInfo::exists(folder);) {
-        missing.prepend(folder);
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    for (const QString& folder : missing) {
-        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            *error =
-                QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -264,7 +245,7 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
         return false;
     }
     const QFileInfo info(m_keyFilePath);
-    if (!createFolders(info.absolutePath(), error))
+    if (!CreatePrivateFolders(info.absolutePath(), error))
         return false;
 
     randombytes_buf(key.data(), key.size());

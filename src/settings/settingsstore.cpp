@@ -1,5 +1,7 @@
 #include "settings/settingsstore.h"
 
+#include "platform/privatefolders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -301,28 +303,6 @@ QByteArray TSettingsStore::serialize(const QList<Value>& values)
 
 TSettingsStore::TSettingsStore(const QString& filePath) : m_filePath(filePath) {}
 
-bool TSettingsStore::createFolders(QString* error)
-{
-    const QFileInfo info(m_filePath);
-    // From the first missing ancestor down, each made the owner's only.
-    QStringList missing;
-    for (QString folder = info.absolutePath(); !QFileInfo::exists(folder);) {
-        missing.prepend(folder);
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    for (const QString& folder : missing) {
-        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            *error =
-                QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
-            return false;
-        }
-    }
-    return true;
-}
-
 bool TSettingsStore::open()
 {
     m_values.clear();
@@ -337,7 +317,7 @@ bool TSettingsStore::open()
         return false;
     }
     QString error;
-    if (!createFolders(&error)) {
+    if (!CreatePrivateFolders(QFileInfo(m_filePath).absolutePath(), &error)) {
         m_notes.append(QStringLiteral("Postlark could not create its settings file %1: %2.")
                            .arg(QDir::toNativeSeparators(m_filePath), error));
         return false;

@@ -81,7 +81,6 @@ public:
 private:
     qsizetype indexOf(const QString& name) const;
     bool commit(const QList<Value>& values, QString* error);
-    bool createFolders(QString* error);
     void readExisting();
     QString asideName() const;
 
