@@ -4,6 +4,7 @@
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
 #include "platform/application.h"
+#include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
 #include "platform/wait.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
@@ -287,11 +287,7 @@ TLoginFields TStart::loginFields() const
 
 void TStart::showCentred()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     show();
     raise();
     activateWindow();

@@ -1,6 +1,7 @@
 #include "settings/form1.h"
 
 #include "platform/autostart.h"
+#include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
 #include "platform/programicons.h"
@@ -10,12 +11,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -68,15 +67,6 @@ QCheckBox* checkBox(const QString& text, const char* name, QWidget* parent)
     return box;
 }
 
-void centreOnScreen(QWidget* window)
-{
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
 } // namespace
 
 TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
@@ -340,5 +330,5 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    centreOnScreen(this);
+    CentreOnScreen(this);
 }

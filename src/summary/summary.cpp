@@ -1,5 +1,6 @@
 #include "summary/summary.h"
 
+#include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
 #include "pop3/headertext.h"
@@ -11,12 +12,10 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -27,16 +26,6 @@
 namespace {
 constexpr int PanelHeight = 39;
 constexpr int ColumnCount = 4;
-
-void centreOnScreen(QWidget* window)
-{
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
 
 void setTicked(QCheckBox* box, bool ticked)
 {
@@ -250,7 +239,7 @@ void TSummary::resizeEvent(QResizeEvent* event)
 void TSummary::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    centreOnScreen(this);
+    CentreOnScreen(this);
 }
 
 void TSummary::layoutControls()
