@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <algorithm>
 
 namespace {
@@ -55,15 +56,47 @@ struct TWSocket::PendingWait
     bool socketDestroyed = false;
 };
 
-TWSocket::TWSocket(QObject* parent) : QObject(parent), m_socket(std::make_unique<QSslSocket>())
+TWSocket::TWSocket(QObject* parent) : QObject(parent), m_socket(std::make_unique<QTcpSocket>())
 {
-    QSslSocket* socket = m_socket.get();
-    connect(socket, &QSslSocket::connected, this, [this] { handleSignal(&TWSocket::onConnected); });
-    connect(socket, &QSslSocket::encrypted, this, [this] { handleSignal(&TWSocket::onConnected); });
-    connect(socket, &QSslSocket::readyRead, this, [this] { handleSignal(&TWSocket::onReadyRead); });
-    connect(socket, &QSslSocket::stateChanged, this, [this] { handleSignal(&TWSocket::onStateChanged); });
-    connect(socket, &QSslSocket::errorOccurred, this, [this] { handleSignal(&TWSocket::onError); });
-    connect(socket, &QSslSocket::sslErrors, this, [this] { handleSignal(&TWSocket::onSslErrors); });
+    connectSocketSignals();
+}
+
+void TWSocket::connectSocketSignals()
+{
+    QTcpSocket* socket = m_socket.get();
+    connect(socket, &QTcpSocket::connected, this, [this] { handleSignal(&TWSocket::onConnected); });
+    connect(socket, &QTcpSocket::readyRead, this, [this] { handleSignal(&TWSocket::onReadyRead); });
+    connect(socket, &QTcpSocket::stateChanged, this, [this] { handleSignal(&TWSocket::onStateChanged); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this] { handleSignal(&TWSocket::onError); });
+    if (QSslSocket* ssl = sslSocket()) {
+        connect(ssl, &QSslSocket::encrypted, this, [this] { handleSignal(&TWSocket::onConnected); });
+        connect(ssl, &QSslSocket::sslErrors, this, [this] { handleSignal(&TWSocket::onSslErrors); });
+    }
+}
+
+QSslSocket* TWSocket::sslSocket() const
+{
+    return qobject_cast<QSslSocket*>(m_socket.get());
+}
+
+void TWSocket::useSocketFor(bool tls)
+{
+    if ((sslSocket() != nullptr) == tls)
+        return;
+    QObject::disconnect(m_socket.get(), nullptr, this, nullptr);
+    {
+        const QSignalBlocker blocker(m_socket.get());
+        m_socket->abort();
+    }
+    if (m_inSocketSignal > 0)
+        m_socket.release()->deleteLater(); // it still runs code after that signal
+    else
+        m_socket.reset();
+    if (tls)
+        m_socket = std::make_unique<QSslSocket>();
+    else
+        m_socket = std::make_unique<QTcpSocket>();
+    connectSocketSignals();
 }
 
 TWSocket::~TWSocket()
@@ -201,7 +234,7 @@ void TWSocket::configureTls()
         config.addCaCertificates(authorities);
     }
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_socket->setSslConfiguration(config);
+    sslSocket()->setSslConfiguration(config);
 }
 
 void TWSocket::Connect()
@@ -213,6 +246,7 @@ void TWSocket::Connect()
         throw ESocketException(callError(QAbstractSocket::SocketAddressNotAvailableError, "Connect",
                                          QStringLiteral("No host address is set")));
     m_portNumber = portNumber();
+    useSocketFor(m_tls);
     {
         // Whatever an ended connection left unread goes now, silently.
         const QSignalBlocker blocker(m_socket.get());
@@ -237,7 +271,7 @@ void TWSocket::connectToAddress(int index)
     m_addressIndex = index;
     const QHostAddress& address = m_addresses.at(index);
     if (m_tls)
-        m_socket->connectToHostEncrypted(address.toString(), m_portNumber, m_peerName);
+        sslSocket()->connectToHostEncrypted(address.toString(), m_portNumber, m_peerName);
     else
         m_socket->connectToHost(address, m_portNumber);
 }
@@ -370,7 +404,7 @@ void TWSocket::onConnected()
         return;
     // With TLS the connection is usable only once the handshake is done and
     // the certificate has been verified.
-    if (m_tls && !m_socket->isEncrypted())
+    if (m_tls && !sslSocket()->isEncrypted())
         return;
     m_state = wsConnected;
     wakeWaits();
@@ -397,8 +431,11 @@ void TWSocket::onError()
 
 void TWSocket::onSslErrors()
 {
+    QSslSocket* ssl = sslSocket();
+    if (!ssl)
+        return;
     QStringList reasons;
-    for (const QSslError& error : m_socket->sslHandshakeErrors()) {
+    for (const QSslError& error : ssl->sslHandshakeErrors()) {
         if (!reasons.contains(error.errorString()))
             reasons.append(error.errorString());
     }

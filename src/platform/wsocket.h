@@ -13,6 +13,7 @@
 
 class LineReader;
 class QSslSocket;
+class QTcpSocket;
 class TWait;
 
 // The error of a socket call, with the socket layer's own text.
@@ -111,6 +112,10 @@ private:
     void wakeWaits();
     int readLine(int count, QString& line, LineReader& reader);
     void handleSignal(void (TWSocket::*handler)());
+    // Makes m_socket a TLS or a plain socket, as the next connection needs.
+    void useSocketFor(bool tls);
+    void connectSocketSignals();
+    QSslSocket* sslSocket() const;
     void onConnected();
     void onReadyRead();
     void onStateChanged();
@@ -141,5 +146,7 @@ private:
     int m_connection = 0; // counts connections, so a stale queued check is ignored
     int m_inSocketSignal = 0;
     std::vector<PendingWait*> m_waits; // each lives on its wait's stack
-    std::unique_ptr<QSslSocket> m_socket;
+    // A plain QTcpSocket unless the connection uses TLS: plain POP3 then never
+    // loads the TLS libraries.
+    std::unique_ptr<QTcpSocket> m_socket;
 };
