@@ -25,6 +25,7 @@ private slots:
     void plainServerFailsTheHandshake();
     void garbageAfterTheHandshakeRaisesOnRead();
     void unreadableCaFileRaises();
+    void oneSocketTlsThenPlainThenTls();
 
 private:
     QString certificatePath() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
@@ -170,6 +171,43 @@ void TestWSocketTls::garbageAfterTheHandshakeRaisesOnRead()
              qPrintable(message));
     QCOMPARE(client.socket.State(), wsClosed);
     QCOMPARE(client.sessionsClosed, 1);
+    QCOMPARE(client.timeouts, 0);
+}
+
+void TestWSocketTls::oneSocketTlsThenPlainThenTls()
+{
+    // The socket changes kind between connections (a user edits the address
+    // from pop3s:// to a plain one and back); each connection speaks its own.
+    QSslServer tlsServer;
+    tlsServer.setSslConfiguration(m_serverConfig);
+    connect(&tlsServer, &QSslServer::pendingConnectionAvailable, this,
+            [&] { tlsServer.nextPendingConnection()->write("+OK over TLS\r\n"); });
+    QVERIFY(tlsServer.listen(QHostAddress::LocalHost, 0));
+    QTcpServer plainServer;
+    connect(&plainServer, &QTcpServer::newConnection, this,
+            [&] { plainServer.nextPendingConnection()->write("+OK in plain text\r\n"); });
+    QVERIFY(plainServer.listen(QHostAddress::LocalHost, 0));
+
+    Client client;
+    client.socket.setCaFile(certificatePath());
+    const struct
+    {
+        bool tls;
+        quint16 port;
+        const char* greeting;
+    } connections[] = {{true, tlsServer.serverPort(), "+OK over TLS"},
+                       {false, plainServer.serverPort(), "+OK in plain text"},
+                       {true, tlsServer.serverPort(), "+OK over TLS"}};
+    int closed = 0;
+    for (const auto& connection : connections) {
+        client.socket.setTls(connection.tls);
+        QVERIFY2(client.connectTo(connection.port), qPrintable(client.socket.LastErrorText()));
+        QString line;
+        client.socket.ReadLine(1000, line);
+        QCOMPARE(line, QString::fromLatin1(connection.greeting));
+        client.socket.Close();
+        QCOMPARE(client.sessionsClosed, ++closed);
+    }
     QCOMPARE(client.timeouts, 0);
 }
 
