@@ -5,10 +5,11 @@
 
 FailureReason FailureReason::of(const TPop3Client& pop)
 {
-    return of(pop.LastResponse(), pop.ErrorMessage());
+    // A session that ended by itself was closed by the server (or the line dropped).
+    return of(pop.LastResponse(), pop.ErrorMessage(), pop.ProtocolState() == pop3Disconnected);
 }
 
-FailureReason FailureReason::of(const QString& lastResponse, const QString& errorMessage)
+FailureReason FailureReason::of(const QString& lastResponse, const QString& errorMessage, bool closed)
 {
     FailureReason reason;
     if (lastResponse.startsWith(QLatin1Char('-'))) {
@@ -18,6 +19,9 @@ FailureReason FailureReason::of(const QString& lastResponse, const QString& erro
     } else if (!errorMessage.isEmpty()) {
         reason.m_source = Source::ClientError;
         reason.m_text = VisibleText(errorMessage);
+    } else if (lastResponse.isEmpty() && closed) {
+        reason.m_source = Source::Closed;
+        reason.m_text = QStringLiteral("the server closed the connection");
     } else if (lastResponse.isEmpty()) {
         reason.m_source = Source::NoAnswer;
         reason.m_text = QStringLiteral("the server did not answer in time");

@@ -6,7 +6,7 @@ class TPop3Client;
 
 // Why the last status query of the client failed, in words for the user:
 // the server's negative reply, else the client's own error text, else what
-// the silence or the odd answer means. Read it before Quit, whose reply
+// the silence, the closed line or the odd answer means. Read it before Quit, whose reply
 // replaces the last response.
 class FailureReason
 {
@@ -16,11 +16,13 @@ public:
         ServerRefused,
         ClientError,
         NoAnswer,
+        Closed,
         OddAnswer
     };
 
     static FailureReason of(const TPop3Client& pop);
-    static FailureReason of(const QString& lastResponse, const QString& errorMessage);
+    // closed: the server ended the connection while the client waited.
+    static FailureReason of(const QString& lastResponse, const QString& errorMessage, bool closed = false);
 
     Source source() const { return m_source; }
     QString text() const { return m_text; }

@@ -69,34 +69,39 @@ void TestReportTexts::failureReason_data()
 {
     QTest::addColumn<QString>("lastResponse");
     QTest::addColumn<QString>("errorMessage");
+    QTest::addColumn<bool>("closed");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("server refused") << "-ERR [AUTH] Authentication failed."
-                                    << "-ERR older" << int(FailureReason::Source::ServerRefused)
+                                    << "-ERR older" << false << int(FailureReason::Source::ServerRefused)
                                     << "-ERR [AUTH] Authentication failed.";
     QTest::newRow("client error") << ""
-                                  << "-ERR No host specified" << int(FailureReason::Source::ClientError)
-                                  << "-ERR No host specified";
+                                  << "-ERR No host specified" << true
+                                  << int(FailureReason::Source::ClientError) << "-ERR No host specified";
     QTest::newRow("silence") << ""
-                             << "" << int(FailureReason::Source::NoAnswer)
+                             << "" << false << int(FailureReason::Source::NoAnswer)
                              << "the server did not answer in time";
+    QTest::newRow("line closed") << ""
+                                 << "" << true << int(FailureReason::Source::Closed)
+                                 << "the server closed the connection";
     QTest::newRow("odd answer") << "+OK 5"
-                                << "" << int(FailureReason::Source::OddAnswer)
+                                << "" << false << int(FailureReason::Source::OddAnswer)
                                 << "the server's answer was not understood";
     // Raw bytes of the server's line are read for a person, and nothing in
     // them reaches the window as a control character.
     QTest::newRow("8-bit reply") << QString::fromLatin1("-ERR Zugriff verweigert f\xfcr ann\x07") << ""
-                                 << int(FailureReason::Source::ServerRefused) << "";
+                                 << false << int(FailureReason::Source::ServerRefused) << "";
 }
 
 void TestReportTexts::failureReason()
 {
     QFETCH(QString, lastResponse);
     QFETCH(QString, errorMessage);
+    QFETCH(bool, closed);
     QFETCH(int, source);
     QFETCH(QString, text);
-    const FailureReason reason = FailureReason::of(lastResponse, errorMessage);
+    const FailureReason reason = FailureReason::of(lastResponse, errorMessage, closed);
     QCOMPARE(int(reason.source()), source);
     if (!text.isEmpty()) {
         QCOMPARE(reason.text(), text);

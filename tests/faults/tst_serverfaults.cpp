@@ -106,14 +106,14 @@ void TestServerFaults::faultyServer_data()
 
     // The line dropped while the client waits for each reply.
     QTest::newRow("close during USER") << QStringList{Greeting + QStringLiteral("C: USER ann\nCLOSE\n")}
-                                       << "< " << failed("the server did not answer in time") << -1;
+                                       << "< " << failed("the server closed the connection") << -1;
     QTest::newRow("close during PASS")
         << QStringList{Greeting + QStringLiteral("C: USER ann\nS: +OK\nC: PASS secret\nCLOSE\n")} << "< "
-        << failed("the server did not answer in time") << -1;
+        << failed("the server closed the connection") << -1;
     QTest::newRow("close during STAT") << QStringList{Greeting + Login + QStringLiteral("C: STAT\nCLOSE\n")}
-                                       << "< " << failed("the server did not answer in time") << -1;
+                                       << "< " << failed("the server closed the connection") << -1;
     QTest::newRow("reset during STAT") << QStringList{Greeting + Login + QStringLiteral("C: STAT\nABORT\n")}
-                                       << "< " << failed("the server did not answer in time") << -1;
+                                       << "< " << failed("the server closed the connection") << -1;
     QTest::newRow("close during LIST")
         << QStringList{CheckFindsThree,
                        Greeting + Login + QStringLiteral("C: STAT\nS: +OK 3 300\nC: LIST 3\nCLOSE\n")}
