@@ -24,8 +24,7 @@ QString trimControls(const QString& text)
 // early and let the rest of it pass as a command of its own.
 bool breaksCommandLine(const QString& text)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
-           || text.contains(QChar(0));
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
 }
 
 bool isDecimalDigit(QChar c)
@@ -94,9 +93,9 @@ bool TPop3Client::ParseTwoNumbers(const QString& text, int& first, int& second)
         return false;
     }
     first = readDecimal(text, position);
-    while (position < text.size()
-           && (text[position] == QLatin1Char(' ') || text[position] == QLatin1Char('\t')
-               || text[position] == QLatin1Char('\r') || text[position] == QLatin1Char('\n')))
+    while (position < text.size() &&
+           (text[position] == QLatin1Char(' ') || text[position] == QLatin1Char('\t') ||
+            text[position] == QLatin1Char('\r') || text[position] == QLatin1Char('\n')))
         ++position;
     if (position == text.size()) {
         first = second = 0;
@@ -108,8 +107,8 @@ bool TPop3Client::ParseTwoNumbers(const QString& text, int& first, int& second)
 
 QString TPop3Client::TraceOfCommand(const QString& line)
 {
-    if (line.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0
-        || line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+    if (line.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 ||
+        line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
         return QStringLiteral("> PASS ****");
     return QStringLiteral("> ") + line;
 }
@@ -173,16 +172,16 @@ bool TPop3Client::Connect()
     if (!address.isValid()) {
         // Reported as the socket reports a name it cannot resolve, so that
         // the user is told the address is wrong.
-        return Fail(QStringLiteral("-ERR SetAddr: Cannot convert host address '") + m_host
-                    + QLatin1Char('\''));
+        return Fail(QStringLiteral("-ERR SetAddr: Cannot convert host address '") + m_host +
+                    QLatin1Char('\''));
     }
     try {
         m_socket->setProto(QStringLiteral("tcp"));
         m_socket->setPort(address.port());
         // A plain name goes to the socket as written, so that its error text
         // quotes the Host the user gave.
-        const bool plainName = address.port() == QLatin1String("pop3") && !address.tls()
-                               && address.host() == m_host.trimmed();
+        const bool plainName =
+            address.port() == QLatin1String("pop3") && !address.tls() && address.host() == m_host.trimmed();
         m_socket->setAddr(plainName ? m_host : address.host());
         m_socket->setTls(address.tls());
         m_socket->setCaFile(m_caFile);
@@ -237,7 +236,8 @@ bool TPop3Client::User()
 bool TPop3Client::Pass()
 {
     if (m_state > pop3WaitingPass)
-        return Fail(QStringLiteral("-ERR ") + QStringLiteral("PASS") + QStringLiteral(" command invalid now"));
+        return Fail(QStringLiteral("-ERR ") + QStringLiteral("PASS") +
+                    QStringLiteral(" command invalid now"));
     if (m_state < pop3WaitingPass && !User())
         return false;
     const QString password = trimControls(m_passWord);
@@ -345,7 +345,7 @@ bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
             return Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
         if (m_timedOut)
             return Fail(QStringLiteral("-ERR Receive Timeout"));
-        if (!previousCut && m_lastResponse == QLatin1String("."))  {
+        if (!previousCut && m_lastResponse == QLatin1String(".")) {
             m_lastResponse.clear();
             return true;
         }

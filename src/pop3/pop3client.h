@@ -10,7 +10,8 @@
 class TWait;
 class TWSocket;
 
-enum TPop3State : std::uint8_t {
+enum TPop3State : std::uint8_t
+{
     pop3Disconnected,
     pop3WaitingUser,
     pop3WaitingPass,
@@ -107,8 +108,8 @@ private:
     void IssueCommand(const QString& line);
     bool ReadReply();
     bool RunTransaction(const QString& command, const QString& argument);
-    bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent,
-                            const TNotifyEvent& lineEvent, const TNotifyEvent& endEvent);
+    bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent, const TNotifyEvent& lineEvent,
+                            const TNotifyEvent& endEvent);
     bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
     void ParseListEntry();
     void Fire(const TNotifyEvent& event);

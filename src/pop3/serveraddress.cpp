@@ -62,8 +62,8 @@ ServerAddress ServerAddress::parse(const QString& text)
         address.m_host = rest;
     }
 
-    if (address.m_host.isEmpty() || address.m_host.contains(QLatin1Char('/'))
-        || address.m_host.contains(QLatin1Char(' ')) || address.m_host.contains(QLatin1Char('[')))
+    if (address.m_host.isEmpty() || address.m_host.contains(QLatin1Char('/')) ||
+        address.m_host.contains(QLatin1Char(' ')) || address.m_host.contains(QLatin1Char('[')))
         return address;
 
     if (portGiven) {

@@ -53,9 +53,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::listen(m_fd, 0) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_fd, 0) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
         // Fill the queue; these connects complete without being accepted.
@@ -203,8 +203,16 @@ void TestPop3Client::statFromDisconnectedTracesEveryStep()
     QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
 
     const QStringList expected = {
-        "Connected with POP3 server", "< +OK ready", "> USER ann", "< +OK",
-        "> PASS ****", "< +OK logged in", "> STAT", "< +OK 3 1200", "> QUIT", "< +OK bye",
+        "Connected with POP3 server",
+        "< +OK ready",
+        "> USER ann",
+        "< +OK",
+        "> PASS ****",
+        "< +OK logged in",
+        "> STAT",
+        "< +OK 3 1200",
+        "> QUIT",
+        "< +OK bye",
     };
     QCOMPARE(m_trace, expected);
     const QList<QByteArray> sent = {"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"};
@@ -285,8 +293,7 @@ void TestPop3Client::listAllMessagesFiresEvents()
     QCOMPARE(m_client->MsgNum(), 2);
     QCOMPARE(m_client->MsgSize(), 200);
     // Only the status line is traced, never the data lines.
-    QCOMPARE(m_trace.mid(m_trace.size() - 2),
-             QStringList({"> LIST", "< +OK 2 messages (320 octets)"}));
+    QCOMPARE(m_trace.mid(m_trace.size() - 2), QStringList({"> LIST", "< +OK 2 messages (320 octets)"}));
     verifyServer();
 }
 
@@ -301,8 +308,9 @@ void TestPop3Client::topHandsOutDataLines()
         S: From: ann@example.org
         S: ..
         S: ..From x
-        S: )") + longLine + QLatin1String("\nS: ") + cutBeforeDot + QLatin1String("\nS: ")
-              + cutBeforeDots + QLatin1String("\nS: .Subject: dots\nS:\nS: .\n"));
+        S: )") +
+              longLine + QLatin1String("\nS: ") + cutBeforeDot + QLatin1String("\nS: ") + cutBeforeDots +
+              QLatin1String("\nS: .Subject: dots\nS:\nS: .\n"));
     m_client->setMsgNum(3);
     m_client->setMsgLines(0);
     QVERIFY(m_client->Top());
@@ -490,8 +498,8 @@ void TestPop3Client::failsBeforeAnyConnection_data()
         << "-ERR SetAddr: Cannot convert host address 'no-such-host..invalid'";
     QTest::newRow("port out of range")
         << "127.0.0.1:70000" << true << "-ERR SetAddr: Cannot convert host address '127.0.0.1:70000'";
-    QTest::newRow("unknown scheme")
-        << "imap://127.0.0.1" << true << "-ERR SetAddr: Cannot convert host address 'imap://127.0.0.1'";
+    QTest::newRow("unknown scheme") << "imap://127.0.0.1" << true
+                                    << "-ERR SetAddr: Cannot convert host address 'imap://127.0.0.1'";
 }
 
 void TestPop3Client::failsBeforeAnyConnection()
@@ -547,9 +555,10 @@ void TestPop3Client::badGreeting_data()
     QTest::newRow("never sent") << "STALL"
                                 << QStringList({"Connected with POP3 server", "< ", "-ERR Receive Timeout"})
                                 << "-ERR Receive Timeout";
-    QTest::newRow("closed at once")
-        << "CLOSE" << QStringList({"Connected with POP3 server", "< ", "-ERR Disconneced unexpectedly"})
-        << "-ERR Disconneced unexpectedly";
+    QTest::newRow("closed at once") << "CLOSE"
+                                    << QStringList({"Connected with POP3 server", "< ",
+                                                    "-ERR Disconneced unexpectedly"})
+                                    << "-ERR Disconneced unexpectedly";
 }
 
 void TestPop3Client::badGreeting()
@@ -634,9 +643,12 @@ void TestPop3Client::lineBreakInCredentialsIsRefused_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("user") << "ann\r\nDELE 1" << "s3cret" << "S: +OK ready\nC: QUIT\nS: +OK\n"
+    QTest::newRow("user") << "ann\r\nDELE 1"
+                          << "s3cret"
+                          << "S: +OK ready\nC: QUIT\nS: +OK\n"
                           << "-ERR Invalid character in user name";
-    QTest::newRow("password") << "ann" << "s3cret\nDELE 1"
+    QTest::newRow("password") << "ann"
+                              << "s3cret\nDELE 1"
                               << "S: +OK ready\nC: USER ann\nS: +OK\nC: QUIT\nS: +OK\n"
                               << "-ERR Invalid character in password";
 }
@@ -694,7 +706,8 @@ void TestPop3Client::implicitTls()
         QVERIFY2(ok, qPrintable(m_trace.join(QLatin1Char('\n'))));
         QCOMPARE(m_client->MsgCount(), 1);
         QVERIFY(m_client->Quit());
-        QCOMPARE(tlsServer.received(0), QList<QByteArray>({"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
+        QCOMPARE(tlsServer.received(0),
+                 QList<QByteArray>({"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
     } else {
         QVERIFY(!ok);
         const QString start = QStringLiteral("-ERR Can't connect to host '") + host + QLatin1Char('\'');
@@ -722,8 +735,8 @@ void TestPop3Client::mailboxModeServesSeveralConnections()
     m_client->setMsgNum(2);
     m_client->setMsgLines(1);
     QVERIFY(m_client->Top());
-    QCOMPARE(m_events, QStringList({"begin", "line:From: eve@example.org", "line:Subject: two", "line:",
-                                    "line:.dotted", "end"}));
+    QCOMPARE(m_events, QStringList({"begin", "line:From: eve@example.org", "line:Subject: two",
+                                    "line:", "line:.dotted", "end"}));
     QVERIFY(m_client->Quit());
 
     m_client->setMsgNum(1);

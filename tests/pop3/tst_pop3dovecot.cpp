@@ -16,7 +16,9 @@ namespace {
 QByteArray sampleMail(const QByteArray& subject)
 {
     return "From: Ann Example <ann@example.org>\n"
-           "Subject: " + subject + "\n"
+           "Subject: " +
+           subject +
+           "\n"
            "\n"
            "Hello.\n"
            ".a line that starts with a dot\n";
@@ -112,7 +114,8 @@ void TestPop3Dovecot::sessionAgainstTheServer()
     m_client->setMsgLines(0);
     QVERIFY(m_client->Top());
     QVERIFY(m_lines.contains(QStringLiteral("From: Ann Example <ann@example.org>")));
-    QVERIFY(m_lines.contains(QStringLiteral("Subject: first")) != m_lines.contains(QStringLiteral("Subject: second")));
+    QVERIFY(m_lines.contains(QStringLiteral("Subject: first")) !=
+            m_lines.contains(QStringLiteral("Subject: second")));
     QCOMPARE(m_lines.last(), QString()); // the header's end; no body line
     QVERIFY(!m_lines.contains(QStringLiteral("Hello.")));
 
@@ -174,7 +177,10 @@ void TestPop3Dovecot::toolRunsAgainstTheServer()
     QStringList arguments = {"--timeout", "10"};
     if (tls)
         arguments << "--cafile" << m_dovecot.caFile();
-    arguments << (tls ? tlsHost() : plainHost()) << "tool" << "list=1" << "top=1" << "dele=1";
+    arguments << (tls ? tlsHost() : plainHost()) << "tool"
+              << "list=1"
+              << "top=1"
+              << "dele=1";
     tool.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
     tool.write("tool secret\n");
     tool.closeWriteChannel();

@@ -58,13 +58,20 @@ void TestPop3Parsing::traceOfCommand_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("trace");
 
-    QTest::newRow("user") << "USER ann" << "> USER ann";
-    QTest::newRow("stat") << "STAT" << "> STAT";
-    QTest::newRow("short password") << "PASS x" << "> PASS ****";
-    QTest::newRow("long password") << "PASS correct horse battery staple" << "> PASS ****";
-    QTest::newRow("empty password") << "PASS " << "> PASS ****";
-    QTest::newRow("lower case") << "pass secret" << "> PASS ****";
-    QTest::newRow("a word that starts like it") << "PASSWORD" << "> PASSWORD";
+    QTest::newRow("user") << "USER ann"
+                          << "> USER ann";
+    QTest::newRow("stat") << "STAT"
+                          << "> STAT";
+    QTest::newRow("short password") << "PASS x"
+                                    << "> PASS ****";
+    QTest::newRow("long password") << "PASS correct horse battery staple"
+                                   << "> PASS ****";
+    QTest::newRow("empty password") << "PASS "
+                                    << "> PASS ****";
+    QTest::newRow("lower case") << "pass secret"
+                                << "> PASS ****";
+    QTest::newRow("a word that starts like it") << "PASSWORD"
+                                                << "> PASSWORD";
 }
 
 void TestPop3Parsing::traceOfCommand()
@@ -82,34 +89,61 @@ void TestPop3Parsing::serverAddress_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("tls");
 
-    QTest::newRow("name") << "mail.example.org" << true << "mail.example.org" << "pop3" << false;
-    QTest::newRow("blanks around") << "  10.0.0.1 " << true << "10.0.0.1" << "pop3" << false;
-    QTest::newRow("name and port") << "localhost:1100" << true << "localhost" << "1100" << false;
-    QTest::newRow("port 995 means tls") << "127.0.0.1:995" << true << "127.0.0.1" << "995" << true;
-    QTest::newRow("leading zeros") << "h:0110" << true << "h" << "110" << false;
-    QTest::newRow("bare ipv6") << "::1" << true << "::1" << "pop3" << false;
-    QTest::newRow("bracketed ipv6") << "[::1]" << true << "::1" << "pop3" << false;
-    QTest::newRow("bracketed ipv6 and port") << "[::1]:2110" << true << "::1" << "2110" << false;
-    QTest::newRow("pop3 scheme") << "pop3://h" << true << "h" << "pop3" << false;
-    QTest::newRow("pop3 scheme, port, slash") << "POP3://h:1234/" << true << "h" << "1234" << false;
-    QTest::newRow("pop3 scheme keeps 995 plain") << "pop3://h:995" << true << "h" << "995" << false;
-    QTest::newRow("pop3s scheme") << "pop3s://h" << true << "h" << "995" << true;
-    QTest::newRow("pop3s scheme and port") << "pop3s://127.0.0.1:1234" << true << "127.0.0.1" << "1234" << true;
-    QTest::newRow("pop3s ipv6") << "pop3s://[::1]:1995" << true << "::1" << "1995" << true;
+    QTest::newRow("name") << "mail.example.org" << true << "mail.example.org"
+                          << "pop3" << false;
+    QTest::newRow("blanks around") << "  10.0.0.1 " << true << "10.0.0.1"
+                                   << "pop3" << false;
+    QTest::newRow("name and port") << "localhost:1100" << true << "localhost"
+                                   << "1100" << false;
+    QTest::newRow("port 995 means tls") << "127.0.0.1:995" << true << "127.0.0.1"
+                                        << "995" << true;
+    QTest::newRow("leading zeros") << "h:0110" << true << "h"
+                                   << "110" << false;
+    QTest::newRow("bare ipv6") << "::1" << true << "::1"
+                               << "pop3" << false;
+    QTest::newRow("bracketed ipv6") << "[::1]" << true << "::1"
+                                    << "pop3" << false;
+    QTest::newRow("bracketed ipv6 and port") << "[::1]:2110" << true << "::1"
+                                             << "2110" << false;
+    QTest::newRow("pop3 scheme") << "pop3://h" << true << "h"
+                                 << "pop3" << false;
+    QTest::newRow("pop3 scheme, port, slash") << "POP3://h:1234/" << true << "h"
+                                              << "1234" << false;
+    QTest::newRow("pop3 scheme keeps 995 plain") << "pop3://h:995" << true << "h"
+                                                 << "995" << false;
+    QTest::newRow("pop3s scheme") << "pop3s://h" << true << "h"
+                                  << "995" << true;
+    QTest::newRow("pop3s scheme and port") << "pop3s://127.0.0.1:1234" << true << "127.0.0.1"
+                                           << "1234" << true;
+    QTest::newRow("pop3s ipv6") << "pop3s://[::1]:1995" << true << "::1"
+                                << "1995" << true;
 
-    QTest::newRow("empty") << "" << false << "" << "" << false;
-    QTest::newRow("port only") << ":110" << false << "" << "" << false;
-    QTest::newRow("empty port") << "h:" << false << "" << "" << false;
-    QTest::newRow("port zero") << "h:0" << false << "" << "" << false;
-    QTest::newRow("port too big") << "h:65536" << false << "" << "" << false;
-    QTest::newRow("port not a number") << "h:pop3" << false << "" << "" << false;
-    QTest::newRow("signed port") << "h:+110" << false << "" << "" << false;
-    QTest::newRow("unclosed bracket") << "[::1:110" << false << "" << "" << false;
-    QTest::newRow("ipv4 in brackets") << "[1.2.3.4]:110" << false << "" << "" << false;
-    QTest::newRow("junk after bracket") << "[::1]x" << false << "" << "" << false;
-    QTest::newRow("other scheme") << "imap://h" << false << "" << "" << false;
-    QTest::newRow("path") << "pop3://h/inbox" << false << "" << "" << false;
-    QTest::newRow("blank inside") << "mail example" << false << "" << "" << false;
+    QTest::newRow("empty") << "" << false << ""
+                           << "" << false;
+    QTest::newRow("port only") << ":110" << false << ""
+                               << "" << false;
+    QTest::newRow("empty port") << "h:" << false << ""
+                                << "" << false;
+    QTest::newRow("port zero") << "h:0" << false << ""
+                               << "" << false;
+    QTest::newRow("port too big") << "h:65536" << false << ""
+                                  << "" << false;
+    QTest::newRow("port not a number") << "h:pop3" << false << ""
+                                       << "" << false;
+    QTest::newRow("signed port") << "h:+110" << false << ""
+                                 << "" << false;
+    QTest::newRow("unclosed bracket") << "[::1:110" << false << ""
+                                      << "" << false;
+    QTest::newRow("ipv4 in brackets") << "[1.2.3.4]:110" << false << ""
+                                      << "" << false;
+    QTest::newRow("junk after bracket") << "[::1]x" << false << ""
+                                        << "" << false;
+    QTest::newRow("other scheme") << "imap://h" << false << ""
+                                  << "" << false;
+    QTest::newRow("path") << "pop3://h/inbox" << false << ""
+                          << "" << false;
+    QTest::newRow("blank inside") << "mail example" << false << ""
+                                  << "" << false;
 }
 
 void TestPop3Parsing::serverAddress()

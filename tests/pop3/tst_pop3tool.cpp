@@ -81,43 +81,42 @@ void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
         S: +OK bye
         CLOSE
     )"));
-    const ToolRun run = runTool({"--timeout", "5", server.address(), "ann", "list", "list=2", "top=1",
-                                 "top=2,3", "dele=1"},
-                                "s3cret\n");
-    const QByteArray expected =
-        "Connected with POP3 server\n"
-        "< +OK ready\n"
-        "connect: true count=0 size=0 num=0\n"
-        "> USER ann\n"
-        "< +OK\n"
-        "> PASS ****\n"
-        "< +OK logged in\n"
-        "> STAT\n"
-        "< +OK 2 320\n"
-        "stat: true count=2 size=320 num=0\n"
-        "> LIST\n"
-        "< +OK 2 messages\n"
-        "| 1 120\n"
-        "| 2 200\n"
-        "list: true count=2 size=200 num=2\n"
-        "> LIST 2\n"
-        "< +OK 2 200\n"
-        "list: true count=2 size=200 num=2\n"
-        "> TOP 1 0\n"
-        "< +OK\n"
-        "| From: bob\n"
-        "| .\n"
-        "| \n"
-        "top: true count=2 size=200 num=1\n"
-        "> TOP 2 3\n"
-        "< -ERR no such message\n"
-        "top: false count=2 size=200 num=2\n"
-        "> DELE 1\n"
-        "< +OK deleted\n"
-        "dele: true count=2 size=200 num=1\n"
-        "> QUIT\n"
-        "< +OK bye\n"
-        "quit: true count=2 size=200 num=1\n";
+    const ToolRun run =
+        runTool({"--timeout", "5", server.address(), "ann", "list", "list=2", "top=1", "top=2,3", "dele=1"},
+                "s3cret\n");
+    const QByteArray expected = "Connected with POP3 server\n"
+                                "< +OK ready\n"
+                                "connect: true count=0 size=0 num=0\n"
+                                "> USER ann\n"
+                                "< +OK\n"
+                                "> PASS ****\n"
+                                "< +OK logged in\n"
+                                "> STAT\n"
+                                "< +OK 2 320\n"
+                                "stat: true count=2 size=320 num=0\n"
+                                "> LIST\n"
+                                "< +OK 2 messages\n"
+                                "| 1 120\n"
+                                "| 2 200\n"
+                                "list: true count=2 size=200 num=2\n"
+                                "> LIST 2\n"
+                                "< +OK 2 200\n"
+                                "list: true count=2 size=200 num=2\n"
+                                "> TOP 1 0\n"
+                                "< +OK\n"
+                                "| From: bob\n"
+                                "| .\n"
+                                "| \n"
+                                "top: true count=2 size=200 num=1\n"
+                                "> TOP 2 3\n"
+                                "< -ERR no such message\n"
+                                "top: false count=2 size=200 num=2\n"
+                                "> DELE 1\n"
+                                "< +OK deleted\n"
+                                "dele: true count=2 size=200 num=1\n"
+                                "> QUIT\n"
+                                "< +OK bye\n"
+                                "quit: true count=2 size=200 num=1\n";
     QCOMPARE(run.out, expected);
     QCOMPARE(run.exitCode, 1); // one TOP failed
     QVERIFY(!run.err.contains("s3cret"));

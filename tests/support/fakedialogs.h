@@ -13,7 +13,12 @@ class FakeDialogs : public IDialogs
 public:
     struct Shown
     {
-        enum Kind { Message, Confirm, OpenFile } kind;
+        enum Kind
+        {
+            Message,
+            Confirm,
+            OpenFile
+        } kind;
         QString text;
     };
 
@@ -49,7 +54,7 @@ public:
     QStringList questions;
     QStringList openFileStarts;
     QString lastSuffix;
-    QList<bool> confirmAnswers;     // consumed in order; then defaultAnswer
+    QList<bool> confirmAnswers; // consumed in order; then defaultAnswer
     bool defaultAnswer = true;
     QList<std::optional<QString>> fileAnswers;  // consumed in order; then cancel
     std::function<void(const QString&)> onShow; // runs while the "box" is open

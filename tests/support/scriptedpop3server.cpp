@@ -16,7 +16,19 @@ namespace {
 
 struct Step
 {
-    enum Kind { Send, Expect, Slow, Repeat, Flood, Delay, Close, Abort, Stall, Invalid };
+    enum Kind
+    {
+        Send,
+        Expect,
+        Slow,
+        Repeat,
+        Flood,
+        Delay,
+        Close,
+        Abort,
+        Stall,
+        Invalid
+    };
     Kind kind = Invalid;
     QByteArray bytes;
     int number = 0;
@@ -171,10 +183,10 @@ struct ScriptedPop3Server::Connection
     std::size_t next = 0;
     bool finished = false; // the script ran out, closed, stalled or floods
     bool stalled = false;
-    bool busy = false;     // a delay or a slow send is under way
+    bool busy = false; // a delay or a slow send is under way
     bool flooding = false;
     QByteArray floodLine;
-    QByteArray pending;    // bytes of a line not yet ended
+    QByteArray pending; // bytes of a line not yet ended
     QList<QByteArray> unread;
     QList<QByteArray> received;
 
@@ -413,8 +425,8 @@ void ScriptedPop3Server::advance(Connection& connection)
     if (connection.finished) {
         if (!connection.flooding) {
             for (const QByteArray& line : std::as_const(connection.unread))
-                noteError(connection, QStringLiteral("unexpected line '%1'")
-                                          .arg(QString::fromLatin1(line.trimmed())));
+                noteError(connection,
+                          QStringLiteral("unexpected line '%1'").arg(QString::fromLatin1(line.trimmed())));
         }
         connection.unread.clear();
         return;
@@ -435,8 +447,7 @@ void ScriptedPop3Server::advance(Connection& connection)
             const QByteArray line = connection.unread.takeFirst();
             const bool wildcard = step.bytes.endsWith('*');
             const QByteArray want = wildcard ? step.bytes.chopped(1) : step.bytes;
-            const bool ok = wildcard ? line.startsWith(want) && line.endsWith(crlf)
-                                     : line == want + crlf;
+            const bool ok = wildcard ? line.startsWith(want) && line.endsWith(crlf) : line == want + crlf;
             if (!ok) {
                 noteError(connection, QStringLiteral("expected '%1', got '%2'")
                                           .arg(QString::fromUtf8(step.bytes),
@@ -601,8 +612,8 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
         if (index < 0)
             reply("-ERR no such message");
         else
-            reply("+OK " + QByteArray::number(index + 1) + ' '
-                  + QByteArray::number(connection.maildrop[index].size()));
+            reply("+OK " + QByteArray::number(index + 1) + ' ' +
+                  QByteArray::number(connection.maildrop[index].size()));
     } else if (command == "TOP") {
         const QList<QByteArray> words = argument.split(' ');
         bool linesOk = false;
@@ -660,8 +671,8 @@ bool ScriptedPop3Server::createTestCertificate(const QString& directory, QString
                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
                    QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
     const bool finished = openssl.waitForFinished(30000);
-    const bool ok = finished && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0
-                    && QFile::exists(QDir(directory).filePath(QStringLiteral("cert.pem")));
+    const bool ok = finished && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0 &&
+                    QFile::exists(QDir(directory).filePath(QStringLiteral("cert.pem")));
     if (!ok && error)
         *error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAll());
     return ok;

@@ -79,8 +79,7 @@ public:
 
     // Serves connections beyond the scripts from a maildrop. Each message is
     // its full text; line ends are normalised to CR LF.
-    void serveMailbox(const QString& user, const QString& password,
-                      const QList<QByteArray>& messages = {});
+    void serveMailbox(const QString& user, const QString& password, const QList<QByteArray>& messages = {});
     void setMessages(const QList<QByteArray>& messages);
     void addMessage(const QByteArray& message);
     QList<QByteArray> messages() const;

@@ -24,24 +24,28 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int MaxTimeoutSeconds = 86400;
 
-const char usageText[] =
-    "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] ADDRESS USER [OP ...]\n"
-    "\n"
-    "Connects to the POP3 server at ADDRESS, logs in as USER with the password\n"
-    "read as one line from standard input, runs STAT, then each OP in order,\n"
-    "then QUIT, and prints every command, reply and error.\n"
-    "\n"
-    "ADDRESS   host, host:port, [IPv6]:port, pop3://host[:port], pop3s://host[:port]\n"
-    "          (pop3s and port 995 use TLS)\n"
-    "OP        list | list=N | top=N | top=N,LINES | dele=N\n"
-    "--timeout seconds to wait for the connection and for each reply line (15)\n"
-    "--cafile  PEM file of certificate authorities trusted besides the system's\n"
-    "\n"
-    "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
+const char usageText[] = "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] ADDRESS USER [OP ...]\n"
+                         "\n"
+                         "Connects to the POP3 server at ADDRESS, logs in as USER with the password\n"
+                         "read as one line from standard input, runs STAT, then each OP in order,\n"
+                         "then QUIT, and prints every command, reply and error.\n"
+                         "\n"
+                         "ADDRESS   host, host:port, [IPv6]:port, pop3://host[:port], pop3s://host[:port]\n"
+                         "          (pop3s and port 995 use TLS)\n"
+                         "OP        list | list=N | top=N | top=N,LINES | dele=N\n"
+                         "--timeout seconds to wait for the connection and for each reply line (15)\n"
+                         "--cafile  PEM file of certificate authorities trusted besides the system's\n"
+                         "\n"
+                         "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
 
 struct Operation
 {
-    enum Kind { List, Top, Dele } kind;
+    enum Kind
+    {
+        List,
+        Top,
+        Dele
+    } kind;
     int number = 0;
     int lines = 0;
 };
