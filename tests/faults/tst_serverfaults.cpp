@@ -62,6 +62,39 @@ bool hasControl(const QString& text)
     return false;
 }
 
+// Watches one exchange of the client: keeps its trace (still passing it on to
+// the window) and counts the event loop's turns, until released.
+class ExchangeWatch
+{
+public:
+    explicit ExchangeWatch(TPop3Client& pop) : m_pop(pop), m_toWindow(pop.OnDisplay)
+    {
+        m_pop.OnDisplay = [this](QObject* sender, const QString& text) {
+            trace << text;
+            m_toWindow(sender, text);
+        };
+        m_heartbeat.setInterval(0);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] { ++heartbeats; });
+        m_heartbeat.start();
+    }
+    ~ExchangeWatch() { release(); }
+
+    // The client reports to the window alone again; the counting stops.
+    void release()
+    {
+        m_heartbeat.stop();
+        m_pop.OnDisplay = m_toWindow;
+    }
+
+    QStringList trace;
+    int heartbeats = 0;
+
+private:
+    TPop3Client& m_pop;
+    const TPop3Display m_toWindow;
+    QTimer m_heartbeat;
+};
+
 } // namespace
 
 class TestServerFaults : public QObject
@@ -165,23 +198,13 @@ void TestServerFaults::faultyServer()
         f.server.addScript(script);
     const int first = f.server.connectionCount();
 
-    QStringList trace;
-    const TPop3Display traceToWindow = start.pop->OnDisplay;
-    start.pop->OnDisplay = [&trace, traceToWindow](QObject* sender, const QString& text) {
-        trace << text;
-        traceToWindow(sender, text);
-    };
-    int heartbeats = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(0);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&heartbeats] { ++heartbeats; });
-    heartbeat.start();
+    ExchangeWatch watch(*start.pop);
 
     start.Timer1Timer();
 
-    heartbeat.stop();
-    QVERIFY2(heartbeats > 0, "the event loop stood still during the exchange");
-    QVERIFY2(trace.contains(traced), qPrintable(trace.join(QStringLiteral("\n"))));
+    watch.release();
+    QVERIFY2(watch.heartbeats > 0, "the event loop stood still during the exchange");
+    QVERIFY2(watch.trace.contains(traced), qPrintable(watch.trace.join(QStringLiteral("\n"))));
     QCOMPARE(start.Tray->Hint(), hint);
     QVERIFY(!start.ExchangeRunning());
     QVERIFY(start.Timer1->isActive());
@@ -201,7 +224,6 @@ void TestServerFaults::faultyServer()
         QVERIFY2(!hasControl(message.simplified()), qPrintable(message));
 
     // The next check, against a sound server, works.
-    start.pop->OnDisplay = traceToWindow;
     start.Timer1Timer();
     QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
     QCOMPARE(start.MailCount, 3);
@@ -256,28 +278,19 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
     f.server.addScript(CheckFindsThree);
     f.server.addScript(PassUpToTop +
                        QStringLiteral("S: +OK\nS: From: Flood\nFLOOD: X-Junk: aaaaaaaaaaaaaaaaaaaaaaaa\n"));
-    QStringList trace;
-    const TPop3Display traceToWindow = start.pop->OnDisplay;
-    start.pop->OnDisplay = [&trace, traceToWindow](QObject* sender, const QString& text) {
-        trace << text;
-        traceToWindow(sender, text);
-    };
-    int heartbeats = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(0);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&heartbeats] { ++heartbeats; });
-    heartbeat.start();
+    ExchangeWatch watch(*start.pop);
 
     start.Timer1Timer();
 
-    QVERIFY(heartbeats > 0);
-    QVERIFY2(trace.contains(QStringLiteral("-ERR Reply too long")), qPrintable(trace.join(u'\n')));
+    watch.release();
+    QVERIFY(watch.heartbeats > 0);
+    QVERIFY2(watch.trace.contains(QStringLiteral("-ERR Reply too long")),
+             qPrintable(watch.trace.join(u'\n')));
     QTRY_COMPARE(f.server.openConnections(), 0);
     QCOMPARE(f.summary().RowCount(), 3);
     QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(1), QStringLiteral(" Flood"));
     QCOMPARE(f.settingsText(), settingsBefore);
 
-    start.pop->OnDisplay = traceToWindow;
     f.server.addMessage(AppFixture::mail(QStringLiteral("After"), QStringLiteral("the flood")));
     start.Timer1Timer();
     QVERIFY(!start.LastCheckFailed());
