@@ -4,10 +4,12 @@
 // against the fixture's own CA.
 #include "dovecotfixture.h"
 
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 namespace {
@@ -76,6 +78,7 @@ private slots:
     void refusesWrongLoginsWithoutGrowingPenalty();
     void servesImplicitTlsWithItsOwnCa();
     void secondInstanceGetsItsOwnPorts();
+    void waitsForAServerSlowToStart();
 
 private:
     DovecotFixture m_dovecot;
@@ -223,6 +226,43 @@ void TestDovecotFixture::secondInstanceGetsItsOwnPorts()
     QTcpSocket refused;
     refused.connectToHost(QHostAddress::LocalHost, other.port());
     QVERIFY(!refused.waitForConnected(lineTimeoutMs) || !refused.waitForReadyRead(2000));
+}
+
+// On a busy machine the server's process can exist for a while before it runs
+// the server (the start-up wrapper has not yet handed over). The fixture must
+// wait for it, not take it for a server that went away and kill it.
+void TestDovecotFixture::waitsForAServerSlowToStart()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString wrapper = scratch.filePath(QStringLiteral("slow-dovecot"));
+    QFile file(wrapper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Runs itself again without arguments, so that for half a second its
+    // command line names no configuration, then becomes the real server.
+    file.write("#!/usr/bin/env bash\n"
+               "if [[ -z ${SLOW_DOVECOT_ARGS+set} ]]; then\n"
+               "    export SLOW_DOVECOT_ARGS=\"$(printf '%q ' \"$@\")\"\n"
+               "    exec \"$0\"\n"
+               "fi\n"
+               "sleep 0.5\n"
+               "eval \"exec /usr/sbin/dovecot $SLOW_DOVECOT_ARGS\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+
+    qputenv("DOVECOT", QFile::encodeName(wrapper));
+    DovecotFixture slow;
+    const bool started = slow.start();
+    qunsetenv("DOVECOT");
+    QVERIFY2(started, qPrintable(slow.errorString()));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, slow.port());
+    QVERIFY(socket.waitForConnected(lineTimeoutMs));
+    QVERIFY(Conversation(socket).readLine().startsWith("+OK"));
+    socket.disconnectFromHost();
+    slow.stop();
+    QVERIFY(!slow.isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestDovecotFixture)

@@ -146,13 +146,18 @@ $(if ((EUID != 0)); then echo "  chroot ="; fi)
 EOF
 }
 
-# True while process $1 is the server of config $2: not gone, not a zombie
-# (an exited server whose new parent does not reap it), and not another
-# program that was given the same PID later.
-serves() {
+# True while process $1 exists and has not exited (a zombie has: an exited
+# server whose parent has not reaped it yet).
+alive() {
     local state
     state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
-    [[ -n $state && $state != Z ]] || return 1
+    [[ -n $state && $state != Z ]]
+}
+
+# True while process $1 is the server of config $2: alive, and not another
+# program that was given the same PID later.
+serves() {
+    alive "$1" || return 1
     tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
 }
 
@@ -258,9 +263,13 @@ start() {
         # which then stops the server in order.
         setsid "$DOVECOT" -F -c "$dir/dovecot.conf" >>"$dir/dovecot.log" 2>&1 </dev/null &
         pid=$!
+        # The child is ours and not yet reaped, so its PID cannot be given to
+        # another program meanwhile: "alive" is enough here. (Its command line
+        # names the configuration only once setsid has started the server, so
+        # "serves" could call a server that is still starting gone.)
         local i
         for i in $(seq 1 100); do
-            if ! serves "$pid" "$dir/dovecot.conf"; then
+            if ! alive "$pid"; then
                 break
             fi
             if owns_listener "$pid" "$port" && owns_listener "$pid" "$tls_port" &&
@@ -269,11 +278,11 @@ start() {
             fi
             sleep 0.1
         done
-        if serves "$pid" "$dir/dovecot.conf" && owns_listener "$pid" "$port" &&
+        if alive "$pid" && owns_listener "$pid" "$port" &&
             owns_listener "$pid" "$tls_port" && greets "$port"; then
             break
         fi
-        if serves "$pid" "$dir/dovecot.conf"; then
+        if alive "$pid"; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
             tail -n 20 "$dir/dovecot.log" >&2
