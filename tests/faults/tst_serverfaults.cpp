@@ -133,9 +133,15 @@ void TestServerFaults::faultyServer_data()
         << QStringList{QStringLiteral("SLOW 3: +OK POP3 server ready\n") + Login +
                        QStringLiteral("C: STAT\nSLOW 3: +OK 3 300\n") + Quit}
         << "< +OK 3 300" << ThreeWaiting << 0;
+    // The greeting begins with "+OK" at once and then trickles on for five
+    // seconds, so its time-out always falls inside it (even when a busy
+    // machine stretches the ticks) and its rest keeps arriving as the answer
+    // to USER.
     QTest::newRow("trickle beyond the time-out")
-        << QStringList{QStringLiteral("SLOW 25: +OK POP3 server ready\nSTALL\n")} << "> USER ann"
-        << failed("the server's answer was not understood") << 0;
+        << QStringList{QStringLiteral("R: +OK\nSLOW 25: ") +
+                       QStringLiteral(" POP3 server ready").leftJustified(200, u'.') +
+                       QStringLiteral("\nSTALL\n")}
+        << "> USER ann" << failed("the server's answer was not understood") << 0;
 
     // The line dropped while the client waits for each reply.
     QTest::newRow("close during USER") << QStringList{Greeting + QStringLiteral("C: USER ann\nCLOSE\n")}
