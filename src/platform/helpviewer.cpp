@@ -3,9 +3,6 @@
 #include "platform/application.h"
 #include "platform/programicons.h"
 
-#include "platform/application.h"
-#include "platform/programicons.h"
-
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -37,7 +34,6 @@ QString HelpViewer::resourceFor(const QString& helpFile)
 void HelpViewer::showTopic(const QString& helpFile, int context)
 {
     InitProgramResources(); // the help lives in the library's resources
-    InitProgramResources();
     const QString resource = resourceFor(helpFile);
     if (!resource.isEmpty() && QFileInfo::exists(resource)) {
         if (resource != m_loadedResource) {
