@@ -236,8 +236,7 @@ bool TPop3Client::User()
 bool TPop3Client::Pass()
 {
     if (m_state > pop3WaitingPass)
-        return Fail(QStringLiteral("-ERR ") + QStringLiteral("PASS") +
-                    QStringLiteral(" command invalid now"));
+        return Fail(QStringLiteral("-ERR PASS command invalid now"));
     if (m_state < pop3WaitingPass && !User())
         return false;
     const QString password = trimControls(m_passWord);

@@ -113,7 +113,6 @@ private:
     bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
     void ParseListEntry();
     void Fire(const TNotifyEvent& event);
-    bool StartConnect();
     void SessionClosed();
 
     bool m_timedOut = false;
