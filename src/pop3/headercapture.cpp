@@ -12,14 +12,14 @@ void THeaderCapture::Take(const QString& line)
 {
     if (m_headerLineCount > 2)
         return;
-    if (line.startsWith(QLatin1String("From:"))) {
-        m_fromLine = line;
-        ++m_headerLineCount;
-        m_headerText += line + QLatin1String("\r\n");
-    }
-    if (line.startsWith(QLatin1String("Subject:"))) {
-        m_subjectLine = line;
-        ++m_headerLineCount;
-        m_headerText += line + QLatin1String("\r\n");
-    }
+    QString* taken = nullptr;
+    if (line.startsWith(QLatin1String("From:")))
+        taken = &m_fromLine;
+    else if (line.startsWith(QLatin1String("Subject:")))
+        taken = &m_subjectLine;
+    else
+        return;
+    *taken = line;
+    ++m_headerLineCount;
+    m_headerText += line + QLatin1String("\r\n");
 }
