@@ -259,18 +259,16 @@ int main(int argc, char** argv)
     run("connect", [&] { return client.Connect(); });
     run("stat", [&] { return client.Stat(); });
     for (const Operation& operation : std::as_const(options.operations)) {
+        client.setMsgNum(operation.number); // 0 for a list of all messages
         switch (operation.kind) {
         case Operation::List:
-            client.setMsgNum(operation.number);
             run("list", [&] { return client.List(); });
             break;
         case Operation::Top:
-            client.setMsgNum(operation.number);
             client.setMsgLines(operation.lines);
             run("top", [&] { return client.Top(); });
             break;
         case Operation::Dele:
-            client.setMsgNum(operation.number);
             run("dele", [&] { return client.Dele(); });
             break;
         }
