@@ -122,6 +122,7 @@ private slots:
 private:
     void useScript(const QString& script);
     void verifyServer();
+    void verifyPasswordNeverTraced();
 
     FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
@@ -180,6 +181,12 @@ void TestPop3Client::verifyServer()
 {
     QTRY_VERIFY(m_server->scriptsDone());
     QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Client::verifyPasswordNeverTraced()
+{
+    for (const QString& text : std::as_const(m_trace))
+        QVERIFY2(!text.contains(QLatin1String("s3cret")), qPrintable(text));
 }
 
 void TestPop3Client::statFromDisconnectedTracesEveryStep()
@@ -247,8 +254,7 @@ void TestPop3Client::refusedPasswordKeepsSessionWaitingForPass()
     QVERIFY(!m_client->Stat());
     QCOMPARE(m_client->ProtocolState(), pop3WaitingPass);
     QVERIFY(m_client->Quit());
-    for (const QString& text : std::as_const(m_trace))
-        QVERIFY2(!text.contains(QLatin1String("s3cret")), qPrintable(text));
+    verifyPasswordNeverTraced();
     verifyServer();
 }
 
@@ -665,8 +671,7 @@ void TestPop3Client::lineBreakInCredentialsIsRefused()
     QTEST(m_client->ErrorMessage(), "error");
     QVERIFY(m_client->Quit());
     verifyServer();
-    for (const QString& text : std::as_const(m_trace))
-        QVERIFY2(!text.contains(QLatin1String("s3cret")), qPrintable(text));
+    verifyPasswordNeverTraced();
 }
 
 void TestPop3Client::wireTextEncoding()
