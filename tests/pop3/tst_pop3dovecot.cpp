@@ -5,9 +5,8 @@
 #include "fakebeeper.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "toolrun.h"
 
-#include <QProcess>
-#include <QSignalSpy>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -172,8 +171,6 @@ void TestPop3Dovecot::toolRunsAgainstTheServer()
     QVERIFY(!m_dovecot.addMail(QStringLiteral("tool"), sampleMail("for the tool")).isEmpty());
     const int before = m_dovecot.mailCount(QStringLiteral("tool"));
 
-    QProcess tool;
-    QSignalSpy finished(&tool, &QProcess::finished);
     QStringList arguments = {"--timeout", "10"};
     if (tls)
         arguments << "--cafile" << m_dovecot.caFile();
@@ -181,12 +178,9 @@ void TestPop3Dovecot::toolRunsAgainstTheServer()
               << "list=1"
               << "top=1"
               << "dele=1";
-    tool.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
-    tool.write("tool secret\n");
-    tool.closeWriteChannel();
-    QVERIFY(finished.wait(60000));
-    const QByteArray out = tool.readAllStandardOutput();
-    QVERIFY2(tool.exitCode() == 0, out.constData());
+    const ToolRun run = runTool(arguments, "tool secret\n");
+    const QByteArray& out = run.out;
+    QVERIFY2(run.exitCode == 0, out.constData());
     QVERIFY(out.startsWith("Connected with POP3 server\n< +OK Dovecot (Debian) ready.\n"));
     QVERIFY(out.contains("> PASS ****\n"));
     QVERIFY(out.contains("| Subject: for the tool\n"));

@@ -1,42 +1,9 @@
 // postlark-pop3, the built program, run against the scripted server.
 
 #include "scriptedpop3server.h"
+#include "toolrun.h"
 
-#include <QProcess>
-#include <QSignalSpy>
 #include <QtTest/QTest>
-
-namespace {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the tool with arguments and input on standard input; the server keeps
-// being served by the event loop that the spy's wait turns.
-ToolRun runTool(const QStringList& arguments, const QByteArray& input)
-{
-    QProcess process;
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    ToolRun run;
-    if (!finished.wait(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-} // namespace
 
 class TestPop3Tool : public QObject
 {
