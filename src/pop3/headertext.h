@@ -8,12 +8,13 @@
 //
 // Encoded words ("=?charset?B?...?=", "=?charset?Q?...?=", RFC 2047) are
 // decoded: the charset is a MIME name in any letter case, optionally with an
-// RFC 2231 language ("=?UTF-8*en?Q?...?="), and is converted by the system's
-// converter (iconv). White space between two decoded words is dropped, and
-// adjacent words of one charset are converted together, so a character split
-// across two words comes out whole. Bytes that are invalid in their charset
-// become U+FFFD. A malformed word (broken base64, bad Q hex, no "?=") or one
-// of an unknown charset stays as it stands.
+// RFC 2231 language ("=?UTF-8*en?Q?...?="), and is converted by
+// CharsetConverter (the common charsets built in, the rest through iconv).
+// White space between two decoded words is dropped, and adjacent words of one
+// charset are converted together, so a character split across two words
+// comes out whole. Bytes that are invalid in their charset become U+FFFD. A
+// malformed word (broken base64, bad Q hex, no "?=") or one of an unknown
+// charset stays as it stands.
 //
 // Text outside encoded words is read as UTF-8 when the whole run between two
 // words is valid UTF-8, and as Windows-1252 otherwise (its five unassigned
