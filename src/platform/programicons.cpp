@@ -3,7 +3,7 @@
 #include <QString>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
-static void initResourcesOnce()
+void InitProgramResources()
 {
     // The resources live in a static library: nothing pulls their object
     // file into the program unless it is named here.
@@ -14,16 +14,11 @@ static void initResourcesOnce()
     (void)done;
 }
 
-void InitProgramResources()
-{
-    initResourcesOnce();
-}
-
 namespace {
 
 QIcon loadIcon(const char* name)
 {
-    initResourcesOnce();
+    InitProgramResources();
     const QString base = QStringLiteral(":/icons/") + QLatin1String(name);
     QIcon icon;
     icon.addFile(base + QStringLiteral("-32.xpm"), QSize(32, 32));
@@ -64,7 +59,7 @@ QIcon ProgramIcon()
 
 QPixmap LogoPixmap()
 {
-    initResourcesOnce();
+    InitProgramResources();
     // Loaded on each call: a QPixmap needs a GUI application, and the page
     // that shows it asks once.
     return QPixmap(QStringLiteral(":/icons/logo.xpm"));
