@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -37,20 +38,6 @@ bool isTicked(const QCheckBox* box)
 {
     return box && box->isChecked();
 }
-
-// Runs its action when the scope ends, also by an exception: a check may let
-// one through, and the options and the timer must come back all the same.
-template <typename Action> class AtScopeEnd
-{
-public:
-    explicit AtScopeEnd(Action action) : m_action(std::move(action)) {}
-    ~AtScopeEnd() { m_action(); }
-    AtScopeEnd(const AtScopeEnd&) = delete;
-    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-
-private:
-    Action m_action;
-};
 
 } // namespace
 
@@ -360,7 +347,9 @@ void TSummary::DeleteSelected()
     if (m_deleting)
         return;
     m_deleting = true;
-    const AtScopeEnd done([this] {
+    // The guards run also when an exception leaves: a check may let one
+    // through, and the options and the timer must come back all the same.
+    const QScopeGuard done([this] {
         if (m_host.Timer1 && m_host.CheckEnabled && m_host.CheckEnabled() && !m_host.Timer1->isActive())
             m_host.Timer1->start();
         m_deleting = false;
@@ -402,7 +391,7 @@ void TSummary::deleteMail(const TSummaryRow& mail)
 
     if (m_host.HoldChecks)
         m_host.HoldChecks(true);
-    const AtScopeEnd release([this] {
+    const QScopeGuard release([this] {
         if (m_host.HoldChecks)
             m_host.HoldChecks(false);
     });
@@ -453,7 +442,7 @@ void TSummary::recheckWithOptionsOff()
     setTicked(m_host.PopUpChkBox, false);
     setTicked(m_host.ask, false);
     // The pop-up box's rule sets the ask box, so the ask box comes last.
-    const AtScopeEnd restore([=, this] {
+    const QScopeGuard restore([=, this] {
         setTicked(m_host.Sound, sound);
         setTicked(m_host.PopUpChkBox, popUp);
         setTicked(m_host.ask, ask);
