@@ -215,15 +215,24 @@ ScriptedPop3Server::~ScriptedPop3Server()
 
 bool ScriptedPop3Server::listen()
 {
-    m_certFile.clear();
-    m_keyFile.clear();
+    m_certificate.clear();
+    m_privateKey.clear();
     return startListening();
 }
 
 bool ScriptedPop3Server::listenTls(const QString& certFile, const QString& keyFile)
 {
-    m_certFile = certFile;
-    m_keyFile = keyFile;
+    // Read once here, not again for every connection.
+    QFile cert(certFile), key(keyFile);
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    m_certificate = QSslCertificate(cert.readAll(), QSsl::Pem);
+    const QByteArray keyPem = key.readAll();
+    m_privateKey = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
+    if (m_privateKey.isNull())
+        m_privateKey = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (m_certificate.isNull() || m_privateKey.isNull())
+        return false;
     return startListening();
 }
 
@@ -359,22 +368,12 @@ void ScriptedPop3Server::accept(qintptr descriptor)
             connection.socket->deleteLater();
     });
 
-    if (m_certFile.isEmpty()) {
+    if (m_certificate.isNull()) {
         startSession(connection);
         return;
     }
-    QFile cert(m_certFile), key(m_keyFile);
-    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
-        noteError(connection, QStringLiteral("cannot read the certificate or key"));
-        socket->abort();
-        return;
-    }
-    socket->setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
-    const QByteArray keyPem = key.readAll();
-    QSslKey privateKey(keyPem, QSsl::Ec, QSsl::Pem);
-    if (privateKey.isNull())
-        privateKey = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
-    socket->setPrivateKey(privateKey);
+    socket->setLocalCertificate(m_certificate);
+    socket->setPrivateKey(m_privateKey);
     connect(socket, &QSslSocket::encrypted, this, [this, &connection] { startSession(connection); });
     // A client that refuses the certificate ends the handshake; that is its
     // business, not a fault of the script.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -67,7 +69,8 @@ public:
     ~ScriptedPop3Server() override;
 
     // Starts listening on 127.0.0.1 at a free port. With a certificate and
-    // key (PEM files) every connection is implicit TLS (pop3s).
+    // key (PEM files) every connection is implicit TLS (pop3s); false also
+    // when they cannot be read.
     bool listen();
     bool listenTls(const QString& certFile, const QString& keyFile);
     quint16 port() const;
@@ -117,7 +120,8 @@ private:
     void noteError(const Connection& connection, const QString& text);
 
     std::unique_ptr<Listener> m_listener;
-    QString m_certFile, m_keyFile;
+    QSslCertificate m_certificate; // null: plain connections
+    QSslKey m_privateKey;
     QStringList m_scripts;
     int m_nextScript = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;
