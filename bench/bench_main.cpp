@@ -44,7 +44,7 @@ QString userFor(int mails)
 
 // Full checks against the local Dovecot: the program's client and the floor,
 // taken in turns so that both see the same server.
-bool benchChecks(const Account& account, int checks, double& programMedian)
+bool benchChecks(const Account& account, int checks)
 {
     CheckBench bench(account);
     Samples program, floor;
@@ -59,7 +59,6 @@ bool benchChecks(const Account& account, int checks, double& programMedian)
             floor.add(b);
         }
     }
-    programMedian = program.median();
     const QString n = QString::number(checks);
     printRow(
         QStringLiteral("Full check (connect, greeting, USER, PASS, STAT, QUIT), Postlark, %1 checks").arg(n),
@@ -224,17 +223,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench: Dovecot did not start: %s\n", qPrintable(dovecot.errorString()));
         return 1;
     }
-    for (int i = 1; i <= 5; ++i)
-        dovecot.addMail(QStringLiteral("check"), sampleMail(i));
+    // A mail that did not land would make every figure of its mailbox wrong.
+    auto addMails = [&dovecot](const QString& user, int count) {
+        for (int i = 1; i <= count; ++i) {
+            if (dovecot.addMail(user, sampleMail(i)).isEmpty()) {
+                std::fprintf(stderr, "bench: a mail for %s was not added: %s\n", qPrintable(user),
+                             qPrintable(dovecot.errorString()));
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!addMails(QStringLiteral("check"), 5))
+        return 1;
     for (const int mails : passMails) {
-        for (int i = 1; i <= mails; ++i)
-            dovecot.addMail(userFor(mails), sampleMail(i));
+        if (!addMails(userFor(mails), mails))
+            return 1;
     }
 
-    double checkMedian = 0;
     if (only.contains(QStringLiteral("check")) &&
         !benchChecks({dovecot.port(), QStringLiteral("check"), QStringLiteral("pw-check")},
-                     parser.value(QStringLiteral("checks")).toInt(), checkMedian))
+                     parser.value(QStringLiteral("checks")).toInt()))
         return 1;
     if (only.contains(QStringLiteral("pass")) &&
         !benchPasses(dovecot.port(), passMails, parser.value(QStringLiteral("passes")).toInt()))
