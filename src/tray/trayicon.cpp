@@ -3,7 +3,7 @@
 #include "platform/application.h"
 #include "platform/eoutofresources.h"
 
-#include <utility>
+#include <QScopeGuard>
 
 namespace {
 constexpr unsigned RecordSize = 88;
@@ -16,19 +16,6 @@ QString clippedTip(const QString& text)
         tip.chop(1);
     return tip;
 }
-
-// Runs an assignment on leaving the scope, also when an exception leaves it.
-template <typename F> class OnScopeExit
-{
-public:
-    explicit OnScopeExit(F f) : m_f(std::move(f)) {}
-    ~OnScopeExit() { m_f(); }
-    OnScopeExit(const OnScopeExit&) = delete;
-    OnScopeExit& operator=(const OnScopeExit&) = delete;
-
-private:
-    F m_f;
-};
 } // namespace
 
 TTrayIcon::TTrayIcon(INotificationArea& area, TApplication& application, QObject* owner)
@@ -184,7 +171,7 @@ void TTrayIcon::AppMinimize(QObject* sender)
     {
         // The application is minimised even when the add below fails, so a
         // later write of Active retries the add instead of removing.
-        OnScopeExit markMinimized([this] { m_appMinimized = true; });
+        const QScopeGuard markMinimized([this] { m_appMinimized = true; });
         if (m_active) {
             m_application.ShowMainWindow(false);
             if (m_needAdd)
@@ -198,7 +185,7 @@ void TTrayIcon::AppMinimize(QObject* sender)
 void TTrayIcon::AppRestore(QObject* sender)
 {
     // The flag follows the event, and is cleared even when a step throws.
-    OnScopeExit markRestored([this] { m_appMinimized = false; });
+    const QScopeGuard markRestored([this] { m_appMinimized = false; });
     if (m_active) {
         m_application.ShowMainWindow(true);
         if (!m_separateIcon)
