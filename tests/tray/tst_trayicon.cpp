@@ -208,6 +208,11 @@ void TestTrayIcon::propertyWritesAndEvents_data()
     QTest::newRow("hint of 70 shows 63")
         << QStringList{"active=1", "minimize", "hint=" + long70} << QStringList{"delete", "add", "modify"}
         << true << long70.left(63) << false;
+    // The 63rd unit would be the first half of the emoji: the tip ends before it.
+    const QString pairAtCut = QString(62, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("hint cut before a character outside the basic plane")
+        << QStringList{"active=1", "minimize", "hint=" + pairAtCut} << QStringList{"delete", "add", "modify"}
+        << true << pairAtCut.left(62) << false;
     QTest::newRow("empty hint keeps the shown tooltip")
         << QStringList{"active=1", "minimize", "hint=3 mails", "hint="}
         << QStringList{"delete", "add", "modify", "modify"} << true << "3 mails" << false;
