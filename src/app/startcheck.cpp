@@ -114,6 +114,9 @@ void TStart::GetAndDisplayMessages()
 void TStart::CheckForMailsNow()
 {
     Timer1->stop();
+    // Started again however the check ends, an exception included, so one
+    // broken connection does not end the periodic checks. Only while
+    // "&Enabled" is ticked: the user may have switched it off meanwhile.
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
     GetAndDisplayMessages();
 }
@@ -126,12 +129,7 @@ void TStart::Timer1Timer()
         restartCheckTimerIfEnabled();
         return;
     }
-    Timer1->stop();
-    // Started again however the check ends, an exception included, so one
-    // broken connection does not end the periodic checks. Only while
-    // "&Enabled" is ticked: the user may have switched it off meanwhile.
-    ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
-    GetAndDisplayMessages();
+    CheckForMailsNow();
 }
 
 void TStart::CheckNow1Click()
