@@ -160,6 +160,9 @@ private:
     void showTrayFallbackIfNeeded();
     void retryTrayIcon();
     void messageWithoutTray(const QString& text);
+    // Starts the mail program of the settings, or tells (in the caller's
+    // words) that none is chosen.
+    void startMailer(const QString& notSelectedText);
     void showNothingNew();
     void enabledChanged();
     void restartCheckTimerIfEnabled();

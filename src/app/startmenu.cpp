@@ -95,22 +95,22 @@ void TStart::Options1Click()
 
 void TStart::RunMailer1Click()
 {
-    const QString path = m_form1->path->text();
-    if (!path.isEmpty())
-        m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine));
-    else
-        messageWithoutTray(
-            QStringLiteral("Default messanger is not selected, Please select in the Settings...."));
+    startMailer(QStringLiteral("Default messanger is not selected, Please select in the Settings...."));
 }
 
 void TStart::TrayDblClick(QObject* sender)
 {
     Q_UNUSED(sender);
+    startMailer(QStringLiteral("Default mailer is not selected, Please select in the Settings.."));
+}
+
+void TStart::startMailer(const QString& notSelectedText)
+{
     const QString path = m_form1->path->text();
     if (!path.isEmpty())
         m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine));
     else
-        messageWithoutTray(QStringLiteral("Default mailer is not selected, Please select in the Settings.."));
+        messageWithoutTray(notSelectedText);
 }
 
 void TStart::Help1Click()
