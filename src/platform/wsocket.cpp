@@ -178,8 +178,7 @@ QList<QHostAddress> TWSocket::resolve(const QString& name)
         wakeWaits();
     });
     if (!lookup->answered) {
-        const WaitOutcome outcome = runWait(WaitKind::Untimed, 0, [lookup] { return lookup->answered; });
-        if (outcome.socketDestroyed)
+        if (!runWait(TWait::Limit::Untimed, 0, [lookup] { return lookup->answered; }))
             return {};
     }
     if (!lookup->answered) {
@@ -284,14 +283,13 @@ bool TWSocket::WaitForState(TSocketState state, int count)
         return true;
     if (m_state == wsClosed)
         return false;
-    const WaitOutcome outcome = runWait(WaitKind::Countdown, count,
-                                        [this, state] { return m_state == state || m_state == wsClosed; });
-    if (outcome.socketDestroyed)
+    if (!runWait(TWait::Limit::Countdown, count,
+                 [this, state] { return m_state == state || m_state == wsClosed; }))
         return false;
     return m_state == state;
 }
 
-TWSocket::WaitOutcome TWSocket::runWait(WaitKind kind, int count, const std::function<bool()>& done)
+bool TWSocket::runWait(TWait::Limit limit, int count, const std::function<bool()>& done)
 {
     PendingWait pending;
     pending.done = done;
@@ -299,21 +297,20 @@ TWSocket::WaitOutcome TWSocket::runWait(WaitKind kind, int count, const std::fun
     m_waits.push_back(&pending);
 
     TWait* wait = m_wait;
-    const bool countdown = kind == WaitKind::Countdown;
+    const bool countdown = limit == TWait::Limit::Countdown;
     // Shown by an outer wait (even inside a hidden window): leave it shown.
     const bool wasShown = !wait->isHidden();
     if (countdown) {
         wait->setCaption(QString::number(count));
         wait->setVisible(true);
     }
-    const bool timedOut = wait->RunOwned([&pending](int runId) { pending.runId = runId; },
-                                         countdown ? TWait::Limit::Countdown : TWait::Limit::Untimed);
+    wait->RunOwned([&pending](int runId) { pending.runId = runId; }, limit);
     if (pending.socketDestroyed)
-        return {true, timedOut};
+        return false;
     m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &pending));
     if (countdown && !wasShown && pending.wait)
         pending.wait->setVisible(false);
-    return {false, timedOut};
+    return true;
 }
 
 void TWSocket::wakeWaits()
@@ -344,10 +341,10 @@ int TWSocket::readLine(int count, QString& line, LineReader& reader)
     if (!m_wait)
         throw ESocketException(QStringLiteral("No wait object assigned"));
     if (!reader.takeFrom(*m_socket) && m_state != wsClosed) {
-        const WaitOutcome outcome = runWait(WaitKind::Countdown, count, [this, &reader] {
+        const bool socketAlive = runWait(TWait::Limit::Countdown, count, [this, &reader] {
             return reader.takeFrom(*m_socket) || m_state == wsClosed;
         });
-        if (outcome.socketDestroyed) {
+        if (!socketAlive) {
             line = reader.text();
             return static_cast<int>(line.size());
         }

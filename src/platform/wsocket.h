@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wait.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
@@ -14,7 +16,6 @@
 class LineReader;
 class QSslSocket;
 class QTcpSocket;
-class TWait;
 
 // The error of a socket call, with the socket layer's own text.
 class ESocketException : public std::runtime_error
@@ -93,22 +94,15 @@ public:
 
 private:
     struct PendingWait;
-    enum class WaitKind
-    {
-        Countdown,
-        Untimed
-    };
-    struct WaitOutcome
-    {
-        bool socketDestroyed = false;
-        bool timedOut = false;
-    };
 
     QList<QHostAddress> resolve(const QString& name);
     quint16 portNumber() const;
     void configureTls();
     void connectToAddress(int index);
-    WaitOutcome runWait(WaitKind kind, int count, const std::function<bool()>& done);
+    // Runs the wait control until done() holds (or, with Limit::Countdown,
+    // count ticks pass). False when this socket was destroyed meanwhile: the
+    // caller must then touch none of its members.
+    [[nodiscard]] bool runWait(TWait::Limit limit, int count, const std::function<bool()>& done);
     void wakeWaits();
     int readLine(int count, QString& line, LineReader& reader);
     void handleSignal(void (TWSocket::*handler)());
