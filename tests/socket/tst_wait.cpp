@@ -249,13 +249,17 @@ void TestWait::ownedRunIgnoresStop()
     wait.setInterval(5);
     wait.setCaption(QStringLiteral("1000"));
     int runId = 0;
+    // Seen here, after the run: a run that Stop() ended has returned before
+    // this check, which then must not outlive the control.
+    bool runningAtStopRun = false;
     QTimer::singleShot(1, &wait, &TWait::Stop);
-    QTimer::singleShot(20, this, [&] {
-        QVERIFY(wait.IsRunning());
+    QTimer::singleShot(20, &wait, [&] {
+        runningAtStopRun = wait.IsRunning();
         wait.StopRun(runId);
     });
     QVERIFY(!wait.RunOwned([&](int id) { runId = id; }));
     QVERIFY(runId != 0);
+    QVERIFY(runningAtStopRun);
     QVERIFY(!wait.IsRunning());
 }
 
