@@ -198,7 +198,7 @@ void TStart::PopUpAllMails()
         SetSinglePlural(MailCount);
         const QString countText = HintPrefix + QString::number(MailCount) + HintSuffix;
         setTrayHint(countText);
-        if (m_form1->Sound->isChecked() && MailCount >= NextToPop)
+        if (m_form1->Sound->isChecked())
             m_beeper.Beep();
         if (m_form1->PopUpChkBox->isChecked())
             messageWithoutTray(PopUpText::Build(countText, m_capture.HeaderText()));
