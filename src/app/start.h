@@ -153,6 +153,8 @@ private:
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
 
+    // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
+    QString countHint() const;
     void setTrayHint(const QString& hint);
     void setTrayIcon(const QIcon& icon);
     void setTrayActive(bool active);

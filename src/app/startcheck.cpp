@@ -29,6 +29,11 @@ void TStart::SetSinglePlural(int count)
     }
 }
 
+QString TStart::countHint() const
+{
+    return HintPrefix + QString::number(MailCount) + HintSuffix;
+}
+
 void TStart::GetAndDisplayMessages()
 {
     // One exchange at a time: the callers that could arrive during one (a
@@ -62,7 +67,7 @@ void TStart::GetAndDisplayMessages()
     // The tooltip keeps its count text while nothing new comes, but not the
     // failure that the check before this one told.
     if (recovered && MailCount > 0)
-        setTrayHint(HintPrefix + QString::number(MailCount) + HintSuffix);
+        setTrayHint(countHint());
     if (MailCount > 0) {
         if (!Timer2->isActive())
             Timer2->start();
@@ -84,7 +89,7 @@ void TStart::GetAndDisplayMessages()
         return;
     }
     NewMailFound = true;
-    setTrayHint(HintPrefix + QString::number(MailCount) + HintSuffix);
+    setTrayHint(countHint());
 
     if (!m_form1->ask->isChecked() || MailCount - NextToPop < 1) {
         PopUpAllMails();
@@ -196,7 +201,7 @@ void TStart::PopUpAllMails()
             m_summary->AddMail(QString::number(NextToPop), DecodeHeaderText(m_capture.FromPart()),
                                DecodeHeaderText(m_capture.SubjectPart()));
         SetSinglePlural(MailCount);
-        const QString countText = HintPrefix + QString::number(MailCount) + HintSuffix;
+        const QString countText = countHint();
         setTrayHint(countText);
         if (m_form1->Sound->isChecked())
             m_beeper.Beep();
