@@ -384,7 +384,6 @@ void TStart::WMLoginRequest()
         // a correction; the error itself goes on to the default handling.
         ScopeGuard ready([this] { loginFailed(nullptr); }, ScopeGuard::OnException);
 
-        pop->setWait(Wait1);
         pop->setHost(Addressc->currentText());
         pop->setUserName(userid->text());
         pop->setPassWord(password->text());
