@@ -7,19 +7,16 @@
 
 #include <QElapsedTimer>
 
-CheckBench::CheckBench(const Account& account) : m_account(account), m_wait(new TWait) {}
+CheckBench::CheckBench(const Account& account) : m_account(account), m_wait(std::make_unique<TWait>()) {}
 
-CheckBench::~CheckBench()
-{
-    delete m_wait;
-}
+CheckBench::~CheckBench() = default;
 
 bool CheckBench::programCheck(std::int64_t& nanoseconds)
 {
     // A client per check, as cheap as the program's reuse of one: the client
     // is created once in the program, so its construction stays outside.
     TPop3Client pop;
-    pop.setWait(m_wait);
+    pop.setWait(m_wait.get());
     pop.setTimeOut(15);
     pop.setHost(QStringLiteral("127.0.0.1:%1").arg(m_account.port));
     pop.setUserName(m_account.user);

@@ -3,6 +3,7 @@
 #include "samples.h"
 
 #include <QString>
+#include <memory>
 
 class TWait;
 
@@ -29,6 +30,6 @@ public:
 
 private:
     Account m_account;
-    TWait* m_wait;
+    std::unique_ptr<TWait> m_wait;
     QString m_error;
 };
