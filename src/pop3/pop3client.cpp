@@ -223,14 +223,8 @@ bool TPop3Client::User()
         return Fail(QStringLiteral("-ERR USER command invalid now"));
     if (m_state == pop3Disconnected && !Connect())
         return false;
-    const QString name = trimControls(m_userName);
-    if (breaksCommandLine(name))
-        return Fail(QStringLiteral("-ERR Invalid character in user name"));
-    IssueCommand(QStringLiteral("USER ") + name);
-    if (!ReadReply())
-        return false;
-    m_state = pop3WaitingPass;
-    return true;
+    return SendLogin(QStringLiteral("USER "), m_userName,
+                     QStringLiteral("-ERR Invalid character in user name"), pop3WaitingPass);
 }
 
 bool TPop3Client::Pass()
@@ -239,13 +233,20 @@ bool TPop3Client::Pass()
         return Fail(QStringLiteral("-ERR PASS command invalid now"));
     if (m_state < pop3WaitingPass && !User())
         return false;
-    const QString password = trimControls(m_passWord);
-    if (breaksCommandLine(password))
-        return Fail(QStringLiteral("-ERR Invalid character in password"));
-    IssueCommand(QStringLiteral("PASS ") + password);
+    return SendLogin(QStringLiteral("PASS "), m_passWord,
+                     QStringLiteral("-ERR Invalid character in password"), pop3Transaction);
+}
+
+bool TPop3Client::SendLogin(const QString& command, const QString& value, const QString& invalidText,
+                            TPop3State next)
+{
+    const QString trimmed = trimControls(value);
+    if (breaksCommandLine(trimmed))
+        return Fail(invalidText);
+    IssueCommand(command + trimmed);
     if (!ReadReply())
         return false;
-    m_state = pop3Transaction;
+    m_state = next;
     return true;
 }
 

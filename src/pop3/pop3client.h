@@ -107,6 +107,10 @@ private:
     bool Fail(const QString& text);
     void IssueCommand(const QString& line);
     bool ReadReply();
+    // The step USER and PASS share: command ("USER " or "PASS ") with value
+    // trimmed, refused with invalidText if value would break the line, and
+    // state next on a positive reply.
+    bool SendLogin(const QString& command, const QString& value, const QString& invalidText, TPop3State next);
     bool RunTransaction(const QString& command, const QString& argument);
     bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent, const TNotifyEvent& lineEvent,
                             const TNotifyEvent& endEvent);
