@@ -54,6 +54,16 @@ QString script(const char* userReply, const char* passReply = nullptr)
         text += QStringLiteral("C: PASS *\nS: ") + QString::fromLatin1(passReply) + QLatin1Char('\n');
     return text + QStringLiteral("C: QUIT\nS: +OK bye\n");
 }
+
+// The login field a table row names by its object name.
+QWidget* loginField(const TStart& start, const QString& name)
+{
+    if (name == QLatin1String("userid"))
+        return start.userid;
+    if (name == QLatin1String("password"))
+        return start.password;
+    return start.Addressc;
+}
 } // namespace
 
 void TestLogin::startUpShowsTheLoginWindow()
@@ -211,10 +221,7 @@ void TestLogin::serverErrorRows()
 
     QCOMPARE(f.dialogs.messages, QStringList{QString(message).replace(QStringLiteral("%address"), target)});
     QCOMPARE(start.password->text(), passwordKept ? QStringLiteral("pw") : QString());
-    QWidget* expected = focus == QLatin1String("userid")     ? static_cast<QWidget*>(start.userid)
-                        : focus == QLatin1String("password") ? static_cast<QWidget*>(start.password)
-                                                             : static_cast<QWidget*>(start.Addressc);
-    QTRY_VERIFY(expected->hasFocus());
+    QTRY_VERIFY(loginField(start, focus)->hasFocus());
     QVERIFY(start.isVisible());
     QVERIFY(!start.LoggedIn());
     QVERIFY(!f.app().IsMinimized());
@@ -278,10 +285,7 @@ void TestLogin::failuresTheReportsDoNotKnow()
 
     QCOMPARE(f.dialogs.messages, QStringList{message});
     QCOMPARE(start.password->text(), QStringLiteral("pw"));
-    QWidget* expected = focus == QLatin1String("userid")     ? static_cast<QWidget*>(start.userid)
-                        : focus == QLatin1String("password") ? static_cast<QWidget*>(start.password)
-                                                             : static_cast<QWidget*>(start.Addressc);
-    QTRY_VERIFY(expected->hasFocus());
+    QTRY_VERIFY(loginField(start, focus)->hasFocus());
     QVERIFY(start.isVisible());
     QVERIFY(!start.LoggedIn());
     QVERIFY(!f.app().IsMinimized());
