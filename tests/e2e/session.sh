@@ -43,7 +43,10 @@ poll() {
     return 1
 }
 
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# No pipe into grep -q: under pipefail an early exit of grep could fail it.
+viewable() { [[ "$(xwininfo -id "$1" 2>/dev/null)" == *'Map State: IsViewable'* ]]; }
+# True once window $1 is closed or hidden.
+closed() { ! viewable "$1"; }
 
 # The visible top-level windows titled exactly $1, newest last.
 windows_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
@@ -159,7 +162,7 @@ if poll 20 first_window_titled Confirm >/dev/null; then
     expect_text "$artifacts/confirm.png" "mails waiting for pop up" "do you want all mails to pop up"
     focus "$confirm"
     xdotool key alt+y
-    poll 10 bash -c "! xwininfo -id $confirm 2>/dev/null | grep -q IsViewable" || fail "the question stays open"
+    poll 10 closed "$confirm" || fail "the question stays open"
 else
     fail "no question \"Confirm\" for three new mails"
 fi
@@ -176,12 +179,12 @@ for i in 0 1 2; do
         "${senders[$i]}" "subject:" "${subjects[$i]}"
     focus "$box"
     xdotool key Return
-    poll 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "pop-up $((i + 1)) stays open"
+    poll 10 closed "$box" || fail "pop-up $((i + 1)) stays open"
 done
 cp "$artifacts/popup-1.png" "$artifacts/popup.png"
 
 step="login window goes"
-poll 20 bash -c "! xwininfo -id $login 2>/dev/null | grep -q IsViewable" || fail "the login window is still shown"
+poll 20 closed "$login" || fail "the login window is still shown"
 
 # ---- The icon in the tray and its tooltip.
 step="tray icon"
@@ -229,7 +232,7 @@ shot "$box" already-running.png
 expect_text "$artifacts/already-running.png" "postlark is already running"
 focus "$box"
 xdotool key Return
-poll 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the box stays open"
+poll 10 closed "$box" || fail "the box stays open"
 [[ "$(xdotool search --onlyvisible --classname postlark | while read -r id; do
     eval "$(xdotool getwindowgeometry --shell "$id")"; ((Y < 32 && HEIGHT <= 48)) && echo "$id"; done | wc -l)" == 1 ]] ||
     fail "the tray holds more than one icon of postlark"
@@ -298,7 +301,7 @@ autostart_entry="$HOME/.config/autostart/postlark.desktop"
 click_word "$settings" "$artifacts/settings.png" Start
 focus "$settings"
 xdotool key Return
-poll 10 bash -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" || fail "OK does not close the settings"
+poll 10 closed "$settings" || fail "OK does not close the settings"
 poll 5 test -f "$autostart_entry" || fail "ticking \"Start Postlark when I log in\" writes no $autostart_entry"
 cp "$autostart_entry" "$artifacts/autostart-entry.txt"
 grep -q "^Exec=\"\{0,1\}$E2E_PROGRAM" "$autostart_entry" ||
@@ -315,7 +318,7 @@ shot "$settings" settings-autostart-on.png
 click_word "$settings" "$artifacts/settings-autostart-on.png" Start
 focus "$settings"
 xdotool key Return
-poll 10 bash -c "! xwininfo -id $settings 2>/dev/null | grep -q IsViewable" || fail "OK does not close the settings"
+poll 10 closed "$settings" || fail "OK does not close the settings"
 poll 5 bash -c "! test -e '$autostart_entry'" || fail "unticking leaves $autostart_entry"
 
 step="summary window"
@@ -330,7 +333,7 @@ shot "$summary" summary.png
 expect_text "$artifacts/summary.png" "from" "subject" "size" "ann example" "rgen m" "pfel und birnen" "lunch on friday"
 focus "$summary"
 xdotool key Escape
-poll 10 bash -c "! xwininfo -id $summary 2>/dev/null | grep -q IsViewable" || fail "Escape does not close the summary"
+poll 10 closed "$summary" || fail "Escape does not close the summary"
 
 # ---- One more mail, announced by "Check Now".
 step="check now"
