@@ -1,6 +1,7 @@
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
 #include "settings/passwordform.h"
+#include "settingsfiles.h"
 #include "settingstestenv.h"
 
 #include <QDir>
@@ -8,30 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <sys/stat.h>
-
 namespace {
-
-int modeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 bool isAllDigits(const QString& s)
 {

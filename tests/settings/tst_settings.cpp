@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
 #include "settings/spinedit.h"
+#include "settingsfiles.h"
 #include "settingstestenv.h"
 
 #include <QCheckBox>
@@ -16,21 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-const QByteArray kHeader = "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n";
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A settings file holding these string values.
 QByteArray settingsFile(const QList<QPair<QString, QString>>& values, const QByteArray& extra = {})

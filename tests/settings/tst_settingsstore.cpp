@@ -1,4 +1,5 @@
 #include "settings/settingsstore.h"
+#include "settingsfiles.h"
 #include "settingstestenv.h"
 
 #include <QDir>
@@ -6,30 +7,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <sys/stat.h>
-
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-int modeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 // name=data for strings, name:data for other types; in file order.
 QStringList describe(const QList<TSettingsStore::Value>& values)
@@ -39,8 +17,6 @@ QStringList describe(const QList<TSettingsStore::Value>& values)
         out.append(v.name + (v.isString ? u'=' : u':') + v.data);
     return out;
 }
-
-const QByteArray kHeader = "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n";
 
 } // namespace
 
