@@ -269,19 +269,19 @@ void TestSummaryDelete::mailboxChanged_data()
 {
     QTest::addColumn<QList<QByteArray>>("mailboxNow");
     QTest::addColumn<int>("row");
-    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QList<QByteArray>>("commands");
     QTest::addColumn<QStringList>("rowsAfter");
     // Another program removed mail 1: mail 2 is now Three, of another size.
     QTest::newRow("size differs") << QList<QByteArray>{two, three} << 1
-                                  << QStringList{"USER ann", "PASS s3cret", "LIST 2", "QUIT"}
+                                  << lines({"USER ann", "PASS s3cret", "LIST 2", "QUIT"})
                                   << QStringList{"1 Two", "2 Three"};
     // Same size and sender, another subject: only the header tells.
     QTest::newRow("subject differs") << QList<QByteArray>{one, twoLookalike, three} << 1
-                                     << QStringList{"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "QUIT"}
+                                     << lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "QUIT"})
                                      << QStringList{"1 One", "2 Owt", "3 Three"};
     // Mail 3 is no more.
     QTest::newRow("mail gone") << QList<QByteArray>{one, two} << 2
-                               << QStringList{"USER ann", "PASS s3cret", "LIST 3", "QUIT"}
+                               << lines({"USER ann", "PASS s3cret", "LIST 3", "QUIT"})
                                << QStringList{"1 One", "2 Two"};
 }
 
@@ -289,7 +289,7 @@ void TestSummaryDelete::mailboxChanged()
 {
     QFETCH(QList<QByteArray>, mailboxNow);
     QFETCH(int, row);
-    QFETCH(QStringList, commands);
+    QFETCH(QList<QByteArray>, commands);
     QFETCH(QStringList, rowsAfter);
     listThreeMails();
     m_options->Sound->setChecked(true);
@@ -302,10 +302,7 @@ void TestSummaryDelete::mailboxChanged()
     const QString number = QString::number(row + 1);
     QCOMPARE(m_dialogs.messages, QStringList({"The mailbox has changed since mail " + number +
                                               " was listed; it was not deleted."}));
-    QList<QByteArray> expected;
-    for (const QString& command : commands)
-        expected << command.toUtf8() + "\r\n";
-    QCOMPARE(deleteSession(), expected);
+    QCOMPARE(deleteSession(), commands);
     QVERIFY(!m_server->allReceived().join().contains("DELE"));
     QCOMPARE(m_server->messages(), mailboxNow);
     // The re-check ran with the options off and listed the mailbox afresh,
