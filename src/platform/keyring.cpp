@@ -300,40 +300,34 @@ std::optional<TKeyring::Found> TKeyring::obtainKey(QString* error)
     QString serviceError;
     QString fileError;
     Found found;
+    // The key found or made is the one for the rest of the run.
+    const auto keep = [this, &found](Holder holder) {
+        found.holder = holder;
+        m_cached = found;
+        return m_cached;
+    };
 
     const Lookup inService = lookUpSecretService(found.key, &serviceError);
-    if (inService == Lookup::Found) {
-        found.holder = Holder::SecretService;
-        m_cached = found;
-        return found;
-    }
+    if (inService == Lookup::Found)
+        return keep(Holder::SecretService);
     if (inService == Lookup::Blocked) {
         // Our key is in the keyring; a second key elsewhere would orphan it.
         *error = serviceError;
         return std::nullopt;
     }
     const Lookup inFile = readKeyFile(found.key, &fileError);
-    if (inFile == Lookup::Found) {
-        found.holder = Holder::KeyFile;
-        m_cached = found;
-        return found;
-    }
+    if (inFile == Lookup::Found)
+        return keep(Holder::KeyFile);
     if (inFile == Lookup::Blocked) {
         *error = fileError;
         return std::nullopt;
     }
 
     randombytes_buf(found.key.data(), found.key.size());
-    if (inService == Lookup::Absent && storeInSecretService(found.key, &serviceError)) {
-        found.holder = Holder::SecretService;
-        m_cached = found;
-        return found;
-    }
-    if (inFile == Lookup::Absent && createKeyFile(found.key, &fileError)) {
-        found.holder = Holder::KeyFile;
-        m_cached = found;
-        return found;
-    }
+    if (inService == Lookup::Absent && storeInSecretService(found.key, &serviceError))
+        return keep(Holder::SecretService);
+    if (inFile == Lookup::Absent && createKeyFile(found.key, &fileError))
+        return keep(Holder::KeyFile);
     sodium_memzero(found.key.data(), found.key.size());
     *error = fileError.isEmpty() ? serviceError : fileError;
     return std::nullopt;
