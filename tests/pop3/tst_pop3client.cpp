@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -473,11 +474,8 @@ void TestPop3Client::overlongReplyIsAbandoned()
     QFETCH(qint64, maxChars);
     QFETCH(int, maxLines);
     // Every line arrives in time, so no time-out would ever end this.
-    useScript(withLogin(R"(
-        C: TOP 1 0
-        S: +OK
-        FLOOD: Received: from somewhere by somewhere else
-    )"));
+    const QString floodLine = QStringLiteral("Received: from somewhere by somewhere else");
+    useScript(withLogin("C: TOP 1 0\nS: +OK\nFLOOD: ") + floodLine + QLatin1Char('\n'));
     m_client->setReplyLimits(maxChars, maxLines);
     m_client->setMsgNum(1);
     QVERIFY(!m_client->Top());
@@ -485,7 +483,9 @@ void TestPop3Client::overlongReplyIsAbandoned()
     QCOMPARE(m_trace.last(), QStringLiteral("-ERR Reply too long"));
     QCOMPARE(m_events.first(), QStringLiteral("begin"));
     QCOMPARE(m_events.last(), QStringLiteral("end"));
-    QVERIFY(m_events.size() - 2 <= maxLines);
+    // Whichever bound is the nearer ends the reply; each line counts with its CR LF.
+    const qint64 mostLines = std::min(qint64(maxLines), maxChars / (floodLine.size() + 2));
+    QVERIFY2(m_events.size() - 2 <= mostLines, qPrintable(QString::number(m_events.size() - 2)));
     // The rest of the reply cannot be told from later replies: the line goes.
     QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
     QTRY_COMPARE(m_server->openConnections(), 0);
