@@ -188,6 +188,12 @@ greets() {
     [[ $line == "+OK"* ]]
 }
 
+# True once process $1 holds the listeners on ports $2 (plain) and $3 (TLS),
+# greets on the plain one and accepts on the TLS one.
+ready() {
+    owns_listener "$1" "$2" && owns_listener "$1" "$3" && greets "$2" && listens "$3"
+}
+
 start() {
     [[ $# -ge 1 ]] || usage
     local dir=$1 owner=""
@@ -252,8 +258,8 @@ start() {
     chown -R "$mail_uid:$mail_gid" "$dir/home"
     mkdir -p "$dir/state"
 
-    local attempt port tls_port pid
-    for attempt in $(seq 1 20); do
+    local port tls_port pid
+    for _ in $(seq 1 20); do
         port=$(random_port)
         tls_port=$(random_port)
         [[ $port != "$tls_port" ]] || continue
@@ -267,21 +273,16 @@ start() {
         # another program meanwhile: "alive" is enough here. (Its command line
         # names the configuration only once setsid has started the server, so
         # "serves" could call a server that is still starting gone.)
-        local i
-        for i in $(seq 1 100); do
-            if ! alive "$pid"; then
-                break
-            fi
-            if owns_listener "$pid" "$port" && owns_listener "$pid" "$tls_port" &&
-                greets "$port" && listens "$tls_port"; then
+        local started=no
+        for _ in $(seq 1 100); do
+            alive "$pid" || break
+            if ready "$pid" "$port" "$tls_port"; then
+                started=yes
                 break
             fi
             sleep 0.1
         done
-        if alive "$pid" && owns_listener "$pid" "$port" &&
-            owns_listener "$pid" "$tls_port" && greets "$port"; then
-            break
-        fi
+        [[ $started == no ]] || break
         if alive "$pid"; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
