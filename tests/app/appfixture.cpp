@@ -86,6 +86,14 @@ QByteArray AppFixture::mail(const QString& from, const QString& subject)
     return mail({"From: " + from.toUtf8(), "Subject: " + subject.toUtf8()});
 }
 
+QList<QByteArray> AppFixture::mails(int count, int first)
+{
+    QList<QByteArray> list;
+    for (int i = first; i < first + count; ++i)
+        list.append(mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
+    return list;
+}
+
 QString AppFixture::closedAddress()
 {
     QTcpServer probe;

@@ -47,6 +47,8 @@ public:
     // A mail with these header lines (each without its line end) and a body.
     static QByteArray mail(const QList<QByteArray>& headerLines);
     static QByteArray mail(const QString& from, const QString& subject);
+    // count mails numbered from first on: "Sender n", "Subject n".
+    static QList<QByteArray> mails(int count, int first = 1);
     // An address on which nothing listens.
     static QString closedAddress();
 

@@ -47,21 +47,10 @@ private:
     static void announceThree(AppFixture& f);
 };
 
-namespace {
-QList<QByteArray> mails(int count, int first = 1)
-{
-    QList<QByteArray> list;
-    for (int i = first; i < first + count; ++i)
-        list.append(
-            AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
-    return list;
-}
-} // namespace
-
 void TestCheckCycle::announceThree(AppFixture& f)
 {
     f.create();
-    QVERIFY(f.loginToMailbox(mails(3)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
     QCOMPARE(f.start().NextToPop, 4);
     QCOMPARE(f.summary().RowCount(), 3);
     f.dialogs.messages.clear();
@@ -85,7 +74,7 @@ void TestCheckCycle::tooltipFollowsTheCount()
     AppFixture f;
     f.create();
     f.form1().PopUpChkBox->setChecked(false);
-    QVERIFY(f.loginToMailbox(mails(count)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(count)));
     TStart& start = f.start();
     QCOMPARE(start.Tray->Hint(), hint);
     QCOMPARE(f.area.shownTip, hint);
@@ -103,7 +92,7 @@ void TestCheckCycle::unchangedCountAnnouncesNothing()
     TStart& start = f.start();
     start.Timer1Timer();
     // One mail removed and another arrived counts as unchanged.
-    f.server.setMessages(mails(3, 2));
+    f.server.setMessages(AppFixture::mails(3, 2));
     start.Timer1Timer();
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(f.dialogs.questions.isEmpty());
@@ -130,7 +119,7 @@ void TestCheckCycle::moreMailsAskFirst()
     QFETCH(QStringList, questions);
     AppFixture f;
     announceThree(f);
-    f.server.setMessages(mails(total));
+    f.server.setMessages(AppFixture::mails(total));
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.questions, questions);
     QCOMPARE(f.dialogs.messages.size(), total - 3);
@@ -146,7 +135,7 @@ void TestCheckCycle::answerNoListsSilently()
     announceThree(f);
     TForm1& options = f.form1();
     f.dialogs.confirmAnswers = {false};
-    f.server.setMessages(mails(5));
+    f.server.setMessages(AppFixture::mails(5));
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.questions.size(), 1);
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -163,10 +152,10 @@ void TestCheckCycle::shrunkMailboxAnnouncesAgain()
 {
     AppFixture f;
     f.create();
-    QVERIFY(f.loginToMailbox(mails(5)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(5)));
     f.dialogs.messages.clear();
     f.dialogs.questions.clear();
-    f.server.setMessages(mails(4));
+    f.server.setMessages(AppFixture::mails(4));
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.questions,
              QStringList{QStringLiteral(
@@ -244,7 +233,7 @@ void TestCheckCycle::checkNowWithPopUpsOff()
     options.PopUpChkBox->setChecked(false);
     QVERIFY(!options.ask->isChecked());
     QVERIFY(f.loginToMailbox());
-    f.server.setMessages(mails(2));
+    f.server.setMessages(AppFixture::mails(2));
     f.start().CheckNow1Click();
     QVERIFY(f.dialogs.questions.isEmpty());
     QCOMPARE(f.dialogs.messages.size(), 2);
@@ -271,7 +260,7 @@ void TestCheckCycle::checkNowNothingNew()
     AppFixture f;
     f.create();
     f.form1().PopUpChkBox->setChecked(false);
-    QVERIFY(f.loginToMailbox(mails(count)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(count)));
     bool iconOutDuringBox = false;
     f.dialogs.onShow = [&](const QString&) { iconOutDuringBox = !f.area.shown; };
     f.start().CheckNow1Click();
@@ -290,7 +279,7 @@ void TestCheckCycle::checkNowWhileDisabled()
     QVERIFY(!start.CheckEnabled());
     QVERIFY(!start.Timer1->isActive());
     const int before = f.server.connectionCount();
-    f.server.setMessages(mails(1));
+    f.server.setMessages(AppFixture::mails(1));
     start.CheckNow1Click();
     QCOMPARE(f.server.connectionCount(), before + 2); // the check and the mail's pop-up
     QCOMPARE(f.dialogs.messages.size(), 1);
@@ -309,7 +298,7 @@ void TestCheckCycle::exceptionRestartsTheCheckTimer()
         if (text.startsWith(QStringLiteral("Authorisation failed")))
             throw std::runtime_error("the line broke");
     };
-    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"), mails(3));
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"), AppFixture::mails(3));
     start.Timer1->setInterval(20);
     start.Timer1->start();
     QTRY_VERIFY(f.dialogs.messages.contains(QStringLiteral("the line broke")));

@@ -496,10 +496,7 @@ void TestLogin::activationDuringFirstCheckKeepsTheCounts()
     // Each box of the first check hands the activation back to the login
     // window when it closes.
     f.dialogs.onShow = [&](const QString&) { f.start().FormActivate(); };
-    QList<QByteArray> mails;
-    for (int i = 0; i < 3; ++i)
-        mails.append(AppFixture::mail(QStringLiteral("S%1").arg(i), QStringLiteral("T")));
-    QVERIFY(f.loginToMailbox(mails));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
     QCOMPARE(f.dialogs.messages.size(), 3);
     QCOMPARE(f.start().NextToPop, 4);
     QCOMPARE(f.start().MailCount, 3);

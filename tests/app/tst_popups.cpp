@@ -34,14 +34,6 @@ private:
 namespace {
 const QString CountOfOne = QStringLiteral("There is [ 1 ] mail waiting for you");
 const QString Announcement = QStringLiteral("\r\n\r\nA new mail has arrived...\r\n");
-
-QList<QByteArray> plainMails(int count)
-{
-    QList<QByteArray> list;
-    for (int i = 1; i <= count; ++i)
-        list.append(AppFixture::mail(QStringLiteral("S%1").arg(i), QStringLiteral("T%1").arg(i)));
-    return list;
-}
 } // namespace
 
 QStringList TestPopUps::row(const AppFixture& f, int index)
@@ -57,7 +49,7 @@ void TestPopUps::mailFourOfFour()
     AppFixture f;
     f.create();
     f.form1().ask->setChecked(false);
-    QVERIFY(f.loginToMailbox(plainMails(3)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
     f.dialogs.messages.clear();
     bool iconOutDuringBox = false;
     f.dialogs.onShow = [&](const QString&) { iconOutDuringBox = !f.area.shown; };
@@ -188,7 +180,7 @@ void TestPopUps::beepWithoutPopUps()
     AppFixture f;
     f.create();
     f.form1().PopUpChkBox->setChecked(false);
-    QVERIFY(f.loginToMailbox(plainMails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     QCOMPARE(f.beeper.beeps, 2);
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(f.dialogs.questions.isEmpty());
@@ -206,7 +198,7 @@ void TestPopUps::mailArrivingDuringThePass()
         if (!std::exchange(added, true))
             f.server.addMessage(AppFixture::mail(QStringLiteral("Late"), QStringLiteral("Third")));
     };
-    QVERIFY(f.loginToMailbox(plainMails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     QCOMPARE(f.dialogs.messages.size(), 3);
     QVERIFY(f.dialogs.messages.at(1).startsWith(QStringLiteral("There are [ 3 ] mails waiting for you")));
     QCOMPARE(row(f, 2).value(1), QStringLiteral(" Late"));
@@ -221,9 +213,9 @@ void TestPopUps::mailRemovedDuringThePass()
     bool removed = false;
     f.dialogs.onShow = [&](const QString&) {
         if (!std::exchange(removed, true))
-            f.server.setMessages(plainMails(1));
+            f.server.setMessages(AppFixture::mails(1));
     };
-    QVERIFY(f.loginToMailbox(plainMails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     // No row, box or beep for the mail that went.
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.summary().RowCount(), 1);

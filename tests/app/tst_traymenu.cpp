@@ -52,10 +52,7 @@ void TestTrayMenu::loginWith(AppFixture& f, int mails)
 {
     f.create();
     f.form1().PopUpChkBox->setChecked(false);
-    QList<QByteArray> list;
-    for (int i = 0; i < mails; ++i)
-        list.append(AppFixture::mail(QStringLiteral("S"), QStringLiteral("T")));
-    QVERIFY(f.loginToMailbox(list));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(mails)));
     QVERIFY(f.area.shown);
 }
 
