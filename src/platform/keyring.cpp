@@ -69,6 +69,24 @@ template <typename T> struct GRef
     GRef& operator=(const GRef&) = delete;
 };
 
+// The Secret Service with the short D-Bus timeout, or nullptr with *error in
+// words when none serves.
+SecretService* connectToService(SecretServiceFlags flags, QString* error)
+{
+    if (!sessionBusPresent()) {
+        *error = QStringLiteral("no desktop session bus");
+        return nullptr;
+    }
+    GError* gerror = nullptr;
+    SecretService* service = secret_service_get_sync(flags, nullptr, &gerror);
+    if (!service) {
+        *error = takeError(gerror);
+        return nullptr;
+    }
+    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), kServiceTimeoutMs);
+    return service;
+}
+
 struct Attributes
 {
     GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
@@ -128,21 +146,14 @@ QString TKeyring::defaultKeyFilePath()
 
 TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
 {
-    if (!sessionBusPresent()) {
-        *error = QStringLiteral("no desktop session bus");
+    GRef<SecretService> service(connectToService(SECRET_SERVICE_NONE, error));
+    if (!service.p)
         return Lookup::NoHolder;
-    }
-    GError* gerror = nullptr;
-    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &gerror));
-    if (!service.p) {
-        *error = takeError(gerror);
-        return Lookup::NoHolder;
-    }
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.p), kServiceTimeoutMs);
 
     // Without SECRET_SEARCH_UNLOCK the service never prompts: locked items
     // come back without their secret.
     Attributes attributes;
+    GError* gerror = nullptr;
     GList* items = secret_service_search_sync(
         service.p, keySchema(), attributes.table,
         SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &gerror);
@@ -177,17 +188,10 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
 
 bool TKeyring::storeInSecretService(const Key& key, QString* error)
 {
-    if (!sessionBusPresent()) {
-        *error = QStringLiteral("no desktop session bus");
+    GRef<SecretService> service(connectToService(SECRET_SERVICE_OPEN_SESSION, error));
+    if (!service.p)
         return false;
-    }
     GError* gerror = nullptr;
-    GRef<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &gerror));
-    if (!service.p) {
-        *error = takeError(gerror);
-        return false;
-    }
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.p), kServiceTimeoutMs);
     GRef<SecretCollection> collection(secret_collection_for_alias_sync(
         service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
     if (!collection.p) {
