@@ -323,8 +323,7 @@ bool TSettingsStore::open()
         return false;
     }
 
-    const QFileInfo info(m_filePath);
-    m_existedBefore = info.exists();
+    m_existedBefore = QFileInfo::exists(m_filePath);
     if (m_existedBefore) {
         readExisting();
         if (m_valuesLoaded || !m_writable)
@@ -374,7 +373,6 @@ void TSettingsStore::readExisting()
             parsed.error = QStringLiteral("line %1: %2").arg(parsed.errorLine).arg(parsed.error);
     }
 
-    const QString aside = asideName();
     if (parsed.ok) {
         m_values = parsed.values;
         m_valuesLoaded = true;
@@ -385,6 +383,7 @@ void TSettingsStore::readExisting()
             QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {
+            const QString aside = asideName();
             m_notes.append(
                 QFile::copy(m_filePath, aside)
                     ? QStringLiteral("The last line of the settings file %1 was incomplete and was left "
@@ -397,6 +396,7 @@ void TSettingsStore::readExisting()
         return;
     }
 
+    const QString aside = asideName();
     if (!QFile::rename(m_filePath, aside)) {
         m_notes.append(
             QStringLiteral("Postlark could not read its settings file %1 (%2) and could not put it "
