@@ -180,8 +180,7 @@ void CharsetConverter::appendWindows1252(QByteArrayView bytes, QString& out)
 
 void CharsetConverter::appendLatin1(QByteArrayView bytes, QString& out)
 {
-    for (const char c : bytes)
-        out += QChar(char16_t(static_cast<unsigned char>(c)));
+    out += QLatin1String(bytes.data(), bytes.size());
 }
 
 bool CharsetConverter::isKnown(const QByteArray& lowerName)
