@@ -241,7 +241,8 @@ TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
 }
 
 // Created under a temporary name and linked into place, so that the key file
-// appears whole or not at all, and never replaces a key another run made.
+// appears whole or not at all, and never replaces a key another run made:
+// key then becomes that run's key.
 bool TKeyring::createKeyFile(Key& key, QString* error)
 {
     if (m_keyFilePath.isEmpty()) {
@@ -252,7 +253,6 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
     if (!CreatePrivateFolders(info.absolutePath(), error))
         return false;
 
-    randombytes_buf(key.data(), key.size());
     QByteArray text = keyToText(key);
     text.append('\n');
     QByteArray tempName = QFile::encodeName(m_keyFilePath) + ".XXXXXX";
