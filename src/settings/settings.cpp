@@ -75,19 +75,17 @@ struct TSettings::Impl
         Impl& impl;
         bool failed = false;
 
-        bool write(const QString& name, const QString& text)
+        void write(const QString& name, const QString& text)
         {
             QString error;
             if (!failed && !impl.store.writeString(name, text, &error))
                 fail(error);
-            return !failed;
         }
-        bool remove(const QString& name)
+        void remove(const QString& name)
         {
             QString error;
             if (!failed && !impl.store.removeValue(name, &error))
                 fail(error);
-            return !failed;
         }
         void fail(const QString& error)
         {
@@ -134,8 +132,8 @@ void TSettings::Impl::tellNotes()
 
 void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTimer)
 {
-    // A file set aside as unreadable leaves nothing to load: window defaults.
-    if (!d->store.existedBefore() || !d->store.valuesLoaded()) {
+    // No file, or one set aside as unreadable, leaves nothing to load: window defaults.
+    if (!d->store.valuesLoaded()) {
         d->tellNotes();
         return;
     }
