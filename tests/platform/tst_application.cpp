@@ -4,9 +4,9 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/guiapplication.h"
+#include "platform/wait.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -280,15 +280,16 @@ void TestApplication::terminateEndsTheProgram()
         QTimer::singleShot(0, this, [&] { m_app->Terminate(); });
     } else if (from == QLatin1String("wait")) {
         QTimer::singleShot(0, this, [&] {
-            QEventLoop wait;
+            // The program's own countdown, set to outlast the safety net.
+            TWait wait;
+            wait.setCaption(QStringLiteral("1000"));
             QTimer::singleShot(0, this, [&] { m_app->Terminate(); });
-            wait.exec();
-            log << QStringLiteral("wait ended");
+            if (!wait.Run())
+                log << QStringLiteral("wait ended");
             // A wait that starts after the end returns at once.
-            QEventLoop next;
             tickInNextWait.start(0);
-            next.exec();
-            log << QStringLiteral("next wait ended");
+            if (!wait.Run())
+                log << QStringLiteral("next wait ended");
         });
     } else if (from == QLatin1String("box")) {
         QTimer::singleShot(0, this, [&] {
