@@ -153,6 +153,8 @@ private:
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
 
+    // Connects and asks the mailbox's status; whether both succeeded.
+    bool connectAndStat();
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
     QString countHint() const;
     void setTrayHint(const QString& hint);

@@ -34,6 +34,13 @@ QString TStart::countHint() const
     return HintPrefix + QString::number(MailCount) + HintSuffix;
 }
 
+bool TStart::connectAndStat()
+{
+    // No connection, no status query: its login would only try again and
+    // tell the same failure a second time.
+    return pop->Connect() && pop->Stat();
+}
+
 void TStart::GetAndDisplayMessages()
 {
     // One exchange at a time: the callers that could arrive during one (a
@@ -43,9 +50,7 @@ void TStart::GetAndDisplayMessages()
     m_exchangeRunning = true;
     ScopeGuard done([this] { m_exchangeRunning = false; });
 
-    // No connection, no status query: its login would only try again and
-    // tell the same failure a second time.
-    const bool statSucceeded = pop->Connect() && pop->Stat();
+    const bool statSucceeded = connectAndStat();
     const int count = pop->MsgCount();
     const FailureReason reason = FailureReason::of(*pop); // before QUIT's reply replaces it
     pop->Quit();
@@ -176,7 +181,7 @@ void TStart::PopUpAllMails()
 {
     while (MailCount > 0 && NextToPop <= MailCount) {
         m_capture.Reset();
-        const bool statSucceeded = pop->Connect() && pop->Stat();
+        const bool statSucceeded = connectAndStat();
         if (!statSucceeded) {
             // The mailbox cannot be read now; the mails not yet announced
             // wait for the next check.

@@ -81,8 +81,7 @@ void TStart::MailSummary1Click()
     // Refreshes the client's count only; the announcements stay as they are.
     m_exchangeRunning = true;
     ScopeGuard done([this] { m_exchangeRunning = false; });
-    pop->Connect();
-    pop->Stat();
+    connectAndStat();
     pop->Quit();
 }
 

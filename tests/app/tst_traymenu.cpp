@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -42,6 +43,7 @@ private slots:
     void helpAndExit();
     void mailSummary_data();
     void mailSummary();
+    void mailSummaryRefreshWithoutServer();
     void settingsWindow();
 
 private:
@@ -264,6 +266,21 @@ void TestTrayMenu::mailSummary()
     QCOMPARE(start.MailCount, 3);
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
     QCOMPARE(start.Timer1->isActive(), enabled);
+}
+
+void TestTrayMenu::mailSummaryRefreshWithoutServer()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    TStart& start = f.start();
+    start.ShowModal = [](QDialog&) {};
+    start.pop->setHost(AppFixture::closedAddress());
+    start.MailSummary1Click();
+    // Told once: the status query is not tried on a connection not made.
+    QCOMPARE(f.dialogs.messages,
+             QStringList{QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText()});
+    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(start.Timer1->isActive());
 }
 
 void TestTrayMenu::settingsWindow()
