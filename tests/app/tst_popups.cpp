@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
+#include <functional>
+#include <utility>
 
 class TestPopUps : public QObject
 {
@@ -29,6 +31,9 @@ private slots:
 
 private:
     static QStringList row(const AppFixture& f, int index);
+    // Logs in to two mails, popped up without asking; the mailbox changes
+    // once, while the pass shows the first mail's box.
+    static bool loginChangingAtFirstBox(AppFixture& f, const std::function<void()>& change);
 };
 
 namespace {
@@ -42,6 +47,17 @@ QStringList TestPopUps::row(const AppFixture& f, int index)
     if (!item)
         return {};
     return {item->text(0), item->text(1), item->text(2)};
+}
+
+bool TestPopUps::loginChangingAtFirstBox(AppFixture& f, const std::function<void()>& change)
+{
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.dialogs.onShow = [change, changed = false](const QString&) mutable {
+        if (!std::exchange(changed, true))
+            change();
+    };
+    return f.loginToMailbox(AppFixture::mails(2));
 }
 
 void TestPopUps::mailFourOfFour()
@@ -191,14 +207,8 @@ void TestPopUps::beepWithoutPopUps()
 void TestPopUps::mailArrivingDuringThePass()
 {
     AppFixture f;
-    f.create();
-    f.form1().ask->setChecked(false);
-    bool added = false;
-    f.dialogs.onShow = [&](const QString&) {
-        if (!std::exchange(added, true))
-            f.server.addMessage(AppFixture::mail(QStringLiteral("Late"), QStringLiteral("Third")));
-    };
-    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
+    QVERIFY(loginChangingAtFirstBox(
+        f, [&] { f.server.addMessage(AppFixture::mail(QStringLiteral("Late"), QStringLiteral("Third"))); }));
     QCOMPARE(f.dialogs.messages.size(), 3);
     QVERIFY(f.dialogs.messages.at(1).startsWith(QStringLiteral("There are [ 3 ] mails waiting for you")));
     QCOMPARE(row(f, 2).value(1), QStringLiteral(" Late"));
@@ -208,14 +218,7 @@ void TestPopUps::mailArrivingDuringThePass()
 void TestPopUps::mailRemovedDuringThePass()
 {
     AppFixture f;
-    f.create();
-    f.form1().ask->setChecked(false);
-    bool removed = false;
-    f.dialogs.onShow = [&](const QString&) {
-        if (!std::exchange(removed, true))
-            f.server.setMessages(AppFixture::mails(1));
-    };
-    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
+    QVERIFY(loginChangingAtFirstBox(f, [&] { f.server.setMessages(AppFixture::mails(1)); }));
     // No row, box or beep for the mail that went.
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.summary().RowCount(), 1);
