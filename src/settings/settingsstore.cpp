@@ -212,11 +212,6 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-QString TSettingsStore::keyPath()
-{
-    return kKeyPath;
-}
-
 QString TSettingsStore::defaultFilePath()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -49,7 +49,6 @@ public:
     static ParseResult parse(QByteArrayView bytes);
     static QByteArray serialize(const QList<Value>& values);
 
-    static QString keyPath(); // HKEY_CURRENT_USER\Software\PLK_Postlark
     static QString defaultFilePath();
 
     explicit TSettingsStore(const QString& filePath);
@@ -62,7 +61,6 @@ public:
 
     QString filePath() const { return m_filePath; }
     bool existedBefore() const { return m_existedBefore; }
-    bool isWritable() const { return m_writable; }
     // Whether open() read the values of an existing file.
     bool valuesLoaded() const { return m_valuesLoaded; }
     // Problems met by open(), each a sentence for the user.
