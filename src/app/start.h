@@ -40,7 +40,6 @@ class TStart : public QDialog
 public:
     // The login request posted by OK and by the automatic login.
     static constexpr QEvent::Type WM_LOGIN_REQUEST = QEvent::Type(QEvent::User + 1);
-    static constexpr int MaxCheckNowText = 100;
 
     TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
            INotificationArea& notificationArea, QWidget* parent = nullptr);
