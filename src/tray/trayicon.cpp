@@ -23,15 +23,13 @@ TTrayIcon::TTrayIcon(INotificationArea& area, TApplication& application, QObject
 {
     m_icon = application.Icon();
     m_newShell = area.IsAvailable();
-    m_needAdd = true;
 
-    m_iconData = TNotifyIconData();
     m_iconData.cbSize = RecordSize;
-    m_iconData.uID = 0;
     m_iconData.hIcon = m_icon;
     m_iconData.uFlags = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON;
     m_iconData.uCallbackMessage = WM_TRAY_CALLBACK;
-    setTip(m_hint.isEmpty() ? application.Title() : m_hint);
+    // No hint is set yet: the tip starts as the application's title.
+    setTip(application.Title());
 
     const QPointer<TTrayIcon> self(this);
     application.OnMinimize = [self](QObject* sender) {
