@@ -43,6 +43,33 @@ int hexDigit(QChar c)
     return -1;
 }
 
+// The characters written as a backslash and a letter, the reader's and the
+// writer's one list; other control characters are written as \xHH.
+struct Escape
+{
+    char16_t plain;
+    char16_t code;
+};
+constexpr Escape kEscapes[] = {{u'\\', u'\\'}, {u'"', u'"'}, {u'\n', u'n'}, {u'\r', u'r'}, {u'\t', u't'}};
+
+std::optional<QChar> escapeCode(QChar plain)
+{
+    for (const Escape& e : kEscapes) {
+        if (plain == e.plain)
+            return QChar(e.code);
+    }
+    return std::nullopt;
+}
+
+std::optional<QChar> unescaped(QChar code)
+{
+    for (const Escape& e : kEscapes) {
+        if (code == e.code)
+            return QChar(e.plain);
+    }
+    return std::nullopt;
+}
+
 // Reads a quoted text starting at line[pos] == '"'; pos ends after the
 // closing quote. Nothing when the quotes or an escape are broken.
 std::optional<QString> readQuoted(const QString& line, qsizetype& pos)
@@ -62,36 +89,18 @@ std::optional<QString> readQuoted(const QString& line, qsizetype& pos)
         }
         if (++i >= line.size())
             return std::nullopt;
-        switch (line[i].unicode()) {
-        case u'\\':
-            text.append(u'\\');
-            break;
-        case u'"':
-            text.append(u'"');
-            break;
-        case u'n':
-            text.append(u'\n');
-            break;
-        case u'r':
-            text.append(u'\r');
-            break;
-        case u't':
-            text.append(u'\t');
-            break;
-        case u'x': {
-            if (i + 2 >= line.size())
-                return std::nullopt;
-            const int high = hexDigit(line[i + 1]);
-            const int low = hexDigit(line[i + 2]);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            text.append(QChar(char16_t(high * 16 + low)));
-            i += 2;
-            break;
+        if (const std::optional<QChar> plain = unescaped(line[i])) {
+            text.append(*plain);
+            continue;
         }
-        default:
+        if (line[i] != u'x' || i + 2 >= line.size())
             return std::nullopt;
-        }
+        const int high = hexDigit(line[i + 1]);
+        const int low = hexDigit(line[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        text.append(QChar(char16_t(high * 16 + low)));
+        i += 2;
     }
     return std::nullopt;
 }
@@ -100,27 +109,13 @@ void appendQuoted(QString& out, const QString& text)
 {
     out.append(u'"');
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out.append(QLatin1String("\\\\"));
-            break;
-        case u'"':
-            out.append(QLatin1String("\\\""));
-            break;
-        case u'\n':
-            out.append(QLatin1String("\\n"));
-            break;
-        case u'\r':
-            out.append(QLatin1String("\\r"));
-            break;
-        case u'\t':
-            out.append(QLatin1String("\\t"));
-            break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                out.append(QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')));
-            else
-                out.append(c);
+        if (const std::optional<QChar> code = escapeCode(c)) {
+            out.append(u'\\');
+            out.append(*code);
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            out.append(QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')));
+        } else {
+            out.append(c);
         }
     }
     out.append(u'"');
