@@ -388,12 +388,14 @@ void TStart::WMLoginRequest()
         pop->setUserName(userid->text());
         pop->setPassWord(password->text());
 
-        pop->Connect();
+        const bool connected = pop->Connect();
         if (BadHostAddress || ConnectFailed) {
             loginFailed(Addressc);
             return;
         }
-        statSucceeded = pop->Stat();
+        // No connection, no status query: its login would only connect again
+        // and tell that attempt's failure instead of this one's.
+        statSucceeded = connected && pop->Stat();
         reason = FailureReason::of(*pop); // before QUIT's reply replaces it
         stateAtFailure = pop->ProtocolState();
         pop->Quit();
@@ -404,7 +406,7 @@ void TStart::WMLoginRequest()
         return;
     }
     if (!statSucceeded) {
-        // Connection lost and not regained during the login: already told.
+        // A connection failure that a report recognised: already told.
         if (ConnectFailed || BadHostAddress) {
             loginFailed(Addressc);
             return;

@@ -249,10 +249,9 @@ void TestLogin::failuresTheReportsDoNotKnow_data()
     QTest::newRow("user refused in other words")
         << QStringList{script("-ERR no mailbox here")} << false << "Login failed : -ERR no mailbox here"
         << "userid";
-    QTest::newRow("greeting refused")
-        << QStringList(2, QStringLiteral("S: -ERR busy, come back later\nCLOSE\n")) << false
-        << "Login failed : -ERR busy, come back later"
-        << "Addressc";
+    QTest::newRow("greeting refused") << QStringList{QStringLiteral("S: -ERR busy, come back later\nCLOSE\n")}
+                                      << false << "Login failed : -ERR busy, come back later"
+                                      << "Addressc";
     QTest::newRow("no host") << QStringList() << true << "Login failed : -ERR No host specified"
                              << "Addressc";
     QTest::newRow("silent server") << QStringList{QStringLiteral("S: +OK ready\nC: USER ann\nSTALL\n")}
@@ -292,6 +291,8 @@ void TestLogin::failuresTheReportsDoNotKnow()
     QVERIFY(!start.Timer1->isActive());
     QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
     QVERIFY(f.area.callsOf(FakeNotificationArea::Op::Add).isEmpty());
+    // One attempt: a connection refused is not tried again for the status query.
+    QCOMPARE(f.server.connectionCount(), scripts.size());
 }
 
 void TestLogin::triggerWord_data()
