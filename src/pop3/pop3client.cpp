@@ -165,6 +165,7 @@ bool TPop3Client::Connect()
     if (m_state != pop3Disconnected)
         return true;
     m_errorMessage.clear();
+    m_capabilities.clear();
     if (m_host.isEmpty())
         return Fail(QStringLiteral("-ERR No host specified"));
 
@@ -301,6 +302,40 @@ bool TPop3Client::Dele()
     return RunTransaction(QStringLiteral("DELE"), QString::number(m_msgNum));
 }
 
+bool TPop3Client::Capa()
+{
+    m_capabilities.clear();
+    if (m_state == pop3Disconnected && !Connect())
+        return false;
+    IssueCommand(QStringLiteral("CAPA"));
+    if (!ReadReply())
+        return false;
+    if (ReadMultiLineReply(&TPop3Client::ParseCapability, {}, {}, {}))
+        return true;
+    // A list cut short may lack what the server has, or end in half a line.
+    m_capabilities.clear();
+    return false;
+}
+
+void TPop3Client::ParseCapability()
+{
+    // Capability lines are short and hold no secret, so unlike other data
+    // lines they are traced: they tell why a session went the way it did.
+    EmitDisplay(QStringLiteral("< ") + m_lastResponse);
+    if (m_pieceContinues && !m_capabilities.isEmpty())
+        m_capabilities.last() += m_lastResponse;
+    else
+        m_capabilities << m_lastResponse;
+}
+
+bool TPop3Client::HasCapability(const QString& name) const
+{
+    for (const QString& line : m_capabilities)
+        if (line.section(QLatin1Char(' '), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool TPop3Client::Quit()
 {
     if (m_state == pop3Disconnected)
@@ -361,6 +396,7 @@ bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
             return false;
         }
 
+        m_pieceContinues = previousCut;
         if (parser)
             (this->*parser)();
         Fire(lineEvent);

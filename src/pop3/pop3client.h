@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,15 @@ public:
     bool Top();
     bool Dele();
     bool Quit();
+    // CAPA: asks the server what it supports, connecting first if needed. A
+    // positive reply fills Capabilities, each line traced as a reply; a
+    // negative one (a server that knows no CAPA) leaves them empty.
+    bool Capa();
+
+    // The lines of the last CAPA reply of this connection, as sent.
+    QStringList Capabilities() const { return m_capabilities; }
+    // Whether the last CAPA reply listed name as its first word (case-insensitive).
+    bool HasCapability(const QString& name) const;
 
     TPop3Display OnDisplay;
     TNotifyEvent OnMessageBegin, OnMessageEnd, OnMessageLine;
@@ -116,11 +126,13 @@ private:
                             const TNotifyEvent& endEvent);
     bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
     void ParseListEntry();
+    void ParseCapability();
     void Fire(const TNotifyEvent& event);
     void SessionClosed();
 
     bool m_timedOut = false;
     bool m_lineCut = false;
+    bool m_pieceContinues = false; // the data piece at hand continues a cut line
     bool m_armedWait = false;
     qint64 m_maxReplyChars = DefaultMaxReplyChars;
     int m_maxReplyLines = DefaultMaxReplyLines;
@@ -128,6 +140,7 @@ private:
     QPointer<TWait> m_wait;
     int m_timeOut = 15;
     QString m_errorMessage, m_lastResponse;
+    QStringList m_capabilities;
     TPop3State m_state = pop3Disconnected;
     int m_msgCount = 0, m_msgSize = 0, m_msgLines = 0, m_msgNum = 0, m_tag = 0;
     std::unique_ptr<TWSocket> m_socket;

@@ -119,6 +119,11 @@ private slots:
     void implicitTls_data();
     void implicitTls();
     void mailboxModeServesSeveralConnections();
+    void capa_data();
+    void capa();
+    void capaAfterLoginSendsOnlyCapa();
+    void capaReplyThatNeverEnds_data();
+    void capaReplyThatNeverEnds();
 
 private:
     void useScript(const QString& script);
@@ -760,6 +765,109 @@ void TestPop3Client::mailboxModeServesSeveralConnections()
     QVERIFY(m_client->Quit());
     QCOMPARE(m_server->connectionCount(), 4);
     QVERIFY(m_server->errors().isEmpty());
+}
+
+void TestPop3Client::capa_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QStringList>("tracedLines");
+
+    const QString longSasl = QStringLiteral("SASL ") + QString(300, QLatin1Char('X'));
+    QTest::newRow("list") << "S: +OK Capability list follows\nS: TOP\nS: USER\nS: pipelining\n"
+                             "S: RESP-CODES\nS: SASL PLAIN LOGIN\nS: IMPLEMENTATION x y\nS: .\n"
+                          << true
+                          << QStringList({"TOP", "USER", "pipelining", "RESP-CODES", "SASL PLAIN LOGIN",
+                                          "IMPLEMENTATION x y"})
+                          << QStringList({"< +OK Capability list follows", "< TOP", "< USER", "< pipelining",
+                                          "< RESP-CODES", "< SASL PLAIN LOGIN", "< IMPLEMENTATION x y"});
+    QTest::newRow("empty list") << "S: +OK\nS: .\n" << true << QStringList() << QStringList({"< +OK"});
+    QTest::newRow("line longer than a piece is one capability")
+        << "S: +OK\nS: " + longSasl + "\nS: ..dotted\nS: .\n"
+        << true << QStringList({longSasl, ".dotted"})
+        << QStringList({"< +OK", "< " + longSasl.left(254), "< " + longSasl.mid(254), "< .dotted"});
+    QTest::newRow("no CAPA at this server")
+        << "S: -ERR unknown command\n"
+        << false << QStringList() << QStringList({"< -ERR unknown command"});
+    QTest::newRow("connection ends in the list")
+        << "S: +OK\nS: TOP\nS: STLS\nCLOSE\n"
+        << false << QStringList()
+        << QStringList({"< +OK", "< TOP", "< STLS", "-ERR Disconneced unexpectedly"});
+}
+
+void TestPop3Client::capa()
+{
+    QFETCH(QString, reply);
+    QFETCH(QStringList, capabilities);
+    QFETCH(QStringList, tracedLines);
+    useScript(QStringLiteral("S: +OK ready\nC: CAPA\n") + reply);
+    QTEST(m_client->Capa(), "ok");
+    QCOMPARE(m_client->Capabilities(), capabilities);
+    QCOMPARE(m_trace, QStringList({"Connected with POP3 server", "< +OK ready", "> CAPA"}) + tracedLines);
+    QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n"}));
+    // Names are matched on the first word, in any case.
+    for (const char* name : {"PIPELINING", "Pipelining", "sasl", "top"})
+        QCOMPARE(m_client->HasCapability(QLatin1String(name)),
+                 std::any_of(capabilities.cbegin(), capabilities.cend(), [name](const QString& line) {
+                     return line.section(QLatin1Char(' '), 0, 0)
+                                .compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+                 }));
+    QVERIFY(!m_client->HasCapability(QStringLiteral("PLAIN")));
+    QVERIFY(!m_client->HasCapability(QStringLiteral("STLS")));
+    verifyServer();
+}
+
+void TestPop3Client::capaAfterLoginSendsOnlyCapa()
+{
+    useScript(withLogin(R"(
+        C: CAPA
+        S: +OK
+        S: PIPELINING
+        S: .
+        C: STAT
+        S: +OK 1 10
+        C: QUIT
+        S: +OK bye
+    )"));
+    QVERIFY(m_client->Pass());
+    QVERIFY(m_client->Capa());
+    QVERIFY(m_client->HasCapability(QStringLiteral("PIPELINING")));
+    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 1);
+    QVERIFY(m_client->Quit());
+    QCOMPARE(m_server->received(0),
+             QList<QByteArray>({"USER ann\r\n", "PASS s3cret\r\n", "CAPA\r\n", "STAT\r\n", "QUIT\r\n"}));
+    verifyServer();
+
+    // The list belongs to that connection: the next one starts without it.
+    m_server->serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"));
+    QVERIFY(m_client->Connect());
+    QVERIFY(m_client->Capabilities().isEmpty());
+    QVERIFY(m_client->Quit());
+}
+
+void TestPop3Client::capaReplyThatNeverEnds_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("endless list") << "S: +OK\nFLOOD: X-CAPABILITY"
+                                  << "-ERR Reply too long";
+    QTest::newRow("list that stops") << "S: +OK\nS: TOP\nSTALL"
+                                     << "-ERR Receive Timeout";
+}
+
+void TestPop3Client::capaReplyThatNeverEnds()
+{
+    QFETCH(QString, script);
+    useScript(QStringLiteral("S: +OK ready\nC: CAPA\n") + script);
+    m_client->setTimeOut(5);
+    m_client->setReplyLimits(64 * 1024, 1000);
+    QVERIFY(!m_client->Capa());
+    QTEST(m_client->ErrorMessage(), "error");
+    QTEST(m_trace.last(), "error");
+    QVERIFY(m_client->Capabilities().isEmpty());
 }
 
 QTEST_MAIN(TestPop3Client)

@@ -560,6 +560,14 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
         return;
     }
 
+    if (command == "CAPA") {
+        reply("+OK Capability list follows");
+        for (const char* capability : {"TOP", "USER", "RESP-CODES", "PIPELINING"})
+            reply(capability);
+        reply(".");
+        return;
+    }
+
     if (!connection.loggedIn) {
         if (command == "USER") {
             connection.userGiven = false;

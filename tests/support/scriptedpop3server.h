@@ -51,10 +51,11 @@ class QTcpServer;
 // QVERIFY(server.errors().isEmpty()).
 //
 // Mailbox mode serves an in-memory maildrop with RFC 1939 replies to USER,
-// PASS, STAT, LIST, LIST n, TOP n k, DELE n, NOOP, RSET and QUIT. Messages
+// PASS, STAT, LIST, LIST n, TOP n k, DELE n, NOOP, RSET, CAPA and QUIT. Messages
 // marked with DELE are removed at QUIT, so later connections do not see them.
 // Its texts: greeting "+OK POP3 server ready", STAT "+OK count octets", LIST
-// "+OK count messages (octets octets)", TOP "+OK", DELE "+OK message n
+// "+OK count messages (octets octets)", TOP "+OK", CAPA "+OK Capability list
+// follows" with TOP, USER, RESP-CODES and PIPELINING, DELE "+OK message n
 // deleted", QUIT "+OK bye", a bad number "-ERR no such message".
 // The refusals carry the words that the main window recognises:
 //   USER with an empty name    "-ERR No user specified"
