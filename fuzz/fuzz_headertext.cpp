@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(capture.HeaderLineCount() == 1 + taken);
     }
     FUZZ_CHECK(capture.HeaderLineCount() <= 3);
+    FUZZ_CHECK(capture.FromLine().size() <= THeaderCapture::MaxFieldLength);
+    FUZZ_CHECK(capture.SubjectLine().size() <= THeaderCapture::MaxFieldLength);
     FUZZ_CHECK(capture.FromLine().isEmpty() || capture.FromLine().startsWith(QLatin1String("From:")));
     FUZZ_CHECK(capture.SubjectLine().isEmpty() ||
                capture.SubjectLine().startsWith(QLatin1String("Subject:")));

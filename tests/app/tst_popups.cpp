@@ -109,9 +109,19 @@ void TestPopUps::headerCapture_data()
                                  << " Two"
                                  << "";
     QTest::newRow("folded line") << QList<QByteArray>{"Subject: first", " part two", "From:Bob"}
-                                 << "Subject: first\r\nFrom:Bob\r\n"
+                                 << "Subject: first part two\r\nFrom:Bob\r\n"
                                  << "Bob"
-                                 << " first";
+                                 << " first part two";
+    QTest::newRow("encoded words across a fold")
+        << QList<QByteArray>{"Subject: =?UTF-8?B?w4RwZmVs?=", " =?UTF-8?Q?_und_Birnen?=", "From: Bob"}
+        << "Subject: Äpfel und Birnen\r\nFrom: Bob\r\n"
+        << " Bob"
+        << " Äpfel und Birnen";
+    QTest::newRow("sender folded with a tab")
+        << QList<QByteArray>{"From: Ann", "\t<ann@example.org>", "Subject: Hi"}
+        << "From: Ann <ann@example.org>\r\nSubject: Hi\r\n"
+        << " Ann <ann@example.org>"
+        << " Hi";
 }
 
 void TestPopUps::headerCapture()
@@ -137,20 +147,33 @@ void TestPopUps::longTextIsShortened_data()
 {
     QTest::addColumn<int>("subjectLength");
     QTest::addColumn<bool>("shortened");
+    QTest::addColumn<bool>("folded"); // sent as lines folded at each blank
     const int fixed = int(CountOfOne.size() + Announcement.size() + QStringLiteral("Subject: \r\n").size());
-    QTest::newRow("253 in all") << 253 - fixed << false;
-    QTest::newRow("254 in all") << 254 - fixed << true;
-    QTest::newRow("300 in all") << 300 - fixed << true;
+    QTest::newRow("253 in all") << 253 - fixed << false << false;
+    QTest::newRow("254 in all") << 254 - fixed << true << false;
+    QTest::newRow("300 in all") << 300 - fixed << true << false;
+    QTest::newRow("253 in all, folded") << 253 - fixed << false << true;
+    QTest::newRow("254 in all, folded") << 254 - fixed << true << true;
+    QTest::newRow("300 in all, folded") << 300 - fixed << true << true;
 }
 
 void TestPopUps::longTextIsShortened()
 {
     QFETCH(int, subjectLength);
     QFETCH(bool, shortened);
+    QFETCH(bool, folded);
     AppFixture f;
     f.create();
-    const QByteArray subject(subjectLength, 'x');
-    QVERIFY(f.loginToMailbox({AppFixture::mail({"Subject: " + subject})}));
+    QByteArray subject(subjectLength, 'x');
+    for (qsizetype i = 9; folded && i < subject.size(); i += 10)
+        subject[i] = ' ';
+    QVERIFY(!subject.endsWith(' '));
+    // Folding puts a line break before a blank; the blank stays.
+    const QList<QByteArray> header = folded
+                                         ? QByteArray("Subject: " + subject).replace(" x", "\n x").split('\n')
+                                         : QList<QByteArray>{"Subject: " + subject};
+    QVERIFY(header.size() > (folded ? 10 : 0));
+    QVERIFY(f.loginToMailbox({AppFixture::mail(header)}));
     const QString whole = CountOfOne + Announcement + QStringLiteral("Subject: ") +
                           QString::fromLatin1(subject) + QStringLiteral("\r\n");
     QCOMPARE(f.dialogs.messages.size(), 1);

@@ -8,6 +8,7 @@ class TestHeaderCapture : public QObject
 private slots:
     void take_data();
     void take();
+    void foldedFieldStaysWithinItsBound();
     void resetForgetsTheLastMail();
 };
 
@@ -47,6 +48,29 @@ void TestHeaderCapture::take_data()
         << QStringList{"From: A", "Subject: S", "From: C", "Subject: T"} << "From: A\r\nSubject: S\r\n"
         << " A"
         << " S" << 3;
+    QTest::newRow("folded Subject joined without its line break")
+        << QStringList{"Subject: =?UTF-8?Q?first?=", " =?UTF-8?Q?_second?=", "\tthird", "From: Ann"}
+        << "Subject: =?UTF-8?Q?first?= =?UTF-8?Q?_second?=\tthird\r\nFrom: Ann\r\n"
+        << " Ann"
+        << " =?UTF-8?Q?first?= =?UTF-8?Q?_second?=\tthird" << 3;
+    QTest::newRow("folded From after the Subject")
+        << QStringList{"Subject: S", "From: Ann", "\t<ann@example.org>", "Date: today", " x"}
+        << "Subject: S\r\nFrom: Ann\t<ann@example.org>\r\n"
+        << " Ann\t<ann@example.org>"
+        << " S" << 3;
+    QTest::newRow("continuation of a field not taken")
+        << QStringList{"To: b@example.org", " From: c", "Subject: S", "X-Mailer: m", " Subject: d"}
+        << "Subject: S\r\n"
+        << ""
+        << " S" << 2;
+    QTest::newRow("continuation of a third field")
+        << QStringList{"From: A", "Subject: S", "From: C", " more"} << "From: A\r\nSubject: S\r\n"
+        << " A"
+        << " S" << 3;
+    QTest::newRow("continuation of the later of two From lines")
+        << QStringList{"From: A", " a", "From: B", " b"} << "From: A a\r\nFrom: B b\r\n"
+        << " B b"
+        << "" << 3;
     QTest::newRow("nothing after the colon") << QStringList{"From:", "Subject:"} << "From:\r\nSubject:\r\n"
                                              << ""
                                              << "" << 3;
@@ -68,6 +92,28 @@ void TestHeaderCapture::take()
     QCOMPARE(capture.FromPart(), fromPart);
     QCOMPARE(capture.SubjectPart(), subjectPart);
     QCOMPARE(capture.HeaderLineCount(), headerLineCount);
+}
+
+void TestHeaderCapture::foldedFieldStaysWithinItsBound()
+{
+    // A server may send any number of continuation lines: the field keeps
+    // whole lines up to its bound and drops the rest, later short ones too.
+    const QString piece = QLatin1Char(' ') + QString(99, QLatin1Char('x'));
+    THeaderCapture capture;
+    capture.Reset();
+    capture.Take(QStringLiteral("Subject: s"));
+    for (int i = 0; i < 1000; ++i)
+        capture.Take(piece);
+    capture.Take(QStringLiteral(" y"));
+    const QString subject = QStringLiteral("Subject: s") + piece.repeated(9);
+    QCOMPARE(capture.SubjectLine(), subject);
+    QCOMPARE(capture.HeaderText(), subject + QStringLiteral("\r\n"));
+    QVERIFY(subject.size() + piece.size() > THeaderCapture::MaxFieldLength);
+
+    // The next field has a bound of its own.
+    capture.Take(QStringLiteral("From: f"));
+    capture.Take(QStringLiteral(" y"));
+    QCOMPARE(capture.FromLine(), QStringLiteral("From: f y"));
 }
 
 void TestHeaderCapture::resetForgetsTheLastMail()
