@@ -444,7 +444,10 @@ void TStart::popDisplay(QObject* sender, const QString& msg)
             text += Addressc->currentText();
         else if (row.append == ServerErrorRow::UserId)
             text += userid->text();
-        m_dialogs.Message(text);
+        // Nobody asked for a periodic check: its failure goes to the tooltip,
+        // and a box would hold up every check after it until pressed.
+        if (!m_quietReports)
+            m_dialogs.Message(text);
 
         switch (row.flag) {
         case ServerErrorRow::Auth:

@@ -169,6 +169,8 @@ private:
     void showNothingNew();
     void enabledChanged();
     void restartCheckTimerIfEnabled();
+    // Tells, in the tooltip, a check that ended with an error.
+    void checkFailed(const QString& reason);
     // A tick or command must not start an exchange now.
     bool exchangeBusy() const { return m_exchangeRunning || m_checksHeld; }
 
@@ -189,6 +191,8 @@ private:
     bool m_checksHeld = false;
     bool m_lastCheckFailed = false;
     QString m_lastCheckFailure;
+    // During a periodic check: failures are told in the tooltip, not in boxes.
+    bool m_quietReports = false;
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
 };

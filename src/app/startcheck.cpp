@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <exception>
 #include <utility>
 
 void TStart::SetSinglePlural(int count)
@@ -58,10 +59,7 @@ void TStart::GetAndDisplayMessages()
     if (!statSucceeded) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells.
-        NewMailFound = false;
-        m_lastCheckFailed = true;
-        m_lastCheckFailure = reason.text();
-        setTrayHint(CheckReport::FailedHint(reason.text()));
+        checkFailed(reason.text());
         return;
     }
     const bool recovered = std::exchange(m_lastCheckFailed, false);
@@ -139,7 +137,25 @@ void TStart::Timer1Timer()
         restartCheckTimerIfEnabled();
         return;
     }
-    CheckForMailsNow();
+    // Nobody waits for this check's answer: what goes wrong is told in the
+    // tooltip, and the next tick tries again.
+    const bool wasQuiet = std::exchange(m_quietReports, true);
+    ScopeGuard loud([this, wasQuiet] { m_quietReports = wasQuiet; });
+    try {
+        CheckForMailsNow();
+    } catch (const std::exception& error) {
+        pop->Quit(); // the next check starts on a fresh connection
+        // One line: an error's own text may run over several.
+        checkFailed(VisibleText(QString::fromUtf8(error.what()).simplified()));
+    }
+}
+
+void TStart::checkFailed(const QString& reason)
+{
+    NewMailFound = false;
+    m_lastCheckFailed = true;
+    m_lastCheckFailure = reason;
+    setTrayHint(CheckReport::FailedHint(m_lastCheckFailure));
 }
 
 void TStart::CheckNow1Click()

@@ -4,6 +4,7 @@
 #include "app/start.h"
 #include "platform/application.h"
 #include "platform/programicons.h"
+#include "platform/singleboxdialogs.h"
 #include "settings/form1.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
@@ -17,18 +18,22 @@ Startup::Startup(const TServices& services)
     // only Cancel and Exit end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    m_application = std::make_unique<TApplication>(services.dialogs);
+    // However many parts of the program meet the same failure at once, the
+    // user sees one box of it.
+    m_dialogs = std::make_unique<SingleBoxDialogs>(services.dialogs);
+    IDialogs& dialogs = *m_dialogs;
+    m_application = std::make_unique<TApplication>(dialogs);
     m_application->setTitle(QStringLiteral("Postlark"));
     m_application->setHelpFile(QStringLiteral("Postlark.hlp"));
     // The program file's icon until the login window first becomes active.
     m_application->setIcon(ProgramIcon());
 
-    m_start = std::make_unique<TStart>(*m_application, services.dialogs, services.beeper, services.launcher,
+    m_start = std::make_unique<TStart>(*m_application, dialogs, services.beeper, services.launcher,
                                        services.notificationArea);
     m_application->setMainForm(m_start.get());
-    m_form1 = std::make_unique<TForm1>(services.dialogs, services.launcher);
-    m_summary = std::make_unique<TSummary>(services.dialogs);
-    m_settings = std::make_unique<TSettings>(services.dialogs, services.settingsFile);
+    m_form1 = std::make_unique<TForm1>(dialogs, services.launcher);
+    m_summary = std::make_unique<TSummary>(dialogs);
+    m_settings = std::make_unique<TSettings>(dialogs, services.settingsFile);
 
     TStart* start = m_start.get();
     TSettings* settings = m_settings.get();

@@ -7,6 +7,7 @@ class IBeeper;
 class IDialogs;
 class ILauncher;
 class INotificationArea;
+class SingleBoxDialogs;
 class TApplication;
 class TForm1;
 class TSettings;
@@ -47,6 +48,8 @@ public:
 
 private:
     // Destroyed in reverse: the windows before the application object.
+    // Every window and the application tell through this one.
+    std::unique_ptr<SingleBoxDialogs> m_dialogs;
     std::unique_ptr<TApplication> m_application;
     std::unique_ptr<TStart> m_start;
     std::unique_ptr<TForm1> m_form1;

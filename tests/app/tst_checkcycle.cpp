@@ -34,11 +34,14 @@ private slots:
     void shrunkMailboxAnnouncesAgain();
     void failedCheckKeepsWhatWasKnown();
     void refusedLoginDuringCheckIsTold();
+    void periodicFailureGoesToTheTooltip_data();
+    void periodicFailureGoesToTheTooltip();
+    void sameBoxNeverTwiceAtATime();
     void checkNowWithPopUpsOff();
     void checkNowNothingNew_data();
     void checkNowNothingNew();
     void checkNowWhileDisabled();
-    void exceptionRestartsTheCheckTimer();
+    void exceptionGoesToTheTooltip();
     void oneExchangeAtATime();
     void heldChecksAndForgottenMails();
 
@@ -177,9 +180,8 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     const QString closed = AppFixture::closedAddress();
     start.pop->setHost(closed);
     start.Timer1Timer();
-    // Told once: the status query is not tried on a connection not made.
-    QCOMPARE(f.dialogs.messages,
-             QStringList{QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText()});
+    // A periodic check tells only in the tooltip.
+    QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(start.MailCount, 3);
     QCOMPARE(start.NextToPop, 4);
     QCOMPARE(f.summary().RowCount(), 3);
@@ -192,10 +194,13 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     QVERIFY(hint.size() <= 63);
     QVERIFY(start.Timer1->isActive());
 
-    // "&Check Now" meanwhile tells that the check failed.
+    // "&Check Now" meanwhile tells that the check failed. Told once: the
+    // status query is not tried on a connection not made.
     f.dialogs.messages.clear();
     start.CheckNow1Click();
     QCOMPARE(f.dialogs.messages.size(), 2); // the report, then the Check Now box
+    QCOMPARE(f.dialogs.messages.at(0),
+             QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText());
     QCOMPARE(f.dialogs.messages.at(1),
              QStringLiteral("Mail check failed : -ERR Can't connect to host '%1'").arg(closed));
 
@@ -223,6 +228,74 @@ void TestCheckCycle::refusedLoginDuringCheckIsTold()
     QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : -ERR [AUTH] Authentication failed."));
     QCOMPARE(start.NextToPop, 4);
     QVERIFY(start.LastCheckFailed());
+}
+
+void TestCheckCycle::periodicFailureGoesToTheTooltip_data()
+{
+    QTest::addColumn<QString>("script"); // empty: nothing listens
+    QTest::addColumn<QString>("hint");   // how the tooltip begins
+    QTest::newRow("refused connection") << QString() << "Mail check failed : -ERR Can't connect to host";
+    QTest::newRow("hung server") << "STALL"
+                                 << "Mail check failed : -ERR Receive Timeout";
+    QTest::newRow("unknown user")
+        << "S: +OK ready\nC: USER ann\nS: -ERR Sorry, user unknown, or access denied\n"
+           "C: QUIT\nS: +OK\n"
+        << "Mail check failed : -ERR Sorry, user unknown";
+    QTest::newRow("refused password") << "S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\n"
+                                         "S: -ERR Password failed for ann\nC: QUIT\nS: +OK\n"
+                                      << "Mail check failed : -ERR Password failed for ann";
+    QTest::newRow("closed after the greeting") << "S: +OK ready\nCLOSE"
+                                               << "Mail check failed : ";
+}
+
+void TestCheckCycle::periodicFailureGoesToTheTooltip()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, hint);
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    const QString serverAddress = start.pop->Host();
+    if (script.isEmpty())
+        start.pop->setHost(AppFixture::closedAddress());
+    else
+        f.server.addScript(script);
+    start.Timer1Timer();
+    QVERIFY2(start.Tray->Hint().startsWith(hint), qPrintable(start.Tray->Hint()));
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(start.Timer1->isActive());
+    QCOMPARE(start.NextToPop, 4);
+
+    // The server is back with a new mail: the next tick announces it, with
+    // nobody pressing anything.
+    start.pop->setHost(serverAddress);
+    f.server.setMessages(AppFixture::mails(4));
+    start.Timer1->setInterval(20);
+    start.Timer1->start();
+    QTRY_COMPARE(start.NextToPop, 5);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages.at(0).contains(QStringLiteral("A new mail has arrived")));
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
+    QVERIFY(!start.LastCheckFailed());
+}
+
+void TestCheckCycle::sameBoxNeverTwiceAtATime()
+{
+    AppFixture f;
+    announceThree(f);
+    TStart& start = f.start();
+    start.pop->setHost(AppFixture::closedAddress());
+    const QString report = QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText();
+    // While "&Check Now" tells the failure, the same text comes again from
+    // elsewhere in the program (here the default error handling).
+    int nested = 0;
+    f.dialogs.onShow = [&](const QString& text) {
+        if (text == report && nested++ == 0)
+            f.app().HandleException(std::runtime_error(report.toStdString()));
+    };
+    start.CheckNow1Click();
+    QCOMPARE(nested, 1);
+    QCOMPARE(f.dialogs.messages.count(report), 1);
 }
 
 void TestCheckCycle::checkNowWithPopUpsOff()
@@ -287,33 +360,42 @@ void TestCheckCycle::checkNowWhileDisabled()
     QVERIFY(start.Timer2->isActive()); // mail found: blinking again
 }
 
-void TestCheckCycle::exceptionRestartsTheCheckTimer()
+void TestCheckCycle::exceptionGoesToTheTooltip()
 {
     AppFixture f;
     announceThree(f);
     TStart& start = f.start();
-    // An error escapes the check (here from the report's box) and goes to
-    // the default handling at the timer's dispatch.
+    // An error escapes the periodic check (here from the new mail's box, as
+    // a send on a line the server dropped would): the tooltip tells it, in
+    // one line, and no box holds up the checks.
     f.dialogs.onShow = [&](const QString& text) {
-        if (text.startsWith(QStringLiteral("Authorisation failed")))
-            throw std::runtime_error("the line broke");
+        if (text.contains(QStringLiteral("A new mail has arrived")))
+            throw std::runtime_error("Error -1 in function SendStr\r\nThe socket is not connected");
     };
-    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"), AppFixture::mails(3));
+    f.server.setMessages(AppFixture::mails(4));
     start.Timer1->setInterval(20);
     start.Timer1->start();
-    QTRY_VERIFY(f.dialogs.messages.contains(QStringLiteral("the line broke")));
-    f.dialogs.onShow = nullptr;
+    QTRY_COMPARE(start.Tray->Hint(),
+                 QStringLiteral("Mail check failed : Error -1 in function SendStr The socket ..."));
     QVERIFY(start.Timer1->isActive());
     QVERIFY(!start.ExchangeRunning());
-    // And the periodic checks go on.
-    const int before = f.server.connectionCount();
-    QTRY_VERIFY(f.server.connectionCount() > before);
+    QVERIFY(start.LastCheckFailed());
+    for (const QString& text : std::as_const(f.dialogs.messages))
+        QVERIFY2(text.contains(QStringLiteral("A new mail has arrived")), qPrintable(text));
+
+    // The periodic checks go on, and the mail that was not announced is.
+    f.dialogs.onShow = nullptr;
+    QTRY_COMPARE(start.NextToPop, 5);
+    QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject 4")));
+    QTRY_COMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
 
     // Switched off meanwhile, it stays off.
     start.Timer1->stop();
     start.EnabledClick();
+    f.server.setMessages(AppFixture::mails(5));
     f.dialogs.onShow = [&](const QString&) { throw std::runtime_error("again"); };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, start.Timer1Timer());
+    start.Timer1Timer();
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : again"));
     QVERIFY(!start.Timer1->isActive());
 }
 

@@ -459,12 +459,12 @@ void TestLogin::reportDuringTrayCheckLeavesHiddenWindowAlone()
     QVERIFY(f.loginToMailbox());
     QVERIFY(!start.isVisible());
 
-    // The password changed on the server: the check from the tray reports
-    // it as at login, and the exchange goes on to its QUIT.
+    // The password changed on the server: "&Check Now" reports it as at
+    // login, and the exchange goes on to its QUIT.
     f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"));
     const int before = f.server.connectionCount();
-    start.Timer1Timer();
-    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Authorisation failed for user : ann")});
+    start.CheckNow1Click();
+    QCOMPARE(f.dialogs.messages.value(0), QStringLiteral("Authorisation failed for user : ann"));
     QVERIFY(!start.isVisible());
     QCOMPARE(start.password->text(), QStringLiteral("secret"));
     QCOMPARE(f.server.connectionCount(), before + 1);

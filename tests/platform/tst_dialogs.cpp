@@ -1,6 +1,9 @@
 // The real boxes, opened headless: each test queues a look at the modal
 // widget before the call that opens it, then answers it.
 #include "platform/dialogs.h"
+#include "platform/singleboxdialogs.h"
+
+#include "fakedialogs.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 // Runs inspect on the modal widget as soon as it is open; a failed check
@@ -54,6 +58,7 @@ private slots:
     void confirmAsksYesOrNo();
     void openFile_data();
     void openFile();
+    void sameTextNeverTwiceAtATime();
 
 private:
     QtDialogs m_dialogs;
@@ -197,6 +202,42 @@ void TestDialogs::openFile()
         QVERIFY(!result.has_value());
     else
         QCOMPARE(result.value_or(QString()), folder.filePath(chosen));
+}
+
+void TestDialogs::sameTextNeverTwiceAtATime()
+{
+    FakeDialogs real;
+    SingleBoxDialogs single(real);
+    const QString failure = QStringLiteral("Error connecting to the host : 127.0.0.1:1");
+    const QString other = QStringLiteral("Authorisation failed for user : ann");
+    QStringList openDuringOther;
+    // While the first box is open, the same failure comes twice more (the
+    // second time from inside another box), and another failure once.
+    real.onShow = [&](const QString& text) {
+        if (text == failure) {
+            single.Message(failure);
+            single.Message(other);
+        } else if (text == other) {
+            openDuringOther = single.OpenTexts();
+            single.Message(failure);
+        }
+    };
+    single.Message(failure);
+    QCOMPARE(real.messages, (QStringList{failure, other}));
+    QCOMPARE(openDuringOther, (QStringList{failure, other}));
+    QVERIFY(single.OpenTexts().isEmpty());
+
+    // Once closed, the same text may show again; a box left by an error is
+    // closed as well.
+    real.onShow = [](const QString&) { throw std::runtime_error("the program ends"); };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, single.Message(failure));
+    QVERIFY(single.OpenTexts().isEmpty());
+    real.onShow = nullptr;
+    single.Message(failure);
+    QCOMPARE(real.messages, (QStringList{failure, other, failure, failure}));
+    // Questions pass through unchanged.
+    QVERIFY(single.Confirm(failure));
+    QCOMPARE(real.questions, QStringList{failure});
 }
 
 QTEST_MAIN(TestDialogs)
