@@ -28,11 +28,11 @@ QString CheckReport::Fit(const QString& text, int max)
 QString CheckReport::NothingNew(const QString& userId, int msgCount, const QString& hintPrefix,
                                 const QString& hintSuffix)
 {
-    const QLatin1StringView head{"No new mails for : "};
+    const QString head = tr("No new mails for : ");
     QString oldLine;
     if (msgCount > 0)
-        oldLine = QLatin1String("\r\n") + hintPrefix + QString::number(msgCount) + QLatin1String(" ] Old") +
-                  hintSuffix.mid(2);
+        oldLine =
+            QLatin1String("\r\n") + hintPrefix + QString::number(msgCount) + tr(" ] Old") + hintSuffix.mid(2);
     const int room = MaxBoxText - int(head.size()) - int(Ellipsis.size()) - int(oldLine.size());
     // The line ends in "..." already, so a shortened user ID needs no mark of
     // its own: the dots then also say that it goes on.
@@ -42,10 +42,10 @@ QString CheckReport::NothingNew(const QString& userId, int msgCount, const QStri
 
 QString CheckReport::FailedBox(const QString& reason)
 {
-    return Fit(FailedPrefix + reason, MaxBoxText);
+    return Fit(tr(FailedPrefix) + reason, MaxBoxText);
 }
 
 QString CheckReport::FailedHint(const QString& reason)
 {
-    return Fit(FailedPrefix + reason, MaxHint);
+    return Fit(tr(FailedPrefix) + reason, MaxHint);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // The texts that tell the user how a mail check went, each within the room
@@ -7,10 +8,12 @@
 // tooltip 63.
 class CheckReport
 {
+    Q_DECLARE_TR_FUNCTIONS(CheckReport)
+
 public:
     static constexpr int MaxBoxText = 100;
     static constexpr int MaxHint = 63;
-    static constexpr QLatin1StringView FailedPrefix{"Mail check failed : "};
+    static constexpr const char* FailedPrefix = QT_TRANSLATE_NOOP("CheckReport", "Mail check failed : ");
 
     // "No new mails for : " + userId + "...", and with old mails a second line
     // " ] Old" line. A text over MaxBoxText is shortened in the user ID.

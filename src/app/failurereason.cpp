@@ -21,13 +21,13 @@ FailureReason FailureReason::of(const QString& lastResponse, const QString& erro
         reason.m_text = VisibleText(errorMessage);
     } else if (lastResponse.isEmpty() && closed) {
         reason.m_source = Source::Closed;
-        reason.m_text = QStringLiteral("the server closed the connection");
+        reason.m_text = tr("the server closed the connection");
     } else if (lastResponse.isEmpty()) {
         reason.m_source = Source::NoAnswer;
-        reason.m_text = QStringLiteral("the server did not answer in time");
+        reason.m_text = tr("the server did not answer in time");
     } else {
         reason.m_source = Source::OddAnswer;
-        reason.m_text = QStringLiteral("the server's answer was not understood");
+        reason.m_text = tr("the server's answer was not understood");
     }
     return reason;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class TPop3Client;
@@ -10,6 +11,8 @@ class TPop3Client;
 // replaces the last response.
 class FailureReason
 {
+    Q_DECLARE_TR_FUNCTIONS(FailureReason)
+
 public:
     enum class Source
     {

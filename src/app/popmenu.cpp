@@ -3,9 +3,9 @@
 #include <QAction>
 
 namespace {
-QAction* addMenuItem(QMenu& menu, const char* name, const char* caption)
+QAction* addMenuItem(QMenu& menu, const char* name, const QString& caption)
 {
-    QAction* action = menu.addAction(QString::fromLatin1(caption));
+    QAction* action = menu.addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     return action;
 }
@@ -21,16 +21,16 @@ QAction* addMenuSeparator(QMenu& menu, const char* name)
 TPopMenu::TPopMenu(QWidget* parent) : QMenu(parent)
 {
     setObjectName(QStringLiteral("popmenu"));
-    CheckNow1 = addMenuItem(*this, "CheckNow1", "&Check Now");
-    MailSummary1 = addMenuItem(*this, "MailSummary1", "&Mail Summary");
+    CheckNow1 = addMenuItem(*this, "CheckNow1", tr("&Check Now"));
+    MailSummary1 = addMenuItem(*this, "MailSummary1", tr("&Mail Summary"));
     N4 = addMenuSeparator(*this, "N4");
-    RunMailer1 = addMenuItem(*this, "RunMailer1", "&Run Messenger");
+    RunMailer1 = addMenuItem(*this, "RunMailer1", tr("&Run Messenger"));
     N2 = addMenuSeparator(*this, "N2");
-    Enabled = addMenuItem(*this, "Enabled", "&Enabled");
-    Options1 = addMenuItem(*this, "Options1", "&Settings...");
-    Help1 = addMenuItem(*this, "Help1", "&Help");
+    Enabled = addMenuItem(*this, "Enabled", tr("&Enabled"));
+    Options1 = addMenuItem(*this, "Options1", tr("&Settings..."));
+    Help1 = addMenuItem(*this, "Help1", tr("&Help"));
     N1 = addMenuSeparator(*this, "N1");
-    Exit1 = addMenuItem(*this, "Exit1", "&Exit");
+    Exit1 = addMenuItem(*this, "Exit1", tr("&Exit"));
 
     // The desktop's menus have no look of their own for a default item, so
     // it is marked the way the user knows it: in bold.

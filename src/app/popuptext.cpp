@@ -7,7 +7,7 @@
 QString PopUpText::Build(const QString& countText, const QString& headerText)
 {
     const QLatin1StringView crlf{"\r\n"};
-    QString text = countText + crlf + crlf + QLatin1String("A new mail has arrived...") + crlf;
+    QString text = countText + crlf + crlf + tr("A new mail has arrived...") + crlf;
     // Wire lines never hold CR or LF (the reader ends a line there), so the
     // separators are exactly the ones the capture added.
     const QStringList lines = headerText.split(crlf, Qt::SkipEmptyParts);

@@ -38,8 +38,8 @@ constexpr int BlinkInterval = 750;
 // A failure of the five kinds that the server error report recognises.
 struct ServerErrorRow
 {
-    QStringList words; // any of them, case-sensitive, anywhere in the text
-    QLatin1StringView message;
+    QStringList words;   // any of them, case-sensitive, anywhere in the text
+    const char* message; // translated where it is shown
     enum Append
     {
         Nothing,
@@ -64,27 +64,27 @@ const QList<ServerErrorRow>& serverErrorRows()
 {
     static const QList<ServerErrorRow> rows{
         {{QStringLiteral("No user specified")},
-         QLatin1StringView("No user specified : "),
+         QT_TRANSLATE_NOOP("TStart", "No user specified : "),
          ServerErrorRow::Nothing,
          ServerErrorRow::Auth,
          ServerErrorRow::EmptyPasswordFocusUser},
         {{QStringLiteral("unknown, or access denied")},
-         QLatin1StringView("User unknown, or Access denied :"),
+         QT_TRANSLATE_NOOP("TStart", "User unknown, or Access denied :"),
          ServerErrorRow::Nothing,
          ServerErrorRow::Auth,
          ServerErrorRow::EmptyPasswordFocusUser},
         {{QStringLiteral("Can't connect to host")},
-         QLatin1StringView("Error connecting to the host : "),
+         QT_TRANSLATE_NOOP("TStart", "Error connecting to the host : "),
          ServerErrorRow::Address,
          ServerErrorRow::Connect,
          ServerErrorRow::None},
         {{QStringLiteral("Password failed for"), QStringLiteral("No password specified")},
-         QLatin1StringView("Authorisation failed for user : "),
+         QT_TRANSLATE_NOOP("TStart", "Authorisation failed for user : "),
          ServerErrorRow::UserId,
          ServerErrorRow::Auth,
          ServerErrorRow::FocusPassword},
         {{QStringLiteral("Cannot convert host address")},
-         QLatin1StringView("Cannot convert host address : "),
+         QT_TRANSLATE_NOOP("TStart", "Cannot convert host address : "),
          ServerErrorRow::Address,
          ServerErrorRow::BadHost,
          ServerErrorRow::None},
@@ -100,8 +100,8 @@ bool containsAny(const QString& text, const QStringList& words)
 
 // The author and maker credits behind the trigger word.
 const QLatin1StringView CreditWord{"quimbelox"};
-const QLatin1StringView AuthorCredit{"Written by the Postlark team"};
-const QLatin1StringView MakerCredit{"Postlark developers, 2026"};
+const char* const AuthorCredit = QT_TRANSLATE_NOOP("TStart", "Written by the Postlark team");
+const char* const MakerCredit = QT_TRANSLATE_NOOP("TStart", "Postlark developers, 2026");
 } // namespace
 
 TStart::TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
@@ -129,11 +129,11 @@ void TStart::createControls()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    Label1 = new QLabel(QStringLiteral("User ID"), Panel1);
+    Label1 = new QLabel(tr("User ID"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("Password"), Panel1);
+    Label2 = new QLabel(tr("Password"), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label3 = new QLabel(QStringLiteral("POP server address"), Panel1);
+    Label3 = new QLabel(tr("POP server address"), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
 
     userid = new QLineEdit(Panel1);
@@ -152,7 +152,7 @@ void TStart::createControls()
     Label2->setBuddy(password);
     Label3->setBuddy(Addressc);
 
-    CoverPnl = new QLabel(QStringLiteral("Connecting to mail server..."), Panel1);
+    CoverPnl = new QLabel(tr("Connecting to mail server..."), Panel1);
     CoverPnl->setObjectName(QStringLiteral("CoverPnl"));
     CoverPnl->setAlignment(Qt::AlignCenter);
     CoverPnl->setAutoFillBackground(true);
@@ -164,10 +164,10 @@ void TStart::createControls()
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    ok = new QPushButton(QStringLiteral("&OK"), Panel2);
+    ok = new QPushButton(tr("&OK"), Panel2);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
-    Cancel = new QPushButton(QStringLiteral("&Cancel"), Panel2);
+    Cancel = new QPushButton(tr("&Cancel"), Panel2);
     Cancel->setObjectName(QStringLiteral("Cancel"));
     Cancel->setAutoDefault(false);
 
@@ -366,9 +366,9 @@ void TStart::WMLoginRequest()
     ok->setEnabled(false);
     AuthFailed = false;
     if (userid->text() == CreditWord) {
-        userid->setText(AuthorCredit);
+        userid->setText(tr(AuthorCredit));
         password->clear();
-        Addressc->setEditText(MakerCredit);
+        Addressc->setEditText(tr(MakerCredit));
         return;
     }
     ConnectFailed = false;
@@ -413,7 +413,7 @@ void TStart::WMLoginRequest()
         }
         // Refused in words the reports do not know, no answer in time, no
         // host: a failure all the same, never a login to save.
-        m_dialogs.Message(QLatin1String("Login failed : ") + reason.text());
+        m_dialogs.Message(tr("Login failed : ") + reason.text());
         // The field most likely at fault: where the session stopped when
         // the server said no, the address for every other failure.
         QWidget* focus = Addressc;
@@ -439,7 +439,7 @@ void TStart::popDisplay(QObject* sender, const QString& msg)
     for (const ServerErrorRow& row : serverErrorRows()) {
         if (!containsAny(msg, row.words))
             continue;
-        QString text = row.message;
+        QString text = tr(row.message);
         if (row.append == ServerErrorRow::Address)
             text += Addressc->currentText();
         else if (row.append == ServerErrorRow::UserId)

@@ -22,11 +22,11 @@
 void TStart::SetSinglePlural(int count)
 {
     if (count == 1) {
-        HintPrefix = QStringLiteral("There is [ ");
-        HintSuffix = QStringLiteral(" ] mail waiting for you");
+        HintPrefix = tr("There is [ ");
+        HintSuffix = tr(" ] mail waiting for you");
     } else {
-        HintPrefix = QStringLiteral("There are [ ");
-        HintSuffix = QStringLiteral(" ] mails waiting for you");
+        HintPrefix = tr("There are [ ");
+        HintSuffix = tr(" ] mails waiting for you");
     }
 }
 
@@ -75,7 +75,7 @@ void TStart::GetAndDisplayMessages()
         if (!Timer2->isActive())
             Timer2->start();
     } else {
-        setTrayHint(QStringLiteral("No mails waiting"));
+        setTrayHint(tr("No mails waiting"));
         if (Timer2->isActive()) {
             Timer2->stop();
             setTrayIcon(m_application.Icon());
@@ -99,8 +99,8 @@ void TStart::GetAndDisplayMessages()
         return;
     }
     const QString question = HintPrefix + QString::number(MailCount - NextToPop + 1) +
-                             QLatin1String(" ] mails waiting for POP UP ") + QLatin1String("\r\n") +
-                             QLatin1String(" Do you want all mails to pop up ?");
+                             tr(" ] mails waiting for POP UP ") + QLatin1String("\r\n") +
+                             tr(" Do you want all mails to pop up ?");
     if (m_dialogs.Confirm(question)) {
         PopUpAllMails();
         return;

@@ -94,13 +94,13 @@ void TStart::Options1Click()
 
 void TStart::RunMailer1Click()
 {
-    startMailer(QStringLiteral("Default messanger is not selected, Please select in the Settings...."));
+    startMailer(tr("Default messanger is not selected, Please select in the Settings...."));
 }
 
 void TStart::TrayDblClick(QObject* sender)
 {
     Q_UNUSED(sender);
-    startMailer(QStringLiteral("Default mailer is not selected, Please select in the Settings.."));
+    startMailer(tr("Default mailer is not selected, Please select in the Settings.."));
 }
 
 void TStart::startMailer(const QString& notSelectedText)
@@ -214,5 +214,5 @@ void TStart::BringForward()
         m_fallback->raise();
         m_fallback->activateWindow();
     }
-    messageWithoutTray(QStringLiteral("Postlark is already running"));
+    messageWithoutTray(tr("Postlark is already running"));
 }

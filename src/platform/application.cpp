@@ -129,5 +129,5 @@ void TApplication::HandleException(const std::exception& error)
 
 void TApplication::HandleUnknownException()
 {
-    m_dialogs.Message(QStringLiteral("An unexpected error occurred."));
+    m_dialogs.Message(tr("An unexpected error occurred."));
 }

@@ -1,5 +1,6 @@
 #include "platform/autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,10 +62,12 @@ bool TAutoStart::Enable(QString* error)
         return false;
     };
     if (!QDir::isAbsolutePath(m_programPath) || ExecValue(m_programPath).isEmpty())
-        return fail(QStringLiteral("The program's file name cannot be written into a desktop entry."));
+        return fail(QCoreApplication::translate(
+            "TAutoStart", "The program's file name cannot be written into a desktop entry."));
     const QString path = EntryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return fail(QStringLiteral("Cannot create the folder ") + QFileInfo(path).absolutePath());
+        return fail(QCoreApplication::translate("TAutoStart", "Cannot create the folder ") +
+                    QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());

@@ -2,6 +2,7 @@
 
 #include "platform/keyring.h"
 
+#include <QCoreApplication>
 #include <sodium.h>
 
 namespace {
@@ -31,7 +32,7 @@ qsizetype TDataProtection::Overhead()
 std::optional<QByteArray> TDataProtection::Protect(const QByteArray& plain, QString* error)
 {
     if (!m_ready) {
-        *error = QStringLiteral("the encryption library could not start");
+        *error = QCoreApplication::translate("TDataProtection", "the encryption library could not start");
         return std::nullopt;
     }
     std::optional<TKeyring::Found> found = m_keyring.obtainKey(error);
@@ -53,11 +54,11 @@ std::optional<QByteArray> TDataProtection::Protect(const QByteArray& plain, QStr
 std::optional<QByteArray> TDataProtection::Unprotect(const QByteArray& sealed, QString* error)
 {
     if (!m_ready) {
-        *error = QStringLiteral("the encryption library could not start");
+        *error = QCoreApplication::translate("TDataProtection", "the encryption library could not start");
         return std::nullopt;
     }
     if (sealed.size() < kNonceBytes + kTagBytes) {
-        *error = QStringLiteral("the stored value is too short");
+        *error = QCoreApplication::translate("TDataProtection", "the stored value is too short");
         return std::nullopt;
     }
     QList<TKeyring::Found> keys = m_keyring.existingKeys(error);
@@ -80,7 +81,8 @@ std::optional<QByteArray> TDataProtection::Unprotect(const QByteArray& sealed, Q
     }
     if (!opened) {
         sodium_memzero(plain.data(), size_t(plain.size()));
-        *error = QStringLiteral("it was not sealed with this user's key, or it was changed");
+        *error = QCoreApplication::translate("TDataProtection",
+                                             "it was not sealed with this user's key, or it was changed");
         return std::nullopt;
     }
     return plain;

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,10 +47,11 @@ void QtDialogs::Message(const QString& text)
 
 bool QtDialogs::Confirm(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QString(), QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("QtDialogs", "Confirm"), QString(),
+                    QMessageBox::NoButton);
     preparePlainBox(box, text);
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QCoreApplication::translate("QtDialogs", "&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QCoreApplication::translate("QtDialogs", "&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

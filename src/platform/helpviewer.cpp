@@ -41,11 +41,11 @@ void HelpViewer::showTopic(const QString& helpFile, int context)
             m_loadedResource = resource;
         }
     } else {
-        m_browser->setPlainText(QStringLiteral("Help is not available."));
+        m_browser->setPlainText(tr("Help is not available."));
         m_loadedResource.clear();
     }
     const QString title = m_browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
+    setWindowTitle(title.isEmpty() ? tr("Help") : title);
     show();
     raise();
     activateWindow();

@@ -3,6 +3,7 @@
 #include "platform/privatefolders.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +51,8 @@ bool sessionBusPresent()
 
 QString takeError(GError*& error)
 {
-    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    QString text =
+        error ? QString::fromUtf8(error->message) : QCoreApplication::translate("TKeyring", "unknown error");
     g_clear_error(&error);
     return text;
 }
@@ -74,7 +76,7 @@ template <typename T> struct GRef
 SecretService* connectToService(SecretServiceFlags flags, QString* error)
 {
     if (!sessionBusPresent()) {
-        *error = QStringLiteral("no desktop session bus");
+        *error = QCoreApplication::translate("TKeyring", "no desktop session bus");
         return nullptr;
     }
     GError* gerror = nullptr;
@@ -166,7 +168,7 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
         auto* item = static_cast<SecretItem*>(at->data);
         if (secret_item_get_locked(item)) {
             result = Lookup::Blocked;
-            *error = QStringLiteral("the desktop keyring is locked");
+            *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
             continue;
         }
         SecretValue* value = secret_item_get_secret(item);
@@ -178,7 +180,7 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
             result = Lookup::Found;
         } else if (result == Lookup::Absent) {
             result = Lookup::Blocked;
-            *error = QStringLiteral("the key in the desktop keyring is damaged");
+            *error = QCoreApplication::translate("TKeyring", "the key in the desktop keyring is damaged");
         }
         secret_value_unref(value);
     }
@@ -195,13 +197,15 @@ bool TKeyring::storeInSecretService(const Key& key, QString* error)
     GRef<SecretCollection> collection(secret_collection_for_alias_sync(
         service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
     if (!collection.p) {
-        *error = gerror ? takeError(gerror) : QStringLiteral("the desktop keyring has no default collection");
+        *error =
+            gerror ? takeError(gerror)
+                   : QCoreApplication::translate("TKeyring", "the desktop keyring has no default collection");
         return false;
     }
     g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.p), kServiceTimeoutMs);
     // Creating an item in a locked collection would ask the user to unlock it.
     if (secret_collection_get_locked(collection.p)) {
-        *error = QStringLiteral("the desktop keyring is locked");
+        *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
         return false;
     }
     QByteArray text = keyToText(key);
@@ -222,7 +226,7 @@ bool TKeyring::storeInSecretService(const Key& key, QString* error)
 TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
 {
     if (m_keyFilePath.isEmpty()) {
-        *error = QStringLiteral("no data folder for the key file (HOME is not set)");
+        *error = QCoreApplication::translate("TKeyring", "no data folder for the key file (HOME is not set)");
         return Lookup::NoHolder;
     }
     const QString shown = QDir::toNativeSeparators(m_keyFilePath);
@@ -230,11 +234,12 @@ TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
         return Lookup::Absent;
     QFile file(m_keyFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("the key file %1 cannot be read: %2").arg(shown, file.errorString());
+        *error = QCoreApplication::translate("TKeyring", "the key file %1 cannot be read: %2")
+                     .arg(shown, file.errorString());
         return Lookup::Blocked;
     }
     if (!keyFromText(file.read(256), key)) {
-        *error = QStringLiteral("the key file %1 is damaged").arg(shown);
+        *error = QCoreApplication::translate("TKeyring", "the key file %1 is damaged").arg(shown);
         return Lookup::Blocked;
     }
     return Lookup::Found;
@@ -246,7 +251,7 @@ TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
 bool TKeyring::createKeyFile(Key& key, QString* error)
 {
     if (m_keyFilePath.isEmpty()) {
-        *error = QStringLiteral("no data folder for the key file (HOME is not set)");
+        *error = QCoreApplication::translate("TKeyring", "no data folder for the key file (HOME is not set)");
         return false;
     }
     const QFileInfo info(m_keyFilePath);
@@ -259,7 +264,7 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
         *error =
-            QStringLiteral("the key file %1 could not be created: %2")
+            QCoreApplication::translate("TKeyring", "the key file %1 could not be created: %2")
                 .arg(QDir::toNativeSeparators(m_keyFilePath), QString::fromLocal8Bit(std::strerror(errno)));
         wipe(text);
         return false;
@@ -284,7 +289,7 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
         return readKeyFile(key, error) == Lookup::Found;
     }
     if (!written || linkErrno != 0) {
-        *error = QStringLiteral("the key file %1 could not be written")
+        *error = QCoreApplication::translate("TKeyring", "the key file %1 could not be written")
                      .arg(QDir::toNativeSeparators(m_keyFilePath));
         return false;
     }
@@ -360,7 +365,7 @@ QList<TKeyring::Found> TKeyring::existingKeys(QString* error)
         else if (inFile == Lookup::Blocked || inFile == Lookup::NoHolder)
             *error = fileError;
         else
-            *error = QStringLiteral("no key for it was found");
+            *error = QCoreApplication::translate("TKeyring", "no key for it was found");
     }
     return keys;
 }

@@ -1,5 +1,6 @@
 #include "platform/privatefolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -17,8 +18,8 @@ bool CreatePrivateFolders(const QString& folderPath, QString* error)
     }
     for (const QString& folder : missing) {
         if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            *error =
-                QStringLiteral("the folder %1 could not be created").arg(QDir::toNativeSeparators(folder));
+            *error = QCoreApplication::translate("PrivateFolders", "the folder %1 could not be created")
+                         .arg(QDir::toNativeSeparators(folder));
             return false;
         }
     }

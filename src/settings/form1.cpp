@@ -90,7 +90,7 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
 
     QFrame* panel3 = panel(this, "Panel3");
     panel3->setGeometry(0, height() - 34, width(), 34);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), panel3);
+    OKBtn = new QPushButton(tr("&OK"), panel3);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(82, 5, 134, 25);
     OKBtn->setDefault(true);
@@ -101,8 +101,8 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     PageControl1->setGeometry(0, 0, width(), height() - 34);
     Options = createSettingsPage();
     TabSheet1 = createAboutPage();
-    PageControl1->addTab(Options, QStringLiteral("Settings"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("About"));
+    PageControl1->addTab(Options, tr("Settings"));
+    PageControl1->addTab(TabSheet1, tr("About"));
     // The first showing opens on About; later ones keep the page last chosen.
     PageControl1->setCurrentWidget(TabSheet1);
 }
@@ -120,7 +120,7 @@ QWidget* TForm1::createSettingsPage()
     QFrame* panel1 = panel(page, "Panel1");
     // "Check mails for every  ", the minutes and "mins" in one row; the label
     // ends where the minutes begin, however wide this face draws it.
-    auto* every = place(new QLabel(QStringLiteral("Check mails for every  "), panel1), 0, 0);
+    auto* every = place(new QLabel(tr("Check mails for every  "), panel1), 0, 0);
     Minits = new TSpinEdit(panel1);
     Minits->setObjectName(QStringLiteral("Minits"));
     Minits->setBounds(1, 30);
@@ -129,7 +129,7 @@ QWidget* TForm1::createSettingsPage()
     Minits->setGeometry(std::max(164, every->width() + 6), 5, 41, 22);
     const int textTop = Minits->y() + (Minits->height() - every->height()) / 2;
     every->move(Minits->x() - 2 - every->width(), textTop);
-    place(new QLabel(QStringLiteral("mins"), panel1), Minits->geometry().right() + 6, textTop);
+    place(new QLabel(tr("mins"), panel1), Minits->geometry().right() + 6, textTop);
 
     // Five boxes where the design had four: one row under the other.
     int row = Minits->geometry().bottom() + 2;
@@ -138,21 +138,19 @@ QWidget* TForm1::createSettingsPage()
         row = box->geometry().bottom() + 1;
         return box;
     };
-    Sound =
-        nextRow(place(checkBox(QStringLiteral("&Beep when mail arrives"), "Sound", panel1), 35, 0, 170, 17));
-    PopUpChkBox = nextRow(
-        place(checkBox(QStringLiteral("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 0, 169, 17));
-    ask = nextRow(place(checkBox(QStringLiteral("&Ask before popping more than one mail"), "ask", panel1), 35,
-                        0, 209, 17));
-    SavePassWd =
-        nextRow(place(checkBox(QStringLiteral("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
+    Sound = nextRow(place(checkBox(tr("&Beep when mail arrives"), "Sound", panel1), 35, 0, 170, 17));
+    PopUpChkBox =
+        nextRow(place(checkBox(tr("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 0, 169, 17));
+    ask =
+        nextRow(place(checkBox(tr("&Ask before popping more than one mail"), "ask", panel1), 35, 0, 209, 17));
+    SavePassWd = nextRow(place(checkBox(tr("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
     Sound->setChecked(true);
     PopUpChkBox->setChecked(true);
     ask->setChecked(true);
     connect(PopUpChkBox, &QCheckBox::toggled, this, &TForm1::PopUpChkBoxClick);
 
-    AutoStart = nextRow(
-        place(checkBox(QStringLiteral("Start Postlark when I log in"), "AutoStart", panel1), 35, 0, 239, 17));
+    AutoStart =
+        nextRow(place(checkBox(tr("Start Postlark when I log in"), "AutoStart", panel1), 35, 0, 239, 17));
     AutoStart->setChecked(m_autoStartEntry->IsEnabled());
     connect(AutoStart, &QCheckBox::toggled, this, &TForm1::AutoStartClick);
     panel1->setFixedHeight(std::max(116, AutoStart->geometry().bottom() + 3));
@@ -161,14 +159,14 @@ QWidget* TForm1::createSettingsPage()
     // The path panel takes the rest of the page.
     QFrame* panel2 = panel(page, "Panel2");
     panel2->setMinimumHeight(70);
-    place(new QLabel(QStringLiteral("Path of the mail software for run mail.."), panel2), 7, 2);
+    place(new QLabel(tr("Path of the mail software for run mail.."), panel2), 7, 2);
     path = new QLineEdit(panel2);
     path->setObjectName(QStringLiteral("path"));
     path->setGeometry(5, 18, 285, path->sizeHint().height());
-    Browse = new QPushButton(QStringLiteral("&Browse..."), panel2);
+    Browse = new QPushButton(tr("&Browse..."), panel2);
     Browse->setObjectName(QStringLiteral("Browse"));
     place(Browse, 33, 44, 113, 23);
-    ClearBtn = new QPushButton(QStringLiteral("&Clear"), panel2);
+    ClearBtn = new QPushButton(tr("&Clear"), panel2);
     ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
     place(ClearBtn, 151, 44, 112, 23);
     // The panel's tab order: Clear, Browse, then the path.
@@ -201,17 +199,17 @@ QWidget* TForm1::createAboutPage()
     setTextColour(label4, Qt::red);
     place(label4, 128, 39);
 
-    auto* label5 = new QLabel(QStringLiteral("Version 2.0"), panel4);
+    auto* label5 = new QLabel(tr("Version 2.0"), panel4);
     label5->setObjectName(QStringLiteral("Label5"));
     label5->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 16, true));
     place(label5, 162, std::max(72, label4->geometry().bottom() + 1));
 
-    auto* label6 = new QLabel(QStringLiteral("Made by the Postlark developers, 2026"), panel4);
+    auto* label6 = new QLabel(tr("Made by the Postlark developers, 2026"), panel4);
     label6->setObjectName(QStringLiteral("Label6"));
     label6->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 13, false));
     place(label6, 18, 127);
 
-    auto* label8 = new QLabel(QStringLiteral("Visit us at :"), panel4);
+    auto* label8 = new QLabel(tr("Visit us at :"), panel4);
     label8->setObjectName(QStringLiteral("Label8"));
     label8->setFont(pixelFont(QStringLiteral("Sans Serif"), QFont::SansSerif, 13, false));
     place(label8, 34, 158);
@@ -312,8 +310,8 @@ void TForm1::AutoStartClick(bool on)
         const QSignalBlocker blocker(AutoStart);
         AutoStart->setChecked(!on);
     }
-    m_dialogs.Message((on ? QStringLiteral("Postlark cannot start when you log in: ")
-                          : QStringLiteral("Postlark cannot stop starting when you log in: ")) +
+    m_dialogs.Message((on ? tr("Postlark cannot start when you log in: ")
+                          : tr("Postlark cannot stop starting when you log in: ")) +
                       error);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dataprotection.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <sodium.h>
 
@@ -72,14 +73,15 @@ QString DecodePassword(TDataProtection& protection, const QString& stored, QStri
         if (std::optional<QString> legacy = DecodeLegacyPassword(stored))
             password = *legacy;
         else
-            reason = QStringLiteral("the stored value is shorter than it announces");
+            reason =
+                QCoreApplication::translate("PasswordForm", "the stored value is shorter than it announces");
     } else if (!stored.startsWith(kMarker)) {
-        reason = QStringLiteral("the stored value is in no known form");
+        reason = QCoreApplication::translate("PasswordForm", "the stored value is in no known form");
     } else {
         auto decoded = QByteArray::fromBase64Encoding(stored.mid(kMarker.size()).toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
         if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
-            reason = QStringLiteral("the stored value is damaged");
+            reason = QCoreApplication::translate("PasswordForm", "the stored value is damaged");
         } else if (std::optional<QByteArray> plain = protection.Unprotect(decoded.decoded, &reason)) {
             password = QString::fromUtf8(*plain);
             wipe(*plain);

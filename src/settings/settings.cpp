@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QStringList>
@@ -90,8 +91,9 @@ struct TSettings::Impl
         void fail(const QString& error)
         {
             failed = true;
-            impl.dialogs.Message(QStringLiteral("Postlark could not save its settings to %1: %2.")
-                                     .arg(QDir::toNativeSeparators(impl.store.filePath()), error));
+            impl.dialogs.Message(
+                QCoreApplication::translate("TSettings", "Postlark could not save its settings to %1: %2.")
+                    .arg(QDir::toNativeSeparators(impl.store.filePath()), error));
         }
     };
 
@@ -156,9 +158,11 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
     // A negative count would keep the login from ever recording an address.
     d->addressCount = std::max(d->addressCount, 0);
     if (d->addressCount > kMaxLoadedAddresses) {
-        d->notes.append(QStringLiteral("The settings name %1 server addresses; Postlark keeps the first %2.")
-                            .arg(d->addressCount)
-                            .arg(kMaxLoadedAddresses));
+        d->notes.append(
+            QCoreApplication::translate("TSettings",
+                                        "The settings name %1 server addresses; Postlark keeps the first %2.")
+                .arg(d->addressCount)
+                .arg(kMaxLoadedAddresses));
         d->addressCount = kMaxLoadedAddresses;
     }
     for (int n = 0; n < d->addressCount; ++n)
@@ -192,8 +196,9 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
                 QString error;
                 login.password->setText(DecodePassword(d->protection, *stored, &error));
                 if (!error.isEmpty()) {
-                    d->notes.append(QStringLiteral("Postlark could not read your saved password (%1); "
-                                                   "please type it in the login window.")
+                    d->notes.append(QCoreApplication::translate(
+                                        "TSettings", "Postlark could not read your saved password (%1); "
+                                                     "please type it in the login window.")
                                         .arg(error));
                 }
             }
@@ -205,7 +210,8 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
 
     if (!notText.isEmpty()) {
         d->notes.append(
-            QStringLiteral("These settings in %1 are not text values and were not loaded: %2.")
+            QCoreApplication::translate("TSettings",
+                                        "These settings in %1 are not text values and were not loaded: %2.")
                 .arg(QDir::toNativeSeparators(d->store.filePath()), notText.join(QStringLiteral(", "))));
     }
     d->tellNotes();
@@ -269,7 +275,8 @@ void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& option
         const std::optional<QString> protectedForm =
             step.failed ? std::nullopt : EncodePassword(d->protection, login.password->text(), &error);
         if (!step.failed && !protectedForm)
-            step.fail(QStringLiteral("the password could not be protected (%1)").arg(error));
+            step.fail(QCoreApplication::translate("TSettings", "the password could not be protected (%1)")
+                          .arg(error));
         step.write(QStringLiteral("SavePass"), QStringLiteral("True"));
         step.write(QStringLiteral("Dimensions"), protectedForm.value_or(QString()));
     } else {

@@ -2,6 +2,7 @@
 
 #include "platform/privatefolders.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -144,11 +145,12 @@ LineResult parseLine(const QString& line)
     }
     if (trimmed.startsWith(u'[')) {
         if (!trimmed.endsWith(u']') || trimmed.size() < 2) {
-            r.error = QStringLiteral("an unfinished section name");
+            r.error = QCoreApplication::translate("TSettingsStore", "an unfinished section name");
             return r;
         }
         if (trimmed.mid(1, trimmed.size() - 2).trimmed().compare(kKeyPath, Qt::CaseInsensitive) != 0) {
-            r.error = QStringLiteral("a section other than [%1]").arg(kKeyPath);
+            r.error =
+                QCoreApplication::translate("TSettingsStore", "a section other than [%1]").arg(kKeyPath);
             return r;
         }
         r.kind = LineResult::Section;
@@ -157,12 +159,12 @@ LineResult parseLine(const QString& line)
     qsizetype pos = skipBlanks(line, 0);
     const std::optional<QString> name = readQuoted(line, pos);
     if (!name) {
-        r.error = QStringLiteral("a value name in double quotes was expected");
+        r.error = QCoreApplication::translate("TSettingsStore", "a value name in double quotes was expected");
         return r;
     }
     pos = skipBlanks(line, pos);
     if (pos >= line.size() || line[pos] != u'=') {
-        r.error = QStringLiteral("'=' was expected after the value name");
+        r.error = QCoreApplication::translate("TSettingsStore", "'=' was expected after the value name");
         return r;
     }
     r.value.name = *name;
@@ -173,7 +175,7 @@ LineResult parseLine(const QString& line)
         qsizetype end = 0;
         const std::optional<QString> text = readQuoted(rest, end);
         if (!text || end != rest.size()) {
-            r.error = QStringLiteral("a broken quoted value");
+            r.error = QCoreApplication::translate("TSettingsStore", "a broken quoted value");
             return r;
         }
         r.value.data = *text;
@@ -239,13 +241,14 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
         const QString line = decoder.decode(raw);
         LineResult parsed;
         if (decoder.hasError())
-            parsed.error = QStringLiteral("text that is not UTF-8");
+            parsed.error = QCoreApplication::translate("TSettingsStore", "text that is not UTF-8");
         else
             parsed = parseLine(line);
 
         if (parsed.kind == LineResult::Entry && !sawSection) {
             parsed.kind = LineResult::Error;
-            parsed.error = QStringLiteral("a value before the section [%1]").arg(kKeyPath);
+            parsed.error = QCoreApplication::translate("TSettingsStore", "a value before the section [%1]")
+                               .arg(kKeyPath);
         }
         if (parsed.kind == LineResult::Error) {
             if (!finished && sawSection) {
@@ -302,13 +305,14 @@ bool TSettingsStore::open()
     m_existedBefore = false;
 
     if (m_filePath.isEmpty()) {
-        m_notes.append(
-            QStringLiteral("Postlark found no configuration folder for its settings (HOME is not set)."));
+        m_notes.append(QCoreApplication::translate(
+            "TSettingsStore", "Postlark found no configuration folder for its settings (HOME is not set)."));
         return false;
     }
     QString error;
     if (!CreatePrivateFolders(QFileInfo(m_filePath).absolutePath(), &error)) {
-        m_notes.append(QStringLiteral("Postlark could not create its settings file %1: %2.")
+        m_notes.append(QCoreApplication::translate("TSettingsStore",
+                                                   "Postlark could not create its settings file %1: %2.")
                            .arg(QDir::toNativeSeparators(m_filePath), error));
         return false;
     }
@@ -323,7 +327,8 @@ bool TSettingsStore::open()
     m_writable = true;
     if (!commit({}, &error)) {
         m_writable = false;
-        m_notes.append(QStringLiteral("Postlark could not create its settings file %1: %2.")
+        m_notes.append(QCoreApplication::translate("TSettingsStore",
+                                                   "Postlark could not create its settings file %1: %2.")
                            .arg(QDir::toNativeSeparators(m_filePath), error));
     }
     return m_writable;
@@ -338,29 +343,36 @@ void TSettingsStore::readExisting()
     const QFileInfo info(m_filePath);
     if (info.isDir()) {
         m_notes.append(
-            QStringLiteral("Postlark could not read its settings: %1 is a folder, not a file.").arg(shown));
+            QCoreApplication::translate("TSettingsStore",
+                                        "Postlark could not read its settings: %1 is a folder, not a file.")
+                .arg(shown));
         return;
     }
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_notes.append(QStringLiteral("Postlark could not read its settings file %1: %2.")
-                           .arg(shown, file.errorString()));
+        m_notes.append(
+            QCoreApplication::translate("TSettingsStore", "Postlark could not read its settings file %1: %2.")
+                .arg(shown, file.errorString()));
         return;
     }
     ParseResult parsed;
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
-        m_notes.append(QStringLiteral("Postlark could not read its settings file %1: %2.")
-                           .arg(shown, file.errorString()));
+        m_notes.append(
+            QCoreApplication::translate("TSettingsStore", "Postlark could not read its settings file %1: %2.")
+                .arg(shown, file.errorString()));
         return;
     }
     file.close();
     if (bytes.size() > kMaxFileSize) {
-        parsed.error = QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileSize);
+        parsed.error = QCoreApplication::translate("TSettingsStore", "the file is larger than %1 bytes")
+                           .arg(kMaxFileSize);
     } else {
         parsed = parse(bytes);
         if (!parsed.ok)
-            parsed.error = QStringLiteral("line %1: %2").arg(parsed.errorLine).arg(parsed.error);
+            parsed.error = QCoreApplication::translate("TSettingsStore", "line %1: %2")
+                               .arg(parsed.errorLine)
+                               .arg(parsed.error);
     }
 
     if (parsed.ok) {
@@ -374,31 +386,36 @@ void TSettingsStore::readExisting()
         // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {
             const QString aside = asideName();
-            m_notes.append(
-                QFile::copy(m_filePath, aside)
-                    ? QStringLiteral("The last line of the settings file %1 was incomplete and was left "
+            m_notes.append(QFile::copy(m_filePath, aside)
+                               ? QCoreApplication::translate(
+                                     "TSettingsStore",
+                                     "The last line of the settings file %1 was incomplete and was left "
                                      "out; the file as it was is kept as %2.")
-                          .arg(shown, QDir::toNativeSeparators(aside))
-                    : QStringLiteral("The last line of the settings file %1 was incomplete and was left "
+                                     .arg(shown, QDir::toNativeSeparators(aside))
+                               : QCoreApplication::translate(
+                                     "TSettingsStore",
+                                     "The last line of the settings file %1 was incomplete and was left "
                                      "out.")
-                          .arg(shown));
+                                     .arg(shown));
         }
         return;
     }
 
     const QString aside = asideName();
     if (!QFile::rename(m_filePath, aside)) {
-        m_notes.append(
-            QStringLiteral("Postlark could not read its settings file %1 (%2) and could not put it "
+        m_notes.append(QCoreApplication::translate(
+                           "TSettingsStore",
+                           "Postlark could not read its settings file %1 (%2) and could not put it "
                            "aside, so it leaves the file as it is and cannot save settings.")
-                .arg(shown, parsed.error));
+                           .arg(shown, parsed.error));
         return;
     }
     syncFolder(info.absolutePath());
-    m_notes.append(
-        QStringLiteral("Postlark could not read its settings file %1 (%2). The file was kept as %3, "
+    m_notes.append(QCoreApplication::translate(
+                       "TSettingsStore",
+                       "Postlark could not read its settings file %1 (%2). The file was kept as %3, "
                        "and Postlark starts with its default settings.")
-            .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
+                       .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
     m_writable = true;
 }
 
@@ -456,8 +473,8 @@ bool TSettingsStore::commit(const QList<Value>& values, QString* error)
 {
     QString reason;
     if (!m_writable) {
-        reason =
-            QStringLiteral("the settings file %1 is not available").arg(QDir::toNativeSeparators(m_filePath));
+        reason = QCoreApplication::translate("TSettingsStore", "the settings file %1 is not available")
+                     .arg(QDir::toNativeSeparators(m_filePath));
     } else {
         QSaveFile file(m_filePath);
         // Owner only from before the first byte is written.

@@ -46,7 +46,7 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
       m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Summary"));
-    setWindowTitle(QStringLiteral("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
+    setWindowTitle(tr("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
     setWindowIcon(SummaryIcon());
 
     // Laid out for an 8 point face: the desktop's own family at that size.
@@ -57,8 +57,7 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setColumnCount(ColumnCount);
-    ListView1->setHeaderLabels(
-        {QStringLiteral("No."), QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("Size")});
+    ListView1->setHeaderLabels({tr("No."), tr("From"), tr("Subject"), tr("Size")});
     // The narrow columns widen where this face would cut a four-digit number
     // or a size of hundreds of Kb.
     const QFontMetrics metrics(face);
@@ -92,7 +91,7 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Raised);
     Panel1 = panel;
-    OK = new QPushButton(QStringLiteral("&OK"), Panel1);
+    OK = new QPushButton(tr("&OK"), Panel1);
     OK->setObjectName(QStringLiteral("OK"));
     OK->setGeometry(0, 8, 177, 25);
     OK->setDefault(true);
@@ -361,8 +360,7 @@ void TSummary::DeleteSelected()
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty()) {
         const TSummaryRow mail = SummaryRowOf(selected.first());
-        if (m_dialogs.Confirm(QStringLiteral("Are you sure, You want to DELETE mail : ") +
-                              VisibleText(mail.number)))
+        if (m_dialogs.Confirm(tr("Are you sure, You want to DELETE mail : ") + VisibleText(mail.number)))
             deleteMail(mail);
     }
 }
@@ -376,16 +374,15 @@ void TSummary::deleteMail(const TSummaryRow& mail)
     bool isNumber = false;
     const int number = mail.number.trimmed().toInt(&isNumber);
     if (!isNumber || number <= 0) {
-        m_dialogs.Message(QStringLiteral("Mail ") + shownNumber +
-                          QStringLiteral(" has no number on the server; it was not deleted."));
+        m_dialogs.Message(tr("Mail %1 has no number on the server; it was not deleted.").arg(shownNumber));
         return;
     }
     // The client serves one exchange at a time: a check that is talking to
     // the server (its waits let this key through) must finish first.
     if (pop->ProtocolState() != pop3Disconnected) {
-        m_dialogs.Message(QStringLiteral("Mail ") + shownNumber +
-                          QStringLiteral(" was not deleted: a mail check is running. Try again when it "
-                                         "has finished."));
+        m_dialogs.Message(
+            tr("Mail %1 was not deleted: a mail check is running. Try again when it has finished.")
+                .arg(shownNumber));
         return;
     }
 
@@ -405,23 +402,22 @@ void TSummary::deleteMail(const TSummaryRow& mail)
         if (pop->Dele())
             removeRow(mail.serial);
         else if (pop->LastResponse().startsWith(QLatin1Char('-')))
-            problem = QStringLiteral("The server did not delete mail ") + shownNumber +
-                      QStringLiteral(" : ") + VisibleText(pop->LastResponse());
+            problem = tr("The server did not delete mail %1 : %2")
+                          .arg(shownNumber, VisibleText(pop->LastResponse()));
         else
-            problem = QStringLiteral("Mail ") + shownNumber +
-                      QStringLiteral(" was not deleted: the server did not answer.");
+            problem = tr("Mail %1 was not deleted: the server did not answer.").arg(shownNumber);
         break;
     case SameMail::Changed:
-        problem = QStringLiteral("The mailbox has changed since mail ") + shownNumber +
-                  QStringLiteral(" was listed; it was not deleted.");
+        problem =
+            tr("The mailbox has changed since mail %1 was listed; it was not deleted.").arg(shownNumber);
         // The rows no longer name the server's mails: the re-check lists them afresh.
         if (m_host.ForgetAnnounced)
             m_host.ForgetAnnounced();
         break;
     case SameMail::NoAnswer:
-        problem = QStringLiteral("Mail ") + shownNumber +
-                  QStringLiteral(" was not deleted: the server could not be asked whether it is still "
-                                 "the mail listed.");
+        problem = tr("Mail %1 was not deleted: the server could not be asked whether it is still the mail "
+                     "listed.")
+                      .arg(shownNumber);
         break;
     }
     if (!problem.isEmpty()) {

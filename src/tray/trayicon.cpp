@@ -115,7 +115,7 @@ void TTrayIcon::AddIcon()
     if (!(m_active && m_newShell && m_needAdd))
         return;
     if (!m_area.Add(m_iconData))
-        throw EOutOfResources("Cannot create shell notification icon");
+        throw EOutOfResources(tr("Cannot create shell notification icon").toStdString());
     m_needAdd = false;
 }
 
