@@ -15,8 +15,9 @@ namespace {
 
 bool isHidden(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200b || c == 0x200e || c == 0x200f ||
+           c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x206f) ||
+           c == 0xfeff || (c >= 0xe0000 && c <= 0xe007f);
 }
 
 // What a window gets to show: no control, separator, direction change or
@@ -27,6 +28,7 @@ void checkVisible(const QString& text)
         const QChar c = text[i];
         if (c.isHighSurrogate()) {
             FUZZ_CHECK(i + 1 < text.size() && text[i + 1].isLowSurrogate());
+            FUZZ_CHECK(!isHidden(QChar::surrogateToUcs4(c, text[i + 1])));
             ++i;
             continue;
         }

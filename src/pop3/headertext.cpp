@@ -262,6 +262,25 @@ QString DecodeHeaderText(const QString& wireText)
     return out;
 }
 
+namespace {
+
+// Characters that would change a text's layout or direction, or hide in it
+// unseen, without a mark of their own.
+bool isHiddenFormat(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F)           // C1 controls
+           || c == 0x061C                     // arabic letter mark
+           || c == 0x200B                     // zero width space
+           || c == 0x200E || c == 0x200F      // left-to-right and right-to-left marks
+           || c == 0x2028 || c == 0x2029      // line and paragraph separators
+           || (c >= 0x202A && c <= 0x202E)    // embeddings and overrides
+           || (c >= 0x2066 && c <= 0x206F)    // isolates, and the deprecated format characters
+           || c == 0xFEFF                     // byte order mark, zero width no-break space
+           || (c >= 0xE0000 && c <= 0xE007F); // tag characters
+}
+
+} // namespace
+
 QString VisibleText(const QString& text)
 {
     QString out;
@@ -270,16 +289,20 @@ QString VisibleText(const QString& text)
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
+            const QChar low = text.at(++i);
+            if (isHiddenFormat(QChar::surrogateToUcs4(c, low))) {
+                out += QChar(kReplacement);
+            } else {
+                out += c;
+                out += low;
+            }
         } else if (u == '\t') {
             out += QLatin1Char(' ');
         } else if (u < 0x20) {
             out += QChar(char16_t(0x2400 + u));
         } else if (u == 0x7F) {
             out += QChar(char16_t(0x2421));
-        } else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029 || (u >= 0x202A && u <= 0x202E) ||
-                   (u >= 0x2066 && u <= 0x2069) || c.isSurrogate()) {
+        } else if (isHiddenFormat(u) || c.isSurrogate()) {
             out += QChar(kReplacement);
         } else {
             out += c;

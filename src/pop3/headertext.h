@@ -32,8 +32,11 @@ QString DecodeHeaderText(const QString& wireText);
 //   DEL U+007F                            U+2421 (the picture for delete)
 //   C1 controls U+0080..U+009F            U+FFFD
 //   line and paragraph separators U+2028, U+2029, the bidirectional
-//   embeddings and overrides U+202A..U+202E and isolates U+2066..U+2069,
-//   and unpaired surrogates               U+FFFD
+//   embeddings and overrides U+202A..U+202E, isolates U+2066..U+2069,
+//   the marks LRM U+200E, RLM U+200F and ALM U+061C, the zero width space
+//   U+200B, the byte order mark U+FEFF, the deprecated format characters
+//   U+206A..U+206F, the tag characters U+E0000..U+E007F,
+//   and unpaired surrogates               U+FFFD (one for each character)
 // Apply it to one header line at a time: a text made of lines joined by
 // CR LF (such as a pop-up's text) would have its line breaks replaced too.
 QString VisibleText(const QString& text);

@@ -117,6 +117,12 @@ void TestPopUps::headerCapture_data()
         << "Subject: Äpfel und Birnen\r\nFrom: Bob\r\n"
         << " Bob"
         << " Äpfel und Birnen";
+    QTest::newRow("invisible characters shown")
+        << QList<QByteArray>{"From: =?UTF-8?Q?=E2=80=8Fbank?=",
+                             "Subject: =?UTF-8?Q?pay=E2=80=8Bpal=F3=A0=80=81?="}
+        << "From: \uFFFDbank\r\nSubject: pay\uFFFDpal\uFFFD\r\n"
+        << " \uFFFDbank"
+        << " pay\uFFFDpal\uFFFD";
     QTest::newRow("sender folded with a tab")
         << QList<QByteArray>{"From: Ann", "\t<ann@example.org>", "Subject: Hi"}
         << "From: Ann <ann@example.org>\r\nSubject: Hi\r\n"

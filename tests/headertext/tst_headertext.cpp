@@ -134,6 +134,15 @@ void TestHeaderText::visibleText_data()
     QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029"_qs << u"a\uFFFDb\uFFFD"_qs;
     QTest::newRow("bidi overrides and isolates")
         << u"\u202Eevil\u202C\u2066x\u2069"_qs << u"\uFFFDevil\uFFFD\uFFFDx\uFFFD"_qs;
+    QTest::newRow("direction marks") << u"a\u200Eb\u200Fc\u061Cd"_qs << u"a\uFFFDb\uFFFDc\uFFFDd"_qs;
+    QTest::newRow("zero width space and byte order mark")
+        << u"\uFEFFpay\u200Bpal"_qs << u"\uFFFDpay\uFFFDpal"_qs;
+    QTest::newRow("deprecated format characters")
+        << u"\u206Aa\u206Bb\u206Cc\u206Dd\u206Ee\u206F"_qs << u"\uFFFDa\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFD"_qs;
+    QTest::newRow("tag characters, one stand-in each")
+        << u"flag\U000E0001\U000E0067\U000E007F!"_qs << u"flag\uFFFD\uFFFD\uFFFD!"_qs;
+    QTest::newRow("neighbours stay") << u"\u200A\u200C\u200D\u2065\u2070\uFEFE\U000E0080\U000DFFFF"_qs
+                                     << u"\u200A\u200C\u200D\u2065\u2070\uFEFE\U000E0080\U000DFFFF"_qs;
     QTest::newRow("unpaired surrogates")
         << QString(QChar(0xD83D)) + u"a"_qs + QChar(0xDE00) << u"\uFFFDa\uFFFD"_qs;
 }
