@@ -4,6 +4,9 @@
 #include "toolrun.h"
 
 #include <QtTest/QTest>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 class TestPop3Tool : public QObject
 {
@@ -11,6 +14,8 @@ class TestPop3Tool : public QObject
 private slots:
     void runsEveryOperationAndPrintsTheTrace();
     void failedOperationGivesExitOne();
+    void controlsAreEscapedOnATerminal_data();
+    void controlsAreEscapedOnATerminal();
     void usageErrors_data();
     void usageErrors();
 };
@@ -107,6 +112,90 @@ void TestPop3Tool::failedOperationGivesExitOne()
     QVERIFY(refused.out.contains("< -ERR Password failed for ann\nstat: false count=0 size=0 num=0\n"));
     QVERIFY(!refused.out.contains("wrong"));
     QVERIFY(server.errors().isEmpty());
+}
+
+namespace {
+// Runs the tool with its standard output on a terminal of its own (a pseudo
+// terminal in raw mode, so the bytes arrive as written) and gives back what
+// reached the terminal.
+ToolRun runToolOnTerminal(const QStringList& arguments, const QByteArray& input)
+{
+    ToolRun run;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return run;
+    const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int terminal = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    termios mode{};
+    if (terminal >= 0 && tcgetattr(terminal, &mode) == 0) {
+        cfmakeraw(&mode);
+        tcsetattr(terminal, TCSANOW, &mode);
+        QProcess process;
+        process.setStandardOutputFile(QString::fromLocal8Bit(name));
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        if (finished.wait(60000)) {
+            run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+            run.err = process.readAllStandardError();
+        } else {
+            process.kill();
+            process.waitForFinished();
+        }
+        // All the tool wrote is in the terminal's buffer now.
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+            run.out.append(buffer, qsizetype(got));
+    }
+    if (terminal >= 0)
+        close(terminal);
+    close(master);
+    return run;
+}
+} // namespace
+
+void TestPop3Tool::controlsAreEscapedOnATerminal_data()
+{
+    QTest::addColumn<QByteArray>("sent"); // in the greeting, after "+OK "
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("C0 controls") << QByteArray("a\x1b[2Jb\x07\x7f\tc")
+                                 << QByteArray("a\\x1b[2Jb\\x07\\x7f\tc");
+    QTest::newRow("C1 controls as bytes") << QByteArray("a\x9b"
+                                                        "31mb\x90q\x80\x9f")
+                                          << QByteArray("a\\x9b31mb\\x90q\\x80\\x9f");
+    QTest::newRow("C1 controls in UTF-8") << QByteArray("a\xc2\x9b"
+                                                        "31m\xc2\x85")
+                                          << QByteArray("a\\xc2\\x9b31m\\xc2\\x85");
+    QTest::newRow("other UTF-8 text unchanged")
+        << QByteArray("\xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0")
+        << QByteArray("\xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0");
+    QTest::newRow("Latin-1 letters unchanged") << QByteArray("\xe4pfel \xfc") << QByteArray("\xe4pfel \xfc");
+    QTest::newRow("a cut UTF-8 character")
+        << QByteArray("x\xe2\x82 y\xe2\x82") << QByteArray("x\xe2\\x82 y\xe2\\x82");
+}
+
+void TestPop3Tool::controlsAreEscapedOnATerminal()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, shown);
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    QByteArray greeting;
+    for (const char c : std::as_const(sent))
+        greeting += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+    server.addScript(QStringLiteral("R: +OK ") + QString::fromLatin1(greeting) + QStringLiteral(R"(\r\n
+        C: USER ann
+        S: -ERR no
+        C: QUIT
+        S: +OK
+        CLOSE
+    )"));
+    const ToolRun run = runToolOnTerminal({"--timeout", "5", server.address(), "ann"}, "s3cret\n");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("\n< +OK " + shown + "\n"), run.out.constData());
 }
 
 void TestPop3Tool::usageErrors_data()

@@ -4,6 +4,7 @@
 #include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
+#include "terminaltext.h"
 
 #include <QApplication>
 #include <QList>
@@ -182,17 +183,8 @@ void printLine(const QString& text, bool serverBytes)
 {
     static const bool terminal = isatty(STDOUT_FILENO);
     QByteArray bytes = serverBytes ? text.toLatin1() : text.toUtf8();
-    if (terminal) {
-        QByteArray shown;
-        for (char c : std::as_const(bytes)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte < 0x20 && byte != '\t') || byte == 0x7f)
-                shown += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
-            else
-                shown += c;
-        }
-        bytes = shown;
-    }
+    if (terminal)
+        bytes = TerminalText(bytes);
     bytes += '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
