@@ -169,7 +169,8 @@ void TStart::createControls()
     ok->setDefault(true);
     Cancel = new QPushButton(tr("&Cancel"), Panel2);
     Cancel->setObjectName(QStringLiteral("Cancel"));
-    Cancel->setAutoDefault(false);
+    // Enter presses the button that has the focus: on Cancel it cancels.
+    Cancel->setAutoDefault(true);
 
     // The POP3 client's countdown: below Panel2's visible area, never seen.
     Wait1 = new TWait(Panel2);
@@ -366,9 +367,13 @@ void TStart::WMLoginRequest()
     ok->setEnabled(false);
     AuthFailed = false;
     if (userid->text() == CreditWord) {
+        // Shown from their first letter: the fields are narrower than the
+        // credits, and the text cursor at the end would hide their start.
         userid->setText(tr(AuthorCredit));
+        userid->setCursorPosition(0);
         password->clear();
         Addressc->setEditText(tr(MakerCredit));
+        Addressc->lineEdit()->setCursorPosition(0);
         return;
     }
     ConnectFailed = false;

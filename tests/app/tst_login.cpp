@@ -33,6 +33,8 @@ private slots:
     void failuresTheReportsDoNotKnow();
     void triggerWord_data();
     void triggerWord();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void badAddressThenCorrected();
     void cancelContactsNoServer_data();
     void cancelContactsNoServer();
@@ -92,7 +94,7 @@ void TestLogin::startUpShowsTheLoginWindow()
     QCOMPARE(start.NextToPop, 1);
     QVERIFY(!start.CoverPnl->isVisible());
     QVERIFY(start.ok->isDefault());
-    QVERIFY(!start.Cancel->isDefault() && !start.Cancel->autoDefault());
+    QVERIFY(!start.Cancel->isDefault());
     QCOMPARE(start.password->echoMode(), QLineEdit::Password);
     QCOMPARE(start.Addressc->maxVisibleItems(), 10);
     QVERIFY(start.Addressc->isEditable());
@@ -327,6 +329,14 @@ void TestLogin::triggerWord()
     QTRY_COMPARE(start.userid->text(), QStringLiteral("Written by the Postlark team"));
     QCOMPARE(start.password->text(), QString());
     QCOMPARE(start.Addressc->currentText(), QStringLiteral("Postlark developers, 2026"));
+    // Each field shows its credit from the first letter on.
+    for (QLineEdit* field : {start.userid, start.Addressc->lineEdit()}) {
+        QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) > field->width());
+        QCOMPARE(field->cursorPosition(), 0);
+        QVERIFY2(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() <
+                     field->fontMetrics().averageCharWidth(),
+                 qPrintable(field->text()));
+    }
     QVERIFY(!start.ok->isEnabled());
     // Enter does nothing now; only Cancel is left.
     QTest::keyClick(start.userid, Qt::Key_Return);
@@ -338,6 +348,37 @@ void TestLogin::triggerWord()
     QTest::mouseClick(start.Cancel, Qt::LeftButton);
     QVERIFY(f.app().Terminated());
     QCOMPARE(f.server.connectionCount(), 0);
+}
+
+void TestLogin::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<bool>("onCancel");
+    QTest::newRow("OK") << false;
+    QTest::newRow("Cancel") << true;
+}
+
+void TestLogin::enterPressesTheFocusedButton()
+{
+    QFETCH(bool, onCancel);
+    AppFixture f;
+    f.server.serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"));
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), f.server.address());
+    QPushButton* button = onCancel ? start.Cancel : start.ok;
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Return);
+    if (onCancel) {
+        QVERIFY(f.app().Terminated());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.server.connectionCount(), 0);
+        QVERIFY(!start.LoggedIn());
+    } else {
+        QTRY_VERIFY(start.LoggedIn());
+        QVERIFY(!f.app().Terminated());
+    }
 }
 
 void TestLogin::badAddressThenCorrected()
