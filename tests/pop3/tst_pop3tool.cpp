@@ -4,7 +4,11 @@
 #include "toolrun.h"
 
 #include <QtTest/QTest>
+#include <csignal>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +22,8 @@ private slots:
     void controlsAreEscapedOnATerminal();
     void usageErrors_data();
     void usageErrors();
+    void promptEndedBySignalGivesTheEchoBack_data();
+    void promptEndedBySignalGivesTheEchoBack();
 };
 
 void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
@@ -221,5 +227,60 @@ void TestPop3Tool::usageErrors()
     QVERIFY(run.err.contains("Usage: postlark-pop3"));
 }
 
+namespace {
+bool echoOn(int terminal)
+{
+    termios settings{};
+    return tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+} // namespace
+
+void TestPop3Tool::promptEndedBySignalGivesTheEchoBack_data()
+{
+    QTest::addColumn<bool>("interrupt"); // Ctrl+C typed, or SIGTERM sent
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << true << SIGINT;
+    QTest::newRow("SIGTERM") << false << SIGTERM;
+}
+
+void TestPop3Tool::promptEndedBySignalGivesTheEchoBack()
+{
+    QFETCH(bool, interrupt);
+    QFETCH(int, signal);
+    // The tool on a terminal of its own, as a user starts it.
+    int master = -1;
+    int slave = -1;
+    QVERIFY(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    QVERIFY(echoOn(master));
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        close(master);
+        close(slave);
+        execl(POSTLARK_POP3_TOOL, POSTLARK_POP3_TOOL, "127.0.0.1:1", "ann", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The prompt has switched the echo off.
+    QTRY_VERIFY_WITH_TIMEOUT(!echoOn(master), 20000);
+    if (interrupt) {
+        QCOMPARE(write(master, "\x03", 1), 1);
+    } else {
+        QCOMPARE(kill(child, SIGTERM), 0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QVERIFY(echoOn(master));
+    close(master);
+    close(slave);
+}
+
 QTEST_GUILESS_MAIN(TestPop3Tool)
+
 #include "tst_pop3tool.moc"

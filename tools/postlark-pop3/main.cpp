@@ -10,7 +10,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -151,22 +153,53 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
     return true;
 }
 
-// One line of standard input; on a terminal it is asked for without echo.
+// The terminal's settings from before the password prompt switched its echo
+// off, for a signal that ends the program during the prompt.
+termios savedTerminal{};
+constexpr std::array promptSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void restoreTerminalAndEnd(int signal)
+{
+    // Only async-signal-safe calls: the echo comes back, then the signal
+    // ends the program as it would have without this handler.
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    const char newline = '\n';
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, &newline, 1);
+    struct sigaction standard
+    {
+    };
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    raise(signal);
+}
+
+// One line of standard input; on a terminal it is asked for without echo,
+// and the echo comes back however the prompt ends (Ctrl+C included).
 QString readPassword()
 {
-    const bool terminal = isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+    std::array<struct sigaction, promptSignals.size()> previous{};
+    if (terminal) {
         std::fputs("Password: ", stderr);
         std::fflush(stderr);
-        termios silent = saved;
+        struct sigaction restoring
+        {
+        };
+        restoring.sa_handler = restoreTerminalAndEnd;
+        sigemptyset(&restoring.sa_mask);
+        for (std::size_t i = 0; i < promptSignals.size(); ++i)
+            sigaction(promptSignals[i], &restoring, &previous[i]);
+        termios silent = savedTerminal;
         silent.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
     std::string line;
     std::getline(std::cin, line);
     if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        for (std::size_t i = 0; i < promptSignals.size(); ++i)
+            sigaction(promptSignals[i], &previous[i], nullptr);
         std::fputs("\n", stderr);
     }
     if (!line.empty() && line.back() == '\r')
