@@ -340,6 +340,7 @@ int TWSocket::readLine(int count, QString& line, LineReader& reader)
 {
     if (!m_wait)
         throw ESocketException(QStringLiteral("No wait object assigned"));
+    m_lineComplete = false;
     if (!reader.takeFrom(*m_socket) && m_state != wsClosed) {
         const bool socketAlive = runWait(TWait::Limit::Countdown, count, [this, &reader] {
             return reader.takeFrom(*m_socket) || m_state == wsClosed;
@@ -354,6 +355,7 @@ int TWSocket::readLine(int count, QString& line, LineReader& reader)
         raiseReceiveError();
 
     line = reader.text();
+    m_lineComplete = reader.isComplete();
     if (reader.wasCut()) {
         // A copy: the handler may replace OnLineTooLong.
         const auto handler = OnLineTooLong;

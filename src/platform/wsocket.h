@@ -82,6 +82,10 @@ public:
     // As ReadLine, but a line is read whole however long it is and only its
     // first keep characters are returned; the rest of it is discarded.
     int ReadWholeLine(int count, QString& line, int keep);
+    // Whether the last ReadLine or ReadWholeLine read a whole line (ended by
+    // its LF, or cut at the limit). Lines that arrived before the peer's
+    // close are whole and still read; a part line means the line was lost.
+    bool LastLineComplete() const { return m_lineComplete; }
     void SendStr(const QByteArray& data);
     void Close();
     TSocketState State() const { return m_state; }
@@ -137,6 +141,7 @@ private:
     QString m_sslErrorText;
     int m_receiveError = 0;
     QString m_receiveErrorText;
+    bool m_lineComplete = false;
     int m_connection = 0; // counts connections, so a stale queued check is ignored
     int m_inSocketSignal = 0;
     std::vector<PendingWait*> m_waits; // each lives on its wait's stack

@@ -374,9 +374,10 @@ bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
     int pieces = 0;
     for (;;) {
         m_lineCut = false;
-        if (m_socket->State() == wsConnected)
-            m_socket->ReadLine(m_timeOut, m_lastResponse);
-        if (m_socket->State() != wsConnected)
+        // The lines that came before the server's close are read first: a
+        // whole reply followed at once by the close is a whole reply.
+        m_socket->ReadLine(m_timeOut, m_lastResponse);
+        if (!m_socket->LastLineComplete() && m_socket->State() != wsConnected)
             return Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
         if (m_timedOut)
             return Fail(QStringLiteral("-ERR Receive Timeout"));

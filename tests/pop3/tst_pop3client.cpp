@@ -98,6 +98,8 @@ private slots:
     void topHandsOutDataLines();
     void topWithNegativeLinesDoesNothing();
     void disconnectDuringTop();
+    void wholeReplyBeforeTheClose_data();
+    void wholeReplyBeforeTheClose();
     void receiveTimeoutDuringTop();
     void timedOutFlagLastsUntilConnect();
     void endlessStatusLineEndsWithTheWait();
@@ -377,6 +379,44 @@ void TestPop3Client::disconnectDuringTop()
     QVERIFY(m_client->Quit());
     verifyServer();
     QCOMPARE(m_server->received(0).size(), 3);
+}
+
+void TestPop3Client::wholeReplyBeforeTheClose_data()
+{
+    QTest::addColumn<QString>("reply"); // raw bytes after TOP, then the server closes
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QStringList>("events");
+    const QStringList threeLines{"begin", "line:From: ann@example.org", "line:Subject: hi", "line:", "end"};
+    QTest::newRow("whole reply") << R"(+OK\r\nFrom: ann@example.org\r\nSubject: hi\r\n\r\n.\r\n)" << true
+                                 << threeLines;
+    QTest::newRow("end line missing")
+        << R"(+OK\r\nFrom: ann@example.org\r\nSubject: hi\r\n\r\n)" << false << threeLines;
+    QTest::newRow("last line cut off")
+        << R"(+OK\r\nFrom: ann@example.org\r\nSubject: hi\r\n\r\n.)" << false << threeLines;
+}
+
+void TestPop3Client::wholeReplyBeforeTheClose()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, whole);
+    QFETCH(QStringList, events);
+    // Everything in one send, the close right behind it: the client learns
+    // of the close before it has read the lines.
+    useScript(withLogin(R"(
+        C: TOP 1 0
+        R: )") +
+              reply + QLatin1String("\n        CLOSE\n"));
+    m_client->setMsgNum(1);
+    QCOMPARE(m_client->Top(), whole);
+    QCOMPARE(m_events, events);
+    if (whole) {
+        QVERIFY(m_client->ErrorMessage().isEmpty());
+        QVERIFY(!m_trace.contains(QStringLiteral("-ERR Disconneced unexpectedly")));
+    } else {
+        QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Disconneced unexpectedly"));
+    }
+    QVERIFY(m_client->Quit());
+    verifyServer();
 }
 
 void TestPop3Client::receiveTimeoutDuringTop()
