@@ -1,6 +1,7 @@
 // "cmake --install" into a temporary DESTDIR: the programs, the desktop entry,
-// the icon theme sizes and the help land in the usual places below the
-// prefix, and nowhere else.
+// the icon theme sizes, the help, the manual pages, the AppStream metadata
+// and the package's documents land in the usual places below the prefix, and
+// nowhere else.
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -13,6 +14,26 @@
 namespace {
 
 const QString prefix = QStringLiteral("/usr");
+// The menu entry and the AppStream metadata share the software centres' id.
+const QString appId = QStringLiteral("example.postlark.Postlark");
+const QString desktopEntry = QStringLiteral("share/applications/") + appId + QStringLiteral(".desktop");
+const QString metainfo = QStringLiteral("share/metainfo/") + appId + QStringLiteral(".metainfo.xml");
+
+// The program's output and exit code, or a failure text when it cannot run.
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;
+};
+Run runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, program.toUtf8() + " did not finish"};
+    return {process.exitCode(), process.readAll()};
+}
 
 // The entry's "Key=value" lines of its [Desktop Entry] group.
 QMap<QString, QString> readDesktopEntry(const QString& path)
@@ -51,6 +72,10 @@ private slots:
     void iconsHaveTheirThemeSizes_data();
     void iconsHaveTheirThemeSizes();
     void installsTheHelp();
+    void installsTheManualPages_data();
+    void installsTheManualPages();
+    void metainfoValidatesAndLaunchesTheMenuEntry();
+    void installsCopyrightAndChangelog();
 
 private:
     QString staged(const QString& relative) const
@@ -108,7 +133,7 @@ void TestInstall::installsThePrograms()
 
 void TestInstall::desktopEntryStartsTheInstalledProgram()
 {
-    const QString path = staged(QStringLiteral("share/applications/postlark.desktop"));
+    const QString path = staged(desktopEntry);
     QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
     const QMap<QString, QString> entry = readDesktopEntry(path);
 
@@ -138,7 +163,7 @@ void TestInstall::desktopEntryValidates()
         QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
-    validate.start(validator, {staged(QStringLiteral("share/applications/postlark.desktop"))});
+    validate.start(validator, {staged(desktopEntry)});
     QVERIFY(validate.waitForFinished());
     const QByteArray findings = validate.readAll();
     QVERIFY2(validate.exitCode() == 0 && findings.trimmed().isEmpty(), findings.constData());
@@ -171,6 +196,65 @@ void TestInstall::installsTheHelp()
     QVERIFY2(!pages.isEmpty(), qPrintable(help.path() + QStringLiteral(" holds no help page")));
     for (const QString& page : pages)
         QVERIFY2(QFileInfo(help.filePath(page)).size() > 0, qPrintable(page));
+}
+
+void TestInstall::installsTheManualPages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the program") << QStringLiteral("postlark");
+    QTest::newRow("the POP3 tool") << QStringLiteral("postlark-pop3");
+}
+
+void TestInstall::installsTheManualPages()
+{
+    QFETCH(QString, name);
+    const QString page = staged(QStringLiteral("share/man/man1/%1.1.gz").arg(name));
+    QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty())
+        QSKIP("man is not installed (Debian package man-db)");
+    // man reads the compressed page and warns of every fault of its markup.
+    const Run shown = runTool(man, {QStringLiteral("--warnings"), QStringLiteral("-E"),
+                                    QStringLiteral("UTF-8"), QStringLiteral("-l"), page});
+    QVERIFY2(shown.exitCode == 0, shown.output.constData());
+    QVERIFY2(shown.output.contains(name.toUpper().toUtf8()), shown.output.constData());
+    QVERIFY2(!shown.output.contains("warning"), shown.output.constData());
+}
+
+void TestInstall::metainfoValidatesAndLaunchesTheMenuEntry()
+{
+    const QString path = staged(metainfo);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString xml = QString::fromUtf8(file.readAll());
+    QVERIFY(xml.contains(QStringLiteral("<id>") + appId + QStringLiteral("</id>")));
+    const QString launchable =
+        QStringLiteral("<launchable type=\"desktop-id\">") + appId + QStringLiteral(".desktop</launchable>");
+    QVERIFY2(xml.contains(launchable), "the metadata must launch the installed menu entry");
+    QVERIFY(QFileInfo(staged(desktopEntry)).isFile());
+
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (validator.isEmpty())
+        QSKIP("appstreamcli is not installed (Debian package appstream)");
+    const Run check = runTool(validator, {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+    QVERIFY2(check.exitCode == 0, check.output.constData());
+}
+
+void TestInstall::installsCopyrightAndChangelog()
+{
+    const QDir doc(staged(QStringLiteral("share/doc/postlark")));
+    QFile copyright(doc.filePath(QStringLiteral("copyright")));
+    QVERIFY2(copyright.open(QIODevice::ReadOnly), qPrintable(copyright.fileName()));
+    QVERIFY(copyright.readLine().startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/"));
+
+    // The changelog's latest entry names the version that the build carries.
+    const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"));
+    QVERIFY(!gzip.isEmpty());
+    const Run changelog =
+        runTool(gzip, {QStringLiteral("-dc"), doc.filePath(QStringLiteral("changelog.gz"))});
+    QCOMPARE(changelog.exitCode, 0);
+    QVERIFY2(changelog.output.startsWith("postlark (" POSTLARK_VERSION ") "), changelog.output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
