@@ -106,10 +106,13 @@ void TStart::TrayDblClick(QObject* sender)
 void TStart::startMailer(const QString& notSelectedText)
 {
     const QString path = m_form1->path->text();
-    if (!path.isEmpty())
-        m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine));
-    else
+    if (path.isEmpty()) {
         messageWithoutTray(notSelectedText);
+        return;
+    }
+    QString whyNot;
+    if (!m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine), whyNot))
+        messageWithoutTray(tr("The mail program could not be started: %1.").arg(whyNot));
 }
 
 void TStart::Help1Click()

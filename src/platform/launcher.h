@@ -14,8 +14,9 @@ public:
     virtual ~ILauncher() = default;
 
     // Runs commandLine (split into words as a shell would, run directly, no
-    // shell, detached). False when it could not be started.
-    virtual bool StartProgram(const QString& commandLine) = 0;
+    // shell, detached). False when it could not be started; whyNot then says
+    // why, in words for the user (a phrase without a final dot).
+    virtual bool StartProgram(const QString& commandLine, QString& whyNot) = 0;
 
     // Opens the address with the desktop's URL opener.
     virtual void OpenUrl(const QUrl& url) = 0;
@@ -27,13 +28,14 @@ public:
 class QtLauncher : public ILauncher
 {
 public:
-    // Only this much of a command line is used.
+    // Only this much of a command line is used. A "~/" that begins it,
+    // unquoted, is the home folder, as in a shell.
     static constexpr int MaxCommandLine = 255;
 
     QtLauncher();
     ~QtLauncher() override;
 
-    bool StartProgram(const QString& commandLine) override;
+    bool StartProgram(const QString& commandLine, QString& whyNot) override;
     void OpenUrl(const QUrl& url) override;
     void ShowHelp(const QString& helpFile, int context) override;
 

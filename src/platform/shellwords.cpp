@@ -1,5 +1,6 @@
 #include "platform/shellwords.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -73,4 +74,18 @@ std::optional<QStringList> ShellWords::split(const QString& commandLine)
     if (inWord)
         words.append(word);
     return words;
+}
+
+QString ShellWords::quote(const QString& word)
+{
+    const bool plain =
+        !word.isEmpty() && !word.startsWith(QLatin1Char('#')) && !word.startsWith(QLatin1Char('~')) &&
+        std::none_of(word.cbegin(), word.cend(), [](QChar c) {
+            return isBlank(c) || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('\\');
+        });
+    if (plain)
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }

@@ -16,4 +16,9 @@ class ShellWords
 public:
     // Nothing when a quote is left open or the line ends in a lone backslash.
     static std::optional<QStringList> split(const QString& commandLine);
+
+    // word as split() reads it back as one word, and as a launcher takes it
+    // literally (no "~/" expanded): unchanged when nothing in it is special,
+    // else in single quotes (a ' inside as '\'').
+    static QString quote(const QString& word);
 };

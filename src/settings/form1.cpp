@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
 #include "platform/programicons.h"
+#include "platform/shellwords.h"
 #include "settings/linklabel.h"
 #include "settings/spinedit.h"
 
@@ -269,7 +270,9 @@ void TForm1::BrowseClick()
     if (!file)
         return;
     m_lastOpenedFile = *file;
-    path->setText(*file);
+    // The field is a command line: a file name with blanks or quotes in it
+    // must come back from the word splitting whole.
+    path->setText(ShellWords::quote(*file));
 }
 
 void TForm1::ClearBtnClick()

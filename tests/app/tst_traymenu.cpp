@@ -40,6 +40,7 @@ private slots:
     void blinkPhase();
     void emptyPathTexts();
     void pathStartsTheMailProgram();
+    void startFailureIsTold();
     void helpAndExit();
     void mailSummary_data();
     void mailSummary();
@@ -209,6 +210,23 @@ void TestTrayMenu::pathStartsTheMailProgram()
     choose(f.start().popmenu->RunMailer1);
     QCOMPARE(f.launcher.programs, (QStringList{command, command, longCommand.left(255)}));
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestTrayMenu::startFailureIsTold()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    f.form1().path->setText(QStringLiteral("/nowhere --compose"));
+    f.launcher.startSucceeds = false;
+    QList<bool> iconShownDuringBox;
+    f.dialogs.onShow = [&](const QString&) { iconShownDuringBox.append(f.area.shown); };
+    f.start().RunMailer1Click();
+    f.area.doubleClick();
+    const QString told = QStringLiteral("The mail program could not be started: there is no file /nowhere.");
+    QCOMPARE(f.dialogs.messages, (QStringList{told, told}));
+    QCOMPARE(iconShownDuringBox, (QList<bool>{false, false}));
+    QVERIFY(f.area.shown);
+    QCOMPARE(f.launcher.programs.size(), 2);
 }
 
 void TestTrayMenu::helpAndExit()

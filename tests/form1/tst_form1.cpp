@@ -6,6 +6,7 @@
 #include "fakedialogs.h"
 #include "fakelauncher.h"
 #include "platform/autostart.h"
+#include "platform/shellwords.h"
 #include "settings/form1.h"
 #include "settings/spinedit.h"
 
@@ -68,6 +69,7 @@ private slots:
     void okAppliesInterval_data();
     void okAppliesInterval();
     void browse();
+    void browseQuotesWhatTheWordSplittingWouldBreak();
     void clearThenOk();
     void linkColours_data();
     void linkColours();
@@ -397,6 +399,19 @@ void TestForm1::browse()
     QTest::mouseClick(m_form->Browse, Qt::LeftButton);
     QCOMPARE(m_dialogs.openFileStarts, QStringList({"", "/usr/bin/mutt"}));
     QCOMPARE(m_form->path->text(), QStringLiteral("edited by hand"));
+}
+
+void TestForm1::browseQuotesWhatTheWordSplittingWouldBreak()
+{
+    // A file name with a blank or a quote goes into the command line quoted,
+    // so the mail program starts from it; the dialog starts at the file itself.
+    const QString file = QStringLiteral("/opt/Ann's Mail/mail reader");
+    m_dialogs.fileAnswers = {file, std::nullopt};
+    QTest::mouseClick(m_form->Browse, Qt::LeftButton);
+    QCOMPARE(m_form->path->text(), QStringLiteral("'/opt/Ann'\\''s Mail/mail reader'"));
+    QCOMPARE(ShellWords::split(m_form->path->text()), std::optional<QStringList>(QStringList{file}));
+    QTest::mouseClick(m_form->Browse, Qt::LeftButton);
+    QCOMPARE(m_dialogs.openFileStarts, QStringList({"", file}));
 }
 
 void TestForm1::clearThenOk()

@@ -3,6 +3,7 @@
 #include "platform/launcher.h"
 #include "platform/shellwords.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -27,6 +28,10 @@ private slots:
     void usesOnlyTheFirst255Characters();
     void refusesWhatCannotStart_data();
     void refusesWhatCannotStart();
+    void tellsWhyTheSystemRefusedToStart();
+    void quoteGivesTheWordBack_data();
+    void quoteGivesTheWordBack();
+    void startsAProgramFromABrowsedPathOrTheHomeFolder();
 
     void helpFileNamesTheResource_data();
     void helpFileNamesTheResource();
@@ -50,9 +55,17 @@ void TestLauncher::initTestCase()
     m_recorder = m_folder.filePath(QStringLiteral("recorder.sh"));
     QFile script(m_recorder);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(
+    const QByteArray body =
         "out=$1; shift\n"
-        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+    script.write(body);
+    // The same as a program of its own, in a folder whose name has a blank.
+    QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("My Mail")));
+    QFile mailer(m_folder.filePath(QStringLiteral("My Mail/mailer")));
+    QVERIFY(mailer.open(QIODevice::WriteOnly));
+    mailer.write("#!/bin/sh\n" + body);
+    mailer.close();
+    QVERIFY(mailer.setPermissions(mailer.permissions() | QFileDevice::ExeOwner));
 }
 
 QStringList TestLauncher::recorded(const QString& file) const
@@ -123,8 +136,9 @@ void TestLauncher::startsTheProgramWithItsWordsAndNoShell()
     const QString out =
         m_folder.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     QtLauncher launcher;
-    QVERIFY(launcher.StartProgram(QStringLiteral("/bin/sh ") + quoted(m_recorder) + ' ' + quoted(out) + ' ' +
-                                  arguments));
+    QString whyNot;
+    QVERIFY(launcher.StartProgram(
+        QStringLiteral("/bin/sh ") + quoted(m_recorder) + ' ' + quoted(out) + ' ' + arguments, whyNot));
     QTRY_COMPARE(recorded(out), received);
     QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("PWNED"))));
     QVERIFY(!QFile::exists(QStringLiteral("PWNED")));
@@ -138,27 +152,122 @@ void TestLauncher::usesOnlyTheFirst255Characters()
     line += filler + QStringLiteral(" abcdefgh");
     QCOMPARE(line.size(), 259);
     QtLauncher launcher;
-    QVERIFY(launcher.StartProgram(line));
+    QString whyNot;
+    QVERIFY(launcher.StartProgram(line, whyNot));
     QTRY_COMPARE(recorded(out), (QStringList{filler, QStringLiteral("abcd")}));
 }
 
 void TestLauncher::refusesWhatCannotStart_data()
 {
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("whyNot");
 
-    QTest::newRow("empty") << "";
-    QTest::newRow("blanks only") << "   ";
-    QTest::newRow("no such file") << "/nonexistent/postlark-mailer --compose";
-    QTest::newRow("not on the path") << "postlark-no-such-mailer";
-    QTest::newRow("open quote") << "'/usr/bin/env";
-    QTest::newRow("a folder") << "/tmp";
+    const QString mailer = m_folder.filePath(QStringLiteral("My Mail/mailer"));
+    QTest::newRow("empty") << ""
+                           << "its command line names no program";
+    QTest::newRow("blanks only") << "   "
+                                 << "its command line names no program";
+    QTest::newRow("no such file") << "/nonexistent/postlark-mailer --compose"
+                                  << "there is no file /nonexistent/postlark-mailer";
+    QTest::newRow("not on the path") << "postlark-no-such-mailer"
+                                     << "no program postlark-no-such-mailer was found in the folders of PATH";
+    QTest::newRow("open quote")
+        << "'/usr/bin/env"
+        << "a quote in its command line is not closed, or the line ends in a lone backslash";
+    QTest::newRow("cut inside a quote")
+        << "'/usr/bin/env" + QString(300, QLatin1Char('x')) + "'"
+        << "only the first 255 characters of its command line are used, and they leave a quote open";
+    QTest::newRow("a folder") << m_folder.path() << m_folder.path() + " is a folder, not a program";
+    QTest::newRow("not executable") << m_recorder
+                                    << m_recorder + " is not marked as a program that may be run";
+    QTest::newRow("a path with blanks, unquoted")
+        << mailer
+        << "there is no file " + m_folder.filePath(QStringLiteral("My")) +
+               " (a path with blanks needs quotes: '" + mailer + "')";
+    QTest::newRow("a quoted tilde is no home folder") << "'~/mailer'"
+                                                      << "there is no file ~/mailer";
 }
 
 void TestLauncher::refusesWhatCannotStart()
 {
     QFETCH(QString, line);
+    QFETCH(QString, whyNot);
     QtLauncher launcher;
-    QVERIFY(!launcher.StartProgram(line));
+    QString reason;
+    QVERIFY(!launcher.StartProgram(line, reason));
+    QCOMPARE(reason, whyNot);
+}
+
+void TestLauncher::tellsWhyTheSystemRefusedToStart()
+{
+    // Marked as a program, but no format the system can run.
+    const QString file = m_folder.filePath(QStringLiteral("not-a-program"));
+    QFile junk(file);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(64, '\x01'));
+    junk.close();
+    QVERIFY(junk.setPermissions(junk.permissions() | QFileDevice::ExeOwner));
+    QtLauncher launcher;
+    QString reason;
+    QVERIFY(!launcher.StartProgram(file, reason));
+    QVERIFY2(reason.contains(QStringLiteral("Exec format error")), qPrintable(reason));
+}
+
+void TestLauncher::quoteGivesTheWordBack_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("nothing special") << "/usr/bin/mail-reader"
+                                     << "/usr/bin/mail-reader";
+    QTest::newRow("nothing special to the splitter") << "/opt/a;b$c|d*e"
+                                                     << "/opt/a;b$c|d*e";
+    QTest::newRow("a blank") << "/opt/My Mail/mailer"
+                             << "'/opt/My Mail/mailer'";
+    QTest::newRow("a tab and a newline") << "/opt/a\tb\nc"
+                                         << "'/opt/a\tb\nc'";
+    QTest::newRow("a single quote") << "/home/ann/Ann's mail"
+                                    << "'/home/ann/Ann'\\''s mail'";
+    QTest::newRow("double quote and backslash") << "/opt/\"x\"\\y"
+                                                << "'/opt/\"x\"\\y'";
+    QTest::newRow("a comment sign first") << "#mailer"
+                                          << "'#mailer'";
+    QTest::newRow("a tilde first") << "~/mailer"
+                                   << "'~/mailer'";
+    QTest::newRow("empty") << ""
+                           << "''";
+}
+
+void TestLauncher::quoteGivesTheWordBack()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, quoted);
+    QCOMPARE(ShellWords::quote(word), quoted);
+    QCOMPARE(ShellWords::split(quoted), Words(QStringList{word}));
+    QCOMPARE(ShellWords::split(quoted + QStringLiteral(" -x")),
+             Words(QStringList({word, QStringLiteral("-x")})));
+}
+
+void TestLauncher::startsAProgramFromABrowsedPathOrTheHomeFolder()
+{
+    // A program in a folder with a blank, put into the field as Browse puts
+    // it; and the same program named from the home folder.
+    const QString mailer = m_folder.filePath(QStringLiteral("My Mail/mailer"));
+    QtLauncher launcher;
+    QString whyNot;
+    const QString browsed = m_folder.filePath(QStringLiteral("out-browsed"));
+    QVERIFY2(launcher.StartProgram(ShellWords::quote(mailer) + ' ' + quoted(browsed) + " 'a b'", whyNot),
+             qPrintable(whyNot));
+    QTRY_COMPARE(recorded(browsed), QStringList{QStringLiteral("a b")});
+
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("My Mail"))));
+    const QString fromHome = m_folder.filePath(QStringLiteral("out-home"));
+    const bool started =
+        launcher.StartProgram(QStringLiteral("  ~/mailer ") + quoted(fromHome) + " x", whyNot);
+    qputenv("HOME", home);
+    QVERIFY2(started, qPrintable(whyNot));
+    QTRY_COMPARE(recorded(fromHome), QStringList{QStringLiteral("x")});
 }
 
 void TestLauncher::helpFileNamesTheResource_data()

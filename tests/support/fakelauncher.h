@@ -10,9 +10,11 @@
 class FakeLauncher : public ILauncher
 {
 public:
-    bool StartProgram(const QString& commandLine) override
+    bool StartProgram(const QString& commandLine, QString& whyNot) override
     {
         programs.append(commandLine);
+        if (!startSucceeds)
+            whyNot = failureReason;
         return startSucceeds;
     }
     void OpenUrl(const QUrl& url) override { urls.append(url); }
@@ -22,4 +24,5 @@ public:
     QList<QUrl> urls;
     QList<QPair<QString, int>> help;
     bool startSucceeds = true;
+    QString failureReason = QStringLiteral("there is no file /nowhere");
 };
