@@ -2,6 +2,7 @@
 
 #include "platform/wait.h"
 #include "platform/wsocket.h"
+#include "pop3/bearerlogin.h"
 #include "pop3/serveraddress.h"
 
 #include <QCoreApplication>
@@ -110,6 +111,10 @@ QString TPop3Client::TraceOfCommand(const QString& line)
     if (line.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 ||
         line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
         return QStringLiteral("> PASS ****");
+    // "AUTH MECHANISM RESPONSE": the response holds the secret.
+    const QStringList words = line.split(QLatin1Char(' '));
+    if (words.size() > 2 && words[0].compare(QLatin1String("AUTH"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("> ") + words[0] + QLatin1Char(' ') + words[1] + QStringLiteral(" ****");
     return QStringLiteral("> ") + line;
 }
 
@@ -141,7 +146,12 @@ void TPop3Client::SessionClosed()
 
 void TPop3Client::IssueCommand(const QString& line)
 {
-    EmitDisplay(TraceOfCommand(line));
+    IssueCommand(line, TraceOfCommand(line));
+}
+
+void TPop3Client::IssueCommand(const QString& line, const QString& trace)
+{
+    EmitDisplay(trace);
     QCoreApplication::processEvents();
     m_socket->SendStr(line.toUtf8() + "\r\n");
 }
@@ -232,10 +242,54 @@ bool TPop3Client::Pass()
 {
     if (m_state > pop3WaitingPass)
         return Fail(QStringLiteral("-ERR PASS command invalid now"));
+    if (!m_bearerToken.isEmpty())
+        return Authenticate();
     if (m_state < pop3WaitingPass && !User())
         return false;
     return SendLogin(QStringLiteral("PASS "), m_passWord,
                      QStringLiteral("-ERR Invalid character in password"), pop3Transaction);
+}
+
+bool TPop3Client::Authenticate()
+{
+    if (m_state > pop3WaitingUser)
+        return Fail(QStringLiteral("-ERR AUTH command invalid now"));
+    if (m_state == pop3Disconnected && !Connect())
+        return false;
+    if (m_capabilities.isEmpty() && !Capa() && m_state == pop3Disconnected)
+        return false;
+    const BearerLogin::Mechanism mechanism = BearerLogin::choose(m_capabilities);
+    if (mechanism == BearerLogin::Mechanism::None)
+        return Fail(QStringLiteral("-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)"));
+    const QString user = trimControls(m_userName), token = trimControls(m_bearerToken);
+    if (breaksCommandLine(user))
+        return Fail(QStringLiteral("-ERR Invalid character in user name"));
+    if (breaksCommandLine(token) || token.contains(QChar(1)))
+        return Fail(QStringLiteral("-ERR Invalid character in token"));
+
+    const QString command = QStringLiteral("AUTH ") + BearerLogin::name(mechanism);
+    const QString response = BearerLogin::initialResponse(mechanism, user, token);
+    if (command.size() + 1 + response.size() <= BearerLogin::MaxAuthCommand) {
+        IssueCommand(command + QLatin1Char(' ') + response);
+    } else {
+        IssueCommand(command);
+        if (!ReadReply())
+            return false;
+        if (!BearerLogin::isChallenge(m_lastResponse))
+            return Fail(QStringLiteral("-ERR AUTH: the server sent no challenge"));
+        IssueCommand(response, QStringLiteral("> ****"));
+    }
+    if (!ReadReply())
+        return false;
+    if (BearerLogin::isChallenge(m_lastResponse)) {
+        // A refused token: the challenge carries the server's reason, and the
+        // -ERR follows the client's acknowledgement.
+        IssueCommand(BearerLogin::failureAcknowledgement(mechanism));
+        ReadReply();
+        return false;
+    }
+    m_state = pop3Transaction;
+    return true;
 }
 
 bool TPop3Client::SendLogin(const QString& command, const QString& value, const QString& invalidText,

@@ -49,6 +49,10 @@ public:
     void setUserName(const QString& name) { m_userName = name; }
     QString PassWord() const { return m_passWord; }
     void setPassWord(const QString& password) { m_passWord = password; }
+    // An OAuth 2.0 access token: when set, the login is AUTH XOAUTH2 or
+    // OAUTHBEARER (as the server's CAPA offers) as UserName with it, not USER/PASS.
+    QString BearerToken() const { return m_bearerToken; }
+    void setBearerToken(const QString& token) { m_bearerToken = token; }
     TWait* Wait() const;
     void setWait(TWait* wait);
     int TimeOut() const { return m_timeOut; }
@@ -73,6 +77,9 @@ public:
     bool Connect();
     bool User();
     bool Pass();
+    // The token login; Pass() runs it when a BearerToken is set. A server
+    // whose CAPA offers neither mechanism fails it with its own text.
+    bool Authenticate();
     bool Stat();
     bool List();
     bool Top();
@@ -96,7 +103,8 @@ public:
     // Reads two decimal numbers from text as the client reads STAT and LIST
     // replies; numbers beyond int's range saturate.
     static bool ParseTwoNumbers(const QString& text, int& first, int& second);
-    // The trace text of a command line: the password of PASS is masked.
+    // The trace text of a command line: the password of PASS and the initial
+    // response of AUTH are masked.
     static QString TraceOfCommand(const QString& line);
 
     // A multi-line reply that grows beyond either bound is abandoned: a server
@@ -116,6 +124,7 @@ private:
     void EmitDisplay(const QString& text);
     bool Fail(const QString& text);
     void IssueCommand(const QString& line);
+    void IssueCommand(const QString& line, const QString& trace);
     bool ReadReply();
     // The step USER and PASS share: command ("USER " or "PASS ") with value
     // trimmed, refused with invalidText if value would break the line, and
@@ -136,7 +145,7 @@ private:
     bool m_armedWait = false;
     qint64 m_maxReplyChars = DefaultMaxReplyChars;
     int m_maxReplyLines = DefaultMaxReplyLines;
-    QString m_host, m_userName, m_passWord, m_caFile;
+    QString m_host, m_userName, m_passWord, m_caFile, m_bearerToken;
     QPointer<TWait> m_wait;
     int m_timeOut = 15;
     QString m_errorMessage, m_lastResponse;

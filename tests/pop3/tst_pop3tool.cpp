@@ -3,6 +3,8 @@
 #include "scriptedpop3server.h"
 #include "toolrun.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -24,6 +26,8 @@ private slots:
     void usageErrors();
     void promptEndedBySignalGivesTheEchoBack_data();
     void promptEndedBySignalGivesTheEchoBack();
+    void badBearerTokenFile_data();
+    void badBearerTokenFile();
 };
 
 void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
@@ -216,6 +220,8 @@ void TestPop3Tool::usageErrors_data()
     QTest::newRow("time-out not a number") << QStringList({"--timeout", "soon", "127.0.0.1", "ann"});
     QTest::newRow("time-out missing") << QStringList({"--timeout"});
     QTest::newRow("unknown option") << QStringList({"--password", "x", "127.0.0.1", "ann"});
+    QTest::newRow("token file missing") << QStringList({"--bearer-token-file"});
+    QTest::newRow("token file empty") << QStringList({"--bearer-token-file=", "127.0.0.1", "ann"});
 }
 
 void TestPop3Tool::usageErrors()
@@ -279,6 +285,39 @@ void TestPop3Tool::promptEndedBySignalGivesTheEchoBack()
     QVERIFY(echoOn(master));
     close(master);
     close(slave);
+}
+
+void TestPop3Tool::badBearerTokenFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("no such file") << QByteArray() << QByteArray("cannot read ");
+    QTest::newRow("empty") << QByteArray("\n \n") << QByteArray("holds no access token");
+    QTest::newRow("two lines") << QByteArray("tok-1\ntok-2\n") << QByteArray("holds more than one line");
+    QTest::newRow("too large") << QByteArray(65 * 1024, 'x')
+                               << QByteArray("is too large for an access token");
+}
+
+void TestPop3Tool::badBearerTokenFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, reason);
+    // A server that notes any connection: none may be made.
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("token"));
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const ToolRun run = runTool({"--bearer-token-file", path, server.address(), "ann"}, {});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("postlark-pop3: ") && run.err.contains(reason), run.err.constData());
+    QVERIFY(!run.err.contains("tok-"));
+    QVERIFY(server.errors().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPop3Tool)

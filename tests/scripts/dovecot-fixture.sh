@@ -10,6 +10,9 @@
 #       With --owner, the server is stopped as soon as process PID is gone, so a
 #       crashed test leaves no server behind. --users-stdin reads one
 #       USER:PASSWORD a line from standard input. Without users: tester:secret.
+#       With --oauth2 URL, logins also take SASL XOAUTH2 and OAUTHBEARER with
+#       an access token, which the server checks at the OAuth 2.0 token
+#       introspection endpoint URL (RFC 7662, by POST).
 #   dovecot-fixture.sh deliver DIR USER FILE
 #       Puts FILE into USER's Maildir/new/ and has the server number it at
 #       once, so that mails are numbered in the order they were delivered.
@@ -32,7 +35,7 @@ die() {
 }
 
 usage() {
-    echo "usage: $0 start DIR [--owner PID] [--users-stdin] [USER:PASSWORD ...]" >&2
+    echo "usage: $0 start DIR [--owner PID] [--users-stdin] [--oauth2 URL] [USER:PASSWORD ...]" >&2
     echo "       $0 deliver DIR USER FILE" >&2
     echo "       $0 sync DIR USER" >&2
     echo "       $0 stop DIR" >&2
@@ -96,7 +99,8 @@ ssl = yes
 ssl_cert = <$dir/server.pem
 ssl_key = <$dir/server.key
 disable_plaintext_auth = no
-auth_mechanisms = plain
+auth_mechanisms = plain${OAUTH2_URL:+ xoauth2 oauthbearer}
+$(oauth2_passdb "$dir")
 
 default_internal_user = $internal_user
 default_internal_group = $(id -gn "$internal_user")
@@ -144,6 +148,17 @@ service anvil {
 $(if ((EUID != 0)); then echo "  chroot ="; fi)
 }
 EOF
+}
+
+# The token logins: a passdb that asks the introspection endpoint about each
+# token; nothing when no endpoint was given.
+oauth2_passdb() {
+    [[ -n ${OAUTH2_URL:-} ]] || return 0
+    printf '%s\n' "introspection_url = $OAUTH2_URL" "introspection_mode = post" \
+        "username_attribute = username" "active_attribute = active" "active_value = true" \
+        "force_introspection = yes" >"$1/oauth2.conf.ext"
+    printf '%s\n' "passdb {" "  driver = oauth2" "  mechanisms = xoauth2 oauthbearer" \
+        "  args = $1/oauth2.conf.ext" "}"
 }
 
 # True while process $1 exists and has not exited (a zombie has: an exited
@@ -204,6 +219,11 @@ start() {
         --owner)
             [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage
             owner=$2
+            shift 2
+            ;;
+        --oauth2)
+            [[ $# -ge 2 && $2 == http*://* ]] || usage
+            OAUTH2_URL=$2
             shift 2
             ;;
         --users-stdin)

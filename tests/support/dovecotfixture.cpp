@@ -105,9 +105,11 @@ bool DovecotFixture::start()
         users += account.name.toUtf8() + ':' + account.password.toUtf8() + '\n';
 
     QByteArray output;
-    const QStringList arguments{QStringLiteral("start"), directory(), QStringLiteral("--owner"),
-                                QString::number(QCoreApplication::applicationPid()),
-                                QStringLiteral("--users-stdin")};
+    QStringList arguments{QStringLiteral("start"), directory(), QStringLiteral("--owner"),
+                          QString::number(QCoreApplication::applicationPid()),
+                          QStringLiteral("--users-stdin")};
+    if (!m_oauth2Introspection.isEmpty())
+        arguments << QStringLiteral("--oauth2") << m_oauth2Introspection;
     if (!runScript(arguments, users, &output, &m_error))
         return false;
 

@@ -31,6 +31,10 @@ public:
     // with a random password().
     void addUser(const QString& name, const QString& password);
 
+    // Lets logins also use SASL XOAUTH2 and OAUTHBEARER, with the tokens
+    // checked at this OAuth 2.0 introspection endpoint; only before start().
+    void setOAuth2Introspection(const QString& url) { m_oauth2Introspection = url; }
+
     bool start();
     void stop();
     bool isRunning() const { return m_running; }
@@ -67,6 +71,7 @@ private:
     QList<Account> m_accounts;
     QString m_error;
     QString m_caFile;
+    QString m_oauth2Introspection;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
     bool m_running = false;

@@ -7,6 +7,7 @@
 #include "terminaltext.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int MaxTimeoutSeconds = 86400;
+// Far beyond any access token; a larger file is not one.
+constexpr qint64 MaxTokenFileBytes = 64 * 1024;
 
 const char usageText[] = "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] ADDRESS USER [OP ...]\n"
                          "\n"
@@ -38,6 +41,10 @@ const char usageText[] = "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM
                          "OP        list | list=N | top=N | top=N,LINES | dele=N\n"
                          "--timeout seconds to wait for the connection and for each reply line (15)\n"
                          "--cafile  PEM file of certificate authorities trusted besides the system's\n"
+                         "--bearer-token-file FILE\n"
+                         "          log in with the OAuth 2.0 access token in FILE instead of USER/PASS\n"
+                         "          (SASL XOAUTH2 when the server's CAPA lists it, else OAUTHBEARER);\n"
+                         "          no password is read\n"
                          "\n"
                          "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
 
@@ -57,6 +64,7 @@ struct Options
 {
     int timeout = 15;
     QString caFile;
+    QString bearerTokenFile;
     QString address;
     QString user;
     QList<Operation> operations;
@@ -113,7 +121,8 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
         if (equals >= 0) {
             name = argument.left(equals);
             value = argument.mid(equals + 1);
-        } else if (name == QLatin1String("--timeout") || name == QLatin1String("--cafile")) {
+        } else if (name == QLatin1String("--timeout") || name == QLatin1String("--cafile") ||
+                   name == QLatin1String("--bearer-token-file")) {
             if (++i == arguments.size()) {
                 problem = name + QStringLiteral(" needs a value");
                 return false;
@@ -131,6 +140,12 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
                 return false;
             }
             options.caFile = value;
+        } else if (name == QLatin1String("--bearer-token-file")) {
+            if (value.isEmpty()) {
+                problem = QStringLiteral("--bearer-token-file needs a file");
+                return false;
+            }
+            options.bearerTokenFile = value;
         } else {
             problem = QStringLiteral("unknown option ") + name;
             return false;
@@ -209,6 +224,27 @@ QString readPassword()
     return password;
 }
 
+// The access token in path: the file's text without surrounding blanks and
+// line breaks; empty, with a reason in problem, when it cannot be one.
+QString readBearerToken(const QString& path, QString& problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    QByteArray bytes = file.read(MaxTokenFileBytes + 1);
+    const QString token = QString::fromUtf8(bytes).trimmed();
+    bytes.fill('\0');
+    if (bytes.size() > MaxTokenFileBytes)
+        problem = QStringLiteral("%1 is too large for an access token").arg(path);
+    else if (token.isEmpty())
+        problem = QStringLiteral("%1 holds no access token").arg(path);
+    else if (token.contains(QLatin1Char('\n')) || token.contains(QLatin1Char('\r')))
+        problem = QStringLiteral("%1 holds more than one line").arg(path);
+    return problem.isEmpty() ? token : QString();
+}
+
 // Server text goes out as the bytes the server sent (the client holds one
 // character per byte); our own texts as UTF-8. On a terminal, control
 // characters are shown as \xHH so that a server cannot drive the terminal.
@@ -245,6 +281,15 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
 
+    QString bearerToken;
+    if (!options.bearerTokenFile.isEmpty()) {
+        bearerToken = readBearerToken(options.bearerTokenFile, problem);
+        if (bearerToken.isEmpty()) {
+            std::fprintf(stderr, "postlark-pop3: %s\n", problem.toLocal8Bit().constData());
+            return ExitUsage;
+        }
+    }
+
     TWait wait;
     wait.setInterval(1000);
     TPop3Client client;
@@ -253,7 +298,10 @@ int main(int argc, char** argv)
     client.setHost(options.address);
     client.setUserName(options.user);
     client.setCaFile(options.caFile);
-    client.setPassWord(readPassword());
+    if (bearerToken.isEmpty())
+        client.setPassWord(readPassword());
+    else
+        client.setBearerToken(bearerToken);
 
     client.OnDisplay = [](QObject*, const QString& text) {
         printLine(text, text.startsWith(QLatin1String("< ")));

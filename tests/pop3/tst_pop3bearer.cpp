@@ -1,0 +1,219 @@
+// The token login of TPop3Client against the scripted server: the mechanism
+// taken from CAPA, the exact AUTH lines, a refused token, and a trace that
+// never shows the token.
+
+#include "fakebeeper.h"
+#include "platform/wait.h"
+#include "pop3/bearerlogin.h"
+#include "pop3/pop3client.h"
+#include "scriptedpop3server.h"
+
+#include <QtTest/QTest>
+#include <memory>
+
+namespace {
+
+const char token[] = "tok-123";
+
+} // namespace
+
+class TestPop3Bearer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void chooseMechanism_data();
+    void chooseMechanism();
+    void traceMasksTheResponse_data();
+    void traceMasksTheResponse();
+    void login_data();
+    void login();
+    void noTokenLoginOffered_data();
+    void noTokenLoginOffered();
+    void tokenWithLineBreakIsNeverSent();
+
+private:
+    FakeBeeper m_beeper;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<ScriptedPop3Server> m_server;
+    QStringList m_trace;
+};
+
+void TestPop3Bearer::init()
+{
+    m_trace.clear();
+    m_wait = std::make_unique<TWait>();
+    m_wait->setBeeper(&m_beeper);
+    m_wait->setInterval(10);
+    m_client = std::make_unique<TPop3Client>();
+    m_client->setWait(m_wait.get());
+    m_client->setTimeOut(500);
+    m_client->setUserName(QStringLiteral("ann"));
+    m_client->setBearerToken(QLatin1String(token));
+    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+    m_server = std::make_unique<ScriptedPop3Server>();
+    QVERIFY(m_server->listen());
+    m_client->setHost(m_server->address());
+}
+
+void TestPop3Bearer::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+    m_wait.reset();
+}
+
+void TestPop3Bearer::chooseMechanism_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("mechanism");
+
+    QTest::newRow("both") << QStringList{"TOP", "SASL PLAIN XOAUTH2 OAUTHBEARER", "USER"} << "XOAUTH2";
+    QTest::newRow("both, bearer first") << QStringList{"SASL OAUTHBEARER XOAUTH2"} << "XOAUTH2";
+    QTest::newRow("bearer only") << QStringList{"SASL PLAIN OAUTHBEARER"} << "OAUTHBEARER";
+    QTest::newRow("lower case") << QStringList{"sasl plain xoauth2"} << "XOAUTH2";
+    QTest::newRow("password only") << QStringList{"SASL PLAIN LOGIN", "USER"} << "";
+    QTest::newRow("no SASL line") << QStringList{"TOP", "USER", "XOAUTH2"} << "";
+    QTest::newRow("name inside a word") << QStringList{"SASL XOAUTH2X NOTOAUTHBEARER"} << "";
+    QTest::newRow("no capabilities") << QStringList{} << "";
+}
+
+void TestPop3Bearer::chooseMechanism()
+{
+    QFETCH(QStringList, capabilities);
+    QTEST(BearerLogin::name(BearerLogin::choose(capabilities)), "mechanism");
+}
+
+void TestPop3Bearer::traceMasksTheResponse_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("trace");
+
+    QTest::newRow("xoauth2") << "AUTH XOAUTH2 dXNlcj1hbm4BYXV0aD1CZWFyZXIgdG9rLTEyMwEB"
+                             << "> AUTH XOAUTH2 ****";
+    QTest::newRow("lower case") << "auth oauthbearer bixhPWFubiwB"
+                                << "> auth oauthbearer ****";
+    QTest::newRow("no initial response") << "AUTH XOAUTH2"
+                                         << "> AUTH XOAUTH2";
+    QTest::newRow("list of mechanisms") << "AUTH"
+                                        << "> AUTH";
+}
+
+void TestPop3Bearer::traceMasksTheResponse()
+{
+    QFETCH(QString, line);
+    QTEST(TPop3Client::TraceOfCommand(line), "trace");
+}
+
+void TestPop3Bearer::login_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("lastTrace");
+
+    const QString capaBoth = QStringLiteral("S: +OK ready\nC: CAPA\nS: +OK\nS: TOP\nS: SASL PLAIN XOAUTH2 "
+                                            "OAUTHBEARER\nS: USER\nS: .\n");
+    const QString capaBearer = QStringLiteral("S: +OK ready\nC: CAPA\nS: +OK\nS: SASL OAUTHBEARER\nS: .\n");
+    const QString stat = QStringLiteral("C: STAT\nS: +OK 2 300\n");
+
+    QTest::newRow("xoauth2 with initial response")
+        << "ann" << token
+        << capaBoth + "C: AUTH XOAUTH2 dXNlcj1hbm4BYXV0aD1CZWFyZXIgdG9rLTEyMwEB\nS: +OK Logged in.\n" + stat
+        << true << "< +OK 2 300";
+    QTest::newRow("oauthbearer when only it is offered")
+        << "ann" << token
+        << capaBearer + "C: AUTH OAUTHBEARER bixhPWFubiwBYXV0aD1CZWFyZXIgdG9rLTEyMwEB\nS: +OK Logged in.\n" +
+               stat
+        << true << "< +OK 2 300";
+    QTest::newRow("oauthbearer escapes the user name")
+        << "a=b,c" << token
+        << capaBearer + "C: AUTH OAUTHBEARER bixhPWE9M0RiPTJDYywBYXV0aD1CZWFyZXIgdG9rLTEyMwEB\nS: +OK\n" +
+               stat
+        << true << "< +OK 2 300";
+    // A token as long as the large providers' does not fit the 255 octets
+    // of an AUTH command: the response follows the empty challenge.
+    QTest::newRow("long token after the challenge")
+        << "ann" << QString(300, QLatin1Char('L'))
+        << capaBoth +
+               "C: AUTH XOAUTH2\nS: + \nC: dXNlcj1hbm4BYXV0aD1CZWFyZXIgTExMTExM*\nS: +OK Logged in.\n" + stat
+        << true << "< +OK 2 300";
+    QTest::newRow("xoauth2 refused: the challenge is answered with an empty line")
+        << "ann" << token
+        << capaBoth + "C: AUTH XOAUTH2 *\nS: + eyJzdGF0dXMiOiI0MDEifQ==\nC: \nS: -ERR [AUTH] Authentication "
+                      "failed.\n"
+        << false << "< -ERR [AUTH] Authentication failed.";
+    QTest::newRow("oauthbearer refused: the challenge is answered with 0x01")
+        << "ann" << token
+        << capaBearer +
+               "C: AUTH OAUTHBEARER *\nS: + eyJzdGF0dXMiOiI0MDEifQ==\nC: AQ==\nS: -ERR [AUTH] failed\n"
+        << false << "< -ERR [AUTH] failed";
+    QTest::newRow("mechanism refused outright")
+        << "ann" << token << capaBoth + "C: AUTH XOAUTH2 *\nS: -ERR Unsupported authentication mechanism.\n"
+        << false << "< -ERR Unsupported authentication mechanism.";
+    QTest::newRow("no challenge for a long token")
+        << "ann" << QString(300, QLatin1Char('L')) << capaBoth + "C: AUTH XOAUTH2\nS: +OK what\n"
+        << false << "-ERR AUTH: the server sent no challenge";
+}
+
+void TestPop3Bearer::login()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, token);
+    QFETCH(QString, script);
+    QFETCH(bool, loggedIn);
+    m_server->addScript(script);
+    m_client->setUserName(user);
+    m_client->setBearerToken(token);
+    QCOMPARE(m_client->Stat(), loggedIn);
+    QCOMPARE(m_client->ProtocolState(), loggedIn ? pop3Transaction : pop3WaitingUser);
+    QTEST(m_trace.last(), "lastTrace");
+    QTRY_VERIFY(m_server->scriptsDone());
+    QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+    const QString encoded = BearerLogin::initialResponse(BearerLogin::Mechanism::XOAuth2, user, token);
+    for (const QString& text : std::as_const(m_trace)) {
+        QVERIFY2(!text.contains(token), qPrintable(text));
+        QVERIFY2(!text.contains(encoded.left(40)), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("PASS")), qPrintable(text));
+    }
+}
+
+void TestPop3Bearer::noTokenLoginOffered_data()
+{
+    QTest::addColumn<QString>("script");
+
+    QTest::newRow("password mechanisms only")
+        << "S: +OK ready\nC: CAPA\nS: +OK\nS: SASL PLAIN\nS: USER\nS: .\n";
+    QTest::newRow("no SASL line") << "S: +OK ready\nC: CAPA\nS: +OK\nS: USER\nS: .\n";
+    QTest::newRow("no CAPA") << "S: +OK ready\nC: CAPA\nS: -ERR unknown command\n";
+}
+
+void TestPop3Bearer::noTokenLoginOffered()
+{
+    QFETCH(QString, script);
+    m_server->addScript(script);
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->ErrorMessage(),
+             QStringLiteral("-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)"));
+    QCOMPARE(m_trace.last(), m_client->ErrorMessage());
+    QTRY_VERIFY(m_server->scriptsDone());
+    // Neither AUTH nor USER/PASS went out after CAPA.
+    QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Bearer::tokenWithLineBreakIsNeverSent()
+{
+    m_server->addScript(QStringLiteral("S: +OK ready\nC: CAPA\nS: +OK\nS: SASL XOAUTH2\nS: .\n"));
+    m_client->setBearerToken(QStringLiteral("tok\r\nDELE 1"));
+    QVERIFY(!m_client->Stat());
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Invalid character in token"));
+    QTRY_VERIFY(m_server->scriptsDone());
+    QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestPop3Bearer)
+#include "tst_pop3bearer.moc"

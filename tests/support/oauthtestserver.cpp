@@ -1,0 +1,241 @@
+#include "oauthtestserver.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+
+// Far beyond any request of the tests; a larger one is refused.
+constexpr qsizetype MaxRequestBytes = 256 * 1024;
+
+QString randomToken(const char* prefix)
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QLatin1String(prefix) + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding |
+                                                                      QByteArray::OmitTrailingEquals));
+}
+
+QUrlQuery formOf(const QByteArray& body)
+{
+    // Form bodies encode blanks as '+'.
+    QByteArray text = body;
+    text.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(text));
+}
+
+QString formValue(const QUrlQuery& form, const char* key)
+{
+    return form.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+}
+
+} // namespace
+
+OAuthTestServer::OAuthTestServer(QObject* parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_received.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+OAuthTestServer::~OAuthTestServer() = default;
+
+bool OAuthTestServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl OAuthTestServer::endpoint(const QString& path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+}
+
+void OAuthTestServer::readFrom(QTcpSocket* socket)
+{
+    QByteArray& data = m_received[socket];
+    data += socket->readAll();
+    if (data.size() > MaxRequestBytes) {
+        reply(socket, "413 Payload Too Large", {}, {});
+        return;
+    }
+    const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() < 2) {
+        reply(socket, "400 Bad Request", {}, {});
+        return;
+    }
+    qsizetype contentLength = 0;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+            contentLength = line.mid(colon + 1).trimmed().toLongLong();
+    }
+    if (data.size() < headerEnd + 4 + contentLength)
+        return;
+    Request request{requestLine[0], requestLine[1], data.mid(headerEnd + 4, contentLength)};
+    data.clear();
+    answer(socket, request);
+}
+
+void OAuthTestServer::answer(QTcpSocket* socket, const Request& request)
+{
+    const QUrl url = QUrl(QString::fromLatin1(request.target));
+    const QString path = url.path();
+    if (request.method == "GET" && path == QLatin1String("/authorize"))
+        answerAuthorize(socket, url);
+    else if (request.method == "POST" && path == QLatin1String("/token"))
+        answerToken(socket, request.body);
+    else if (request.method == "POST" && path == QLatin1String("/introspect"))
+        answerIntrospect(socket, request.body);
+    else
+        reply(socket, "404 Not Found", {}, {});
+}
+
+void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
+{
+    ++m_authorizeRequests;
+    const QUrlQuery query(url);
+    const QString redirectUri = formValue(query, "redirect_uri");
+    const QUrl redirect(redirectUri);
+    // RFC 8252: a desktop client's redirect goes to the loopback address.
+    if (formValue(query, "client_id") != m_clientId || redirect.scheme() != QLatin1String("http") ||
+        redirect.host() != QLatin1String("127.0.0.1")) {
+        reply(socket, "400 Bad Request", "Content-Type: text/plain\r\n", "unknown client or redirect URI");
+        return;
+    }
+    QUrlQuery back;
+    const QString challenge = formValue(query, "code_challenge");
+    if (formValue(query, "response_type") != QLatin1String("code")) {
+        back.addQueryItem(QStringLiteral("error"), QStringLiteral("unsupported_response_type"));
+    } else if (challenge.isEmpty() || formValue(query, "code_challenge_method") != QLatin1String("S256")) {
+        back.addQueryItem(QStringLiteral("error"), QStringLiteral("invalid_request"));
+    } else if (m_consent == Consent::Deny) {
+        back.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+    } else {
+        const QString code = randomToken("code-");
+        m_codes.insert(code, {challenge, redirectUri, m_user});
+        back.addQueryItem(QStringLiteral("code"), code);
+    }
+    back.addQueryItem(QStringLiteral("state"), formValue(query, "state"));
+    QUrl target = redirect;
+    target.setQuery(back);
+    m_lastRedirect = target;
+    reply(socket, "302 Found", "Location: " + target.toEncoded() + "\r\n", {});
+}
+
+void OAuthTestServer::answerToken(QTcpSocket* socket, const QByteArray& body)
+{
+    ++m_tokenRequests;
+    if (m_tokenFault == TokenFault::Stall) {
+        m_stalled << socket;
+        return;
+    }
+    if (m_tokenFault == TokenFault::Garbage) {
+        reply(socket, "200 OK", "Content-Type: application/json\r\n", "<html>busy</html>");
+        return;
+    }
+    const QUrlQuery form = formOf(body);
+    auto refuse = [socket](const char* error) {
+        replyJson(socket, "400 Bad Request", QByteArray("{\"error\":\"") + error + "\"}");
+    };
+    if (formValue(form, "client_id") != m_clientId)
+        return refuse("invalid_client");
+    const QString grant = formValue(form, "grant_type");
+    if (grant == QLatin1String("authorization_code")) {
+        // take(): a code is spent by its first exchange, good or bad.
+        const PendingCode pending = m_codes.take(formValue(form, "code"));
+        if (pending.challenge.isEmpty() || pending.redirectUri != formValue(form, "redirect_uri"))
+            return refuse("invalid_grant");
+        const QByteArray verifier = formValue(form, "code_verifier").toLatin1();
+        const QByteArray expected =
+            QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        if (verifier.size() < 43 || QString::fromLatin1(expected) != pending.challenge)
+            return refuse("invalid_grant");
+        ++m_codeExchanges;
+        replyJson(socket, "200 OK", newTokens(pending.user));
+        return;
+    }
+    if (grant == QLatin1String("refresh_token")) {
+        const QString user = m_refreshTokens.value(formValue(form, "refresh_token"));
+        if (user.isEmpty())
+            return refuse("invalid_grant");
+        ++m_refreshes;
+        const QString access = randomToken("access-");
+        m_accessTokens.insert(access, user);
+        replyJson(socket, "200 OK",
+                  QJsonDocument(QJsonObject{{QStringLiteral("access_token"), access},
+                                            {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                                            {QStringLiteral("expires_in"), m_lifetime}})
+                      .toJson(QJsonDocument::Compact));
+        return;
+    }
+    refuse("unsupported_grant_type");
+}
+
+QByteArray OAuthTestServer::newTokens(const QString& user)
+{
+    const QString access = issueAccessToken(user);
+    const QString refresh = randomToken("refresh-");
+    m_refreshTokens.insert(refresh, user);
+    return QJsonDocument(QJsonObject{{QStringLiteral("access_token"), access},
+                                     {QStringLiteral("refresh_token"), refresh},
+                                     {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                                     {QStringLiteral("expires_in"), m_lifetime}})
+        .toJson(QJsonDocument::Compact);
+}
+
+void OAuthTestServer::answerIntrospect(QTcpSocket* socket, const QByteArray& body)
+{
+    ++m_introspections;
+    const QString user = m_accessTokens.value(formValue(formOf(body), "token"));
+    QJsonObject result{{QStringLiteral("active"), !user.isEmpty()}};
+    if (!user.isEmpty())
+        result.insert(QStringLiteral("username"), user);
+    replyJson(socket, "200 OK", QJsonDocument(result).toJson(QJsonDocument::Compact));
+}
+
+QString OAuthTestServer::issueAccessToken(const QString& user)
+{
+    const QString token = randomToken("access-");
+    m_accessTokens.insert(token, user);
+    return token;
+}
+
+void OAuthTestServer::expireAccessTokens()
+{
+    m_accessTokens.clear();
+}
+
+void OAuthTestServer::revokeRefreshTokens()
+{
+    m_refreshTokens.clear();
+}
+
+void OAuthTestServer::reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& headers,
+                            const QByteArray& body)
+{
+    socket->write("HTTP/1.1 " + status + "\r\n" + headers +
+                  "Content-Length: " + QByteArray::number(body.size()) +
+                  "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+void OAuthTestServer::replyJson(QTcpSocket* socket, const QByteArray& status, const QByteArray& json)
+{
+    reply(socket, status, "Content-Type: application/json\r\n", json);
+}

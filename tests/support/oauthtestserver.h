@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// An OAuth 2.0 authorization server on loopback, for the tests: an authorize
+// page that a test browser follows (it grants or denies at once and redirects
+// to the client's redirect URI), a token endpoint for the authorization code
+// grant with PKCE (S256 only, RFC 7636) and the refresh token grant, and an
+// introspection endpoint (RFC 7662) through which a mail server checks the
+// access tokens. Codes are good for one exchange; tokens are random.
+//
+// It runs in the test's event loop: whatever waits for it must keep the loop
+// turning (QSignalSpy::wait, QTRY_*, the program's own waits).
+class OAuthTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Consent
+    {
+        Grant,
+        Deny,
+    };
+    enum class TokenFault
+    {
+        None,
+        Stall,   // reads the request and never answers
+        Garbage, // answers 200 with a body that is no JSON
+    };
+
+    explicit OAuthTestServer(QObject* parent = nullptr);
+    ~OAuthTestServer() override;
+
+    bool listen();
+    QUrl authorizationUrl() const { return endpoint(QStringLiteral("/authorize")); }
+    QUrl tokenUrl() const { return endpoint(QStringLiteral("/token")); }
+    QUrl introspectionUrl() const { return endpoint(QStringLiteral("/introspect")); }
+
+    // The client the server knows; requests of any other are refused.
+    void setClientId(const QString& clientId) { m_clientId = clientId; }
+    // The account that the authorize page signs in.
+    void setUser(const QString& user) { m_user = user; }
+    void setConsent(Consent consent) { m_consent = consent; }
+    void setTokenFault(TokenFault fault) { m_tokenFault = fault; }
+    // The expires_in the token endpoint tells (the tokens themselves live
+    // until expireAccessTokens()).
+    void setAccessTokenLifetime(int seconds) { m_lifetime = seconds; }
+
+    // An access token for user, as a sign-in would give.
+    QString issueAccessToken(const QString& user);
+    // Every access token issued so far is refused from now on.
+    void expireAccessTokens();
+    // Every refresh token issued so far is refused from now on.
+    void revokeRefreshTokens();
+
+    int authorizeRequests() const { return m_authorizeRequests; }
+    int tokenRequests() const { return m_tokenRequests; }
+    // Grants by kind, as the token endpoint answered them with tokens.
+    int codeExchanges() const { return m_codeExchanges; }
+    int refreshes() const { return m_refreshes; }
+    int introspections() const { return m_introspections; }
+    // The last redirect the authorize page sent, with code or error and state.
+    QUrl lastRedirect() const { return m_lastRedirect; }
+
+private:
+    struct Request
+    {
+        QByteArray method, target, body;
+    };
+    struct PendingCode
+    {
+        QString challenge, redirectUri, user;
+    };
+
+    QUrl endpoint(const QString& path) const;
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+    void answerAuthorize(QTcpSocket* socket, const QUrl& url);
+    void answerToken(QTcpSocket* socket, const QByteArray& body);
+    void answerIntrospect(QTcpSocket* socket, const QByteArray& body);
+    QByteArray newTokens(const QString& user);
+    static void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& headers,
+                      const QByteArray& body);
+    static void replyJson(QTcpSocket* socket, const QByteArray& status, const QByteArray& json);
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_received;
+    QList<QPointer<QTcpSocket>> m_stalled;
+    QString m_clientId = QStringLiteral("postlark-test-client");
+    QString m_user = QStringLiteral("tester");
+    Consent m_consent = Consent::Grant;
+    TokenFault m_tokenFault = TokenFault::None;
+    int m_lifetime = 3600;
+    QHash<QString, PendingCode> m_codes;
+    QHash<QString, QString> m_accessTokens;  // token -> user, while valid
+    QHash<QString, QString> m_refreshTokens; // token -> user, while valid
+    int m_authorizeRequests = 0, m_tokenRequests = 0, m_codeExchanges = 0, m_refreshes = 0,
+        m_introspections = 0;
+    QUrl m_lastRedirect;
+};
