@@ -106,6 +106,34 @@ bool TPop3Client::ParseTwoNumbers(const QString& text, int& first, int& second)
     return true;
 }
 
+bool TPop3Client::ParseUidlEntry(const QString& text, int& number, QString& id)
+{
+    number = 0;
+    id.clear();
+    qsizetype position = 0;
+    while (position < text.size() && text[position] == QLatin1Char(' '))
+        ++position;
+    const qsizetype digits = position;
+    const int value = readDecimal(text, position);
+    if (position == digits || position == text.size() || text[position] != QLatin1Char(' '))
+        return false;
+    while (position < text.size() && text[position] == QLatin1Char(' '))
+        ++position;
+    qsizetype end = position;
+    while (end < text.size() && text[end].unicode() >= 0x21 && text[end].unicode() <= 0x7E)
+        ++end;
+    const qsizetype length = end - position;
+    // Anything after the id but blanks makes the line something else.
+    for (qsizetype rest = end; rest < text.size(); ++rest)
+        if (text[rest] != QLatin1Char(' '))
+            return false;
+    if (length < 1 || length > MaxUidlLength || value < 1)
+        return false;
+    number = value;
+    id = text.mid(position, length);
+    return true;
+}
+
 QString TPop3Client::TraceOfCommand(const QString& line)
 {
     if (line.compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 ||
@@ -339,6 +367,30 @@ bool TPop3Client::List()
 void TPop3Client::ParseListEntry()
 {
     ParseTwoNumbers(m_lastResponse, m_msgNum, m_msgSize);
+}
+
+bool TPop3Client::Uidl()
+{
+    if (!RunTransaction(QStringLiteral("UIDL"), {}))
+        return false;
+    return ReadMultiLineReply(&TPop3Client::ParseUidlLine, OnUidlBegin, OnUidlLine, OnUidlEnd);
+}
+
+bool TPop3Client::Uidl(int number)
+{
+    if (!RunTransaction(QStringLiteral("UIDL"), QString::number(number)))
+        return false;
+    // The reply is "+OK n id": the entry follows the status word.
+    const qsizetype blank = m_lastResponse.indexOf(QLatin1Char(' '));
+    int replied = 0;
+    const bool ok = blank > 0 && ParseUidlEntry(m_lastResponse.mid(blank + 1), replied, m_msgUidl);
+    m_msgNum = replied;
+    return ok && replied == number;
+}
+
+void TPop3Client::ParseUidlLine()
+{
+    ParseUidlEntry(m_lastResponse, m_msgNum, m_msgUidl);
 }
 
 bool TPop3Client::Top()

@@ -70,7 +70,9 @@ public:
     void setMsgLines(int lines) { m_msgLines = lines; }
     int MsgNum() const { return m_msgNum; }
     void setMsgNum(int number) { m_msgNum = number; }
-    QString MsgUidl() const { return {}; }
+    // The unique id of message MsgNum, from the last UIDL reply or data line;
+    // empty when that line carried no id that RFC 1939 allows.
+    QString MsgUidl() const { return m_msgUidl; }
     int Tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -94,6 +96,12 @@ public:
     QStringList Capabilities() const { return m_capabilities; }
     // Whether the last CAPA reply listed name as its first word (case-insensitive).
     bool HasCapability(const QString& name) const;
+    // "UIDL": the unique ids of all messages, one OnUidlLine per data line
+    // with MsgNum and MsgUidl set from it.
+    bool Uidl();
+    // "UIDL n": MsgNum and MsgUidl from the reply; true only when it names
+    // message n with a valid id.
+    bool Uidl(int number);
 
     TPop3Display OnDisplay;
     TNotifyEvent OnMessageBegin, OnMessageEnd, OnMessageLine;
@@ -103,6 +111,10 @@ public:
     // Reads two decimal numbers from text as the client reads STAT and LIST
     // replies; numbers beyond int's range saturate.
     static bool ParseTwoNumbers(const QString& text, int& first, int& second);
+    // Reads "number id" as in a UIDL reply; false (0 and an empty id) unless
+    // the id is 1 to 70 characters from 0x21 to 0x7E, as RFC 1939 allows.
+    static bool ParseUidlEntry(const QString& text, int& number, QString& id);
+    static constexpr int MaxUidlLength = 70;
     // The trace text of a command line: the password of PASS and the initial
     // response of AUTH are masked.
     static QString TraceOfCommand(const QString& line);
@@ -136,6 +148,7 @@ private:
     bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
     void ParseListEntry();
     void ParseCapability();
+    void ParseUidlLine();
     void Fire(const TNotifyEvent& event);
     void SessionClosed();
 
@@ -152,5 +165,6 @@ private:
     QStringList m_capabilities;
     TPop3State m_state = pop3Disconnected;
     int m_msgCount = 0, m_msgSize = 0, m_msgLines = 0, m_msgNum = 0, m_tag = 0;
+    QString m_msgUidl;
     std::unique_ptr<TWSocket> m_socket;
 };

@@ -95,6 +95,10 @@ private slots:
     void listOneMessage_data();
     void listOneMessage();
     void listAllMessagesFiresEvents();
+    void uidlOneMessage_data();
+    void uidlOneMessage();
+    void uidlAllMessagesFiresEvents();
+    void uidlListHasReplyLimits();
     void topHandsOutDataLines();
     void topWithNegativeLinesDoesNothing();
     void disconnectDuringTop();
@@ -168,6 +172,11 @@ void TestPop3Client::init()
         m_events << QStringLiteral("entry %1 %2").arg(m_client->MsgNum()).arg(m_client->MsgSize());
     };
     m_client->OnListEnd = record("list end");
+    m_client->OnUidlBegin = record("uidl begin");
+    m_client->OnUidlLine = [this](QObject*) {
+        m_events << QStringLiteral("id %1 [%2]").arg(m_client->MsgNum()).arg(m_client->MsgUidl());
+    };
+    m_client->OnUidlEnd = record("uidl end");
     m_server = std::make_unique<ScriptedPop3Server>();
     QVERIFY(m_server->listen());
     m_client->setHost(m_server->address());
@@ -309,6 +318,71 @@ void TestPop3Client::listAllMessagesFiresEvents()
     // Only the status line is traced, never the data lines.
     QCOMPARE(m_trace.mid(m_trace.size() - 2), QStringList({"> LIST", "< +OK 2 messages (320 octets)"}));
     verifyServer();
+}
+
+void TestPop3Client::uidlOneMessage_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("num");
+    QTest::addColumn<QString>("id");
+
+    const QString odd = QStringLiteral("!\"#$%&'()*+,-./0123456789:;<=>?@AZ[\\]^_`az{|}~");
+    const QString longest(70, QLatin1Char('~'));
+    QTest::newRow("positive") << "+OK 3 QQ1a.17" << true << 3 << "QQ1a.17";
+    QTest::newRow("every odd but legal character") << "+OK 3 " + odd << true << 3 << odd;
+    QTest::newRow("70 characters") << "+OK 3 " + longest << true << 3 << longest;
+    QTest::newRow("71 characters") << "+OK 3 " + longest + QLatin1Char('~') << false << 0 << "";
+    QTest::newRow("another message") << "+OK 4 abc" << false << 4 << "abc";
+    QTest::newRow("no id") << "+OK 3" << false << 0 << "";
+    QTest::newRow("control character in id") << "+OK 3 ab\tc" << false << 0 << "";
+    QTest::newRow("refused") << "-ERR no such message" << false << 0 << "";
+}
+
+void TestPop3Client::uidlOneMessage()
+{
+    QFETCH(QString, reply);
+    useScript(withLogin("C: UIDL 3\nS: ") + reply + QLatin1Char('\n'));
+    QTEST(m_client->Uidl(3), "ok");
+    QTEST(m_client->MsgNum(), "num");
+    QTEST(m_client->MsgUidl(), "id");
+    QCOMPARE(m_trace.mid(m_trace.size() - 2), QStringList({"> UIDL 3", "< " + reply}));
+    QVERIFY(m_events.isEmpty());
+    verifyServer();
+}
+
+void TestPop3Client::uidlAllMessagesFiresEvents()
+{
+    useScript(withLogin(R"(
+        C: UIDL
+        S: +OK unique-id listing follows
+        S: 1 whqtswO00WBw418f9t5JxYwZ
+        S: 2 ..dotted
+        S: 3 two words
+        S: .
+    )"));
+    QVERIFY(m_client->Uidl());
+    // A line that is no entry still reaches the handler, with no number and no id.
+    QCOMPARE(m_events, QStringList({"uidl begin", "id 1 [whqtswO00WBw418f9t5JxYwZ]", "id 2 [..dotted]",
+                                    "id 0 []", "uidl end"}));
+    QVERIFY(m_client->LastResponse().isEmpty());
+    QCOMPARE(m_trace.mid(m_trace.size() - 2), QStringList({"> UIDL", "< +OK unique-id listing follows"}));
+    verifyServer();
+}
+
+void TestPop3Client::uidlListHasReplyLimits()
+{
+    useScript(withLogin(R"(
+        C: UIDL
+        S: +OK
+        FLOOD: 1 same
+    )"));
+    m_client->setReplyLimits(TPop3Client::DefaultMaxReplyChars, 50);
+    QVERIFY(!m_client->Uidl());
+    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Reply too long"));
+    QCOMPARE(m_events.first(), QStringLiteral("uidl begin"));
+    QCOMPARE(m_events.last(), QStringLiteral("uidl end"));
+    QCOMPARE(m_events.size(), 52);
 }
 
 void TestPop3Client::topHandsOutDataLines()

@@ -22,6 +22,7 @@ private slots:
     void failedOperationGivesExitOne();
     void controlsAreEscapedOnATerminal_data();
     void controlsAreEscapedOnATerminal();
+    void uidlOperations();
     void usageErrors_data();
     void usageErrors();
     void promptEndedBySignalGivesTheEchoBack_data();
@@ -206,6 +207,35 @@ void TestPop3Tool::controlsAreEscapedOnATerminal()
     const ToolRun run = runToolOnTerminal({"--timeout", "5", server.address(), "ann"}, "s3cret\n");
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains("\n< +OK " + shown + "\n"), run.out.constData());
+void TestPop3Tool::uidlOperations()
+{
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    server.addScript(R"(
+        S: +OK ready
+        C: USER ann
+        S: +OK
+        C: PASS s3cret
+        S: +OK logged in
+        C: STAT
+        S: +OK 2 320
+        C: UIDL
+        S: +OK
+        S: 1 a!{~}
+        S: 2 b-2
+        S: .
+        C: UIDL 2
+        S: +OK 2 b-2
+        C: QUIT
+        S: +OK bye
+        CLOSE
+    )");
+    const ToolRun run = runTool({"--timeout", "5", server.address(), "ann", "uidl", "uidl=2"}, "s3cret\n");
+    QVERIFY2(run.out.contains("> UIDL\n< +OK\n| 1 a!{~}\n| 2 b-2\nuidl: true count=2 size=320 num=2\n"
+                              "> UIDL 2\n< +OK 2 b-2\nuidl: true count=2 size=320 num=2\n"),
+             run.out.constData());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(server.errors().isEmpty(), qPrintable(server.errors().join(QLatin1Char('\n'))));
 }
 
 void TestPop3Tool::usageErrors_data()
@@ -217,6 +247,7 @@ void TestPop3Tool::usageErrors_data()
     QTest::newRow("message zero") << QStringList({"127.0.0.1", "ann", "top=0"});
     QTest::newRow("negative lines") << QStringList({"127.0.0.1", "ann", "top=1,-1"});
     QTest::newRow("list with junk") << QStringList({"127.0.0.1", "ann", "list=1x"});
+    QTest::newRow("uidl of message zero") << QStringList({"127.0.0.1", "ann", "uidl=0"});
     QTest::newRow("time-out not a number") << QStringList({"--timeout", "soon", "127.0.0.1", "ann"});
     QTest::newRow("time-out missing") << QStringList({"--timeout"});
     QTest::newRow("unknown option") << QStringList({"--password", "x", "127.0.0.1", "ann"});

@@ -38,7 +38,7 @@ const char usageText[] = "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM
                          "\n"
                          "ADDRESS   host, host:port, [IPv6]:port, pop3://host[:port], pop3s://host[:port]\n"
                          "          (pop3s and port 995 use TLS)\n"
-                         "OP        list | list=N | top=N | top=N,LINES | dele=N\n"
+                         "OP        list | list=N | uidl | uidl=N | top=N | top=N,LINES | dele=N\n"
                          "--timeout seconds to wait for the connection and for each reply line (15)\n"
                          "--cafile  PEM file of certificate authorities trusted besides the system's\n"
                          "--bearer-token-file FILE\n"
@@ -53,6 +53,7 @@ struct Operation
     enum Kind
     {
         List,
+        Uidl,
         Top,
         Dele
     } kind;
@@ -88,6 +89,10 @@ bool parseOperation(const QString& text, Operation& operation)
     const QString value = equals < 0 ? QString() : text.mid(equals + 1);
     if (name == QLatin1String("list")) {
         operation.kind = Operation::List;
+        return equals < 0 || parseNumber(value, 1, INT_MAX, operation.number);
+    }
+    if (name == QLatin1String("uidl")) {
+        operation.kind = Operation::Uidl;
         return equals < 0 || parseNumber(value, 1, INT_MAX, operation.number);
     }
     if (equals < 0)
@@ -309,6 +314,7 @@ int main(int argc, char** argv)
     auto printData = [&client](QObject*) { printLine(QStringLiteral("| ") + client.LastResponse(), true); };
     client.OnListLine = printData;
     client.OnMessageLine = printData;
+    client.OnUidlLine = printData;
 
     bool allSucceeded = true;
     auto run = [&](const char* name, auto operation) {
@@ -336,6 +342,9 @@ int main(int argc, char** argv)
         switch (operation.kind) {
         case Operation::List:
             run("list", [&] { return client.List(); });
+            break;
+        case Operation::Uidl:
+            run("uidl", [&] { return operation.number > 0 ? client.Uidl(operation.number) : client.Uidl(); });
             break;
         case Operation::Top:
             client.setMsgLines(operation.lines);
