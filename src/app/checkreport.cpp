@@ -49,3 +49,13 @@ QString CheckReport::FailedHint(const QString& reason)
 {
     return Fit(tr(FailedPrefix) + reason, MaxHint);
 }
+
+QString CheckReport::PassFailedBox(const QString& reason)
+{
+    return Fit(tr(PassFailedPrefix) + reason, MaxBoxText);
+}
+
+QString CheckReport::PassFailedHint(const QString& reason)
+{
+    return Fit(tr(PassFailedPrefix) + reason, MaxHint);
+}

@@ -22,6 +22,12 @@ public:
     // "Mail check failed : " + reason, within MaxBoxText or MaxHint.
     static QString FailedBox(const QString& reason);
     static QString FailedHint(const QString& reason);
+    // The check worked, but a new mail could not be read: "Could not read
+    // new mail : " + reason.
+    static constexpr const char* PassFailedPrefix =
+        QT_TRANSLATE_NOOP("CheckReport", "Could not read new mail : ");
+    static QString PassFailedBox(const QString& reason);
+    static QString PassFailedHint(const QString& reason);
 
     // At most max characters: a longer text keeps what fits before "..."; it
     // is never cut inside a character.

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/announcedmails.h"
 #include "pop3/headercapture.h"
+#include "pop3/headerdigest.h"
 #include "settings/settings.h"
 
 #include <QDialog>
 #include <QEvent>
+#include <QList>
+#include <QSet>
 #include <functional>
+#include <optional>
 
 class IBeeper;
 class IDialogs;
@@ -123,6 +128,17 @@ public:
     // Forgets the announced mails and the summary's rows: the next check
     // lists every waiting mail again.
     void ForgetAnnounced();
+    // A pass announces (beeps, boxes) at most this many mails; the rest get
+    // their rows and the tooltip counts them.
+    static constexpr int MaxAnnouncedPerPass = 10;
+    // A pass lists at most this many mails; the next check goes on.
+    static constexpr int MaxMailsPerPass = 20000;
+    // Why the last pop-up pass could not read a new mail; empty when it could.
+    QString LastPassFailure() const { return m_passFailure; }
+    // Whether the last check recognised new mail by the server's ids.
+    bool CheckedByIds() const { return m_byIds; }
+    // Whether the server at address answered UIDL with "-ERR" this run.
+    bool ServerLacksUidl(const QString& address) const { return m_serversWithoutUidl.contains(address); }
     // Whether the last check's status query failed, and why.
     bool LastCheckFailed() const { return m_lastCheckFailed; }
     QString LastCheckFailure() const { return m_lastCheckFailure; }
@@ -152,8 +168,36 @@ private:
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
 
+    // A new mail whose header a pass has read.
+    struct FetchedMail
+    {
+        int number = 0;
+        QString uidl;
+        qint64 octets = 0;
+        QString from, subject; // decoded
+        QString headerText;    // the taken header lines, for the box
+        QByteArray headerDigest;
+    };
+
     // Connects and asks the mailbox's status; whether both succeeded.
     bool connectAndStat();
+    // In the check's session: the ids of mails 1..count, or nothing when new
+    // mail is to be recognised by the count. False when the session broke.
+    bool readMailIds(int count, std::optional<QStringList>& ids);
+    // The ids of the whole listing in this session; nothing when the server
+    // refused UIDL or its listing cannot be trusted. False when the session broke.
+    bool readIdListing(int count, std::optional<QStringList>& ids);
+    // One session: the headers of up to limit new mails; complete when none
+    // is left to read at that session's count.
+    QList<FetchedMail> fetchNewMails(int limit, bool& complete);
+    // The mails of fetchNewMails, in the session: which ones, by number.
+    bool chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& complete);
+    // The summary row of a mail read, and the note that it is announced.
+    void recordFetchedMail(const FetchedMail& mail);
+    // Tells the user of the mails read (after the session's QUIT): tooltip,
+    // beep and box as the options say; announce false gives rows only.
+    void showFetchedMails(const QList<FetchedMail>& mails, bool announce);
+    void passFailed(const QString& reason);
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
     QString countHint() const;
     void setTrayHint(const QString& hint);
@@ -187,6 +231,13 @@ private:
     QTimer* m_trayRetry = nullptr;
 
     THeaderCapture m_capture;
+    THeaderDigest m_digest;
+    TAnnouncedMails m_announced;
+    QStringList m_knownIds; // of mails 1.. at the last check that read them
+    QSet<QString> m_serversWithoutUidl;
+    QList<TNewMail> m_pending; // found new by their ids, not announced yet
+    bool m_byIds = false;
+    QString m_passFailure;
     bool m_exchangeRunning = false;
     bool m_checksHeld = false;
     bool m_lastCheckFailed = false;

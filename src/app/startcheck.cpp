@@ -11,11 +11,14 @@
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "summary/samemail.h"
 #include "summary/summary.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QTimer>
+#include <climits>
 #include <exception>
 #include <utility>
 
@@ -42,6 +45,60 @@ bool TStart::connectAndStat()
     return pop->Connect() && pop->Stat();
 }
 
+namespace {
+// The server answered the command with "-ERR" and the session stands.
+bool refusedByServer(const TPop3Client& pop)
+{
+    return pop.ProtocolState() == pop3Transaction && pop.LastResponse().startsWith(QLatin1Char('-'));
+}
+} // namespace
+
+bool TStart::readMailIds(int count, std::optional<QStringList>& ids)
+{
+    ids.reset();
+    if (m_serversWithoutUidl.contains(pop->Host()))
+        return true;
+    if (count <= 0) {
+        ids = QStringList();
+        return true;
+    }
+    // New mail comes at the end of the numbering: with the count unchanged
+    // and the last mail's id the one known for it, nothing has changed, and
+    // one short line says so instead of the whole listing.
+    if (m_knownIds.size() == count) {
+        if (pop->Uidl(count) && pop->MsgUidl() == m_knownIds.last()) {
+            ids = m_knownIds;
+            return true;
+        }
+        if (refusedByServer(*pop)) {
+            m_serversWithoutUidl.insert(pop->Host());
+            return true;
+        }
+        if (pop->ProtocolState() != pop3Transaction)
+            return false;
+    }
+    return readIdListing(count, ids);
+}
+
+bool TStart::readIdListing(int count, std::optional<QStringList>& ids)
+{
+    ids.reset();
+    QList<QPair<int, QString>> entries;
+    pop->OnUidlLine = [this, &entries](QObject*) { entries.append({pop->MsgNum(), pop->MsgUidl()}); };
+    ScopeGuard unbind([this] { pop->OnUidlLine = nullptr; });
+    if (!pop->Uidl()) {
+        if (!refusedByServer(*pop))
+            return false;
+        // A server without UIDL: new mail is told by the count, from now on.
+        m_serversWithoutUidl.insert(pop->Host());
+        return true;
+    }
+    // A listing that names a mail twice or shares an id between two mails
+    // cannot tell mails apart: this check counts instead.
+    ids = TAnnouncedMails::IdsOf(entries, count);
+    return true;
+}
+
 void TStart::GetAndDisplayMessages()
 {
     // One exchange at a time: the callers that could arrive during one (a
@@ -53,10 +110,12 @@ void TStart::GetAndDisplayMessages()
 
     const bool statSucceeded = connectAndStat();
     const int count = pop->MsgCount();
+    std::optional<QStringList> ids;
+    const bool queried = statSucceeded && readMailIds(count, ids);
     const FailureReason reason = FailureReason::of(*pop); // before QUIT's reply replaces it
     pop->Quit();
 
-    if (!statSucceeded) {
+    if (!queried) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells.
         checkFailed(reason.text());
@@ -64,6 +123,7 @@ void TStart::GetAndDisplayMessages()
     }
     const bool recovered = std::exchange(m_lastCheckFailed, false);
     m_lastCheckFailure.clear();
+    m_passFailure.clear();
 
     MailCount = count;
     SetSinglePlural(MailCount);
@@ -81,26 +141,45 @@ void TStart::GetAndDisplayMessages()
             setTrayIcon(m_application.Icon());
         }
     }
-    if (MailCount + 1 < NextToPop) {
-        // Fewer mails than were announced: every mail now waiting is new.
-        NextToPop = 1;
+
+    // How many mails are new; wide enough for every count the server can claim.
+    qint64 newMails = 0;
+    m_byIds = ids.has_value();
+    if (m_byIds) {
+        // By the ids: mails that went leave the set and their rows; a mail
+        // not announced yet is new wherever it stands.
+        m_pending = m_announced.Follow(*ids);
+        m_knownIds = *ids;
         if (m_summary)
-            m_summary->Clear();
+            m_summary->FollowIds(*ids);
+        // Kept as the count would have it, for a session that must count.
+        NextToPop = m_pending.isEmpty() ? MailCount + 1 : m_pending.first().number;
+        newMails = m_pending.size();
+    } else {
+        m_pending.clear();
+        m_knownIds.clear();
+        if (qint64(MailCount) + 1 < qint64(NextToPop)) {
+            // Fewer mails than were announced: every mail now waiting is new.
+            NextToPop = 1;
+            if (m_summary)
+                m_summary->Clear();
+        }
+        if (MailCount > 0)
+            newMails = qint64(MailCount) - qMax(NextToPop, 1) + 1;
     }
-    if (MailCount <= 0 || NextToPop > MailCount) {
+    if (newMails <= 0) {
         NewMailFound = false;
         return;
     }
     NewMailFound = true;
     setTrayHint(countHint());
 
-    if (!m_form1->ask->isChecked() || MailCount - NextToPop < 1) {
+    if (!m_form1->ask->isChecked() || newMails < 2) {
         PopUpAllMails();
         return;
     }
-    const QString question = HintPrefix + QString::number(MailCount - NextToPop + 1) +
-                             tr(" ] mails waiting for POP UP ") + QLatin1String("\r\n") +
-                             tr(" Do you want all mails to pop up ?");
+    const QString question = HintPrefix + QString::number(newMails) + tr(" ] mails waiting for POP UP ") +
+                             QLatin1String("\r\n") + tr(" Do you want all mails to pop up ?");
     if (m_dialogs.Confirm(question)) {
         PopUpAllMails();
         return;
@@ -176,11 +255,16 @@ void TStart::CheckNow1Click()
     }
     if (!NewMailFound)
         showNothingNew();
+    else if (!m_passFailure.isEmpty())
+        messageWithoutTray(CheckReport::PassFailedBox(m_passFailure));
 }
 
 void TStart::ForgetAnnounced()
 {
     NextToPop = 1;
+    m_announced.Clear();
+    m_knownIds.clear();
+    m_pending.clear();
     if (m_summary)
         m_summary->Clear();
 }
@@ -195,40 +279,169 @@ void TStart::showNothingNew()
 
 void TStart::PopUpAllMails()
 {
-    while (MailCount > 0 && NextToPop <= MailCount) {
+    m_passFailure.clear();
+    int announced = 0; // with a beep or a box
+    int listed = 0;
+    int withoutBox = 0;
+    while (listed < MaxMailsPerPass) {
+        // A mail shown in a box is read right before its box, in a session
+        // of its own, so the box shows the mailbox as it is then and no
+        // session waits for the user. Mails shown without one are read
+        // together in one session.
+        const bool announce = announced < MaxAnnouncedPerPass &&
+                              (m_form1->PopUpChkBox->isChecked() || m_form1->Sound->isChecked());
+        const bool oneByOne = announce && m_form1->PopUpChkBox->isChecked();
+        bool complete = true;
+        const QList<FetchedMail> fetched = fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed, complete);
+        if (fetched.isEmpty())
+            break;
+        listed += int(fetched.size());
+        const int told = announce ? int(qMin<qsizetype>(fetched.size(), MaxAnnouncedPerPass - announced)) : 0;
+        announced += told;
+        if (m_form1->PopUpChkBox->isChecked())
+            withoutBox += int(fetched.size()) - told;
+        showFetchedMails(fetched.mid(0, told), true);
+        showFetchedMails(fetched.mid(told), false);
+        if (complete || !m_passFailure.isEmpty())
+            break;
+    }
+    if (withoutBox > 0 && m_passFailure.isEmpty())
+        setTrayHint(CheckReport::Fit(countHint() + tr("; %n new without a box", nullptr, withoutBox),
+                                     CheckReport::MaxHint));
+}
+
+void TStart::passFailed(const QString& reason)
+{
+    m_passFailure = reason;
+    setTrayHint(CheckReport::PassFailedHint(reason));
+}
+
+bool TStart::chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& complete)
+{
+    chosen.clear();
+    complete = true;
+    if (!m_byIds) {
+        if (MailCount < NextToPop)
+            return true; // removed meanwhile: nothing to read
+        const qint64 first = qMax(NextToPop, 1);
+        const qint64 last = qMin<qint64>(MailCount, first + limit - 1);
+        for (qint64 number = first; number <= last; ++number)
+            chosen.append({int(number), QString()});
+        complete = last >= MailCount;
+        return true;
+    }
+    if (m_pending.isEmpty())
+        return true;
+    // The mailbox may have changed since the check: a mail is read only
+    // while its number still holds its id. One mail asks for its own id; a
+    // mail that moved, or several mails, take the whole listing.
+    if (limit == 1 || m_pending.size() == 1) {
+        const TNewMail next = m_pending.first();
+        if (pop->Uidl(next.number) && pop->MsgUidl() == next.uidl) {
+            chosen.append(next);
+            complete = m_pending.size() == 1;
+            return true;
+        }
+        if (pop->ProtocolState() != pop3Transaction)
+            return false;
+    }
+    std::optional<QStringList> ids;
+    if (!readIdListing(MailCount, ids) || !ids)
+        return false;
+    QHash<QString, int> numberOf;
+    for (int i = 0; i < ids->size(); ++i)
+        numberOf.insert(ids->at(i), i + 1);
+    QList<TNewMail> still;
+    for (const TNewMail& mail : std::as_const(m_pending)) {
+        const auto found = numberOf.constFind(mail.uidl);
+        if (found != numberOf.constEnd())
+            still.append({*found, mail.uidl});
+    }
+    m_pending = still;
+    chosen = m_pending.mid(0, limit);
+    complete = chosen.size() == m_pending.size();
+    return true;
+}
+
+QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
+{
+    complete = true;
+    QList<FetchedMail> fetched;
+    if (!connectAndStat()) {
+        // The mailbox cannot be read now; the mails not yet announced wait
+        // for the next check.
+        const FailureReason reason = FailureReason::of(*pop);
+        pop->Quit();
+        passFailed(reason.text());
+        return fetched;
+    }
+    // Mails that arrive during a pass are announced in the same pass.
+    MailCount = pop->MsgCount();
+    QList<TNewMail> chosen;
+    if (!chooseMailsToFetch(limit, chosen, complete)) {
+        const FailureReason reason = FailureReason::of(*pop);
+        pop->Quit();
+        passFailed(pop->ProtocolState() == pop3Transaction
+                       ? tr("the server's list of mail ids was not understood")
+                       : reason.text());
+        return fetched;
+    }
+    fetched.reserve(chosen.size());
+    for (const TNewMail& mail : std::as_const(chosen)) {
         m_capture.Reset();
-        const bool statSucceeded = connectAndStat();
-        if (!statSucceeded) {
-            // The mailbox cannot be read now; the mails not yet announced
-            // wait for the next check.
+        m_digest.Reset();
+        pop->setMsgNum(mail.number);
+        bool read = pop->List();
+        const qint64 octets = pop->MsgSize();
+        if (read) {
+            pop->setMsgNum(mail.number); // the reply has overwritten it
+            read = pop->Top();
+        }
+        if (!read) {
+            // Not announced, no empty box: the next check tries it again.
             const FailureReason reason = FailureReason::of(*pop);
             pop->Quit();
-            setTrayHint(CheckReport::FailedHint(reason.text()));
-            break;
+            passFailed(reason.text());
+            complete = false;
+            return fetched;
         }
-        MailCount = pop->MsgCount();
-        if (MailCount < NextToPop) {
-            // Removed meanwhile: no row, box or beep for a mail not there.
-            pop->Quit();
-            break;
-        }
-        pop->setMsgNum(NextToPop);
-        pop->List();
-        pop->setMsgNum(NextToPop); // the reply has overwritten it
-        pop->Top();
-        pop->Quit();
+        fetched.append({mail.number, mail.uidl, octets, DecodeHeaderText(m_capture.FromPart()),
+                        DecodeHeaderText(m_capture.SubjectPart()), m_capture.HeaderText(),
+                        m_digest.Result()});
+    }
+    pop->Quit();
+    return fetched;
+}
 
-        if (m_summary)
-            m_summary->AddMail(QString::number(NextToPop), DecodeHeaderText(m_capture.FromPart()),
-                               DecodeHeaderText(m_capture.SubjectPart()));
+void TStart::recordFetchedMail(const FetchedMail& mail)
+{
+    if (m_summary)
+        m_summary->AddListedMail(
+            {mail.number, mail.octets, mail.from, mail.subject, mail.uidl, mail.headerDigest});
+    if (mail.uidl.isEmpty()) {
+        NextToPop = mail.number < INT_MAX ? mail.number + 1 : INT_MAX;
+        return;
+    }
+    m_announced.Add(mail.uidl);
+    if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
+        m_pending.removeFirst();
+    NextToPop = m_pending.isEmpty() ? qMax(NextToPop, mail.number < INT_MAX ? mail.number + 1 : INT_MAX)
+                                    : m_pending.first().number;
+}
+
+void TStart::showFetchedMails(const QList<FetchedMail>& mails, bool announce)
+{
+    for (const FetchedMail& mail : mails) {
+        recordFetchedMail(mail);
         SetSinglePlural(MailCount);
         const QString countText = countHint();
         setTrayHint(countText);
+        if (!announce)
+            continue;
         if (m_form1->Sound->isChecked())
             m_beeper.Beep();
         if (m_form1->PopUpChkBox->isChecked())
-            messageWithoutTray(PopUpText::Build(countText, m_capture.HeaderText()));
-        ++NextToPop;
+            messageWithoutTray(PopUpText::Build(countText, mail.headerText));
     }
 }
 
@@ -236,4 +449,5 @@ void TStart::popMessageLine(QObject* sender)
 {
     Q_UNUSED(sender);
     m_capture.Take(pop->LastResponse());
+    m_digest.Take(pop->LastResponse());
 }

@@ -1,7 +1,6 @@
 #include "summary/samemail.h"
 
-#include "pop3/headercapture.h"
-#include "pop3/headertext.h"
+#include "pop3/headerdigest.h"
 #include "pop3/pop3client.h"
 
 #include <utility>
@@ -43,25 +42,29 @@ SameMail failure(const TPop3Client& pop)
 
 SameMail CheckSameMail(TPop3Client& pop, const TListedMail& listed)
 {
+    if (!listed.uidl.isEmpty()) {
+        if (pop.Uidl(listed.number))
+            return pop.MsgUidl() == listed.uidl ? SameMail::Yes : SameMail::Changed;
+        // A positive reply that names another mail or no valid id.
+        if (pop.ProtocolState() == pop3Transaction && pop.LastResponse().startsWith(QLatin1Char('+')))
+            return SameMail::Changed;
+        return failure(pop);
+    }
     pop.setMsgNum(listed.number);
     if (!pop.List())
         return failure(pop);
     if (pop.MsgNum() != listed.number || pop.MsgSize() != listed.octets)
         return SameMail::Changed;
 
-    THeaderCapture capture;
-    capture.Reset();
+    THeaderDigest digest;
     bool read = false;
     {
-        const MessageLineSwap swap(pop, [&capture, &pop](QObject*) { capture.Take(pop.LastResponse()); });
+        const MessageLineSwap swap(pop, [&digest, &pop](QObject*) { digest.Take(pop.LastResponse()); });
         pop.setMsgLines(0);
         pop.setMsgNum(listed.number);
         read = pop.Top();
     }
     if (!read)
         return failure(pop);
-    if (DecodeHeaderText(capture.FromPart()) != listed.from ||
-        DecodeHeaderText(capture.SubjectPart()) != listed.subject)
-        return SameMail::Changed;
-    return SameMail::Yes;
+    return digest.Result() == listed.headerDigest ? SameMail::Yes : SameMail::Changed;
 }

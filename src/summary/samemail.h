@@ -4,14 +4,18 @@
 
 class TPop3Client;
 
-// A mail as the summary listed it: its number then, its size in octets and
-// its decoded sender and subject (all that follows "From:" and "Subject:").
+// A mail as the summary listed it: its number then, its size in octets, its
+// decoded sender and subject (all that follows "From:" and "Subject:") and
+// what tells it apart from every other mail: the server's unique id when the
+// server gives ids, and the digest of its whole header block.
 struct TListedMail
 {
     int number = 0;
     qint64 octets = 0;
     QString from;
     QString subject;
+    QString uidl;
+    QByteArray headerDigest;
 };
 
 enum class SameMail
@@ -22,8 +26,9 @@ enum class SameMail
 };
 
 // Asks in the client's session (logging in if need be, leaving it open)
-// whether the server's mail listed.number is still the listed mail: LIST n
-// gives its size and TOP n 0 its sender and subject, decoded as the check
-// decodes them. The client's OnMessageLine handler and MsgLines are as they
-// were afterwards.
+// whether the server's mail listed.number is still the listed mail: by
+// UIDL n when the row has the server's id, else by LIST n (its size) and the
+// digest of its TOP n 0 header block. Size, sender and subject alone never
+// tell two look-alike mails apart. The client's OnMessageLine handler and
+// MsgLines are as they were afterwards.
 SameMail CheckSameMail(TPop3Client& pop, const TListedMail& listed);

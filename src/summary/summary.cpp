@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -122,16 +123,60 @@ void TSummary::setHoverDelay(int milliseconds)
     m_hotTracker->setDelay(milliseconds);
 }
 
-void TSummary::AddMail(const QString& number, const QString& from, const QString& subject)
+void TSummary::AddMail(const QString& number, const QString& from, const QString& subject,
+                       const QString& uidl, const QByteArray& headerDigest)
 {
     TSummaryRow row;
     row.number = number;
     row.octets = m_host.pop ? m_host.pop->MsgSize() : 0;
     row.from = from;
     row.subject = subject;
+    row.uidl = uidl;
+    row.headerDigest = headerDigest;
     row.serial = ++m_nextSerial;
     QTreeWidgetItem* item = MakeSummaryRow(row);
     insertSorted(item);
+}
+
+void TSummary::AddListedMail(const TListedMail& mail)
+{
+    TSummaryRow row;
+    row.number = QString::number(mail.number);
+    row.octets = mail.octets;
+    row.from = mail.from;
+    row.subject = mail.subject;
+    row.uidl = mail.uidl;
+    row.headerDigest = mail.headerDigest;
+    row.serial = ++m_nextSerial;
+    insertSorted(MakeSummaryRow(row));
+}
+
+void TSummary::FollowIds(const QStringList& ids)
+{
+    QHash<QString, int> numberOf;
+    numberOf.reserve(ids.size());
+    for (int i = 0; i < ids.size(); ++i)
+        numberOf.insert(ids[i], i + 1);
+    bool renumbered = false;
+    for (int i = RowCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        const TSummaryRow row = SummaryRowOf(item);
+        if (row.uidl.isEmpty())
+            continue;
+        const auto found = numberOf.constFind(row.uidl);
+        if (found == numberOf.constEnd()) {
+            delete ListView1->takeTopLevelItem(i);
+        } else if (row.number != QString::number(*found)) {
+            SetSummaryRowNumber(item, QString::number(*found));
+            renumbered = true;
+        }
+    }
+    // Numbers keep their order among the rows that stay, but a list sorted
+    // by another column may hold them in any order: sort again to be sure.
+    if (renumbered) {
+        m_knownOrder.reset();
+        sortList();
+    }
 }
 
 void TSummary::Clear()
@@ -396,7 +441,8 @@ void TSummary::deleteMail(const TSummaryRow& mail)
     // Mail numbers move when other programs delete mail: delete only when the
     // server's mail n is still the one this row announced.
     QString problem;
-    switch (CheckSameMail(*pop, {number, mail.octets, mail.from, mail.subject})) {
+    switch (
+        CheckSameMail(*pop, {number, mail.octets, mail.from, mail.subject, mail.uidl, mail.headerDigest})) {
     case SameMail::Yes:
         pop->setMsgNum(number);
         if (pop->Dele())
@@ -410,8 +456,9 @@ void TSummary::deleteMail(const TSummaryRow& mail)
     case SameMail::Changed:
         problem =
             tr("The mailbox has changed since mail %1 was listed; it was not deleted.").arg(shownNumber);
-        // The rows no longer name the server's mails: the re-check lists them afresh.
-        if (m_host.ForgetAnnounced)
+        // The rows no longer name the server's mails: the re-check lists them
+        // afresh. Rows that carry the server's ids follow their mails anyway.
+        if (mail.uidl.isEmpty() && m_host.ForgetAnnounced)
             m_host.ForgetAnnounced();
         break;
     case SameMail::NoAnswer:

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,7 @@ class QTreeWidgetItem;
 class QWidget;
 class HotTracker;
 class TPop3Client;
+struct TListedMail;
 struct TSummaryRow;
 
 // What the summary window needs of the main window, handed at creation.
@@ -45,7 +47,14 @@ public:
     void setHost(const TSummaryHost& host);
 
     // Appends a row; the size comes from the client's MsgSize at this moment.
-    void AddMail(const QString& number, const QString& from, const QString& subject);
+    void AddMail(const QString& number, const QString& from, const QString& subject, const QString& uidl = {},
+                 const QByteArray& headerDigest = {});
+    // Appends a row for a mail whose size was read earlier.
+    void AddListedMail(const TListedMail& mail);
+    // The server's ids of mails 1, 2, ... as a check read them: a row whose id
+    // is not among them goes, and one whose mail moved takes its new number.
+    // Rows without an id stay as they are.
+    void FollowIds(const QStringList& ids);
     // Empties the list (the check does this when the mailbox shrank).
     void Clear();
     int RowCount() const;

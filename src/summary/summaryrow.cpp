@@ -14,6 +14,8 @@ enum RowRole
     FromRole,
     SubjectRole,
     SerialRole,
+    UidlRole,
+    DigestRole,
 };
 
 bool isNumericColumn(int column)
@@ -35,6 +37,8 @@ QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row)
     item->setData(0, FromRole, row.from);
     item->setData(0, SubjectRole, row.subject);
     item->setData(0, SerialRole, row.serial);
+    item->setData(0, UidlRole, row.uidl);
+    item->setData(0, DigestRole, row.headerDigest);
     return item;
 }
 
@@ -46,7 +50,15 @@ TSummaryRow SummaryRowOf(const QTreeWidgetItem* item)
     row.from = item->data(0, FromRole).toString();
     row.subject = item->data(0, SubjectRole).toString();
     row.serial = item->data(0, SerialRole).toULongLong();
+    row.uidl = item->data(0, UidlRole).toString();
+    row.headerDigest = item->data(0, DigestRole).toByteArray();
     return row;
+}
+
+void SetSummaryRowNumber(QTreeWidgetItem* item, const QString& number)
+{
+    item->setText(0, VisibleText(number));
+    item->setData(0, NumberRole, number);
 }
 
 TSummaryRowKey SummaryRowKey(const QTreeWidgetItem* item, int column)

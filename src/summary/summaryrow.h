@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QTreeWidgetItem;
@@ -12,12 +13,16 @@ struct TSummaryRow
     qint64 octets = 0;
     QString from;
     QString subject;
-    quint64 serial = 0; // tells the row apart from every other row ever made
+    QString uidl;            // the server's unique id; empty when it gives none
+    QByteArray headerDigest; // of the mail's whole header block
+    quint64 serial = 0;      // tells the row apart from every other row ever made
 };
 
 // A new list row for the mail; the size cell in the default locale's form.
 QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row);
 TSummaryRow SummaryRowOf(const QTreeWidgetItem* item);
+// Gives the row another number, in its cell and its own text.
+void SetSummaryRowNumber(QTreeWidgetItem* item, const QString& number);
 
 // A row's key for one column: a number for "No." and "Size", a text for
 // "From" and "Subject", nothing (all equal) for any other column.

@@ -34,6 +34,12 @@ QString failed(const QString& reason)
     return QStringLiteral("Mail check failed : ") + reason;
 }
 
+// The check worked; the pass could not read the new mail.
+QString notRead(const QString& reason)
+{
+    return QStringLiteral("Could not read new mail : ") + reason;
+}
+
 QList<QByteArray> mails(int count)
 {
     QList<QByteArray> list;
@@ -125,7 +131,7 @@ void TestServerFaults::faultyServer_data()
     QTest::newRow("stall in a TOP data line")
         << QStringList{CheckFindsThree,
                        PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nR: Subject: hal\nSTALL\n")}
-        << "-ERR Receive Timeout" << ThreeWaiting << 1;
+        << "-ERR Receive Timeout" << notRead("-ERR Receive Timeout") << 1;
 
     // Trickles: one byte every few milliseconds, within and beyond the
     // 30-tick time-out of a line.
@@ -156,10 +162,10 @@ void TestServerFaults::faultyServer_data()
     QTest::newRow("close during LIST")
         << QStringList{CheckFindsThree,
                        Greeting + Login + QStringLiteral("C: STAT\nS: +OK 3 300\nC: LIST 3\nCLOSE\n")}
-        << "< " << ThreeWaiting << -1;
+        << "< " << notRead("the server closed the connection") << -1;
     QTest::newRow("close during TOP")
         << QStringList{CheckFindsThree, PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nCLOSE\n")}
-        << "-ERR Disconneced unexpectedly" << ThreeWaiting << -1;
+        << "-ERR Disconneced unexpectedly" << notRead("-ERR Disconneced unexpectedly") << -1;
 
     // Odd bytes in status lines: a 1 MiB greeting, NUL, invalid UTF-8, bare CR.
     QTest::newRow("1 MiB greeting") << QStringList{QStringLiteral("S: +OK ") + QString(1024 * 1024, u'x') +
@@ -293,15 +299,20 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
     QVERIFY2(watch.trace.contains(QStringLiteral("-ERR Reply too long")),
              qPrintable(watch.trace.join(u'\n')));
     QTRY_COMPARE(f.server.openConnections(), 0);
-    QCOMPARE(f.summary().RowCount(), 3);
-    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(1), QStringLiteral(" Flood"));
+    // A header that could not be read gives no row and no box; the tooltip
+    // says what failed, and the next check reads the mail again.
+    QCOMPARE(f.summary().RowCount(), 2);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(start.Tray->Hint(), notRead(QStringLiteral("-ERR Reply too long")));
     QCOMPARE(f.settingsText(), settingsBefore);
 
     f.server.addMessage(AppFixture::mail(QStringLiteral("After"), QStringLiteral("the flood")));
     start.Timer1Timer();
     QVERIFY(!start.LastCheckFailed());
     QCOMPARE(f.summary().RowCount(), 4);
+    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(0), QStringLiteral("3"));
     QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), QStringLiteral(" the flood"));
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
 }
 
 int main(int argc, char** argv)

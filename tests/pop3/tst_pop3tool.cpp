@@ -207,6 +207,8 @@ void TestPop3Tool::controlsAreEscapedOnATerminal()
     const ToolRun run = runToolOnTerminal({"--timeout", "5", server.address(), "ann"}, "s3cret\n");
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains("\n< +OK " + shown + "\n"), run.out.constData());
+}
+
 void TestPop3Tool::uidlOperations()
 {
     ScriptedPop3Server server;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pop3/headercapture.h"
+#include "pop3/headerdigest.h"
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "summary/summary.h"
@@ -24,7 +25,10 @@ public:
 
     MiniCheck(TPop3Client& pop, TSummary& summary) : m_pop(pop), m_summary(summary)
     {
-        pop.OnMessageLine = [this](QObject*) { m_capture.Take(m_pop.LastResponse()); };
+        pop.OnMessageLine = [this](QObject*) {
+            m_capture.Take(m_pop.LastResponse());
+            m_digest.Take(m_pop.LastResponse());
+        };
     }
 
     void setOptionBoxes(QCheckBox* sound, QCheckBox* popUp, QCheckBox* ask)
@@ -49,6 +53,7 @@ public:
         }
         while (mailCount > 0 && nextToPop <= mailCount) {
             m_capture.Reset();
+            m_digest.Reset();
             m_pop.Connect();
             m_pop.Stat();
             mailCount = m_pop.MsgCount();
@@ -59,7 +64,7 @@ public:
             m_pop.Top();
             m_pop.Quit();
             m_summary.AddMail(QString::number(nextToPop), DecodeHeaderText(m_capture.FromPart()),
-                              DecodeHeaderText(m_capture.SubjectPart()));
+                              DecodeHeaderText(m_capture.SubjectPart()), {}, m_digest.Result());
             ++nextToPop;
         }
     }
@@ -73,6 +78,7 @@ private:
     TPop3Client& m_pop;
     TSummary& m_summary;
     THeaderCapture m_capture;
+    THeaderDigest m_digest;
     QCheckBox* m_sound = nullptr;
     QCheckBox* m_popUp = nullptr;
     QCheckBox* m_ask = nullptr;

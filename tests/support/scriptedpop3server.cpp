@@ -1,5 +1,6 @@
 #include "scriptedpop3server.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -263,6 +264,33 @@ void ScriptedPop3Server::serveMailbox(const QString& user, const QString& passwo
     m_user = user;
     m_password = password;
     setMessages(messages);
+}
+
+void ScriptedPop3Server::serveUidl(bool answered)
+{
+    m_uidl = answered;
+}
+
+QByteArray ScriptedPop3Server::uidlOf(const QByteArray& message)
+{
+    for (const QByteArray& line : message.split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty())
+            break; // the end of the header
+        if (text.startsWith("X-UIDL:"))
+            return text.mid(7).trimmed();
+    }
+    return QCryptographicHash::hash(message, QCryptographicHash::Sha1).toHex().left(24);
+}
+
+void ScriptedPop3Server::setStatReply(const QByteArray& line)
+{
+    m_statReply = line;
+}
+
+int ScriptedPop3Server::commandCount(const QByteArray& command) const
+{
+    return m_commandCounts.value(command);
 }
 
 void ScriptedPop3Server::setMessages(const QList<QByteArray>& messages)
@@ -606,8 +634,23 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
         }
     }
 
-    if (command == "STAT") {
+    ++m_commandCounts[command];
+    if (command == "STAT" && !m_statReply.isEmpty()) {
+        reply(m_statReply);
+    } else if (command == "STAT") {
         reply("+OK " + QByteArray::number(count) + ' ' + QByteArray::number(octets));
+    } else if (command == "UIDL" && m_uidl && argument.isEmpty()) {
+        reply("+OK");
+        for (int i = 0; i < connection.maildrop.size(); ++i)
+            if (!connection.deleted.contains(i + 1))
+                reply(QByteArray::number(i + 1) + ' ' + uidlOf(connection.maildrop[i]));
+        reply(".");
+    } else if (command == "UIDL" && m_uidl) {
+        const int index = messageIndex(argument);
+        if (index < 0)
+            reply("-ERR no such message");
+        else
+            reply("+OK " + QByteArray::number(index + 1) + ' ' + uidlOf(connection.maildrop[index]));
     } else if (command == "LIST" && argument.isEmpty()) {
         reply("+OK " + QByteArray::number(count) + " messages (" + QByteArray::number(octets) + " octets)");
         for (int i = 0; i < connection.maildrop.size(); ++i)

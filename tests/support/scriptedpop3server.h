@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -57,6 +58,11 @@ class QTcpServer;
 // "+OK count messages (octets octets)", TOP "+OK", CAPA "+OK Capability list
 // follows" with TOP, USER, RESP-CODES and PIPELINING, DELE "+OK message n
 // deleted", QUIT "+OK bye", a bad number "-ERR no such message".
+// With serveUidl(true) it also answers UIDL and UIDL n ("+OK n id"); a
+// message's id is the value of its "X-UIDL:" header line when it has one,
+// else a digest of its text, so ids stay with their messages when others go.
+// Without it, UIDL gets "-ERR unknown command" as from a server that has none.
+// setStatReply() makes STAT answer a fixed line instead, as a lying server does.
 // The refusals carry the words that the main window recognises:
 //   USER with an empty name    "-ERR No user specified"
 //   USER with another name     "-ERR Sorry, user unknown, or access denied"
@@ -87,6 +93,13 @@ public:
     void setMessages(const QList<QByteArray>& messages);
     void addMessage(const QByteArray& message);
     QList<QByteArray> messages() const;
+    void serveUidl(bool answered);
+    // The id the mailbox gives message (see above).
+    static QByteArray uidlOf(const QByteArray& message);
+    // An empty line restores the true count.
+    void setStatReply(const QByteArray& line);
+    // Commands of each kind the mailbox has answered ("UIDL", "TOP", ...).
+    int commandCount(const QByteArray& command) const;
 
     // Every line the client sent, exact bytes with its line end, per
     // connection in the order of accepting (a line cut off by the close is
@@ -129,5 +142,8 @@ private:
     bool m_mailbox = false;
     QString m_user, m_password;
     QList<QByteArray> m_messages;
+    bool m_uidl = false;
+    QByteArray m_statReply;
+    QHash<QByteArray, int> m_commandCounts;
     QStringList m_errors;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A mail the check found new by its id: its number on the server at that
+// check, and the id.
+struct TNewMail
+{
+    int number = 0;
+    QString uidl;
+};
+
+// The mails this run has announced, by the servers' unique ids (UIDL). The
+// set lives as long as the program: a first check after start-up announces
+// everything that waits.
+class TAnnouncedMails
+{
+public:
+    // The ids of mails 1..count from the entries (number, id) of one UIDL
+    // listing; nothing when the listing cannot be trusted: a mail without an
+    // id, or two mails with one id. Entries beyond count are left out.
+    static std::optional<QStringList> IdsOf(const QList<QPair<int, QString>>& entries, int count);
+
+    // Takes the mailbox's ids (of mails 1, 2, ...): ids announced earlier that
+    // it no longer holds are forgotten. Returns the mails not announced yet,
+    // in mailbox order.
+    QList<TNewMail> Follow(const QStringList& ids);
+
+    void Add(const QString& uidl) { m_announced.insert(uidl); }
+    bool Contains(const QString& uidl) const { return m_announced.contains(uidl); }
+    void Clear() { m_announced.clear(); }
+    qsizetype Size() const { return m_announced.size(); }
+
+private:
+    QSet<QString> m_announced;
+};

@@ -1,0 +1,324 @@
+// New mail told by the server's unique ids: a table of mailbox histories
+// between two checks, the question's count, the pass that finds the mailbox
+// changed under it, and the bytes of a check that finds nothing changed.
+#include "appfixture.h"
+
+#include "app/start.h"
+#include "app/startup.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+namespace {
+
+// A mail from and about name; with an id, the server gives it that id.
+QByteArray named(const QByteArray& name, const QByteArray& uidl = {})
+{
+    QList<QByteArray> header{"From: " + name, "Subject: about " + name};
+    if (!uidl.isEmpty())
+        header << "X-UIDL: " + uidl;
+    return AppFixture::mail(header);
+}
+
+QList<QByteArray> namedMails(const QByteArrayList& names)
+{
+    QList<QByteArray> list;
+    for (const QByteArray& name : names)
+        list << named(name);
+    return list;
+}
+
+// The senders of the boxes shown, in order.
+QStringList boxSenders(const QStringList& boxes)
+{
+    static const QRegularExpression from(QStringLiteral("From: (\\S+)"));
+    QStringList senders;
+    for (const QString& box : boxes)
+        senders << from.match(box).captured(1);
+    return senders;
+}
+
+// "number sender" of every summary row, in the list's order.
+QStringList rows(const TSummary& summary)
+{
+    QStringList texts;
+    for (int i = 0; i < summary.RowCount(); ++i) {
+        const QTreeWidgetItem* item = summary.ListView1->topLevelItem(i);
+        texts << item->text(0) + item->text(1);
+    }
+    return texts;
+}
+
+QList<QByteArray> lines(std::initializer_list<const char*> commands)
+{
+    QList<QByteArray> list;
+    for (const char* command : commands)
+        list << QByteArray(command) + "\r\n";
+    return list;
+}
+
+} // namespace
+
+class TestMailIdentity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void history_data();
+    void history();
+    void questionCountsNewMails();
+    void passFindsMailsMoved();
+    void unchangedMailboxAsksOnlyTheLastId();
+    void refusedUidlIsRemembered();
+    void lookAlikeIsNotDeleted_data();
+    void lookAlikeIsNotDeleted();
+};
+
+void TestMailIdentity::history_data()
+{
+    QTest::addColumn<bool>("uidl");                // the server answers UIDL
+    QTest::addColumn<QList<QByteArray>>("before"); // at the login
+    QTest::addColumn<QList<QByteArray>>("after");  // at the next check
+    QTest::addColumn<QByteArray>("statReply");     // a lying STAT; empty: the truth
+    QTest::addColumn<QStringList>("loginBoxes");   // senders announced at the login
+    QTest::addColumn<QStringList>("boxes");        // senders announced at the next check
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<bool>("byIds");
+
+    const QList<QByteArray> three = namedMails({"A", "B", "C"});
+    const QStringList abc{"A", "B", "C"};
+    QTest::newRow("arrival only") << true << three << namedMails({"A", "B", "C", "D"}) << QByteArray() << abc
+                                  << QStringList{"D"} << QStringList{"1 A", "2 B", "3 C", "4 D"} << true;
+    QTest::newRow("deletion only") << true << three << namedMails({"B", "C"}) << QByteArray() << abc
+                                   << QStringList() << QStringList{"1 B", "2 C"} << true;
+    QTest::newRow("one deleted, one arrived")
+        << true << three << namedMails({"A", "C", "D"}) << QByteArray() << abc << QStringList{"D"}
+        << QStringList{"1 A", "2 C", "3 D"} << true;
+
+    QByteArrayList eighteen, thirteen;
+    for (int i = 1; i <= 18; ++i) {
+        eighteen << "M" + QByteArray::number(i);
+        if (i % 4 != 1 || i > 17)
+            thirteen << "M" + QByteArray::number(i);
+    }
+    QStringList eighteenShown, thirteenRows;
+    for (const QByteArray& name : std::as_const(eighteen))
+        eighteenShown << QString::fromLatin1(name);
+    eighteenShown = eighteenShown.mid(0, TStart::MaxAnnouncedPerPass);
+    for (int i = 0; i < thirteen.size(); ++i)
+        thirteenRows << QString::number(i + 1) + QLatin1Char(' ') + QString::fromLatin1(thirteen[i]);
+    QTest::newRow("many deleted, none arrived")
+        << true << namedMails(eighteen) << namedMails(thirteen) << QByteArray() << eighteenShown
+        << QStringList() << thirteenRows << true;
+
+    // Without UIDL the count decides, as it always has: an unchanged count
+    // is nothing new, a smaller one lists everything again.
+    QTest::newRow("no UIDL: one deleted, one arrived")
+        << false << three << namedMails({"A", "C", "D"}) << QByteArray() << abc << QStringList()
+        << QStringList{"1 A", "2 B", "3 C"} << false;
+    QTest::newRow("no UIDL: deletion only") << false << three << namedMails({"B", "C"}) << QByteArray() << abc
+                                            << QStringList{"B", "C"} << QStringList{"1 B", "2 C"} << false;
+    QTest::newRow("no UIDL: arrival only")
+        << false << three << namedMails({"A", "B", "C", "D"}) << QByteArray() << abc << QStringList{"D"}
+        << QStringList{"1 A", "2 B", "3 C", "4 D"} << false;
+
+    // Every character RFC 1939 allows in an id, and its longest length.
+    const QByteArray odd = "!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~";
+    const QByteArray longest(70, '~');
+    const QList<QByteArray> oddThree{named("A", odd), named("B", longest), named("C", "c")};
+    QTest::newRow("odd but legal ids")
+        << true << oddThree << QList<QByteArray>{oddThree[0], oddThree[2], named("D", odd + "x")}
+        << QByteArray() << abc << QStringList{"D"} << QStringList{"1 A", "2 C", "3 D"} << true;
+
+    // A server that lies: two mails with one id cannot be told apart, so
+    // the count decides; ids beyond STAT's count are left out.
+    const QList<QByteArray> twins{named("A", "same"), named("B", "same"), named("C", "c")};
+    QTest::newRow("duplicate ids") << true << twins
+                                   << QList<QByteArray>{twins[0], twins[1], twins[2], named("D", "d")}
+                                   << QByteArray() << abc << QStringList{"D"}
+                                   << QStringList{"1 A", "2 B", "3 C", "4 D"} << false;
+    QTest::newRow("more ids than STAT counts")
+        << true << three << namedMails({"A", "C", "D"}) << QByteArray("+OK 2 100") << QStringList{"A", "B"}
+        << QStringList{"C"} << QStringList{"1 A", "2 C"} << true;
+}
+
+void TestMailIdentity::history()
+{
+    QFETCH(bool, uidl);
+    QFETCH(QList<QByteArray>, before);
+    QFETCH(QList<QByteArray>, after);
+    QFETCH(QByteArray, statReply);
+    QFETCH(QStringList, loginBoxes);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(bool, byIds);
+
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(uidl);
+    f.server.setStatReply(statReply);
+    QVERIFY(f.loginToMailbox(before));
+    QCOMPARE(boxSenders(f.dialogs.messages), loginBoxes);
+    f.dialogs.messages.clear();
+
+    f.server.setMessages(after);
+    f.start().CheckNow1Click();
+
+    if (boxes.isEmpty()) {
+        // "&Check Now" says nothing came.
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY2(f.dialogs.messages.first().startsWith(QStringLiteral("No new mails for : ann...")),
+                 qPrintable(f.dialogs.messages.first()));
+    } else {
+        QCOMPARE(boxSenders(f.dialogs.messages), boxes);
+    }
+    QCOMPARE(rows(f.summary()), rowsAfter);
+    QCOMPARE(f.start().CheckedByIds(), byIds);
+
+    // A check later, with nothing changed, announces nothing again.
+    f.dialogs.messages.clear();
+    f.start().Timer1Timer();
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join(u'\n')));
+    QCOMPARE(rows(f.summary()), rowsAfter);
+    QVERIFY2(f.server.errors().isEmpty(), qPrintable(f.server.errors().join(u'\n')));
+}
+
+void TestMailIdentity::questionCountsNewMails()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
+    f.form1().ask->setChecked(true);
+    f.dialogs.messages.clear();
+
+    // Four mails wait, as many as were announced and one more; two are new.
+    f.server.setMessages(namedMails({"A", "C", "D", "E"}));
+    f.start().Timer1Timer();
+
+    QCOMPARE(f.dialogs.questions, QStringList{QStringLiteral("There are [ 2 ] mails waiting for POP UP \r\n"
+                                                             " Do you want all mails to pop up ?")});
+    QCOMPARE(boxSenders(f.dialogs.messages), (QStringList{"D", "E"}));
+    // The tooltip counts every mail waiting.
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
+    QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 C", "3 D", "4 E"}));
+}
+
+void TestMailIdentity::passFindsMailsMoved()
+{
+    AppFixture f;
+    f.create();
+    f.server.serveUidl(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A"})));
+    f.dialogs.messages.clear();
+
+    // Two mails arrive; while the question waits, another program deletes
+    // mail 1, so the new mails are 1 and 2 when the pass reads them.
+    f.server.setMessages(namedMails({"A", "B", "C"}));
+    f.dialogs.onShow = [&f](const QString& text) {
+        if (text.contains(QStringLiteral("POP UP")))
+            f.server.setMessages(namedMails({"B", "C"}));
+    };
+    f.start().Timer1Timer();
+
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QCOMPARE(boxSenders(f.dialogs.messages), (QStringList{"B", "C"}));
+    QCOMPARE(rows(f.summary()), (QStringList{"1 A", "1 B", "2 C"}));
+    f.dialogs.onShow = nullptr;
+
+    // The next check drops the row of the mail that went.
+    f.dialogs.messages.clear();
+    f.start().Timer1Timer();
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(rows(f.summary()), (QStringList{"1 B", "2 C"}));
+}
+
+void TestMailIdentity::unchangedMailboxAsksOnlyTheLastId()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
+    const QByteArray lastId = ScriptedPop3Server::uidlOf(named("C"));
+
+    int before = f.server.connectionCount();
+    f.start().Timer1Timer();
+    QCOMPARE(f.server.connectionCount(), before + 1);
+    QCOMPARE(f.server.received(before), lines({"USER ann", "PASS secret", "STAT", "UIDL 3", "QUIT"}));
+    QVERIFY(!lastId.isEmpty());
+
+    // Mail 3 replaced by another: the same count, another last id, so the
+    // whole listing is asked; the pass then makes sure of the one new mail.
+    f.server.setMessages(namedMails({"A", "B", "D"}));
+    before = f.server.connectionCount();
+    f.start().Timer1Timer();
+    QCOMPARE(f.server.received(before), lines({"USER ann", "PASS secret", "STAT", "UIDL 3", "UIDL", "QUIT"}));
+    QCOMPARE(f.server.received(before + 1),
+             lines({"USER ann", "PASS secret", "STAT", "UIDL 3", "LIST 3", "TOP 3 0", "QUIT"}));
+    QCOMPARE(boxSenders(f.dialogs.messages).last(), QStringLiteral("D"));
+    QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 B", "3 D"}));
+}
+
+void TestMailIdentity::refusedUidlIsRemembered()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B"})));
+    QVERIFY(f.start().ServerLacksUidl(f.server.address()));
+    QCOMPARE(f.server.commandCount("UIDL"), 1);
+
+    // Later checks are today's check, byte for byte.
+    const int before = f.server.connectionCount();
+    f.start().Timer1Timer();
+    QCOMPARE(f.server.received(before), lines({"USER ann", "PASS secret", "STAT", "QUIT"}));
+    QCOMPARE(f.server.commandCount("UIDL"), 1);
+}
+
+void TestMailIdentity::lookAlikeIsNotDeleted_data()
+{
+    QTest::addColumn<bool>("uidl");
+    QTest::newRow("by the server's id") << true;
+    QTest::newRow("by the header's digest") << false;
+}
+
+void TestMailIdentity::lookAlikeIsNotDeleted()
+{
+    QFETCH(bool, uidl);
+    // Rows 3 and 4: one sender, one subject, one size; only the Message-ID
+    // and the body tell them apart.
+    auto code = [](const QByteArray& digits) {
+        return QByteArray("From: Bank <no-reply@bank.example>\r\nSubject: Your code\r\nMessage-ID: <") +
+               digits + "@bank.example>\r\n\r\nYour code is " + digits + "\r\n";
+    };
+    const QList<QByteArray> mailbox{named("A"), named("B"), code("111111"), code("222222")};
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(uidl);
+    QVERIFY(f.loginToMailbox(mailbox));
+    QCOMPARE(f.summary().RowCount(), 4);
+
+    // Another program deletes mail 2: the mail that was 4 is now 3.
+    f.server.setMessages({mailbox[0], mailbox[2], mailbox[3]});
+    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(2));
+    f.dialogs.messages.clear();
+    f.summary().DeleteSelected();
+
+    QCOMPARE(
+        f.dialogs.messages,
+        QStringList{QStringLiteral("The mailbox has changed since mail 3 was listed; it was not deleted.")});
+    QVERIFY(!f.server.allReceived().join().contains("DELE"));
+    QCOMPARE(f.server.messages(), (QList<QByteArray>{mailbox[0], mailbox[2], mailbox[3]}));
+}
+
+QTEST_MAIN(TestMailIdentity)
+#include "tst_mailidentity.moc"
