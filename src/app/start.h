@@ -192,10 +192,11 @@ private:
     QList<FetchedMail> fetchNewMails(int limit, bool& complete);
     // The mails of fetchNewMails, in the session: which ones, by number.
     bool chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& complete);
-    // The summary row of a mail read, and the note that it is announced.
-    void recordFetchedMail(const FetchedMail& mail);
-    // Tells the user of the mails read (after the session's QUIT): tooltip,
-    // beep and box as the options say; announce false gives rows only.
+    // Notes that the mail read has been announced.
+    void markAnnounced(const FetchedMail& mail);
+    // Tells the user of the mails read (after the session's QUIT): summary
+    // row, tooltip, beep and box as the options say; announce false gives
+    // rows only.
     void showFetchedMails(const QList<FetchedMail>& mails, bool announce);
     void passFailed(const QString& reason);
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.

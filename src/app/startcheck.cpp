@@ -413,11 +413,8 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
     return fetched;
 }
 
-void TStart::recordFetchedMail(const FetchedMail& mail)
+void TStart::markAnnounced(const FetchedMail& mail)
 {
-    if (m_summary)
-        m_summary->AddListedMail(
-            {mail.number, mail.octets, mail.from, mail.subject, mail.uidl, mail.headerDigest});
     if (mail.uidl.isEmpty()) {
         NextToPop = mail.number < INT_MAX ? mail.number + 1 : INT_MAX;
         return;
@@ -432,16 +429,19 @@ void TStart::recordFetchedMail(const FetchedMail& mail)
 void TStart::showFetchedMails(const QList<FetchedMail>& mails, bool announce)
 {
     for (const FetchedMail& mail : mails) {
-        recordFetchedMail(mail);
+        if (m_summary)
+            m_summary->AddListedMail(
+                {mail.number, mail.octets, mail.from, mail.subject, mail.uidl, mail.headerDigest});
         SetSinglePlural(MailCount);
         const QString countText = countHint();
         setTrayHint(countText);
-        if (!announce)
-            continue;
-        if (m_form1->Sound->isChecked())
+        if (announce && m_form1->Sound->isChecked())
             m_beeper.Beep();
-        if (m_form1->PopUpChkBox->isChecked())
+        if (announce && m_form1->PopUpChkBox->isChecked())
             messageWithoutTray(PopUpText::Build(countText, mail.headerText));
+        // Only once it was shown: a box that never came back leaves the
+        // mail to the next check.
+        markAnnounced(mail);
     }
 }
 
