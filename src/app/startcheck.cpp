@@ -46,6 +46,13 @@ bool TStart::connectAndStat()
 }
 
 namespace {
+// The number after n, held at INT_MAX: a count the parser saturated never
+// wraps round to announce everything again.
+int numberAfter(int n)
+{
+    return n < INT_MAX ? n + 1 : INT_MAX;
+}
+
 // The server answered the command with "-ERR" and the session stands.
 bool refusedByServer(const TPop3Client& pop)
 {
@@ -153,7 +160,7 @@ void TStart::GetAndDisplayMessages()
         if (m_summary)
             m_summary->FollowIds(*ids);
         // Kept as the count would have it, for a session that must count.
-        NextToPop = m_pending.isEmpty() ? MailCount + 1 : m_pending.first().number;
+        NextToPop = m_pending.isEmpty() ? numberAfter(MailCount) : m_pending.first().number;
         newMails = m_pending.size();
     } else {
         m_pending.clear();
@@ -416,14 +423,13 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
 void TStart::markAnnounced(const FetchedMail& mail)
 {
     if (mail.uidl.isEmpty()) {
-        NextToPop = mail.number < INT_MAX ? mail.number + 1 : INT_MAX;
+        NextToPop = numberAfter(mail.number);
         return;
     }
     m_announced.Add(mail.uidl);
     if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
         m_pending.removeFirst();
-    NextToPop = m_pending.isEmpty() ? qMax(NextToPop, mail.number < INT_MAX ? mail.number + 1 : INT_MAX)
-                                    : m_pending.first().number;
+    NextToPop = m_pending.isEmpty() ? qMax(NextToPop, numberAfter(mail.number)) : m_pending.first().number;
 }
 
 void TStart::showFetchedMails(const QList<FetchedMail>& mails, bool announce)
