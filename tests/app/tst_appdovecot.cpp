@@ -8,9 +8,11 @@
 #include "platform/application.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "settings/form1.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +27,7 @@ private slots:
     void initTestCase();
     void wrongPasswordIsALoginFailure();
     void watchFromLoginToTheNextMail();
+    void mailDeletedByAnotherProgram();
 
 private:
     // Dovecot answers a refused login after about two seconds: waits of
@@ -36,6 +39,7 @@ private:
 void TestAppDovecot::initTestCase()
 {
     m_dovecot.addUser(QStringLiteral("ann"), QStringLiteral("secret"));
+    m_dovecot.addUser(QStringLiteral("bea"), QStringLiteral("secret"));
     POSTLARK_START_DOVECOT(m_dovecot);
 }
 
@@ -121,6 +125,71 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.area.shownTip, QStringLiteral("There are [ 4 ] mails waiting for you"));
     QCOMPARE(start.pop->ProtocolState(), pop3Disconnected);
+}
+
+void TestAppDovecot::mailDeletedByAnotherProgram()
+{
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(!m_dovecot
+                     .addMail(QStringLiteral("bea"), AppFixture::mail(QStringLiteral("Sender %1").arg(i),
+                                                                      QStringLiteral("Subject %1").arg(i)))
+                     .isEmpty());
+    AppFixture f;
+    prepare(f, QStringLiteral("secret"));
+    f.start().userid->setText(QStringLiteral("bea"));
+    f.form1().ask->setChecked(false);
+    f.start().FormActivate();
+    f.start().WMLoginRequest();
+    QVERIFY(f.start().LoggedIn());
+    QCOMPARE(f.dialogs.messages.size(), 4);
+    QVERIFY(f.start().CheckedByIds());
+
+    // Another program deletes mails with a session of its own.
+    TWait wait;
+    wait.setInterval(100);
+    TPop3Client other;
+    other.setWait(&wait);
+    other.setTimeOut(50);
+    other.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+    other.setUserName(QStringLiteral("bea"));
+    other.setPassWord(QStringLiteral("secret"));
+    auto deleteByOther = [&](const QList<int>& numbers) {
+        for (int number : numbers) {
+            other.setMsgNum(number);
+            if (!other.Dele())
+                return false;
+        }
+        return other.Quit();
+    };
+
+    // One deleted and one arrived between two checks: one box, for the new mail.
+    QVERIFY(deleteByOther({2}));
+    QVERIFY(!m_dovecot
+                 .addMail(QStringLiteral("bea"),
+                          AppFixture::mail(QStringLiteral("Urgent"), QStringLiteral("Now")))
+                 .isEmpty());
+    f.dialogs.messages.clear();
+    f.start().CheckNow1Click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages.first().contains(QStringLiteral("From: Urgent\r\nSubject: Now\r\n")),
+             qPrintable(f.dialogs.messages.first()));
+    QStringList rows;
+    for (int i = 0; i < f.summary().RowCount(); ++i)
+        rows << f.summary().ListView1->topLevelItem(i)->text(0) +
+                    f.summary().ListView1->topLevelItem(i)->text(2);
+    QCOMPARE(rows, (QStringList{"1 Subject 1", "2 Subject 3", "3 Subject 4", "4 Now"}));
+
+    // Two more deleted: nothing is announced again, and their rows go.
+    QVERIFY(deleteByOther({1, 3}));
+    f.dialogs.messages.clear();
+    f.start().CheckNow1Click();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages.first().startsWith(QStringLiteral("No new mails for : bea...")),
+             qPrintable(f.dialogs.messages.first()));
+    QCOMPARE(f.summary().RowCount(), 2);
+    QCOMPARE(f.summary().ListView1->topLevelItem(0)->text(2), QStringLiteral(" Subject 3"));
+    QCOMPARE(f.summary().ListView1->topLevelItem(1)->text(0), QStringLiteral("2"));
+    QCOMPARE(m_dovecot.mailCount(QStringLiteral("bea")), 2);
 }
 
 QTEST_MAIN(TestAppDovecot)
