@@ -177,6 +177,8 @@ void TStart::createControls()
     Wait1->setObjectName(QStringLiteral("Wait1"));
     Wait1->setCaption(QStringLiteral("60"));
     Wait1->setInterval(1000);
+    // A login that waits for a server can always be given up.
+    Wait1->setPassThrough(Cancel);
 
     setTabOrder(userid, password);
     setTabOrder(password, Addressc);

@@ -210,9 +210,39 @@ void TWait::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(rect(), Qt::AlignCenter, QString::number(Remaining()));
 }
 
+void TWait::setPassThrough(QWidget* widget)
+{
+    m_passThrough.emplace_back(widget);
+}
+
+bool TWait::passesThrough(QObject* watched, QEvent* event) const
+{
+    if (m_passThrough.empty())
+        return false;
+    // Input reaches the window first and then the widget inside it that it
+    // is meant for: the key's focus widget, the widget under the mouse.
+    QWidget* target = nullptr;
+    if (watched->isWidgetType())
+        target = static_cast<QWidget*>(watched);
+    else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        target = QApplication::focusWidget();
+    else
+        target = QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (!target)
+        return false;
+    return std::any_of(m_passThrough.begin(), m_passThrough.end(), [target](const QPointer<QWidget>& widget) {
+        return widget && (widget == target || widget->isAncestorOf(target));
+    });
+}
+
 bool TWait::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_runs.empty() || !isUserTarget(watched) || inNewerModalLoop(*m_runs.back()))
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    const bool input = type == QEvent::ShortcutOverride || type == QEvent::KeyPress ||
+                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (input && passesThrough(watched, event))
         return QWidget::eventFilter(watched, event);
 
     switch (event->type()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -60,6 +61,10 @@ public:
     // Ends that run without OnTimeout; harmless when it has already ended.
     void StopRun(int runId);
 
+    // Input to widget (and to what it holds) is never discarded: a way out
+    // of a wait that the user must be able to take, such as a Cancel button.
+    void setPassThrough(QWidget* widget);
+
     bool IsRunning() const { return !m_runs.empty(); }
     // The innermost counting run's remaining ticks; 0 when none runs.
     int Remaining() const;
@@ -79,10 +84,13 @@ private:
     static void endFrame(RunFrame& frame);
     static bool inNewerModalLoop(const RunFrame& frame);
     void beep();
+    // Whether the input event for watched goes to a pass-through widget.
+    bool passesThrough(QObject* watched, QEvent* event) const;
 
     QString m_caption;
     int m_interval = 1000;
     int m_lastRunId = 0;
     std::vector<RunFrame*> m_runs; // innermost last; each lives on its Run's stack
     IBeeper* m_beeper = nullptr;
+    std::vector<QPointer<QWidget>> m_passThrough;
 };

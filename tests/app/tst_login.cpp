@@ -35,6 +35,8 @@ private slots:
     void triggerWord();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void cancelEndsAWaitingLogin_data();
+    void cancelEndsAWaitingLogin();
     void badAddressThenCorrected();
     void cancelContactsNoServer_data();
     void cancelContactsNoServer();
@@ -379,6 +381,54 @@ void TestLogin::enterPressesTheFocusedButton()
         QTRY_VERIFY(start.LoggedIn());
         QVERIFY(!f.app().Terminated());
     }
+}
+
+void TestLogin::cancelEndsAWaitingLogin_data()
+{
+    QTest::addColumn<bool>("byKey"); // Space on the focused button, or a click
+    QTest::addColumn<QString>("script");
+    QTest::newRow("click, no greeting") << false << "STALL";
+    QTest::newRow("Space, no greeting") << true << "STALL";
+    QTest::newRow("click, crawling reply")
+        << false << "S: +OK ready\nC: USER ann\nSLOW 100: +OK " + QString(200, QLatin1Char('a')) + "\n";
+}
+
+void TestLogin::cancelEndsAWaitingLogin()
+{
+    QFETCH(bool, byKey);
+    QFETCH(QString, script);
+    AppFixture f;
+    f.server.addScript(script);
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    // Ten seconds: far longer than Cancel may take to end the wait.
+    start.pop->setTimeOut(1000);
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), f.server.address());
+    start.Cancel->setFocus();
+    QString typedDuringWait;
+    QTimer poll;
+    poll.setInterval(AppFixture::TickMs);
+    connect(&poll, &QTimer::timeout, &start, [&] {
+        // The crawling server has begun its reply to USER.
+        const bool crawling = script == QLatin1String("STALL") || !f.server.received(0).isEmpty();
+        if (!start.Wait1->IsRunning() || !crawling)
+            return;
+        poll.stop();
+        // Everything else is still held back while the server thinks.
+        QTest::keyClick(start.userid, Qt::Key_X);
+        typedDuringWait = start.userid->text();
+        if (byKey)
+            QTest::keyClick(start.Cancel, Qt::Key_Space);
+        else
+            QTest::mouseClick(start.Cancel, Qt::LeftButton);
+    });
+    poll.start();
+    start.WMLoginRequest();
+    QVERIFY(f.app().Terminated());
+    QCOMPARE(typedDuringWait, QStringLiteral("ann"));
+    QVERIFY(!start.LoggedIn());
+    QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
 }
 
 void TestLogin::badAddressThenCorrected()
