@@ -56,6 +56,8 @@ public:
 
     // An access token for user, as a sign-in would give.
     QString issueAccessToken(const QString& user);
+    // The account an access token is good for; empty when it is not (any more).
+    QString userOf(const QString& accessToken) const { return m_accessTokens.value(accessToken); }
     // Every access token issued so far is refused from now on.
     void expireAccessTokens();
     // Every refresh token issued so far is refused from now on.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QUrl>
+#include <QUrlQuery>
+#include <functional>
+
+// A browser for the sign-in tests: it opens the authorization page, and
+// follows its redirect to the program's loopback address, where the program
+// reads the answer. A test may change the redirect on its way (a forged
+// state, a spent code), have the browser ask for its icon first, or close it
+// before it goes anywhere.
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    // Changes the query items of the redirect before it is followed.
+    std::function<void(QUrlQuery&)> alterRedirect;
+    bool closedAtOnce = false;
+    bool asksForIcon = false;
+    int opened = 0;
+
+    bool open(const QUrl& url)
+    {
+        ++opened;
+        if (closedAtOnce)
+            return true;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = m_network.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            QUrl target = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            if (!target.isValid() || target.isEmpty())
+                return;
+            QUrlQuery query(target);
+            if (alterRedirect)
+                alterRedirect(query);
+            target.setQuery(query);
+            if (asksForIcon)
+                follow(target.resolved(QUrl(QStringLiteral("/favicon.ico"))),
+                       [this, target] { follow(target, {}); });
+            else
+                follow(target, {});
+        });
+        return true;
+    }
+
+    QByteArray lastPage;
+
+private:
+    void follow(const QUrl& url, std::function<void()> then)
+    {
+        QNetworkReply* reply = m_network.get(QNetworkRequest(url));
+        connect(reply, &QNetworkReply::finished, this, [this, reply, then] {
+            reply->deleteLater();
+            lastPage = reply->readAll();
+            if (then)
+                then();
+        });
+    }
+
+    QNetworkAccessManager m_network;
+};
