@@ -192,6 +192,7 @@ QByteArray OAuthTestServer::newTokens(const QString& user)
     const QString access = issueAccessToken(user);
     const QString refresh = randomToken("refresh-");
     m_refreshTokens.insert(refresh, user);
+    m_lastRefreshToken = refresh;
     return QJsonDocument(QJsonObject{{QStringLiteral("access_token"), access},
                                      {QStringLiteral("refresh_token"), refresh},
                                      {QStringLiteral("token_type"), QStringLiteral("Bearer")},

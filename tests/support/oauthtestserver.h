@@ -69,6 +69,8 @@ public:
     int codeExchanges() const { return m_codeExchanges; }
     int refreshes() const { return m_refreshes; }
     int introspections() const { return m_introspections; }
+    // The refresh token that the last code exchange handed out.
+    QString lastRefreshToken() const { return m_lastRefreshToken; }
     // The last redirect the authorize page sent, with code or error and state.
     QUrl lastRedirect() const { return m_lastRedirect; }
 
@@ -107,4 +109,5 @@ private:
     int m_authorizeRequests = 0, m_tokenRequests = 0, m_codeExchanges = 0, m_refreshes = 0,
         m_introspections = 0;
     QUrl m_lastRedirect;
+    QString m_lastRefreshToken;
 };

@@ -1,0 +1,37 @@
+#include "settings/oauthtokenstore.h"
+
+#include "settings/passwordform.h"
+#include "settings/settingsstore.h"
+
+#include <QCoreApplication>
+
+TOAuthTokenStore::TOAuthTokenStore(TSettingsStore& store, TDataProtection& protection)
+    : m_store(store), m_protection(protection)
+{
+}
+
+bool TOAuthTokenStore::save(const QString& refreshToken, QString* error)
+{
+    const std::optional<QString> sealed = EncodePassword(m_protection, refreshToken, error);
+    return sealed && m_store.writeString(ValueName(), *sealed, error);
+}
+
+QString TOAuthTokenStore::load(QString* error) const
+{
+    const QString stored = m_store.readString(ValueName()).value_or(QString());
+    if (stored.isEmpty())
+        return {};
+    // Only the protected form: a refresh token was never kept in another.
+    if (!stored.startsWith(QLatin1String("S1:"))) {
+        if (error)
+            *error =
+                QCoreApplication::translate("TOAuthTokenStore", "the stored sign-in is in no known form");
+        return {};
+    }
+    return DecodePassword(m_protection, stored, error);
+}
+
+bool TOAuthTokenStore::clear(QString* error)
+{
+    return m_store.removeValue(ValueName(), error);
+}

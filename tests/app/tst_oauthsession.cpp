@@ -1,0 +1,279 @@
+// A mailbox watched with tokens only: one sign-in through the test browser at
+// our own authorization server, then POP3 logins to a real Dovecot that checks
+// each token at that server; the access token's expiry, a restart, and a
+// revoked refresh token that asks for the sign-in once.
+
+#include "app/oauthsession.h"
+#include "dovecotfixture.h"
+#include "fakebeeper.h"
+#include "oauthtestserver.h"
+#include "platform/dataprotection.h"
+#include "platform/keyring.h"
+#include "platform/oauthsignin.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/oauthproviders.h"
+#include "settings/oauthtokenstore.h"
+#include "settings/settingsstore.h"
+#include "testbrowser.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <memory>
+
+namespace {
+
+// One run of the program: its store, key, sign-in and session.
+struct ProgramRun
+{
+    ProgramRun(const QString& dir, TestBrowser& browser, const OAuthClient& client)
+        : store(dir + QStringLiteral("/PLK_Postlark.ini")), keyring(dir + QStringLiteral("/key")),
+          protection(keyring), tokens(store, protection), session(signIn, tokens),
+          readySpy(&session, &TOAuthSession::ready), failedSpy(&session, &TOAuthSession::failed)
+    {
+        store.open();
+        signIn.setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
+        session.setClient(client);
+    }
+
+    TSettingsStore store;
+    TKeyring keyring;
+    TDataProtection protection;
+    TOAuthTokenStore tokens;
+    TOAuthSignIn signIn;
+    TOAuthSession session;
+    QSignalSpy readySpy, failedSpy;
+};
+
+} // namespace
+
+class TestOAuthSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void watchesWithTokensOnly();
+    void refreshesBeforeTheTokenExpires();
+    void revokedSignInAsksOnce();
+    void providersAsData_data();
+    void providersAsData();
+
+private:
+    OAuthClient client() const;
+    // Ends after the run's one signal; true for ready().
+    static bool waitForToken(ProgramRun& run);
+    // STAT with the session's access token; the login's last reply in *reply.
+    bool statWithToken(const QString& token, QString* reply = nullptr);
+
+    OAuthTestServer m_authorization;
+    DovecotFixture m_dovecot;
+    FakeBeeper m_beeper;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestBrowser> m_browser;
+};
+
+void TestOAuthSession::initTestCase()
+{
+    QVERIFY(m_authorization.listen());
+    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("not the way in"));
+    m_dovecot.setOAuth2Introspection(m_authorization.introspectionUrl().toString());
+    POSTLARK_START_DOVECOT(m_dovecot);
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("tester"), "Subject: one\n\nHello.\n").isEmpty());
+}
+
+void TestOAuthSession::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_browser = std::make_unique<TestBrowser>();
+}
+
+void TestOAuthSession::cleanup()
+{
+    m_browser.reset();
+    m_dir.reset();
+}
+
+OAuthClient TestOAuthSession::client() const
+{
+    OAuthClient result;
+    result.authorizationUrl = m_authorization.authorizationUrl();
+    result.tokenUrl = m_authorization.tokenUrl();
+    result.scope = QStringLiteral("mail offline_access");
+    result.clientId = QStringLiteral("postlark-test-client");
+    return result;
+}
+
+bool TestOAuthSession::waitForToken(ProgramRun& run)
+{
+    const qsizetype before = run.readySpy.size() + run.failedSpy.size();
+    if (!QTest::qWaitFor([&] { return run.readySpy.size() + run.failedSpy.size() > before; }, 20000))
+        return false;
+    return run.readySpy.size() > 0 && run.failedSpy.isEmpty();
+}
+
+bool TestOAuthSession::statWithToken(const QString& token, QString* reply)
+{
+    TWait wait;
+    wait.setBeeper(&m_beeper);
+    wait.setInterval(100);
+    TPop3Client pop3;
+    pop3.setWait(&wait);
+    pop3.setTimeOut(100);
+    pop3.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+    pop3.setUserName(QStringLiteral("tester"));
+    pop3.setBearerToken(token);
+    const bool ok = pop3.Stat();
+    if (reply)
+        *reply = pop3.LastResponse();
+    pop3.Quit();
+    return ok;
+}
+
+void TestOAuthSession::watchesWithTokensOnly()
+{
+    QString refreshToken;
+    {
+        ProgramRun run(m_dir->path(), *m_browser, client());
+        // Nothing saved yet: the session asks for the sign-in and opens nothing.
+        run.session.obtainToken();
+        QCOMPARE(run.failedSpy.size(), 1);
+        QCOMPARE(run.failedSpy.first().at(0).toString(), QStringLiteral("Please sign in with the provider."));
+        QCOMPARE(run.failedSpy.first().at(1).toBool(), true);
+        QCOMPARE(m_browser->opened, 0);
+        run.failedSpy.clear();
+
+        run.session.signIn();
+        QVERIFY(waitForToken(run));
+        QVERIFY(run.session.saveProblem().isEmpty());
+        const QString first = run.readySpy.last().first().toString();
+        QVERIFY(statWithToken(first));
+
+        // The server refuses the expired token; the session refreshes it.
+        m_authorization.expireAccessTokens();
+        QString reply;
+        QVERIFY(!statWithToken(first, &reply));
+        QCOMPARE(reply, QStringLiteral("-ERR [AUTH] Authentication failed."));
+        run.session.tokenRefused();
+        run.session.obtainToken();
+        QVERIFY(waitForToken(run));
+        const QString second = run.readySpy.last().first().toString();
+        QVERIFY(second != first);
+        QVERIFY(statWithToken(second));
+        QCOMPARE(m_authorization.refreshes(), 1);
+        refreshToken = m_authorization.lastRefreshToken();
+    }
+    // Kept only in its protected form.
+    QFile file(m_dir->filePath(QStringLiteral("PLK_Postlark.ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(stored.contains("\"OAuthRefreshToken\"=\"S1:"));
+    QVERIFY(!refreshToken.isEmpty() && !stored.contains(refreshToken.toLatin1()));
+
+    // A restart: the saved sign-in gets a new access token without the browser.
+    ProgramRun restarted(m_dir->path(), *m_browser, client());
+    restarted.session.obtainToken();
+    QVERIFY(waitForToken(restarted));
+    QVERIFY(statWithToken(restarted.readySpy.last().first().toString()));
+    QCOMPARE(m_browser->opened, 1);
+}
+
+void TestOAuthSession::refreshesBeforeTheTokenExpires()
+{
+    ProgramRun run(m_dir->path(), *m_browser, client());
+    m_authorization.setAccessTokenLifetime(60);
+    run.session.setRefreshMargin(120);
+    run.session.signIn();
+    QVERIFY(waitForToken(run));
+    const int refreshes = m_authorization.refreshes();
+    // Good for a minute, but inside the margin: refreshed before it is used.
+    QVERIFY(!run.session.hasFreshToken());
+    run.session.obtainToken();
+    QVERIFY(waitForToken(run));
+    QCOMPARE(m_authorization.refreshes(), refreshes + 1);
+
+    // Outside the margin the token at hand is used as it is.
+    run.session.setRefreshMargin(10);
+    QVERIFY(run.session.hasFreshToken());
+    run.session.obtainToken();
+    QCOMPARE(run.readySpy.size(), 3);
+    QCOMPARE(m_authorization.refreshes(), refreshes + 1);
+    m_authorization.setAccessTokenLifetime(3600);
+}
+
+void TestOAuthSession::revokedSignInAsksOnce()
+{
+    ProgramRun run(m_dir->path(), *m_browser, client());
+    run.session.signIn();
+    QVERIFY(waitForToken(run));
+    m_authorization.expireAccessTokens();
+    m_authorization.revokeRefreshTokens();
+    run.session.tokenRefused();
+
+    run.session.obtainToken();
+    QVERIFY(!waitForToken(run));
+    QCOMPARE(run.failedSpy.size(), 1);
+    const QString text = run.failedSpy.first().at(0).toString();
+    QCOMPARE(text,
+             QStringLiteral("The provider no longer accepts the saved sign-in (invalid_grant). Please sign "
+                            "in again."));
+    QCOMPARE(run.failedSpy.first().at(1).toBool(), true);
+    QVERIFY(run.store.readString(TOAuthTokenStore::ValueName()).value_or(QString()).isEmpty());
+
+    // Every later check fails quietly with the same words; no browser opens.
+    for (int check = 0; check < 3; ++check)
+        run.session.obtainToken();
+    QCOMPARE(run.failedSpy.size(), 4);
+    for (const QList<QVariant>& failure : std::as_const(run.failedSpy).mid(1)) {
+        QCOMPARE(failure.at(0).toString(), text);
+        QCOMPARE(failure.at(1).toBool(), false);
+    }
+    QCOMPARE(m_browser->opened, 1);
+
+    // The user's new sign-in works again.
+    run.session.signIn();
+    QVERIFY(QTest::qWaitFor([&] { return run.readySpy.size() == 2; }, 20000));
+    QVERIFY(statWithToken(run.readySpy.last().first().toString()));
+    QCOMPARE(m_browser->opened, 2);
+}
+
+void TestOAuthSession::providersAsData_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("provider");
+    QTest::newRow("gmail") << "pop.gmail.com"
+                           << "Google";
+    QTest::newRow("gmail with scheme and port") << "pop3s://pop.gmail.com:995"
+                                                << "Google";
+    QTest::newRow("office 365") << "outlook.office365.com:995"
+                                << "Microsoft";
+    QTest::newRow("upper case") << "OUTLOOK.OFFICE365.COM"
+                                << "Microsoft";
+    QTest::newRow("unknown") << "mail.example.org"
+                             << "";
+    QTest::newRow("look-alike") << "pop.gmail.com.example.org"
+                                << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestOAuthSession::providersAsData()
+{
+    QFETCH(QString, address);
+    const OAuthProvider* found = OAuthProviderForHost(address);
+    QTEST(found ? found->name : QString(), "provider");
+    for (const OAuthProvider& provider : OAuthProviders()) {
+        QCOMPARE(provider.authorizationUrl.scheme(), QStringLiteral("https"));
+        QCOMPARE(provider.tokenUrl.scheme(), QStringLiteral("https"));
+        QVERIFY(!provider.scope.isEmpty());
+        QVERIFY(provider.mechanism == QLatin1String("XOAUTH2") ||
+                provider.mechanism == QLatin1String("OAUTHBEARER"));
+    }
+}
+
+QTEST_MAIN(TestOAuthSession)
+#include "tst_oauthsession.moc"
