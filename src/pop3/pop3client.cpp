@@ -6,6 +6,9 @@
 #include "pop3/serveraddress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -400,6 +403,8 @@ bool TPop3Client::Top()
     if (!RunTransaction(QStringLiteral("TOP"),
                         QString::number(m_msgNum) + QLatin1Char(' ') + QString::number(m_msgLines)))
         return false;
+    m_readingHeader = m_msgLines == 0;
+    const auto plain = qScopeGuard([this] { m_readingHeader = false; });
     return ReadMultiLineReply(nullptr, OnMessageBegin, OnMessageLine, OnMessageEnd);
 }
 
@@ -473,20 +478,52 @@ bool TPop3Client::ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEve
     return result;
 }
 
+TPop3Client::ReplyBounds TPop3Client::replyBounds() const
+{
+    if (!m_readingHeader)
+        return {m_maxReplyChars, m_maxReplyLines, 0};
+    // A time-out of no ticks waits as long as the wait's default count.
+    const int lineTicks = m_timeOut > 0 ? m_timeOut : TWait::StartCount(QString());
+    const qint64 ticks = qint64(lineTicks) * HeaderTimeOuts;
+    return {std::min(m_maxReplyChars, MaxHeaderChars), std::min(m_maxReplyLines, MaxHeaderLines),
+            int(std::min<qint64>(ticks, INT_MAX))};
+}
+
 bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
 {
+    const ReplyBounds bounds = replyBounds();
+    const qint64 tickMs = std::max(m_wait ? m_wait->Interval() : 1000, 1);
+    QElapsedTimer spent;
+    spent.start();
+    // Ticks left of the whole reply's time.
+    const auto ticksLeft = [&] { return bounds.totalTicks - spent.elapsed() / tickMs; };
     bool previousCut = false;
     qint64 chars = 0;
     int pieces = 0;
     for (;;) {
         m_lineCut = false;
+        int count = m_timeOut;
+        if (bounds.totalTicks > 0) {
+            if (ticksLeft() <= 0) {
+                // Abandoned in its middle: the connection goes with it.
+                Fail(QStringLiteral("-ERR Receive Timeout"));
+                m_socket->Close();
+                return false;
+            }
+            const int lineTicks = m_timeOut > 0 ? m_timeOut : TWait::StartCount(QString());
+            count = int(std::min<qint64>(lineTicks, ticksLeft()));
+        }
         // The lines that came before the server's close are read first: a
         // whole reply followed at once by the close is a whole reply.
-        m_socket->ReadLine(m_timeOut, m_lastResponse);
+        m_socket->ReadLine(count, m_lastResponse);
         if (!m_socket->LastLineComplete() && m_socket->State() != wsConnected)
             return Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
-        if (m_timedOut)
-            return Fail(QStringLiteral("-ERR Receive Timeout"));
+        if (m_timedOut) {
+            Fail(QStringLiteral("-ERR Receive Timeout"));
+            if (bounds.totalTicks > 0 && ticksLeft() <= 0)
+                m_socket->Close();
+            return false;
+        }
         if (!previousCut && m_lastResponse == QLatin1String(".")) {
             m_lastResponse.clear();
             return true;
@@ -497,7 +534,7 @@ bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
         // The rest of an abandoned reply would be read as the replies to
         // later commands, so the connection goes with it.
         chars += m_lastResponse.size() + (m_lineCut ? 0 : 2);
-        if (chars > m_maxReplyChars || ++pieces > m_maxReplyLines) {
+        if (chars > bounds.maxChars || ++pieces > bounds.maxLines) {
             Fail(QStringLiteral("-ERR Reply too long"));
             m_socket->Close();
             return false;

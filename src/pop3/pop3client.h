@@ -130,6 +130,16 @@ public:
     // octets); the rest of a longer one is read and dropped.
     static constexpr int MaxStatusLine = 512;
 
+    // A header block (TOP n 0) is small, so its reply has bounds of its own
+    // that a server trickling or flooding it cannot stretch: at most this
+    // many lines and characters, and all of it within HeaderTimeOuts times
+    // TimeOut ticks (each line still within TimeOut). Past them the reply
+    // fails with "-ERR Reply too long" or "-ERR Receive Timeout" and the
+    // connection goes.
+    static constexpr int MaxHeaderLines = 2000;
+    static constexpr qint64 MaxHeaderChars = 256 * 1024;
+    static constexpr int HeaderTimeOuts = 4;
+
 private:
     using Parser = void (TPop3Client::*)();
 
@@ -145,6 +155,14 @@ private:
     bool RunTransaction(const QString& command, const QString& argument);
     bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent, const TNotifyEvent& lineEvent,
                             const TNotifyEvent& endEvent);
+    // The bounds of one multi-line reply; totalTicks 0: none but each line's.
+    struct ReplyBounds
+    {
+        qint64 maxChars = 0;
+        int maxLines = 0;
+        int totalTicks = 0;
+    };
+    ReplyBounds replyBounds() const;
     bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
     void ParseListEntry();
     void ParseCapability();
@@ -156,6 +174,7 @@ private:
     bool m_lineCut = false;
     bool m_pieceContinues = false; // the data piece at hand continues a cut line
     bool m_armedWait = false;
+    bool m_readingHeader = false; // the reply being read is a header block
     qint64 m_maxReplyChars = DefaultMaxReplyChars;
     int m_maxReplyLines = DefaultMaxReplyLines;
     QString m_host, m_userName, m_passWord, m_caFile, m_bearerToken;

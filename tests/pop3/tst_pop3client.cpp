@@ -110,6 +110,8 @@ private slots:
     void zeroTimeOutWaitsFifteenTicks();
     void overlongReplyIsAbandoned_data();
     void overlongReplyIsAbandoned();
+    void headerBlockHasBoundsOfItsOwn_data();
+    void headerBlockHasBoundsOfItsOwn();
     void failsBeforeAnyConnection_data();
     void failsBeforeAnyConnection();
     void refusedConnectEndsWaitAtOnce();
@@ -608,6 +610,41 @@ void TestPop3Client::overlongReplyIsAbandoned()
     // The rest of the reply cannot be told from later replies: the line goes.
     QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
     QTRY_COMPARE(m_server->openConnections(), 0);
+}
+
+void TestPop3Client::headerBlockHasBoundsOfItsOwn_data()
+{
+    QTest::addColumn<QString>("reply"); // script steps after "+OK"
+    QTest::addColumn<int>("lines");     // data lines it holds
+    QTest::addColumn<QString>("error");
+    // Each line within the time-out, the whole far beyond four of them.
+    QString crawl;
+    for (int i = 0; i < 40; ++i)
+        crawl += QStringLiteral("SLOW 4: X-Crawl: %1\n").arg(i, 4, 10, QLatin1Char('0'));
+    QTest::newRow("crawling") << crawl + "S: .\n" << 40 << "-ERR Receive Timeout";
+    // Every line in time and far below the general bounds.
+    QTest::newRow("too many lines")
+        << QStringLiteral("REPEAT %1: Received: by x\nS: .\n").arg(TPop3Client::MaxHeaderLines + 1)
+        << TPop3Client::MaxHeaderLines + 1 << "-ERR Reply too long";
+    QTest::newRow("too many characters")
+        << QStringLiteral("REPEAT 1200: X-Long: %1\nS: .\n").arg(QString(240, QLatin1Char('x'))) << 1200
+        << "-ERR Reply too long";
+}
+
+void TestPop3Client::headerBlockHasBoundsOfItsOwn()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, lines);
+    QFETCH(QString, error);
+    useScript(withLogin("C: TOP 1 0\nS: +OK\n") + reply);
+    m_client->setTimeOut(25);
+    m_client->setMsgNum(1);
+    QVERIFY(!m_client->Top());
+    QCOMPARE(m_client->ErrorMessage(), error);
+    QVERIFY2(m_events.size() - 2 < lines, qPrintable(QString::number(m_events.size() - 2)));
+    QVERIFY(m_events.size() - 2 <= TPop3Client::MaxHeaderLines);
+    // What is left of the reply cannot be told from later replies.
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
 }
 
 void TestPop3Client::failsBeforeAnyConnection_data()
