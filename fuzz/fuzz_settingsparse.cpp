@@ -10,12 +10,24 @@
 
 namespace {
 
+// The values understood, in order, and as many kept lines; a write may move
+// kept lines of another section behind the program's own.
 bool sameValues(const QList<TSettingsStore::Value>& a, const QList<TSettingsStore::Value>& b)
 {
-    if (a.size() != b.size())
+    const auto understood = [](const QList<TSettingsStore::Value>& all) {
+        QList<TSettingsStore::Value> out;
+        for (const TSettingsStore::Value& v : all) {
+            if (v.kept == TSettingsStore::Value::Kept::No)
+                out.append(v);
+        }
+        return out;
+    };
+    const QList<TSettingsStore::Value> x = understood(a);
+    const QList<TSettingsStore::Value> y = understood(b);
+    if (x.size() != y.size() || a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].data != b[i].data || a[i].isString != b[i].isString)
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (x[i].name != y[i].name || x[i].data != y[i].data || x[i].isString != y[i].isString)
             return false;
     }
     return true;
@@ -34,11 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // One value per name, compared without regard to letter case.
     for (qsizetype i = 0; i < read.values.size(); ++i) {
-        for (qsizetype j = i + 1; j < read.values.size(); ++j)
-            FUZZ_CHECK(read.values[i].name.compare(read.values[j].name, Qt::CaseInsensitive) != 0);
+        for (qsizetype j = i + 1; j < read.values.size(); ++j) {
+            if (read.values[i].kept == TSettingsStore::Value::Kept::No &&
+                read.values[j].kept == TSettingsStore::Value::Kept::No)
+                FUZZ_CHECK(read.values[i].name.compare(read.values[j].name, Qt::CaseInsensitive) != 0);
+        }
     }
     // What the store writes back reads as the same values: a save never
-    // changes or loses a value it loaded.
+    // changes or loses a value or a kept line it loaded.
     const QByteArray written = TSettingsStore::serialize(read.values);
     const TSettingsStore::ParseResult again = TSettingsStore::parse(written);
     FUZZ_CHECK(again.ok && !again.droppedTail);

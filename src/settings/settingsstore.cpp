@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -188,13 +190,48 @@ LineResult parseLine(const QString& line)
     return r;
 }
 
-qsizetype findName(const QList<TSettingsStore::Value>& values, const QString& name)
+// Names compare without regard to case: one key for all spellings.
+QString nameKey(const QString& name)
 {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (values[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    return name.toCaseFolded();
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Writes bytes whole to fd; false with errno set when it cannot.
+bool writeWhole(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
-    return -1;
+    return true;
+}
+
+// A new file of mode 0600 at a free name; false with *reason when it cannot be made.
+bool writeNewPrivateFile(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *reason = systemError(errno);
+        return false;
+    }
+    const bool written = writeWhole(fd, bytes) && ::fsync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(QFile::encodeName(path).constData());
+        *reason = systemError(code);
+    }
+    return written;
 }
 
 // The rename of a replaced file is only durable once its folder is synced.
@@ -223,7 +260,11 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
 
+    using Kept = Value::Kept;
+    Kept outside = Kept::BeforeSection; // where a line outside the section goes
+    bool inSection = false;
     bool sawSection = false;
+    QHash<QString, qsizetype> index;
     int lineNumber = 0;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -245,60 +286,99 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
         else
             parsed = parseLine(line);
 
-        if (parsed.kind == LineResult::Entry && !sawSection) {
-            parsed.kind = LineResult::Error;
-            parsed.error = QCoreApplication::translate("TSettingsStore", "a value before the section [%1]")
-                               .arg(kKeyPath);
-        }
-        if (parsed.kind == LineResult::Error) {
-            if (!finished && sawSection) {
-                // A hand-truncated file of ours: keep what came before the cut.
-                result.droppedTail = true;
-                break;
-            }
-            result.ok = false;
-            result.errorLine = lineNumber;
-            result.error = parsed.error;
-            result.values.clear();
-            return result;
-        }
+        if (parsed.kind == LineResult::Skip)
+            continue;
         if (parsed.kind == LineResult::Section) {
-            sawSection = true;
-        } else if (parsed.kind == LineResult::Entry) {
+            inSection = sawSection = true;
+            continue;
+        }
+        if (parsed.kind == LineResult::Error && !finished && inSection) {
+            // A hand-truncated file of ours: keep what came before the cut.
+            result.droppedTail = true;
+            break;
+        }
+        // Another section starts with its heading; its lines are not ours.
+        if (parsed.kind == LineResult::Error && line.trimmed().startsWith(u'[') &&
+            line.trimmed().endsWith(u']')) {
+            inSection = false;
+            outside = Kept::OtherSection;
+        }
+        if (parsed.kind == LineResult::Entry && inSection) {
             // The same name twice (only by hand): the later line wins.
-            const qsizetype at = findName(result.values, parsed.value.name);
-            if (at < 0) {
+            const QString key = nameKey(parsed.value.name);
+            const auto at = index.constFind(key);
+            if (at == index.constEnd()) {
+                index.insert(key, result.values.size());
                 result.values.append(parsed.value);
             } else {
-                result.values[at].data = parsed.value.data;
-                result.values[at].isString = parsed.value.isString;
+                result.values[*at].data = parsed.value.data;
+                result.values[*at].isString = parsed.value.isString;
             }
+            continue;
         }
+
+        if (parsed.kind == LineResult::Entry)
+            parsed.error = QCoreApplication::translate("TSettingsStore", "a value outside the section [%1]")
+                               .arg(kKeyPath);
+        if (result.keptLines.isEmpty()) {
+            result.errorLine = lineNumber;
+            result.error = parsed.error;
+        }
+        result.keptLines.append(lineNumber);
+        Value kept;
+        kept.isString = false;
+        kept.kept = inSection ? Kept::InSection : outside;
+        kept.line = raw.toByteArray();
+        result.values.append(kept);
     }
-    result.ok = true;
+    // Lines but no section: not a settings file of ours at all.
+    result.ok = sawSection || result.keptLines.isEmpty();
+    if (!result.ok)
+        result.values.clear();
     return result;
 }
 
 QByteArray TSettingsStore::serialize(const QList<Value>& values)
 {
-    QString out = QStringLiteral("; Postlark settings\n[%1]\n").arg(kKeyPath);
+    using Kept = Value::Kept;
+    // A kept line ending in CR gets one more, since the reader takes one off.
+    const auto keptLine = [](QByteArray& out, const Value& v) {
+        out.append(v.line);
+        out.append(v.line.endsWith('\r') ? "\r\n" : "\n");
+    };
+    QByteArray out("; Postlark settings\n");
     for (const Value& v : values) {
-        appendQuoted(out, v.name);
-        out.append(u'=');
-        if (v.isString)
-            appendQuoted(out, v.data);
-        else
-            out.append(v.data);
-        out.append(u'\n');
+        if (v.kept == Kept::BeforeSection)
+            keptLine(out, v);
     }
-    return out.toUtf8();
+    out.append(QStringLiteral("[%1]\n").arg(kKeyPath).toUtf8());
+    for (const Value& v : values) {
+        if (v.kept == Kept::InSection) {
+            keptLine(out, v);
+        } else if (v.kept == Kept::No) {
+            QString text;
+            appendQuoted(text, v.name);
+            text.append(u'=');
+            if (v.isString)
+                appendQuoted(text, v.data);
+            else
+                text.append(v.data);
+            text.append(u'\n');
+            out.append(text.toUtf8());
+        }
+    }
+    for (const Value& v : values) {
+        if (v.kept == Kept::OtherSection)
+            keptLine(out, v);
+    }
+    return out;
 }
 
 TSettingsStore::TSettingsStore(const QString& filePath) : m_filePath(filePath) {}
 
 bool TSettingsStore::open()
 {
-    m_values.clear();
+    setValues({});
     m_notes.clear();
     m_writable = false;
     m_valuesLoaded = false;
@@ -310,14 +390,24 @@ bool TSettingsStore::open()
         return false;
     }
     QString error;
-    if (!CreatePrivateFolders(QFileInfo(m_filePath).absolutePath(), &error)) {
+    // In the usual place, the folders postlark and Software stand for the
+    // root key and the key Software: both are ours alone.
+    const QFileInfo folder(QFileInfo(m_filePath).absolutePath());
+    const QString root = folder.absolutePath();
+    const bool usualPlace = folder.fileName() == QLatin1String("Software") &&
+                            QFileInfo(root).fileName() == QLatin1String("postlark");
+    if (!CreatePrivateFolders(folder.absoluteFilePath(), &error, usualPlace ? root : QString())) {
         m_notes.append(QCoreApplication::translate("TSettingsStore",
                                                    "Postlark could not create its settings file %1: %2.")
                            .arg(QDir::toNativeSeparators(m_filePath), error));
         return false;
     }
 
-    m_existedBefore = QFileInfo::exists(m_filePath);
+    // A link counts as there, even one that leads nowhere.
+    struct stat st
+    {
+    };
+    m_existedBefore = ::lstat(QFile::encodeName(m_filePath).constData(), &st) == 0;
     if (m_existedBefore) {
         readExisting();
         if (m_valuesLoaded || !m_writable)
@@ -335,26 +425,72 @@ bool TSettingsStore::open()
 }
 
 // Reads the existing file. Leaves m_writable false when the file must not be
-// replaced (it could not be read); a file that was read but not understood is
-// renamed aside so that a fresh one can start without losing it.
+// replaced (it could not be read, or it is not the user's own); a file that
+// was read but has no section is renamed aside so that a fresh one can start
+// without losing it.
 void TSettingsStore::readExisting()
 {
     const QString shown = QDir::toNativeSeparators(m_filePath);
-    const QFileInfo info(m_filePath);
-    if (info.isDir()) {
+    // Not following a link, and not waiting on a pipe planted at the path.
+    const int fd =
+        ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_notes.append(errno == ELOOP
+                           ? QCoreApplication::translate(
+                                 "TSettingsStore",
+                                 "Postlark did not read its settings: %1 is a symbolic link, and "
+                                 "Postlark neither reads nor writes its settings through a link. "
+                                 "Settings cannot be saved until it is removed.")
+                                 .arg(shown)
+                           : QCoreApplication::translate("TSettingsStore",
+                                                         "Postlark could not read its settings file %1: %2.")
+                                 .arg(shown, systemError(errno)));
+        return;
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        m_notes.append(
+            QCoreApplication::translate("TSettingsStore", "Postlark could not read its settings file %1: %2.")
+                .arg(shown, systemError(errno)));
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
         m_notes.append(
             QCoreApplication::translate("TSettingsStore",
                                         "Postlark could not read its settings: %1 is a folder, not a file.")
                 .arg(shown));
         return;
     }
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_notes.append(
-            QCoreApplication::translate("TSettingsStore", "Postlark could not read its settings file %1: %2.")
-                .arg(shown, file.errorString()));
+    if (!S_ISREG(st.st_mode)) {
+        m_notes.append(QCoreApplication::translate(
+                           "TSettingsStore", "Postlark did not read its settings: %1 is not a plain file.")
+                           .arg(shown));
         return;
     }
+    // Another user's file, or one others may change, could plant any address
+    // to which the saved password would go.
+    if (st.st_uid != ::geteuid()) {
+        m_notes.append(
+            QCoreApplication::translate("TSettingsStore",
+                                        "Postlark did not read its settings: %1 belongs to another user. "
+                                        "Settings cannot be saved until it is removed.")
+                .arg(shown));
+        return;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        m_notes.append(
+            QCoreApplication::translate("TSettingsStore",
+                                        "Postlark did not read its settings: other users may change %1. "
+                                        "Settings cannot be saved until it is removed or made yours alone "
+                                        "(chmod 600).")
+                .arg(shown));
+        return;
+    }
+
     ParseResult parsed;
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
@@ -363,7 +499,6 @@ void TSettingsStore::readExisting()
                 .arg(shown, file.errorString()));
         return;
     }
-    file.close();
     if (bytes.size() > kMaxFileSize) {
         parsed.error = QCoreApplication::translate("TSettingsStore", "the file is larger than %1 bytes")
                            .arg(kMaxFileSize);
@@ -376,17 +511,36 @@ void TSettingsStore::readExisting()
     }
 
     if (parsed.ok) {
-        m_values = parsed.values;
+        setValues(parsed.values);
         m_valuesLoaded = true;
         m_writable = true;
         // It holds the account: the owner's alone, also when made by hand.
-        if (info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                   QFileDevice::WriteUser))
-            QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (st.st_mode & (S_IRWXG | S_IRWXO))
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+        file.close();
+        if (!parsed.keptLines.isEmpty()) {
+            QStringList lines;
+            for (const int n : parsed.keptLines.first(std::min<qsizetype>(parsed.keptLines.size(), 10)))
+                lines.append(QString::number(n));
+            if (parsed.keptLines.size() > 10)
+                lines.append(QStringLiteral("..."));
+            const bool one = parsed.keptLines.size() == 1;
+            m_notes.append((one ? QCoreApplication::translate(
+                                      "TSettingsStore",
+                                      "Postlark skipped line %2 of its settings file %1, which it does not "
+                                      "understand (%3). The line stays in the file as it is.")
+                                : QCoreApplication::translate(
+                                      "TSettingsStore",
+                                      "Postlark skipped lines %2 of its settings file %1, which it does not "
+                                      "understand (line %4: %3). The lines stay in the file as they are."))
+                               .arg(shown, lines.join(QStringLiteral(", ")), parsed.error)
+                               .arg(parsed.errorLine));
+        }
         // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {
             const QString aside = asideName();
-            m_notes.append(QFile::copy(m_filePath, aside)
+            QString reason;
+            m_notes.append(writeNewPrivateFile(aside, bytes, &reason)
                                ? QCoreApplication::translate(
                                      "TSettingsStore",
                                      "The last line of the settings file %1 was incomplete and was left "
@@ -400,6 +554,7 @@ void TSettingsStore::readExisting()
         }
         return;
     }
+    file.close();
 
     const QString aside = asideName();
     if (!QFile::rename(m_filePath, aside)) {
@@ -410,7 +565,9 @@ void TSettingsStore::readExisting()
                            .arg(shown, parsed.error));
         return;
     }
-    syncFolder(info.absolutePath());
+    // The copy kept aside may hold the account: the owner's alone.
+    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    syncFolder(QFileInfo(m_filePath).absolutePath());
     m_notes.append(QCoreApplication::translate(
                        "TSettingsStore",
                        "Postlark could not read its settings file %1 (%2). The file was kept as %3, "
@@ -429,9 +586,19 @@ QString TSettingsStore::asideName() const
     return aside;
 }
 
+void TSettingsStore::setValues(const QList<Value>& values)
+{
+    m_values = values;
+    m_index.clear();
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        if (m_values[i].kept == Value::Kept::No)
+            m_index.insert(nameKey(m_values[i].name), i);
+    }
+}
+
 qsizetype TSettingsStore::indexOf(const QString& name) const
 {
-    return findName(m_values, name);
+    return m_index.value(nameKey(name), -1);
 }
 
 std::optional<QString> TSettingsStore::readString(const QString& name) const
@@ -451,7 +618,10 @@ bool TSettingsStore::writeString(const QString& name, const QString& text, QStri
     QList<Value> next = m_values;
     const qsizetype at = indexOf(name);
     if (at < 0) {
-        next.append({name, text, true});
+        Value added;
+        added.name = name;
+        added.data = text;
+        next.append(added);
     } else {
         next[at].data = text;
         next[at].isString = true;
@@ -469,6 +639,9 @@ bool TSettingsStore::removeValue(const QString& name, QString* error)
     return commit(next, error);
 }
 
+// The whole file is written under a temporary name of mode 0600 and renamed
+// into place: a reader sees the old file or the new one, and a link at the
+// path is replaced, never followed.
 bool TSettingsStore::commit(const QList<Value>& values, QString* error)
 {
     QString reason;
@@ -476,19 +649,27 @@ bool TSettingsStore::commit(const QList<Value>& values, QString* error)
         reason = QCoreApplication::translate("TSettingsStore", "the settings file %1 is not available")
                      .arg(QDir::toNativeSeparators(m_filePath));
     } else {
-        QSaveFile file(m_filePath);
-        // Owner only from before the first byte is written.
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            reason = file.errorString();
+        const QByteArray target = QFile::encodeName(m_filePath);
+        QByteArray temporary = target + ".XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            reason = systemError(errno);
         } else {
-            const QByteArray bytes = serialize(values);
-            if (file.write(bytes) != bytes.size() || !file.commit())
-                reason = file.errorString();
+            bool written = writeWhole(fd, serialize(values)) && ::fsync(fd) == 0;
+            int code = errno;
+            ::close(fd);
+            if (written && ::rename(temporary.constData(), target.constData()) != 0) {
+                written = false;
+                code = errno;
+            }
+            if (!written) {
+                ::unlink(temporary.constData());
+                reason = systemError(code);
+            }
         }
         if (reason.isEmpty()) {
             syncFolder(QFileInfo(m_filePath).absolutePath());
-            m_values = values;
+            setValues(values);
             return true;
         }
     }

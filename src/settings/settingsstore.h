@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,28 +22,51 @@
 // Names and string values are quoted; inside quotes \\ \" \n \r \t and \xHH
 // are escapes. A value whose text after '=' is not a quoted string (a hand
 // written `a,b` or `dword:5`) is a value of another type: it is kept and
-// written back as it stands, but it does not read as a string.
+// written back as it stands, but it does not read as a string. A line the
+// reader does not understand (and every line outside the section) is skipped
+// and kept: it is written back byte for byte. Only a file without the section
+// is not read at all.
 //
 // Names are compared without regard to letter case; a write to an existing
 // value keeps the stored spelling of its name. Every write replaces the file
-// atomically (temporary file, flush to disk, rename) with mode 0600.
+// atomically (temporary file of mode 0600, flush to disk, rename), so it
+// replaces a link at the path rather than writing through it; but open()
+// refuses a link there, a file of another user and one that others can change.
 class TSettingsStore
 {
 public:
     struct Value
     {
+        // A line not understood, kept as it stands, and where it stood.
+        enum class Kept
+        {
+            No,            // a value
+            InSection,     // a line of the section that does not parse
+            BeforeSection, // a line before the section
+            OtherSection   // a line of another section, or its heading
+        };
+
+        Value() = default;
+        Value(const QString& valueName, const QString& valueData, bool valueIsString = true)
+            : name(valueName), data(valueData), isString(valueIsString)
+        {
+        }
+
         QString name;
         QString data; // the text, or the raw line part of another type
         bool isString = true;
+        Kept kept = Kept::No;
+        QByteArray line; // the kept line's bytes, without its line break
     };
 
     struct ParseResult
     {
-        bool ok = false;
-        int errorLine = 0;        // 1-based line of the first error when !ok
+        bool ok = false;          // false: the file has no section, nothing is read
+        int errorLine = 0;        // 1-based line of the first line not understood
         QString error;            // what is wrong there
         bool droppedTail = false; // an unfinished last line was left out
-        QList<Value> values;      // in file order, one per name
+        QList<int> keptLines;     // 1-based lines not understood, kept in values
+        QList<Value> values;      // in file order, one per name, kept lines among them
     };
 
     // The file's bytes as values. Pure and total: any bytes give a result.
@@ -54,9 +78,11 @@ public:
     explicit TSettingsStore(const QString& filePath);
 
     // Opens the store, creating the file (and missing folders, mode 0700)
-    // when absent. A file that cannot be parsed is renamed aside and a fresh
-    // one started. False when the store cannot be used for writing; notes()
-    // then says why in words for the user.
+    // when absent; the two folders above the file are made the owner's alone.
+    // A file without the section is renamed aside (mode 0600) and a fresh one
+    // started. A link at the path, a file of another user or one that others
+    // may write is neither read nor written. False when the store cannot be
+    // used for writing; notes() then says why in words for the user.
     bool open();
 
     QString filePath() const { return m_filePath; }
@@ -79,11 +105,13 @@ public:
 private:
     qsizetype indexOf(const QString& name) const;
     bool commit(const QList<Value>& values, QString* error);
+    void setValues(const QList<Value>& values);
     void readExisting();
     QString asideName() const;
 
     QString m_filePath;
     QList<Value> m_values;
+    QHash<QString, qsizetype> m_index; // case-folded name -> place in m_values
     bool m_existedBefore = false;
     bool m_writable = false;
     bool m_valuesLoaded = false;

@@ -50,13 +50,18 @@ void TestFuzzFindings::settingsValueOfAnotherTypeSurvivesASave()
 
 void TestFuzzFindings::settingsLoneQuoteIsRefusedAtOnce()
 {
-    // It is a broken string from the start, as "AskMe"=" is: the file is
-    // refused (and set aside whole) when read, never rewritten broken.
-    const TSettingsStore::ParseResult read = TSettingsStore::parse(
-        "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n");
-    QVERIFY(!read.ok);
+    // It is a broken string from the start, as "AskMe"=" is: the line is
+    // not read as a value, and it is written back as it was, never as a
+    // value of another type that a later start would read differently.
+    const QByteArray file = "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n";
+    const TSettingsStore::ParseResult read = TSettingsStore::parse(file);
+    QVERIFY(read.ok);
     QCOMPARE(read.errorLine, 2);
     QCOMPARE(read.error, QStringLiteral("a broken quoted value"));
+    QCOMPARE(read.values.size(), 2);
+    QCOMPARE(read.values[0].kept, TSettingsStore::Value::Kept::InSection);
+    QCOMPARE(read.values[1].data, QStringLiteral("1"));
+    QVERIFY(TSettingsStore::serialize(read.values).endsWith("\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzFindings)

@@ -5,16 +5,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// name=data for strings, name:data for other types; in file order.
+// name=data for strings, name:data for other types, #line for a line kept
+// unread; in file order.
 QStringList describe(const QList<TSettingsStore::Value>& values)
 {
     QStringList out;
-    for (const auto& v : values)
-        out.append(v.name + (v.isString ? u'=' : u':') + v.data);
+    for (const auto& v : values) {
+        if (v.kept != TSettingsStore::Value::Kept::No)
+            out.append(u'#' + QString::fromUtf8(v.line));
+        else
+            out.append(v.name + (v.isString ? u'=' : u':') + v.data);
+    }
     return out;
 }
 
@@ -36,6 +45,10 @@ private slots:
     void openTightensLooseMode();
     void garbageIsSetAsideAndFreshFileStarted();
     void truncatedFileLoadsWhatItCan();
+    void lineNotUnderstoodIsKeptAndToldOnce();
+    void setAsideFileAndFoldersArePrivate();
+    void filesNotTrusted_data();
+    void filesNotTrusted();
     void unusableLocations_data();
     void unusableLocations();
     void defaultPathFollowsXdgConfig();
@@ -56,7 +69,7 @@ void TestSettingsStore::parse_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("errorLine");
+    QTest::addColumn<int>("errorLine"); // the first line not understood, 0 for none
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<bool>("droppedTail");
 
@@ -78,20 +91,35 @@ void TestSettingsStore::parse_data()
                                  << QStringList{"IPAddress0:a,b", "Interval:dword:00000005", "E:"} << false;
     QTest::newRow("same name twice, later wins") << kHeader + "\"PopUp\"=\"True\"\n\"popup\"=\"False\"\n"
                                                  << true << 0 << QStringList{"PopUp=False"} << false;
-    QTest::newRow("value before section")
-        << QByteArray("\"a\"=\"b\"\n" + kHeader) << false << 1 << QStringList() << false;
+    // A line not understood is skipped and kept; the values around it load.
+    QTest::newRow("value before section") << QByteArray("\"a\"=\"b\"\n" + kHeader + "\"c\"=\"d\"\n") << true
+                                          << 1 << QStringList{"#\"a\"=\"b\"", "c=d"} << false;
     QTest::newRow("foreign section") << kHeader + "[General]\n\"a\"=\"b\"\n"
-                                     << false << 2 << QStringList() << false;
-    QTest::newRow("unquoted name") << kHeader + "a=\"b\"\n" << false << 2 << QStringList() << false;
-    QTest::newRow("no equals") << kHeader + "\"a\" \"b\"\n" << false << 2 << QStringList() << false;
-    QTest::newRow("bad escape") << kHeader + "\"a\"=\"\\q\"\n" << false << 2 << QStringList() << false;
-    QTest::newRow("short hex escape") << kHeader + "\"a\"=\"\\x4\"\n" << false << 2 << QStringList() << false;
-    QTest::newRow("text after value") << kHeader + "\"a\"=\"b\" c\n" << false << 2 << QStringList() << false;
-    QTest::newRow("unterminated quote, finished line") << kHeader + "\"a\"=\"b\n\"c\"=\"d\"\n"
-                                                       << false << 2 << QStringList() << false;
-    QTest::newRow("not UTF-8") << kHeader + "\"a\"=\"\xFF\xFE\"\n" << false << 2 << QStringList() << false;
+                                     << true << 2 << QStringList{"#[General]", "#\"a\"=\"b\""} << false;
+    QTest::newRow("back in the section after a foreign one")
+        << kHeader + "[General]\n\"a\"=\"b\"\n" + kHeader + "\"c\"=\"d\"\n"
+        << true << 2 << QStringList{"#[General]", "#\"a\"=\"b\"", "c=d"} << false;
+    QTest::newRow("unquoted name") << kHeader + "a=\"b\"\n\"c\"=\"d\"\n"
+                                   << true << 2 << QStringList{"#a=\"b\"", "c=d"} << false;
+    QTest::newRow("no equals") << kHeader + "\"a\" \"b\"\n"
+                               << true << 2 << QStringList{"#\"a\" \"b\""} << false;
+    QTest::newRow("bad escape") << kHeader + "\"a\"=\"\\q\"\n"
+                                << true << 2 << QStringList{"#\"a\"=\"\\q\""} << false;
+    QTest::newRow("short hex escape") << kHeader + "\"a\"=\"\\x4\"\n"
+                                      << true << 2 << QStringList{"#\"a\"=\"\\x4\""} << false;
+    QTest::newRow("text after value") << kHeader + "\"a\"=\"b\" c\n"
+                                      << true << 2 << QStringList{"#\"a\"=\"b\" c"} << false;
+    QTest::newRow("unterminated quote, finished line")
+        << kHeader + "\"a\"=\"b\n\"c\"=\"d\"\n"
+        << true << 2 << QStringList{"#\"a\"=\"b", "c=d"} << false;
+    QTest::newRow("not UTF-8") << kHeader + "\"a\"=\"\xFF\xFE\"\n\"c\"=\"d\"\n"
+                               << true << 2 << QStringList{QStringLiteral("#\"a\"=\"\uFFFD\uFFFD\""), "c=d"}
+                               << false;
+    // Without the section nothing in the file is ours.
     QTest::newRow("binary garbage") << QByteArray("\x00\x01\x02\x89PNG\r\n", 9) << false << 1 << QStringList()
                                     << false;
+    QTest::newRow("values but no section")
+        << QByteArray("\"a\"=\"b\"\n") << false << 1 << QStringList() << false;
     QTest::newRow("cut inside a value")
         << kHeader + "\"LastIP\"=\"h\"\n\"Interval\"=\"1" << true << 0 << QStringList{"LastIP=h"} << true;
     QTest::newRow("cut inside a UTF-8 character")
@@ -112,12 +140,19 @@ void TestSettingsStore::parse()
 
     const TSettingsStore::ParseResult r = TSettingsStore::parse(bytes);
     QCOMPARE(r.ok, ok);
-    if (!ok) {
-        QCOMPARE(r.errorLine, errorLine);
-        QVERIFY(!r.error.isEmpty());
-    }
+    QCOMPARE(r.errorLine, errorLine);
+    QCOMPARE(r.error.isEmpty(), errorLine == 0);
     QCOMPARE(describe(r.values), values);
     QCOMPARE(r.droppedTail, droppedTail);
+    if (!ok)
+        return;
+    // What is written back reads the same: kept lines stay where they belong.
+    const TSettingsStore::ParseResult again = TSettingsStore::parse(TSettingsStore::serialize(r.values));
+    QVERIFY(again.ok);
+    QCOMPARE(again.keptLines.size(), r.keptLines.size());
+    QCOMPARE(describe(again.values).filter(QRegularExpression("^[^#]")),
+             describe(r.values).filter(QRegularExpression("^[^#]")));
+    QCOMPARE(TSettingsStore::serialize(again.values), TSettingsStore::serialize(r.values));
 }
 
 void TestSettingsStore::serializeRoundTrip_data()
@@ -265,6 +300,139 @@ void TestSettingsStore::truncatedFileLoadsWhatItCan()
     const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"PLK_Postlark.ini.corrupt-*"});
     QCOMPARE(aside.size(), 1);
     QVERIFY(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()).endsWith("\"us"));
+}
+
+void TestSettingsStore::lineNotUnderstoodIsKeptAndToldOnce()
+{
+    const QString path = m_env->settingsFile();
+    const QByteArray odd = "\"Beep\"=\"Tr\\ue\"";
+    const QByteArray foreign = "[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"\n";
+    QVERIFY(
+        writeAll(path, kHeader + "\"LastIP\"=\"h\"\n" + odd + "\n\"MailAccountName\"=\"ann\"\n" + foreign));
+    {
+        TSettingsStore store(path);
+        QVERIFY(store.open());
+        QVERIFY(store.valuesLoaded());
+        QCOMPARE(store.readString("LastIP"), std::optional<QString>("h"));
+        QCOMPARE(store.readString("MailAccountName"), std::optional<QString>("ann"));
+        QCOMPARE(store.readString("Beep"), std::optional<QString>(QString()));
+        QCOMPARE(store.notes().size(), 1);
+        QVERIFY2(store.notes().first().contains("lines 3, 5, 6"), qPrintable(store.notes().first()));
+        QVERIFY(store.writeString("Beep", "False"));
+    }
+    // Written back as they were, in their places, and nothing was set aside.
+    const QByteArray saved = readAll(path);
+    QVERIFY2(saved.contains("\n" + odd + "\n"), saved.constData());
+    QVERIFY2(saved.endsWith(foreign), saved.constData());
+    QVERIFY(saved.contains("\"Beep\"=\"False\"\n"));
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"PLK_Postlark.ini"});
+    TSettingsStore again(path);
+    QVERIFY(again.open());
+    QCOMPARE(again.readString("Beep"), std::optional<QString>("False"));
+    QCOMPARE(again.readString("x"), std::optional<QString>(QString()));
+}
+
+void TestSettingsStore::setAsideFileAndFoldersArePrivate()
+{
+    const QString path = m_env->settingsFile();
+    const QString software = QFileInfo(path).absolutePath();
+    const QString postlark = QFileInfo(software).absolutePath();
+    QVERIFY(writeAll(path, "not a settings file\n"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    for (const QString& folder : {software, postlark, m_env->configHome()})
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+
+    TSettingsStore store(path);
+    QVERIFY(store.open());
+    QVERIFY(!store.valuesLoaded());
+    const QStringList aside = QDir(software).entryList({"PLK_Postlark.ini.corrupt-*"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(modeOf(software + "/" + aside.first()), 0600);
+    QCOMPARE(modeOf(software), 0700);
+    QCOMPARE(modeOf(postlark), 0700);
+    // The configuration folder above is the user's business, not ours.
+    QCOMPARE(modeOf(m_env->configHome()), 0755);
+
+    // A file in another place changes none of the folders around it.
+    const QString shared = m_env->root() + "/shared";
+    QVERIFY(QDir().mkpath(shared + "/cfg"));
+    for (const QString& folder : {shared, shared + "/cfg"})
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    TSettingsStore elsewhere(shared + "/cfg/PLK_Postlark.ini");
+    QVERIFY(elsewhere.open());
+    QCOMPARE(modeOf(shared), 0755);
+    QCOMPARE(modeOf(shared + "/cfg"), 0755);
+}
+
+void TestSettingsStore::filesNotTrusted_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("link to a file elsewhere") << "link"
+                                              << "symbolic link";
+    QTest::newRow("link that leads nowhere") << "dangling"
+                                             << "symbolic link";
+    QTest::newRow("another user's file") << "owner"
+                                         << "another user";
+    QTest::newRow("writable by the group") << "0660"
+                                           << "other users may change";
+    QTest::newRow("writable by everyone") << "0606"
+                                          << "other users may change";
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "not a plain file";
+}
+
+void TestSettingsStore::filesNotTrusted()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString path = m_env->settingsFile();
+    const QByteArray planted = kHeader + "\"LastIP\"=\"attacker.example\"\n";
+    const QString elsewhere = m_env->root() + "/elsewhere.ini";
+    QVERIFY(writeAll(elsewhere, planted));
+    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0644) == 0);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray file = QFile::encodeName(path);
+    if (kind == "link") {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(m_env->root() + "/nothing-here", path));
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+    } else {
+        QVERIFY(writeAll(path, planted));
+        if (kind == "owner") {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QVERIFY(::chown(file.constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(file.constData(), 0644) == 0);
+        } else {
+            QVERIFY(::chmod(file.constData(), mode_t(kind.toInt(nullptr, 8))) == 0);
+        }
+    }
+    struct stat before
+    {
+    };
+    QVERIFY(::lstat(file.constData(), &before) == 0);
+
+    TSettingsStore store(path);
+    QVERIFY(!store.open());
+    QVERIFY(!store.valuesLoaded());
+    QCOMPARE(store.readString("LastIP"), std::optional<QString>(QString()));
+    QCOMPARE(store.notes().size(), 1);
+    QVERIFY2(store.notes().first().contains(said), qPrintable(store.notes().first()));
+    QVERIFY(!store.writeString("MailAccountName", "ann"));
+
+    // Nothing was followed, replaced or changed: not the path, not a target.
+    struct stat after
+    {
+    };
+    QVERIFY(::lstat(file.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(readAll(elsewhere), planted);
+    QCOMPARE(modeOf(elsewhere), 0644);
+    QVERIFY(!QFileInfo::exists(m_env->root() + "/nothing-here"));
 }
 
 void TestSettingsStore::unusableLocations_data()
