@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
@@ -87,6 +88,18 @@ SecretService* connectToService(SecretServiceFlags flags, QString* error)
     }
     g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), kServiceTimeoutMs);
     return service;
+}
+
+bool defaultCollectionLocked(SecretService* service)
+{
+    GError* gerror = nullptr;
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &gerror);
+    g_clear_error(&gerror);
+    const bool locked = collection && secret_collection_get_locked(collection);
+    if (collection)
+        g_object_unref(collection);
+    return locked;
 }
 
 struct Attributes
@@ -185,14 +198,67 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
         secret_value_unref(value);
     }
     g_list_free_full(items, g_object_unref);
+    if (result == Lookup::Absent && defaultCollectionLocked(service.p)) {
+        // A locked keyring need not show what it holds.
+        result = Lookup::Locked;
+        *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
+    }
     return result;
 }
 
-bool TKeyring::storeInSecretService(const Key& key, QString* error)
+TKeyring::Lookup TKeyring::lookUpUnlocking(Key& key, QString* error)
+{
+    const Lookup first = lookUpSecretService(key, error);
+    if (first != Lookup::Locked || !unlockSecretService(error))
+        return first;
+    return lookUpSecretService(key, error);
+}
+
+// Asks the service to unlock the default collection and our locked items.
+// The service shows its own prompt; true when all of them are unlocked.
+bool TKeyring::unlockSecretService(QString* error)
+{
+    GRef<SecretService> service(connectToService(SECRET_SERVICE_NONE, error));
+    if (!service.p)
+        return false;
+    GError* gerror = nullptr;
+    GRef<SecretCollection> collection(secret_collection_for_alias_sync(
+        service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
+    g_clear_error(&gerror);
+    GList* objects = nullptr;
+    if (collection.p && secret_collection_get_locked(collection.p))
+        objects = g_list_append(objects, collection.p);
+    Attributes attributes;
+    GList* items = secret_service_search_sync(service.p, keySchema(), attributes.table, SECRET_SEARCH_ALL,
+                                              nullptr, &gerror);
+    g_clear_error(&gerror);
+    for (GList* at = items; at; at = at->next) {
+        if (secret_item_get_locked(static_cast<SecretItem*>(at->data)))
+            objects = g_list_append(objects, at->data);
+    }
+    GList* unlocked = nullptr;
+    const guint wanted = g_list_length(objects);
+    if (wanted > 0)
+        secret_service_unlock_sync(service.p, objects, nullptr, &unlocked, &gerror);
+    const bool all = g_list_length(unlocked) == wanted;
+    g_list_free_full(unlocked, g_object_unref);
+    g_list_free(objects);
+    g_list_free_full(items, g_object_unref);
+    if (!all) {
+        *error = gerror ? QCoreApplication::translate("TKeyring", "the desktop keyring stayed locked (%1)")
+                              .arg(takeError(gerror))
+                        : QCoreApplication::translate(
+                              "TKeyring", "the desktop keyring is locked, and it was not unlocked");
+    }
+    g_clear_error(&gerror);
+    return all;
+}
+
+TKeyring::Lookup TKeyring::storeInSecretService(const Key& key, QString* error)
 {
     GRef<SecretService> service(connectToService(SECRET_SERVICE_OPEN_SESSION, error));
     if (!service.p)
-        return false;
+        return Lookup::NoHolder;
     GError* gerror = nullptr;
     GRef<SecretCollection> collection(secret_collection_for_alias_sync(
         service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
@@ -200,13 +266,13 @@ bool TKeyring::storeInSecretService(const Key& key, QString* error)
         *error =
             gerror ? takeError(gerror)
                    : QCoreApplication::translate("TKeyring", "the desktop keyring has no default collection");
-        return false;
+        return Lookup::NoHolder;
     }
     g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.p), kServiceTimeoutMs);
-    // Creating an item in a locked collection would ask the user to unlock it.
+    // Unlocked before we came here; locked again since, it is still a keyring.
     if (secret_collection_get_locked(collection.p)) {
         *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
-        return false;
+        return Lookup::Locked;
     }
     QByteArray text = keyToText(key);
     SecretValue* value = secret_value_new(text.constData(), text.size(), "text/plain");
@@ -218,9 +284,9 @@ bool TKeyring::storeInSecretService(const Key& key, QString* error)
     secret_value_unref(value);
     if (!item.p) {
         *error = takeError(gerror);
-        return false;
+        return Lookup::NoHolder;
     }
-    return true;
+    return Lookup::Found;
 }
 
 TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
@@ -230,19 +296,60 @@ TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
         return Lookup::NoHolder;
     }
     const QString shown = QDir::toNativeSeparators(m_keyFilePath);
-    if (!QFileInfo::exists(m_keyFilePath))
+    const QByteArray path = QFile::encodeName(m_keyFilePath);
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
         return Lookup::Absent;
-    QFile file(m_keyFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QCoreApplication::translate("TKeyring", "the key file %1 cannot be read: %2")
-                     .arg(shown, file.errorString());
+    // A link planted at the path would make us use a key of someone else's.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno == ELOOP
+                     ? QCoreApplication::translate(
+                           "TKeyring", "the key file %1 is a symbolic link, which Postlark does not "
+                                       "follow; remove it")
+                           .arg(shown)
+                     : QCoreApplication::translate("TKeyring", "the key file %1 cannot be read: %2")
+                           .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
         return Lookup::Blocked;
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = QCoreApplication::translate("TKeyring", "the key file %1 is not a plain file").arg(shown);
+        return Lookup::Blocked;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *error = QCoreApplication::translate("TKeyring", "the key file %1 belongs to another user; remove it")
+                     .arg(shown);
+        return Lookup::Blocked;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *error = QCoreApplication::translate("TKeyring", "other users may change the key file %1; remove it")
+                     .arg(shown);
+        return Lookup::Blocked;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        m_notices.append(QCoreApplication::translate(
+                             "TKeyring", "Other users could read Postlark's key file %1; it is now yours "
+                                         "alone. Anyone who read it and your settings file could read your "
+                                         "saved password: consider changing that password.")
+                             .arg(shown));
     }
     if (!keyFromText(file.read(256), key)) {
         *error = QCoreApplication::translate("TKeyring", "the key file %1 is damaged").arg(shown);
         return Lookup::Blocked;
     }
     return Lookup::Found;
+}
+
+QStringList TKeyring::takeNotices()
+{
+    QStringList notices;
+    notices.swap(m_notices);
+    return notices;
 }
 
 // Created under a temporary name and linked into place, so that the key file
@@ -255,7 +362,9 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
         return false;
     }
     const QFileInfo info(m_keyFilePath);
-    if (!CreatePrivateFolders(info.absolutePath(), error))
+    // The folder postlark of the user's data folder is ours alone.
+    const bool usualPlace = QFileInfo(info.absolutePath()).fileName() == QLatin1String("postlark");
+    if (!CreatePrivateFolders(info.absolutePath(), error, usualPlace ? info.absolutePath() : QString()))
         return false;
 
     QByteArray text = keyToText(key);
@@ -316,11 +425,12 @@ std::optional<TKeyring::Found> TKeyring::obtainKey(QString* error)
         return m_cached;
     };
 
-    const Lookup inService = lookUpSecretService(found.key, &serviceError);
+    const Lookup inService = lookUpUnlocking(found.key, &serviceError);
     if (inService == Lookup::Found)
         return keep(Holder::SecretService);
-    if (inService == Lookup::Blocked) {
-        // Our key is in the keyring; a second key elsewhere would orphan it.
+    if (inService == Lookup::Blocked || inService == Lookup::Locked) {
+        // Our key may be in the keyring; a second key elsewhere would orphan
+        // it, and a key file would protect less than the keyring.
         *error = serviceError;
         return std::nullopt;
     }
@@ -333,8 +443,15 @@ std::optional<TKeyring::Found> TKeyring::obtainKey(QString* error)
     }
 
     randombytes_buf(found.key.data(), found.key.size());
-    if (inService == Lookup::Absent && storeInSecretService(found.key, &serviceError))
+    const Lookup stored =
+        inService == Lookup::Absent ? storeInSecretService(found.key, &serviceError) : Lookup::NoHolder;
+    if (stored == Lookup::Found)
         return keep(Holder::SecretService);
+    if (stored == Lookup::Locked) {
+        sodium_memzero(found.key.data(), found.key.size());
+        *error = serviceError;
+        return std::nullopt;
+    }
     if (inFile == Lookup::Absent && createKeyFile(found.key, &fileError))
         return keep(Holder::KeyFile);
     sodium_memzero(found.key.data(), found.key.size());
@@ -348,7 +465,7 @@ QList<TKeyring::Found> TKeyring::existingKeys(QString* error)
     QString serviceError;
     QString fileError;
     Found found;
-    const Lookup inService = lookUpSecretService(found.key, &serviceError);
+    const Lookup inService = lookUpUnlocking(found.key, &serviceError);
     if (inService == Lookup::Found) {
         found.holder = Holder::SecretService;
         keys.append(found);
@@ -360,7 +477,7 @@ QList<TKeyring::Found> TKeyring::existingKeys(QString* error)
     }
     sodium_memzero(found.key.data(), found.key.size());
     if (keys.isEmpty()) {
-        if (inService == Lookup::Blocked)
+        if (inService == Lookup::Blocked || inService == Lookup::Locked)
             *error = serviceError;
         else if (inFile == Lookup::Blocked || inFile == Lookup::NoHolder)
             *error = fileError;

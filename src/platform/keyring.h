@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -11,16 +12,23 @@
 // ~/.local/share/postlark/key).
 //
 // The choice is deterministic: a key in the keyring wins; else an existing
-// key file; else a new key goes to the keyring when it serves (reachable and
-// unlocked), else to a new key file.
+// key file; else a new key goes to the keyring when it serves, else to a new
+// key file. A key file is thus made only where no keyring serves at all.
 //
-// The keyring is never asked to unlock anything, so no call opens a password
-// prompt: items of a locked keyring are seen but not read, and a locked
-// keyring takes no new item. No bus is ever started for it (the session bus
-// must already be there), and the service and collection calls run with a
-// D-Bus timeout of a few seconds. The calls still block the GUI thread while
-// they last: call it only at start-up and when settings are saved, never
-// while a server exchange waits.
+// A locked keyring is not an absent one: when our item or the default
+// collection is locked, the Secret Service is asked to unlock it, which
+// shows the desktop's own unlock prompt. When the user declines, nothing is
+// read or made: no key file takes the place of the keyring.
+//
+// No bus is ever started for the keyring (the session bus must already be
+// there), and the service and collection calls run with a D-Bus timeout of a
+// few seconds; an unlock prompt waits for the user. The calls block the GUI
+// thread while they last: call them only at start-up and when settings are
+// saved, never while a server exchange waits.
+//
+// The key file is opened without following a link and used only when it is
+// a plain file of this user that no one else may change; one that others
+// could read is made the owner's alone, and notices() says so.
 class TKeyring
 {
 public:
@@ -55,21 +63,32 @@ public:
     // older choice of holder may have protected. Creates nothing.
     QList<Found> existingKeys(QString* error);
 
+    // What the user should know of the key holders since the last call, each
+    // a sentence; emptied by the call.
+    QStringList takeNotices();
+
 private:
-    // Blocked: a key is there but cannot be read (a locked keyring item, a
-    // damaged key file); NoHolder: the holder itself cannot be reached.
+    // Locked: the keyring is locked, so a key may be there unseen; Blocked:
+    // a key is there but cannot be used (damaged, or a key file that is not
+    // safe); NoHolder: the holder itself cannot be reached.
     enum class Lookup
     {
         Found,
         Absent,
+        Locked,
         Blocked,
         NoHolder
     };
     Lookup lookUpSecretService(Key& key, QString* error);
-    bool storeInSecretService(const Key& key, QString* error);
+    // Looks up, and when the keyring is locked asks for it to be unlocked
+    // and looks again.
+    Lookup lookUpUnlocking(Key& key, QString* error);
+    bool unlockSecretService(QString* error);
+    Lookup storeInSecretService(const Key& key, QString* error);
     Lookup readKeyFile(Key& key, QString* error);
     bool createKeyFile(Key& key, QString* error);
 
     QString m_keyFilePath;
+    QStringList m_notices;
     std::optional<Found> m_cached; // the key obtainKey gave, for the rest of the run
 };

@@ -1,6 +1,16 @@
+#include "fakedialogs.h"
+#include "fakelauncher.h"
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
+#include "settings/form1.h"
 #include "settings/passwordform.h"
+#include "settings/settings.h"
+#include "settings/settingsstore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,9 +28,9 @@
 #define signals Q_SIGNALS
 
 // The desktop keyring as the key holder. The test starts a private D-Bus
-// session with its own gnome-keyring-daemon (unlocked, no display, so nothing
-// can prompt) and runs keyringSession inside it; outside such a session that
-// function has nothing to do.
+// session with its own gnome-keyring-daemon (unlocked, no display, so an
+// unlock prompt cannot show and counts as declined) and runs one of the
+// *Session functions inside it; outside such a session they have nothing to do.
 class TestKeyringHolder : public QObject
 {
     Q_OBJECT
@@ -29,6 +39,11 @@ private slots:
     void noBusMeansKeyFile();
     void keyringInPrivateSession();
     void keyringSession();
+    void lockedKeyringInPrivateSession();
+    void lockedKeyringSession();
+
+private:
+    void runInKeyringSession(const char* function);
 };
 
 namespace {
@@ -81,6 +96,16 @@ void TestKeyringHolder::noBusMeansKeyFile()
 
 void TestKeyringHolder::keyringInPrivateSession()
 {
+    runInKeyringSession("keyringSession");
+}
+
+void TestKeyringHolder::lockedKeyringInPrivateSession()
+{
+    runInKeyringSession("lockedKeyringSession");
+}
+
+void TestKeyringHolder::runInKeyringSession(const char* function)
+{
     if (qEnvironmentVariableIsSet(kInSession))
         QSKIP("this is the session itself");
     const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
@@ -112,8 +137,8 @@ void TestKeyringHolder::keyringInPrivateSession()
     session.start(runSession,
                   {"--", "sh", "-c",
                    "printf %s test-password | \"$1\" --unlock --components=secrets >/dev/null || exit 3; "
-                   "exec \"$2\" keyringSession",
-                   "sh", daemon, QCoreApplication::applicationFilePath()});
+                   "exec \"$2\" \"$3\"",
+                   "sh", daemon, QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
     QVERIFY(session.waitForStarted());
     const bool finished = session.waitForFinished(120000);
     if (!finished)
@@ -121,7 +146,8 @@ void TestKeyringHolder::keyringInPrivateSession()
     const QByteArray output = session.readAll();
     QVERIFY2(finished, output.constData());
     QVERIFY2(session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : TestKeyringHolder::keyringSession()"), output.constData());
+    QVERIFY2(output.contains("PASS   : TestKeyringHolder::" + QByteArray(function) + "()"),
+             output.constData());
 }
 
 void TestKeyringHolder::keyringSession()
@@ -187,8 +213,8 @@ void TestKeyringHolder::keyringSession()
         QVERIFY(!QFileInfo::exists(newFile));
     }
 
-    // A locked keyring is neither unlocked nor bypassed: a second key beside
-    // the locked one would leave its passwords unreadable later.
+    // A locked keyring is not bypassed when its unlock is declined: a second
+    // key beside the locked one would leave its passwords unreadable later.
     QVERIFY(lockDefaultKeyring());
     const QString lockedFile = root + "/locked/postlark/key";
     {
@@ -203,5 +229,57 @@ void TestKeyringHolder::keyringSession()
     QVERIFY(!QFileInfo::exists(lockedFile));
 }
 
-QTEST_GUILESS_MAIN(TestKeyringHolder)
+void TestKeyringHolder::lockedKeyringSession()
+{
+    const QString root = qEnvironmentVariable(kInSession);
+    if (root.isEmpty())
+        QSKIP("runs inside the private keyring session that lockedKeyringInPrivateSession starts");
+    // Locked before our key was ever stored: the keyring shows nothing of
+    // ours, which must not be taken for a desktop without a keyring.
+    QVERIFY(lockDefaultKeyring());
+    const QString keyFile = root + "/data/postlark/key";
+    QString error;
+    {
+        TKeyring keyring;
+        QCOMPARE(keyring.keyFilePath(), keyFile);
+        QCOMPARE(keyring.obtainKey(&error), std::nullopt);
+        QVERIFY2(error.contains("locked"), qPrintable(error));
+    }
+    QVERIFY(!QFileInfo::exists(keyFile));
+
+    // The settings window's OK: one box, and "Save my password" as it was.
+    const QString settingsPath = root + "/config/PLK_Postlark.ini";
+    QVERIFY(QDir().mkpath(root + "/config"));
+    {
+        QFile f(settingsPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(TSettingsStore::serialize({{"MailAccountName", "ann"}, {"SavePass", "False"}}));
+    }
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    TForm1 form1(dialogs, launcher);
+    QWidget login;
+    auto* userid = new QLineEdit(&login);
+    auto* password = new QLineEdit(&login);
+    auto* address = new QComboBox(&login);
+    auto* cover = new QWidget(&login);
+    const TLoginFields fields{userid, password, address, cover};
+    QTimer timer;
+    TSettings settings(dialogs, settingsPath);
+    settings.Open();
+    settings.Load(fields, form1, timer);
+    QVERIFY(dialogs.messages.isEmpty());
+    password->setText("s3cret");
+    form1.SavePassWd->setChecked(true);
+    settings.SaveFromSettingsWindow(fields, form1);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages.first().contains("locked"), qPrintable(dialogs.messages.first()));
+    QVERIFY(!form1.SavePassWd->isChecked());
+    TSettingsStore stored(settingsPath);
+    QVERIFY(stored.open());
+    QCOMPARE(stored.readString("SavePass"), std::optional<QString>("False"));
+    QVERIFY(!QFileInfo::exists(keyFile));
+}
+
+QTEST_MAIN(TestKeyringHolder)
 #include "tst_keyringholder.moc"
