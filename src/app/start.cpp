@@ -327,7 +327,11 @@ void TStart::FormActivate()
     // The automatic login with a saved password runs once, at start-up. Every
     // box of a failed attempt hands the activation back to this window, and
     // posting again each time would repeat the failing login without end.
-    if (m_form1 && m_form1->SavePassWd->isChecked() && !m_autoLoginPosted && !m_loggedIn) {
+    // A saved password that could not be read would log in with an empty
+    // one: the user types it instead.
+    const bool passwordReadable = !(m_settings && m_settings->SavedPasswordUnreadable());
+    if (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable && !m_autoLoginPosted &&
+        !m_loggedIn) {
         m_autoLoginPosted = true;
         QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
     }

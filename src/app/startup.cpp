@@ -11,9 +11,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+
+#include <sys/prctl.h>
 
 Startup::Startup(const TServices& services)
 {
+    // From the load on the process holds the password: no core dump, and no
+    // debugger of the same user, may read it.
+    ::prctl(PR_SET_DUMPABLE, 0);
+
     // The program lives on in the notification area with no window shown:
     // only Cancel and Exit end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -67,4 +74,7 @@ Startup::~Startup() = default;
 void Startup::Show()
 {
     m_start->showCentred();
+    // The saved password could not be read: it is the one field to type.
+    if (m_settings->SavedPasswordUnreadable())
+        m_start->loginFields().password->setFocus(Qt::OtherFocusReason);
 }

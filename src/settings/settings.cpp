@@ -68,6 +68,8 @@ struct TSettings::Impl
     TDataProtection protection;
     int addressCount = 0;
     QStringList notes; // told to the user once, at the end of the load
+    bool savedPasswordUnreadable = false;
+    std::optional<QString> loginPassword; // of the last successful login
 
     // One failed write ends the save step: later writes of the step do
     // nothing, and the user is told once what failed.
@@ -123,6 +125,11 @@ bool TSettings::SettingsExist() const
 int TSettings::AddressCount() const
 {
     return d->addressCount;
+}
+
+bool TSettings::SavedPasswordUnreadable() const
+{
+    return d->savedPasswordUnreadable;
 }
 
 void TSettings::Impl::tellNotes()
@@ -188,20 +195,25 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
         tick(options.PopUpChkBox, isTrue(*popup));
 
     // 8: the saved password; a value that cannot be read ends this step.
+    d->savedPasswordUnreadable = false;
     if (const std::optional<QString> savePass = read(QStringLiteral("SavePass"))) {
         if (isTrue(*savePass)) {
             login.CoverPnl->show();
             tick(options.SavePassWd, true);
-            if (const std::optional<QString> stored = read(QStringLiteral("Dimensions"))) {
-                QString error;
-                login.password->setText(DecodePassword(d->protection, *stored, &error));
-                if (!error.isEmpty()) {
-                    d->notes.append(QCoreApplication::translate(
-                                        "TSettings", "Postlark could not read your saved password (%1); "
-                                                     "please type it in the login window.")
-                                        .arg(error));
-                }
+            const std::optional<QString> stored = read(QStringLiteral("Dimensions"));
+            QString error;
+            login.password->setText(stored ? DecodePassword(d->protection, *stored, &error) : QString());
+            d->notes.append(d->keyring.takeNotices());
+            if (!error.isEmpty()) {
+                d->notes.append(QCoreApplication::translate(
+                                    "TSettings", "Postlark could not read your saved password (%1); "
+                                                 "please type it in the login window.")
+                                    .arg(error));
             }
+            // Nothing to log in with: the fields stay open for typing.
+            d->savedPasswordUnreadable = !stored || !error.isEmpty();
+            if (d->savedPasswordUnreadable)
+                login.CoverPnl->hide();
         } else {
             login.CoverPnl->hide();
             tick(options.SavePassWd, false);
@@ -260,6 +272,9 @@ void TSettings::SaveAtLogin(const TLoginFields& login, TForm1& options)
     step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
     step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
     step.write(QStringLiteral("PopUp"), truth(options.PopUpChkBox->isChecked()));
+    // The server took this password: the one to save, whatever a later
+    // failed check does to the field.
+    d->loginPassword = login.password->text();
 }
 
 void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& options)
@@ -272,11 +287,19 @@ void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& option
         // Protected before "SavePass" is written, so that it never says
         // "True" beside a password that could not be stored.
         QString error;
+        const QString password = d->loginPassword.value_or(login.password->text());
         const std::optional<QString> protectedForm =
-            step.failed ? std::nullopt : EncodePassword(d->protection, login.password->text(), &error);
-        if (!step.failed && !protectedForm)
+            step.failed ? std::nullopt : EncodePassword(d->protection, password, &error);
+        const QStringList notices = d->keyring.takeNotices();
+        if (!notices.isEmpty())
+            d->dialogs.Message(notices.join(QStringLiteral("\n\n")));
+        if (!step.failed && !protectedForm) {
             step.fail(QCoreApplication::translate("TSettings", "the password could not be protected (%1)")
                           .arg(error));
+            // Never saved weaker than before: the box shows what is stored.
+            tick(options.SavePassWd,
+                 isTrue(d->store.readString(QStringLiteral("SavePass")).value_or(QString())));
+        }
         step.write(QStringLiteral("SavePass"), QStringLiteral("True"));
         step.write(QStringLiteral("Dimensions"), protectedForm.value_or(QString()));
     } else {

@@ -32,9 +32,16 @@ public:
     void Open();
     bool SettingsExist() const;
     int AddressCount() const;
+    // Whether Load found a saved password in force that it could not read
+    // (no key, the keyring left locked, a damaged value): then no login may
+    // start by itself, as it would send the empty password.
+    bool SavedPasswordUnreadable() const;
 
     void Load(const TLoginFields& login, TForm1& options, QTimer& checkTimer);
+    // Also remembers the password of this login for SaveFromSettingsWindow.
     void SaveAtLogin(const TLoginFields& login, TForm1& options);
+    // Saves the password the user last logged in with (the field's text
+    // before any login), never a field that a failed check emptied.
     void SaveFromSettingsWindow(const TLoginFields& login, TForm1& options);
 
 private:

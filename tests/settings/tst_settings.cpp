@@ -466,7 +466,9 @@ void TestSettings::savedPasswordForms()
     Run run(file());
     run.start();
     const bool saved = savePass == "True";
-    QCOMPARE(run.CoverPnl->isHidden(), !saved);
+    // A password that cannot be read leaves the fields open for typing it.
+    QCOMPARE(run.CoverPnl->isHidden(), !saved || told);
+    QCOMPARE(run.settings.SavedPasswordUnreadable(), told);
     QCOMPARE(run.form1.SavePassWd->isChecked(), saved);
     QCOMPARE(run.password->text(), password);
     QCOMPARE(run.dialogs.messages.size(), told ? 1 : 0);
@@ -480,18 +482,23 @@ void TestSettings::otherTypesKeepDefaults_data()
 {
     QTest::addColumn<QByteArray>("extra");
     QTest::addColumn<QString>("names");
-    QTest::addColumn<bool>("cover");
-    QTest::newRow("a list for Beep") << QByteArray("\"Beep\"=a,b\n") << "Beep" << true;
+    QTest::addColumn<bool>("ticked"); // "Save my password"
+    QTest::addColumn<bool>("cover");  // a password to log in with by itself
+    QTest::newRow("a list for Beep") << QByteArray("\"Beep\"=a,b\n") << "Beep" << true << true;
     QTest::newRow("history entry and interval")
-        << QByteArray("\"IPAddress1\"=x,y\n\"Interval\"=dword:0000000a\n") << "IPAddress1, Interval" << true;
-    QTest::newRow("SavePass ends its step") << QByteArray("\"SavePass\"=True\n") << "SavePass" << false;
-    QTest::newRow("Dimensions ends its step") << QByteArray("\"Dimensions\"=04097\n") << "Dimensions" << true;
+        << QByteArray("\"IPAddress1\"=x,y\n\"Interval\"=dword:0000000a\n") << "IPAddress1, Interval" << true
+        << true;
+    QTest::newRow("SavePass ends its step")
+        << QByteArray("\"SavePass\"=True\n") << "SavePass" << false << false;
+    QTest::newRow("Dimensions ends its step")
+        << QByteArray("\"Dimensions\"=04097\n") << "Dimensions" << true << false;
 }
 
 void TestSettings::otherTypesKeepDefaults()
 {
     QFETCH(QByteArray, extra);
     QFETCH(QString, names);
+    QFETCH(bool, ticked);
     QFETCH(bool, cover);
     QList<QPair<QString, QString>> values{{"LastIP", "pop.a"},     {"IPAddressCount", "2"},
                                           {"IPAddress0", "pop.a"}, {"MailAccountName", "me"},
@@ -513,7 +520,8 @@ void TestSettings::otherTypesKeepDefaults()
     QCOMPARE(run.form1.Sound->isChecked(), names == "Beep");
     QCOMPARE(run.timer.interval(), 5 * 60000);
     QCOMPARE(run.CoverPnl->isHidden(), !cover);
-    QCOMPARE(run.form1.SavePassWd->isChecked(), cover);
+    QCOMPARE(run.form1.SavePassWd->isChecked(), ticked);
+    QCOMPARE(run.settings.SavedPasswordUnreadable(), ticked && !cover);
     QCOMPARE(run.password->text(), QString(names == "Beep" || names.startsWith("IP") ? "abcd" : ""));
     QCOMPARE(run.dialogs.messages.size(), 1);
     QVERIFY2(run.dialogs.messages.first().contains(names), qPrintable(run.dialogs.messages.first()));
