@@ -4,10 +4,11 @@
 //
 //   postlark_bench [--checks N] [--passes R] [--pass-mails 10,100,1000]
 //                  [--rows 1000,10000,100000] [--click-rounds 5]
-//                  [--only check,pass,summary]
+//                  [--settings-values 9828,39312] [--only check,pass,summary,settings]
 #include "checkbench.h"
 #include "passbench.h"
 #include "report.h"
+#include "settingsbench.h"
 #include "summarybench.h"
 
 #include "dovecotfixture.h"
@@ -181,6 +182,34 @@ void benchSummary(const QList<int>& rowCounts, int clickRounds)
     }
 }
 
+// Reading a settings file of many values: the 1 MB case (39,312 history
+// entries) and a quarter of it, to see the growth.
+void benchSettings(const QList<int>& counts)
+{
+    QList<SettingsFigures> all;
+    for (const int values : counts) {
+        const SettingsFigures f = measureSettingsRead(values, 5);
+        all << f;
+        printRow(QStringLiteral("Settings file of %1 values (%2 KB) read at start-up")
+                     .arg(values)
+                     .arg(f.bytes / 1024),
+                 f.openMs < 0 ? QStringLiteral("not read whole") : ms(f.openMs * 1e6),
+                 values >= 39312 ? QStringLiteral("under 1 s") : QString(),
+                 values >= 39312 ? (f.openMs < 0 ? QStringLiteral("failed") : verdictAtMost(f.openMs, 1000))
+                                 : QString());
+    }
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const double n = double(all[i].values) / all[i - 1].values;
+        const double growth = all[i].openMs / all[i - 1].openMs;
+        printRow(QStringLiteral("Settings read, growth from %1 to %2 values (linear: %3x)")
+                     .arg(all[i - 1].values)
+                     .arg(all[i].values)
+                     .arg(n, 0, 'f', 1),
+                 QStringLiteral("%1x").arg(growth, 0, 'f', 1), QStringLiteral("linear"),
+                 verdictAtMost(growth, n * 1.5));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,13 +227,17 @@ int main(int argc, char** argv)
                       QStringLiteral("1000,10000,100000")});
     parser.addOption({QStringLiteral("click-rounds"), QStringLiteral("Clicks per column and direction."),
                       QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections: check, pass, summary."),
-                      QStringLiteral("list"), QStringLiteral("check,pass,summary")});
+    parser.addOption({QStringLiteral("settings-values"), QStringLiteral("Values of the settings files."),
+                      QStringLiteral("list"), QStringLiteral("9828,39312")});
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections: check, pass, summary, settings."),
+                      QStringLiteral("list"), QStringLiteral("check,pass,summary,settings")});
     parser.addHelpOption();
     parser.process(app);
     const QStringList only = parser.value(QStringLiteral("only")).split(u',');
     const QList<int> passMails = numbers(parser.value(QStringLiteral("pass-mails")));
 
+    if (only.contains(QStringLiteral("settings")))
+        benchSettings(numbers(parser.value(QStringLiteral("settings-values"))));
     if (only.contains(QStringLiteral("summary")))
         benchSummary(numbers(parser.value(QStringLiteral("rows"))),
                      parser.value(QStringLiteral("click-rounds")).toInt());
