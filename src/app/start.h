@@ -153,6 +153,10 @@ public:
     // How often the icon is tried again while the fallback window shows.
     static constexpr int TrayRetryInterval = 10000;
     QTimer* TrayRetryTimer() const { return m_trayRetry; }
+    // While the icon shows: how often the program looks whether the
+    // desktop's panel, and the icon with it, is still there.
+    static constexpr int TrayWatchInterval = 2000;
+    QTimer* TrayWatchTimer() const { return m_trayWatch; }
 
     // Shows the settings and summary windows modally; tests replace it.
     std::function<void(QDialog& window)> ShowModal;
@@ -207,6 +211,7 @@ private:
     void minimizeToTray();
     void showTrayFallbackIfNeeded();
     void retryTrayIcon();
+    void watchTrayPanel();
     void messageWithoutTray(const QString& text);
     // Starts the mail program of the settings, or tells (in the caller's
     // words) that none is chosen.
@@ -230,6 +235,8 @@ private:
     TFallbackWindow* m_fallback = nullptr;
     // While the fallback window stands in for the icon: tries the icon again.
     QTimer* m_trayRetry = nullptr;
+    // While the icon shows: notices a panel that went away.
+    QTimer* m_trayWatch = nullptr;
 
     THeaderCapture m_capture;
     THeaderDigest m_digest;

@@ -164,13 +164,25 @@ void TStart::minimizeToTray()
 void TStart::showTrayFallbackIfNeeded()
 {
     const bool iconShown = Tray->Active() && Tray->NewShell() && !Tray->NeedAdd();
+    if (!m_trayWatch) {
+        m_trayWatch = new QTimer(this);
+        m_trayWatch->setInterval(TrayWatchInterval);
+        connect(m_trayWatch, &QTimer::timeout, this, &TStart::watchTrayPanel);
+    }
     if (!m_application.IsMinimized() || iconShown) {
         if (m_fallback)
             m_fallback->hide();
         if (m_trayRetry)
             m_trayRetry->stop();
+        // The panel may go away while the program runs (it crashed, the
+        // desktop was changed), and the icon with it.
+        if (m_application.IsMinimized() && !m_trayWatch->isActive())
+            m_trayWatch->start();
+        else if (!m_application.IsMinimized())
+            m_trayWatch->stop();
         return;
     }
+    m_trayWatch->stop();
     if (!m_fallback) {
         m_fallback = new TFallbackWindow(*popmenu, this);
         m_fallback->setWindowIcon(Tray->Icon());
@@ -195,6 +207,18 @@ void TStart::retryTrayIcon()
         // Still refused: the fallback window stays and this tries again.
     }
     showTrayFallbackIfNeeded();
+}
+
+void TStart::watchTrayPanel()
+{
+    const bool iconShown = Tray->Active() && Tray->NewShell() && !Tray->NeedAdd();
+    if (!iconShown || m_notificationArea.IsAvailable())
+        return;
+    // The panel is gone: the icon is taken back, and the try to show it
+    // again brings the fallback window and its retries, as at a start
+    // without a panel.
+    Tray->setActive(false);
+    setTrayActive(true);
 }
 
 void TStart::messageWithoutTray(const QString& text)

@@ -28,6 +28,7 @@ private slots:
     void fallbackWhenTheIconIsRefused();
     void closingTheFallbackOnlyMinimisesIt();
     void iconComesWhenTheAreaComesLater();
+    void panelThatGoesAndComesBack();
     void bringForward();
     void secondInstanceHandsOver();
     void unsafeDirectoryIsNotUsed();
@@ -130,6 +131,41 @@ void TestReachable::iconComesWhenTheAreaComesLater()
     QCOMPARE(f.area.shownTip, QStringLiteral("No mails waiting"));
     QVERIFY(!start.FallbackWindow()->isVisible());
     QVERIFY(!retry->isActive());
+}
+
+void TestReachable::panelThatGoesAndComesBack()
+{
+    AppFixture f;
+    f.create();
+    TStart& start = f.start();
+    QVERIFY(f.loginToMailbox());
+    QVERIFY(f.area.shown);
+    QVERIFY(!start.FallbackWindow() || !start.FallbackWindow()->isVisible());
+    QTimer* watch = start.TrayWatchTimer();
+    QVERIFY(watch && watch->isActive());
+    watch->setInterval(AppFixture::TickMs);
+
+    // The panel goes away while the program runs, and its icon with it.
+    f.area.available = false;
+    f.area.shown = false;
+    QTRY_VERIFY(start.FallbackWindow() && start.FallbackWindow()->isVisible());
+    QCOMPARE(start.FallbackWindow()->statusText(), QStringLiteral("No mails waiting"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(!watch->isActive());
+    QTimer* retry = start.TrayRetryTimer();
+    QVERIFY(retry && retry->isActive());
+    retry->setInterval(AppFixture::TickMs);
+
+    // It comes back: the icon again, with the current tooltip, and the
+    // window goes.
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello")));
+    start.GetAndDisplayMessages();
+    f.area.available = true;
+    QTRY_VERIFY(f.area.shown);
+    QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
+    QVERIFY(!start.FallbackWindow()->isVisible());
+    QVERIFY(!retry->isActive());
+    QVERIFY(watch->isActive());
 }
 
 void TestReachable::bringForward()

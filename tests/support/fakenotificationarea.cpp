@@ -4,7 +4,8 @@
 
 bool FakeNotificationArea::Add(const TNotifyIconData& data)
 {
-    const bool accepted = addSucceeds && !shown;
+    // As the desktop's own: no area, no icon.
+    const bool accepted = available && addSucceeds && !shown;
     if (accepted) {
         shown = true;
         take(data);
