@@ -131,6 +131,9 @@ public:
     // A pass announces (beeps, boxes) at most this many mails; the rest get
     // their rows and the tooltip counts them.
     static constexpr int MaxAnnouncedPerPass = 10;
+    // Mails whose LIST and TOP go out ahead of their replies, where the
+    // server takes commands in a stream.
+    static constexpr int PipelineWindow = 32;
     // A pass lists at most this many mails; the next check goes on.
     static constexpr int MaxMailsPerPass = 20000;
     // Why the last pop-up pass could not read a new mail; empty when it could.

@@ -393,28 +393,34 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
                        : reason.text());
         return fetched;
     }
+    // Several mails go out in one stream of commands where the server says
+    // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
+    // once and not twice per mail.
+    int window = 1;
+    if (chosen.size() > 1 && (!pop->Capabilities().isEmpty() || pop->Capa()) &&
+        pop->HasCapability(QStringLiteral("PIPELINING")))
+        window = PipelineWindow;
+    QList<int> numbers;
+    numbers.reserve(chosen.size());
+    for (const TNewMail& mail : std::as_const(chosen))
+        numbers.append(mail.number);
     fetched.reserve(chosen.size());
-    for (const TNewMail& mail : std::as_const(chosen)) {
+    m_capture.Reset();
+    m_digest.Reset();
+    const bool read = pop->ListAndTop(numbers, window, [&](int number) {
+        fetched.append({number, chosen[fetched.size()].uidl, pop->MsgSize(),
+                        DecodeHeaderText(m_capture.FromPart()), DecodeHeaderText(m_capture.SubjectPart()),
+                        m_capture.HeaderText(), m_digest.Result()});
         m_capture.Reset();
         m_digest.Reset();
-        pop->setMsgNum(mail.number);
-        bool read = pop->List();
-        const qint64 octets = pop->MsgSize();
-        if (read) {
-            pop->setMsgNum(mail.number); // the reply has overwritten it
-            read = pop->Top();
-        }
-        if (!read) {
-            // Not announced, no empty box: the next check tries it again.
-            const FailureReason reason = FailureReason::of(*pop);
-            pop->Quit();
-            passFailed(reason.text());
-            complete = false;
-            return fetched;
-        }
-        fetched.append({mail.number, mail.uidl, octets, DecodeHeaderText(m_capture.FromPart()),
-                        DecodeHeaderText(m_capture.SubjectPart()), m_capture.HeaderText(),
-                        m_digest.Result()});
+    });
+    if (!read) {
+        // Not announced, no empty box: the next check tries it again.
+        const FailureReason reason = FailureReason::of(*pop);
+        pop->Quit();
+        passFailed(reason.text());
+        complete = false;
+        return fetched;
     }
     pop->Quit();
     return fetched;

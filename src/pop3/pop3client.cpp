@@ -408,6 +408,68 @@ bool TPop3Client::Top()
     return ReadMultiLineReply(nullptr, OnMessageBegin, OnMessageLine, OnMessageEnd);
 }
 
+bool TPop3Client::ListAndTop(const QList<int>& numbers, int window,
+                             const std::function<void(int number)>& done)
+{
+    if (m_msgLines < 0)
+        return false;
+    if (window <= 1) {
+        for (const int number : numbers) {
+            m_msgNum = number;
+            if (!List())
+                return false;
+            m_msgNum = number; // the reply has overwritten it
+            if (!Top())
+                return false;
+            done(number);
+        }
+        return true;
+    }
+    if (m_state < pop3Transaction && !Pass())
+        return false;
+    if (m_state != pop3Transaction)
+        return Fail(QStringLiteral("-ERR LIST command invalid now"));
+
+    qsizetype sent = 0;
+    auto sendAhead = [&](qsizetype upTo) {
+        QByteArray bytes;
+        for (; sent < upTo && sent < numbers.size(); ++sent) {
+            const QString number = QString::number(numbers[sent]);
+            const QString list = QStringLiteral("LIST ") + number;
+            const QString top =
+                QStringLiteral("TOP ") + number + QLatin1Char(' ') + QString::number(m_msgLines);
+            EmitDisplay(TraceOfCommand(list));
+            EmitDisplay(TraceOfCommand(top));
+            bytes += list.toUtf8() + "\r\n" + top.toUtf8() + "\r\n";
+        }
+        if (bytes.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        m_socket->SendStr(bytes);
+    };
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        sendAhead(i + window);
+        const int number = numbers[i];
+        bool read = ReadReply();
+        m_msgNum = number;
+        read = read && ParseTwoNumbers(m_lastResponse, m_msgNum, m_msgSize);
+        if (read) {
+            read = ReadReply();
+            m_msgNum = number;
+        }
+        if (read)
+            read = ReadMultiLineReply(nullptr, OnMessageBegin, OnMessageLine, OnMessageEnd);
+        if (!read) {
+            // The replies still due would be taken for the answers to the
+            // next commands.
+            m_socket->Close();
+            return false;
+        }
+        done(number);
+    }
+    return true;
+}
+
 bool TPop3Client::Dele()
 {
     return RunTransaction(QStringLiteral("DELE"), QString::number(m_msgNum));

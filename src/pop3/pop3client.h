@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -102,6 +103,15 @@ public:
     // "UIDL n": MsgNum and MsgUidl from the reply; true only when it names
     // message n with a valid id.
     bool Uidl(int number);
+    // "LIST n" and "TOP n MsgLines" for each of numbers, in this session
+    // (logging in if need be). With window above 1 the commands of up to
+    // window messages go out ahead of their replies (RFC 2449 PIPELINING:
+    // only for a server whose CAPA lists it). For each message, once its
+    // TOP reply has been read (the message events fired), done(number) runs
+    // with MsgNum and MsgSize from its LIST reply. False at the first
+    // failure; a failure while commands are still unanswered closes the
+    // connection, whose later replies could not be told apart.
+    bool ListAndTop(const QList<int>& numbers, int window, const std::function<void(int number)>& done);
 
     TPop3Display OnDisplay;
     TNotifyEvent OnMessageBegin, OnMessageEnd, OnMessageLine;

@@ -177,9 +177,9 @@ void TestPassBounds::announcesAtMostTenMailsAPass()
     // The check, one session per box, and one for the five without a box.
     QCOMPARE(f.server.connectionCount(), before + 1 + 10 + 1);
     QCOMPARE(f.server.received(before + 11),
-             (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "LIST 12\r\n", "TOP 12 0\r\n",
-                                "LIST 13\r\n", "TOP 13 0\r\n", "LIST 14\r\n", "TOP 14 0\r\n", "LIST 15\r\n",
-                                "TOP 15 0\r\n", "LIST 16\r\n", "TOP 16 0\r\n", "QUIT\r\n"}));
+             (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "CAPA\r\n", "LIST 12\r\n",
+                                "TOP 12 0\r\n", "LIST 13\r\n", "TOP 13 0\r\n", "LIST 14\r\n", "TOP 14 0\r\n",
+                                "LIST 15\r\n", "TOP 15 0\r\n", "LIST 16\r\n", "TOP 16 0\r\n", "QUIT\r\n"}));
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.messages.size(), TStart::MaxAnnouncedPerPass);
 }

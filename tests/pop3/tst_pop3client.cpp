@@ -99,6 +99,8 @@ private slots:
     void uidlOneMessage();
     void uidlAllMessagesFiresEvents();
     void uidlListHasReplyLimits();
+    void listAndTop_data();
+    void listAndTop();
     void topHandsOutDataLines();
     void topWithNegativeLinesDoesNothing();
     void disconnectDuringTop();
@@ -385,6 +387,92 @@ void TestPop3Client::uidlListHasReplyLimits()
     QCOMPARE(m_events.first(), QStringLiteral("uidl begin"));
     QCOMPARE(m_events.last(), QStringLiteral("uidl end"));
     QCOMPARE(m_events.size(), 52);
+}
+
+void TestPop3Client::listAndTop_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("done");
+    QTest::addColumn<bool>("open"); // the session stands afterwards
+
+    // One after the other: each command waits for the reply before it.
+    QTest::newRow("one by one") << 1 << withLogin(R"(
+        C: LIST 2
+        S: +OK 2 120
+        C: TOP 2 0
+        S: +OK
+        S: Subject: two
+        S: .
+        C: LIST 3
+        S: +OK 3 130
+        C: TOP 3 0
+        S: +OK
+        S: Subject: three
+        S: .
+    )") << true << QStringList{"2 120 [Subject: two]", "3 130 [Subject: three]"}
+                                << true;
+    // Pipelined: every command is sent before the first reply comes.
+    QTest::newRow("pipelined") << 4 << withLogin(R"(
+        C: LIST 2
+        C: TOP 2 0
+        C: LIST 3
+        C: TOP 3 0
+        S: +OK 2 120
+        S: +OK
+        S: Subject: two
+        S: .
+        S: +OK 3 130
+        S: +OK
+        S: Subject: three
+        S: .
+    )") << true << QStringList{"2 120 [Subject: two]", "3 130 [Subject: three]"}
+                               << true;
+    // A refusal with replies still due ends the connection.
+    QTest::newRow("pipelined, second refused") << 4 << withLogin(R"(
+        C: LIST 2
+        C: TOP 2 0
+        C: LIST 3
+        C: TOP 3 0
+        S: +OK 2 120
+        S: +OK
+        S: Subject: two
+        S: .
+        S: -ERR no such message
+        S: -ERR no such message
+    )") << false << QStringList{"2 120 [Subject: two]"}
+                                               << false;
+    QTest::newRow("one by one, second refused") << 1 << withLogin(R"(
+        C: LIST 2
+        S: +OK 2 120
+        C: TOP 2 0
+        S: +OK
+        S: Subject: two
+        S: .
+        C: LIST 3
+        S: -ERR no such message
+    )") << false << QStringList{"2 120 [Subject: two]"}
+                                                << true;
+}
+
+void TestPop3Client::listAndTop()
+{
+    QFETCH(int, window);
+    QFETCH(QString, script);
+    QFETCH(QStringList, done);
+    useScript(script);
+    QStringList lines, seen;
+    m_client->OnMessageLine = [&](QObject*) { lines << m_client->LastResponse(); };
+    const bool ok = m_client->ListAndTop({2, 3}, window, [&](int number) {
+        seen << QStringLiteral("%1 %2 [%3]").arg(number).arg(m_client->MsgSize()).arg(lines.join(u'|'));
+        lines.clear();
+    });
+    QTEST(ok, "ok");
+    QCOMPARE(seen, done);
+    QTEST(m_client->ProtocolState() == pop3Transaction, "open");
+    QTRY_VERIFY(m_server->scriptsDone());
+    verifyServer();
 }
 
 void TestPop3Client::topHandsOutDataLines()
