@@ -4,8 +4,10 @@
 //
 //   postlark_bench [--checks N] [--passes R] [--pass-mails 10,100,1000]
 //                  [--rows 1000,10000,100000] [--click-rounds 5]
-//                  [--settings-values 9828,39312] [--only check,pass,summary,settings]
+//                  [--settings-values 9828,39312] [--big-mails 10000] [--login-mails 200]
+//                  [--only check,pass,summary,settings,identity]
 #include "checkbench.h"
+#include "countingproxy.h"
 #include "passbench.h"
 #include "report.h"
 #include "settingsbench.h"
@@ -112,7 +114,8 @@ bool benchPasses(int port, const QList<int>& sizes, int passes)
         perMail[mails] = pass.median() / mails;
         perCheck[mails] = nChecks.median() / mails;
         const double ratio = pass.median() / nChecks.median();
-        printRow(QStringLiteral("Pop-up pass over %1 new mails (boxes, beeps off), median of %2")
+        printRow(QStringLiteral(
+                     "Pop-up pass over %1 new mails (its check included; boxes, beeps off), median of %2")
                      .arg(mails)
                      .arg(passes),
                  QStringLiteral("%1 in all, %2 per mail; %3 single checks: %4")
@@ -134,6 +137,130 @@ bool benchPasses(int port, const QList<int>& sizes, int passes)
                      .arg(growth / serverGrowth, 0, 'f', 2),
                  QStringLiteral("linear (own growth about 1x)"), verdictAtMost(growth / serverGrowth, 1.3));
     }
+    return true;
+}
+
+// Median of runs of one timed step; false when a run failed.
+template <typename Step> bool median(int runs, Samples& samples, Step step)
+{
+    for (int i = 0; i < runs; ++i) {
+        std::int64_t ns = 0;
+        if (!step(ns))
+            return false;
+        samples.add(ns);
+    }
+    return true;
+}
+
+QString bytesText(std::int64_t bytes)
+{
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// New mail told by the server's ids, on a big mailbox: the pass with no
+// boxes, a login to a mailbox with mails waiting beside the session-per-mail
+// pass, and a check of an unchanged mailbox, in time and bytes on the wire.
+bool benchIdentity(int port, const Account& big, int bigMails, const Account& login, int loginMails)
+{
+    auto fail = [](const QString& what) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(what));
+        return false;
+    };
+    constexpr int Rounds = 3;
+
+    // A first login with mails waiting (no question, no boxes, no beeps).
+    Samples loginNow, loginBefore;
+    for (int i = 0; i < Rounds; ++i) {
+        PassBench bench(login);
+        std::int64_t ns = 0;
+        if (!bench.logIn(ns))
+            return fail(bench.error());
+        loginNow.add(ns);
+        CheckBench before(login);
+        if (!before.sessionPerMailPass(loginMails, ns))
+            return fail(before.lastError());
+        loginBefore.add(ns);
+    }
+    printRow(QStringLiteral("First login with %1 mails waiting (no boxes), median of %2")
+                 .arg(loginMails)
+                 .arg(Rounds),
+             QStringLiteral("%1; a connection per mail as before: %2")
+                 .arg(ms(loginNow.median()), ms(loginBefore.median())),
+             QStringLiteral("under 1 s"), verdictAtMost(loginNow.median() / 1e9, 1.0));
+
+    // The pass over every mail of the big mailbox, all new.
+    PassBench bench(big);
+    std::int64_t firstLogin = 0;
+    if (!bench.logIn(firstLogin))
+        return fail(bench.error());
+    if (!bench.checkedByIds())
+        return fail(QStringLiteral("the check did not use UIDL"));
+    Samples pass;
+    if (!median(Rounds, pass, [&](std::int64_t& ns) {
+            int rows = 0;
+            return bench.pass(ns, rows);
+        }))
+        return fail(bench.error());
+    printRow(QStringLiteral("Pop-up pass over %1 new mails with no boxes (check included), median of %2")
+                 .arg(bigMails)
+                 .arg(Rounds),
+             QStringLiteral("%1; the first login to it: %2").arg(ms(pass.median()), ms(firstLogin)),
+             QStringLiteral("under 10 s"), verdictAtMost(pass.median() / 1e9, 10.0));
+
+    // A check of the unchanged big mailbox against the count-only check, in turns.
+    CheckBench countOnly(big);
+    Samples checkNow, checkBefore, listing, plain;
+    for (int i = 0; i < 60; ++i) {
+        std::int64_t a = 0, b = 0, c = 0, d = 0;
+        if (!bench.check(a))
+            return fail(bench.error());
+        if (!countOnly.programCheck(b) || !countOnly.uidlCheck(true, c) || !countOnly.uidlCheck(false, d))
+            return fail(countOnly.lastError());
+        if (i >= 10) {
+            checkNow.add(a);
+            checkBefore.add(b);
+            listing.add(c);
+            plain.add(d);
+        }
+    }
+
+    // The same through a relay that counts the bytes.
+    CountingProxy proxy(quint16(port), nullptr);
+    const Account relayed{proxy.port(), big.user, big.password};
+    PassBench counted(relayed);
+    if (!counted.logIn())
+        return fail(counted.error());
+    proxy.reset();
+    std::int64_t ns = 0;
+    if (!counted.check(ns))
+        return fail(counted.error());
+    const std::int64_t bytesNow = proxy.bytes();
+    CheckBench countedBefore(relayed);
+    proxy.reset();
+    if (!countedBefore.programCheck(ns))
+        return fail(countedBefore.lastError());
+    const std::int64_t bytesBefore = proxy.bytes();
+    proxy.reset();
+    if (!countedBefore.uidlCheck(true, ns))
+        return fail(countedBefore.lastError());
+    const std::int64_t bytesListing = proxy.bytes();
+
+    const double timeRatio = checkNow.median() / checkBefore.median();
+    const double bytesRatio = double(bytesNow) / double(bytesBefore);
+    printRow(QStringLiteral("Check of an unchanged %1-mail mailbox (STAT, UIDL of the last mail), 50 checks")
+                 .arg(bigMails),
+             QStringLiteral("median %1, %2; the count-only check: %3, %4")
+                 .arg(ms(checkNow.median()), bytesText(bytesNow), ms(checkBefore.median()),
+                      bytesText(bytesBefore)),
+             QStringLiteral("within 1.2x in time and bytes"),
+             QStringLiteral("%1x time, %2x bytes: ").arg(timeRatio, 0, 'f', 2).arg(bytesRatio, 0, 'f', 2) +
+                 verdictAtMost(std::max(timeRatio, bytesRatio), 1.2));
+    const double extra = listing.median() - plain.median();
+    printRow(QStringLiteral("After a change: the whole UIDL listing of %1 mails, 50 sessions").arg(bigMails),
+             QStringLiteral("%1 more than the same session without it (%2 in all, %3)")
+                 .arg(ms(extra), ms(listing.median()), bytesText(bytesListing)),
+             QStringLiteral("at most one check (%1)").arg(ms(checkBefore.median())),
+             verdictAtMost(extra / checkBefore.median(), 1.0));
     return true;
 }
 
@@ -229,8 +356,13 @@ int main(int argc, char** argv)
                       QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("settings-values"), QStringLiteral("Values of the settings files."),
                       QStringLiteral("list"), QStringLiteral("9828,39312")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections: check, pass, summary, settings."),
-                      QStringLiteral("list"), QStringLiteral("check,pass,summary,settings")});
+    parser.addOption({QStringLiteral("big-mails"), QStringLiteral("Mails of the big mailbox."),
+                      QStringLiteral("n"), QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("login-mails"), QStringLiteral("Mails waiting at the timed login."),
+                      QStringLiteral("n"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("only"),
+                      QStringLiteral("Sections: check, pass, summary, settings, identity."),
+                      QStringLiteral("list"), QStringLiteral("check,pass,summary,settings,identity")});
     parser.addHelpOption();
     parser.process(app);
     const QStringList only = parser.value(QStringLiteral("only")).split(u',');
@@ -242,7 +374,10 @@ int main(int argc, char** argv)
         benchSummary(numbers(parser.value(QStringLiteral("rows"))),
                      parser.value(QStringLiteral("click-rounds")).toInt());
 
-    if (!only.contains(QStringLiteral("check")) && !only.contains(QStringLiteral("pass")))
+    const bool identity = only.contains(QStringLiteral("identity"));
+    const int bigMails = parser.value(QStringLiteral("big-mails")).toInt();
+    const int loginMails = parser.value(QStringLiteral("login-mails")).toInt();
+    if (!only.contains(QStringLiteral("check")) && !only.contains(QStringLiteral("pass")) && !identity)
         return 0;
     if (!DovecotFixture::isAvailable()) {
         std::fprintf(stderr, "bench: /usr/sbin/dovecot is not installed\n");
@@ -252,6 +387,12 @@ int main(int argc, char** argv)
     dovecot.addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
     for (const int mails : passMails)
         dovecot.addUser(userFor(mails), QStringLiteral("pw-") + userFor(mails));
+    const Account big{0, QStringLiteral("big"), QStringLiteral("pw-big")};
+    const Account login{0, QStringLiteral("login"), QStringLiteral("pw-login")};
+    if (identity) {
+        dovecot.addUser(big.user, big.password);
+        dovecot.addUser(login.user, login.password);
+    }
     if (!dovecot.start()) {
         std::fprintf(stderr, "bench: Dovecot did not start: %s\n", qPrintable(dovecot.errorString()));
         return 1;
@@ -273,6 +414,8 @@ int main(int argc, char** argv)
         if (!addMails(userFor(mails), mails))
             return 1;
     }
+    if (identity && (!addMails(big.user, bigMails) || !addMails(login.user, loginMails)))
+        return 1;
 
     if (only.contains(QStringLiteral("check")) &&
         !benchChecks({dovecot.port(), QStringLiteral("check"), QStringLiteral("pw-check")},
@@ -280,6 +423,9 @@ int main(int argc, char** argv)
         return 1;
     if (only.contains(QStringLiteral("pass")) &&
         !benchPasses(dovecot.port(), passMails, parser.value(QStringLiteral("passes")).toInt()))
+        return 1;
+    if (identity && !benchIdentity(dovecot.port(), {dovecot.port(), big.user, big.password}, bigMails,
+                                   {dovecot.port(), login.user, login.password}, loginMails))
         return 1;
     return 0;
 }

@@ -43,3 +43,54 @@ bool CheckBench::floorCheck(std::int64_t& nanoseconds)
         m_error = QString::fromStdString(raw.error());
     return ok;
 }
+
+namespace {
+void prepare(TPop3Client& pop, TWait* wait, const Account& account)
+{
+    pop.setWait(wait);
+    pop.setTimeOut(15);
+    pop.setHost(QStringLiteral("127.0.0.1:%1").arg(account.port));
+    pop.setUserName(account.user);
+    pop.setPassWord(account.password);
+}
+} // namespace
+
+bool CheckBench::sessionPerMailPass(int mails, std::int64_t& nanoseconds)
+{
+    TPop3Client pop;
+    prepare(pop, m_wait.get(), m_account);
+    int lines = 0;
+    pop.OnMessageLine = [&lines](QObject*) { ++lines; };
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = pop.Connect() && pop.Stat();
+    pop.Quit();
+    for (int number = 1; ok && number <= mails; ++number) {
+        ok = pop.Connect() && pop.Stat();
+        pop.setMsgNum(number);
+        ok = ok && pop.List();
+        pop.setMsgNum(number);
+        ok = ok && pop.Top();
+        pop.Quit();
+    }
+    nanoseconds = clock.nsecsElapsed();
+    if (!ok)
+        m_error = pop.ErrorMessage().isEmpty() ? pop.LastResponse() : pop.ErrorMessage();
+    return ok && lines > 0;
+}
+
+bool CheckBench::uidlCheck(bool withUidl, std::int64_t& nanoseconds)
+{
+    TPop3Client pop;
+    prepare(pop, m_wait.get(), m_account);
+    int ids = 0;
+    pop.OnUidlLine = [&ids](QObject*) { ++ids; };
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = pop.Connect() && pop.Stat() && (!withUidl || pop.Uidl());
+    pop.Quit();
+    nanoseconds = clock.nsecsElapsed();
+    if (!ok)
+        m_error = pop.ErrorMessage().isEmpty() ? pop.LastResponse() : pop.ErrorMessage();
+    return ok && (!withUidl || ids == pop.MsgCount());
+}

@@ -26,6 +26,13 @@ public:
     // One check by TPop3Client as the program runs it; false when it failed.
     bool programCheck(std::int64_t& nanoseconds);
     bool floorCheck(std::int64_t& nanoseconds);
+    // A check and then mails 1..mails read as the pass read them before it
+    // kept one session: a connection with login, STAT, LIST n, TOP n 0 and
+    // QUIT for each mail.
+    bool sessionPerMailPass(int mails, std::int64_t& nanoseconds);
+    // One session of connect, STAT, then UIDL of every mail when withUidl,
+    // and QUIT.
+    bool uidlCheck(bool withUidl, std::int64_t& nanoseconds);
     QString lastError() const { return m_error; }
 
 private:

@@ -28,6 +28,12 @@ PassBench::~PassBench() = default;
 
 bool PassBench::logIn()
 {
+    std::int64_t nanoseconds = 0;
+    return logIn(nanoseconds);
+}
+
+bool PassBench::logIn(std::int64_t& nanoseconds)
+{
     m_startup = std::make_unique<Startup>(TServices{*m_dialogs, *m_beeper, *m_launcher, *m_area,
                                                     m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
     TStart& start = m_startup->start();
@@ -39,7 +45,10 @@ bool PassBench::logIn()
     start.password->setText(m_account.password);
     start.Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_account.port));
     start.FormActivate();
+    QElapsedTimer clock;
+    clock.start();
     start.WMLoginRequest();
+    nanoseconds = clock.nsecsElapsed();
     if (!start.LoggedIn()) {
         m_error = QStringLiteral("login failed: ") + m_dialogs->messages.join(QStringLiteral("; "));
         return false;
@@ -51,12 +60,10 @@ bool PassBench::pass(std::int64_t& nanoseconds, int& rows)
 {
     TStart& start = m_startup->start();
     TSummary& summary = m_startup->summary();
-    summary.Clear();
-    start.MailCount = m_startup->start().pop->MsgCount();
-    start.NextToPop = 1;
+    start.ForgetAnnounced();
     QElapsedTimer clock;
     clock.start();
-    start.PopUpAllMails();
+    start.GetAndDisplayMessages();
     nanoseconds = clock.nsecsElapsed();
     rows = summary.RowCount();
     if (rows != start.MailCount) {
@@ -68,4 +75,23 @@ bool PassBench::pass(std::int64_t& nanoseconds, int& rows)
         return false;
     }
     return true;
+}
+
+bool PassBench::check(std::int64_t& nanoseconds)
+{
+    TStart& start = m_startup->start();
+    QElapsedTimer clock;
+    clock.start();
+    start.GetAndDisplayMessages();
+    nanoseconds = clock.nsecsElapsed();
+    if (start.LastCheckFailed()) {
+        m_error = QStringLiteral("a check failed: ") + start.LastCheckFailure();
+        return false;
+    }
+    return true;
+}
+
+bool PassBench::checkedByIds() const
+{
+    return m_startup->start().CheckedByIds();
 }

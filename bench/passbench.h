@@ -24,9 +24,14 @@ public:
     // Logs in; the first check announces every mail once (that warms the
     // server's index). False with error() set on failure.
     bool logIn();
-    // One pass over all mails, announced again from the first; the rows it
-    // added in rows.
+    // The login timed: the first check and its pass over every waiting mail.
+    bool logIn(std::int64_t& nanoseconds);
+    // One check and its pass over all mails, every mail new again (the
+    // announced set forgotten); the rows it added in rows.
     bool pass(std::int64_t& nanoseconds, int& rows);
+    // One periodic check (nothing new, unless the mailbox changed).
+    bool check(std::int64_t& nanoseconds);
+    bool checkedByIds() const;
     QString error() const { return m_error; }
 
 private:
