@@ -180,7 +180,7 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
     for (GList* at = items; at && result != Lookup::Found; at = at->next) {
         auto* item = static_cast<SecretItem*>(at->data);
         if (secret_item_get_locked(item)) {
-            result = Lookup::Blocked;
+            result = Lookup::Locked;
             *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
             continue;
         }

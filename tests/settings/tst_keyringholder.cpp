@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,9 +43,12 @@ private slots:
     void keyringSession();
     void lockedKeyringInPrivateSession();
     void lockedKeyringSession();
+    void unlockPromptInPrivateSession();
+    void unlockPromptSession();
 
 private:
-    void runInKeyringSession(const char* function);
+    // display: the X display the session's prompts show on; none when empty.
+    void runInKeyringSession(const char* function, const QString& display = {});
 };
 
 namespace {
@@ -104,7 +109,32 @@ void TestKeyringHolder::lockedKeyringInPrivateSession()
     runInKeyringSession("lockedKeyringSession");
 }
 
-void TestKeyringHolder::runInKeyringSession(const char* function)
+void TestKeyringHolder::unlockPromptInPrivateSession()
+{
+    if (qEnvironmentVariableIsSet(kInSession))
+        QSKIP("this is the session itself");
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+        !QFileInfo::exists("/usr/libexec/gcr-prompter"))
+        QSKIP("Xvfb, xdotool or the keyring's prompter (gcr) is not installed");
+    // A display of its own, on the first free number, for the desktop's
+    // unlock prompt.
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    QVERIFY(server.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        server.terminate();
+        server.waitForFinished(5000);
+    });
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(10000))
+        number += server.readAllStandardOutput();
+    QVERIFY2(number.trimmed().toInt() > 0 || number.trimmed() == "0", number.constData());
+    runInKeyringSession("unlockPromptSession", ":" + QString::fromLatin1(number.trimmed()));
+}
+
+void TestKeyringHolder::runInKeyringSession(const char* function, const QString& display)
 {
     if (qEnvironmentVariableIsSet(kInSession))
         QSKIP("this is the session itself");
@@ -123,6 +153,8 @@ void TestKeyringHolder::runInKeyringSession(const char* function)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("DISPLAY");
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
     env.remove("WAYLAND_DISPLAY");
     env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
     env.insert("XDG_DATA_HOME", dir.path() + "/data");
@@ -278,6 +310,46 @@ void TestKeyringHolder::lockedKeyringSession()
     TSettingsStore stored(settingsPath);
     QVERIFY(stored.open());
     QCOMPARE(stored.readString("SavePass"), std::optional<QString>("False"));
+    QVERIFY(!QFileInfo::exists(keyFile));
+}
+
+void TestKeyringHolder::unlockPromptSession()
+{
+    const QString root = qEnvironmentVariable(kInSession);
+    if (root.isEmpty())
+        QSKIP("runs inside the private keyring session that unlockPromptInPrivateSession starts");
+    const QString keyFile = root + "/prompt/postlark/key";
+    QString error;
+    TKeyring::Key stored{};
+    {
+        TKeyring keyring(keyFile);
+        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(found->holder, TKeyring::Holder::SecretService);
+        stored = found->key;
+    }
+    QVERIFY(lockDefaultKeyring());
+
+    // The next start finds the keyring locked and asks for it to be
+    // unlocked; the desktop's prompt waits for the user meanwhile.
+    std::optional<TKeyring::Found> unlocked;
+    std::thread start([&] {
+        TKeyring keyring(keyFile);
+        unlocked = keyring.obtainKey(&error);
+    });
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--sync", "--onlyvisible", "--class", "gcr-prompter"});
+    if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0) {
+        start.detach(); // still waiting for a prompt that never showed
+        QFAIL("the keyring's unlock prompt did not show");
+    }
+    // The user types the keyring's password and presses Enter.
+    QCOMPARE(QProcess::execute("xdotool", {"type", "--delay", "10", "test-password"}), 0);
+    QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
+    start.join();
+    QVERIFY2(unlocked, qPrintable(error));
+    QCOMPARE(unlocked->holder, TKeyring::Holder::SecretService);
+    QVERIFY(unlocked->key == stored);
     QVERIFY(!QFileInfo::exists(keyFile));
 }
 
