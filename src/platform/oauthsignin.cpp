@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -30,6 +31,16 @@ QString shortened(const QString& text)
     if (line.size() > 120)
         line = line.left(119) + QChar(0x2026);
     return line;
+}
+
+// The code, the tokens and a client secret never cross the network in the
+// clear: https, or plain http to this machine only (as the tests use).
+bool isSafeEndpoint(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return !url.host().isEmpty();
+    const QHostAddress address(url.host());
+    return url.scheme() == QLatin1String("http") && !address.isNull() && address.isLoopback();
 }
 
 // key=value&... with every character but the unreserved ones encoded, as
@@ -77,6 +88,8 @@ void TOAuthSignIn::signIn(const OAuthClient& client)
     m_client = client;
     m_running = true;
     m_refreshing = false;
+    if (!endpointsSafe())
+        return;
     // RFC 8252: the loopback address, never every interface.
     m_listener = std::make_unique<QOAuthHttpServerReplyHandler>(QHostAddress(QHostAddress::LocalHost), 0);
     if (!m_listener->isListening()) {
@@ -152,6 +165,8 @@ void TOAuthSignIn::refresh(const OAuthClient& client, const QString& refreshToke
     m_running = true;
     m_refreshing = true;
     m_refreshToken = refreshToken;
+    if (!endpointsSafe())
+        return;
     postToTokenEndpoint({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                          {QStringLiteral("refresh_token"), refreshToken}});
 }
@@ -215,6 +230,18 @@ void TOAuthSignIn::tokenReplyFinished(QNetworkReply* reply)
     }
     finish();
     emit succeeded(tokens);
+}
+
+bool TOAuthSignIn::endpointsSafe()
+{
+    for (const QUrl& url : {m_client.authorizationUrl, m_client.tokenUrl}) {
+        if (!isSafeEndpoint(url)) {
+            fail(Failure::Insecure, tr("The sign-in address %1 is not secure (https), so it is not used.")
+                                        .arg(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
+            return false;
+        }
+    }
+    return true;
 }
 
 void TOAuthSignIn::fail(Failure failure, const QString& text)

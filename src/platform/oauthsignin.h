@@ -54,6 +54,7 @@ public:
         EndpointDown, // the token endpoint failed, stalled or could not be reached
         BadReply,     // the token endpoint's answer held no tokens
         Refused,      // the token endpoint refused the code or the refresh token
+        Insecure,     // an endpoint that is neither https nor on this machine
     };
     Q_ENUM(Failure)
 
@@ -88,6 +89,8 @@ private:
     void postToTokenEndpoint(const QList<std::pair<QString, QString>>& form);
     void tokenReplyFinished(QNetworkReply* reply);
     void fail(Failure failure, const QString& text);
+    // Fails the run unless both endpoints are https, or http on loopback.
+    bool endpointsSafe();
     void finish();
 
     BrowserOpener m_openBrowser;

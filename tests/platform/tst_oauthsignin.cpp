@@ -138,6 +138,12 @@ void TestOAuthSignIn::failedSignIn_data()
         << "The provider's token service could not be reached (no answer in time).";
     QTest::newRow("token endpoint sends garbage")
         << "garbage" << F::BadReply << "The provider's token service sent an answer without the tokens.";
+    QTest::newRow("token endpoint in the clear")
+        << "plain token" << F::Insecure
+        << "The sign-in address http://198.51.100.7/token is not secure (https), so it is not used.";
+    QTest::newRow("authorization page in the clear")
+        << "plain page" << F::Insecure
+        << "The sign-in address http://192.0.2.10/authorize is not secure (https), so it is not used.";
     QTest::newRow("token endpoint down")
         << "down" << F::EndpointDown << "The provider's token service could not be reached (";
 }
@@ -179,6 +185,10 @@ void TestOAuthSignIn::failedSignIn()
         m_server->setTokenFault(OAuthTestServer::TokenFault::Stall);
     } else if (fault == QLatin1String("garbage")) {
         m_server->setTokenFault(OAuthTestServer::TokenFault::Garbage);
+    } else if (fault == QLatin1String("plain token")) {
+        target.tokenUrl = QUrl(QStringLiteral("http://198.51.100.7/token"));
+    } else if (fault == QLatin1String("plain page")) {
+        target.authorizationUrl = QUrl(QStringLiteral("http://192.0.2.10/authorize?x=1"));
     } else if (fault == QLatin1String("down")) {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
@@ -192,6 +202,11 @@ void TestOAuthSignIn::failedSignIn()
     const QString told = m_failed->first().at(1).toString();
     QVERIFY2(told.startsWith(text), qPrintable(told));
     QVERIFY(m_succeeded->isEmpty());
+    using F = TOAuthSignIn::Failure;
+    if (failure == F::Insecure || failure == F::BrowserNotOpened)
+        QCOMPARE(m_server->authorizeRequests(), 0);
+    if (failure == F::Insecure)
+        QCOMPARE(m_browser->opened, 0);
     // The loopback listener is gone with the run.
     QVERIFY(m_signIn->redirectUri().isEmpty());
 }
