@@ -524,17 +524,18 @@ void TSettingsStore::readExisting()
                 lines.append(QString::number(n));
             if (parsed.keptLines.size() > 10)
                 lines.append(QStringLiteral("..."));
-            const bool one = parsed.keptLines.size() == 1;
-            m_notes.append((one ? QCoreApplication::translate(
-                                      "TSettingsStore",
-                                      "Postlark skipped line %2 of its settings file %1, which it does not "
-                                      "understand (%3). The line stays in the file as it is.")
-                                : QCoreApplication::translate(
-                                      "TSettingsStore",
-                                      "Postlark skipped lines %2 of its settings file %1, which it does not "
-                                      "understand (line %4: %3). The lines stay in the file as they are."))
-                               .arg(shown, lines.join(QStringLiteral(", ")), parsed.error)
-                               .arg(parsed.errorLine));
+            const QString joined = lines.join(QStringLiteral(", "));
+            m_notes.append(parsed.keptLines.size() == 1
+                               ? QCoreApplication::translate(
+                                     "TSettingsStore",
+                                     "Postlark skipped line %2 of its settings file %1, which it does not "
+                                     "understand (%3). The line stays in the file as it is.")
+                                     .arg(shown, joined, parsed.error)
+                               : QCoreApplication::translate(
+                                     "TSettingsStore",
+                                     "Postlark skipped lines %2 of its settings file %1, which it does not "
+                                     "understand (line %3: %4). The lines stay in the file as they are.")
+                                     .arg(shown, joined, QString::number(parsed.errorLine), parsed.error));
         }
         // The next write drops the cut line: a copy keeps it.
         if (parsed.droppedTail) {

@@ -330,6 +330,16 @@ void TestSettingsStore::lineNotUnderstoodIsKeptAndToldOnce()
     QVERIFY(again.open());
     QCOMPARE(again.readString("Beep"), std::optional<QString>("False"));
     QCOMPARE(again.readString("x"), std::optional<QString>(QString()));
+
+    // One line alone is told as one, with its reason.
+    QTest::failOnWarning(QRegularExpression("."));
+    QVERIFY(writeAll(path, kHeader + odd + "\n"));
+    TSettingsStore single(path);
+    QVERIFY(single.open());
+    QCOMPARE(single.notes().size(), 1);
+    QVERIFY2(single.notes().first().contains("skipped line 2 of its settings file"),
+             qPrintable(single.notes().first()));
+    QVERIFY2(single.notes().first().contains("(a broken quoted value)"), qPrintable(single.notes().first()));
 }
 
 void TestSettingsStore::setAsideFileAndFoldersArePrivate()
