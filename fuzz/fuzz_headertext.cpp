@@ -1,6 +1,7 @@
 // A TOP reply's data lines through the header capture, and the captured and
 // raw texts through the decoding and display rules that a pop-up applies.
 #include "fuzzcheck.h"
+#include "fuzzlimits.h"
 
 #include "pop3/headercapture.h"
 #include "pop3/headertext.h"
@@ -68,6 +69,9 @@ void checkShown(const QString& wireText)
 }
 
 } // namespace
+
+// A TOP header block of a few dozen lines.
+POSTLARK_FUZZ_LIMITS(16384)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 // Input: byte 0 picks the limit and the mode, byte 1 seeds the sizes of the
 // pieces in which the rest arrives.
 #include "fuzzcheck.h"
+#include "fuzzlimits.h"
 
 #include "platform/linereader.h"
 
@@ -54,6 +55,9 @@ struct Line
 constexpr std::array<int, 6> Limits{1, 2, 3, 16, 254, 512};
 
 } // namespace
+
+// A stream of a few lines around the limits; longer ones repeat the same paths.
+POSTLARK_FUZZ_LIMITS(16384)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

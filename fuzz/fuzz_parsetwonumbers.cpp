@@ -1,5 +1,6 @@
 // ParseTwoNumbers on any STAT or LIST reply a server may send.
 #include "fuzzcheck.h"
+#include "fuzzlimits.h"
 
 #include "pop3/pop3client.h"
 
@@ -8,6 +9,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+
+// A status line is kept to 512 characters; a little more shows the cut.
+POSTLARK_FUZZ_LIMITS(1024)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,6 +5,7 @@
 // seed corpus holds values sealed under it; the session bus address points
 // nowhere, so no keyring is ever touched.
 #include "fuzzcheck.h"
+#include "fuzzlimits.h"
 
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
@@ -88,6 +89,9 @@ void checkDecode(TDataProtection& protection, const QString& stored)
 }
 
 } // namespace
+
+// A stored "Dimensions" text and a password, both short.
+POSTLARK_FUZZ_LIMITS(4096)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,6 +13,7 @@
 // because it exercises TWSocket, TWait and the client together; waits are made
 // one tick of 1 ms, so an input that runs dry costs a few milliseconds.
 #include "fuzzcheck.h"
+#include "fuzzlimits.h"
 
 #include "platform/wait.h"
 #include "platform/wsocket.h"
@@ -142,6 +143,9 @@ void runExchange(TPop3Client& client)
 }
 
 } // namespace
+
+// A whole exchange of greeting, status lines and a few data lines.
+POSTLARK_FUZZ_LIMITS(16384)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

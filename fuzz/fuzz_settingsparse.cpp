@@ -1,6 +1,7 @@
 // The settings file reader on any bytes a damaged, truncated or hand-edited
 // file may hold.
 #include "fuzzcheck.h"
+#include "fuzzlimits.h"
 
 #include "settings/settingsstore.h"
 
@@ -34,6 +35,10 @@ bool sameValues(const QList<TSettingsStore::Value>& a, const QList<TSettingsStor
 }
 
 } // namespace
+
+// A settings file with a long history; the reader is linear, so larger files
+// take the same paths.
+POSTLARK_FUZZ_LIMITS(65536)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -41,7 +41,9 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     echo "==== fuzz_$target for ${seconds} s"
     # -timeout: one input that runs longer than this is a hang, and a finding.
-    if ! "$build_dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    # The longest input and the memory limits are built into each target
+    # (fuzz/fuzzlimits.h).
+    if ! "$build_dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" \
         >"$build_dir/fuzz_$target.log" 2>&1; then
         failed+=("$target")
