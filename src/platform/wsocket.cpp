@@ -4,6 +4,7 @@
 #include "platform/serviceport.h"
 #include "platform/wait.h"
 
+#include <QCryptographicHash>
 #include <QHostInfo>
 #include <QSignalBlocker>
 #include <QSslCertificate>
@@ -69,7 +70,7 @@ void TWSocket::connectSocketSignals()
     connect(socket, &QTcpSocket::stateChanged, this, [this] { handleSignal(&TWSocket::onStateChanged); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this] { handleSignal(&TWSocket::onError); });
     if (QSslSocket* ssl = sslSocket()) {
-        connect(ssl, &QSslSocket::encrypted, this, [this] { handleSignal(&TWSocket::onConnected); });
+        connect(ssl, &QSslSocket::encrypted, this, [this] { handleSignal(&TWSocket::onEncrypted); });
         connect(ssl, &QSslSocket::sslErrors, this, [this] { handleSignal(&TWSocket::onSslErrors); });
     }
 }
@@ -198,6 +199,32 @@ void TWSocket::setCaFile(const QString& pemFile)
     m_caFile = pemFile;
 }
 
+void TWSocket::setUpgradable(bool upgradable)
+{
+    m_upgradable = upgradable;
+}
+
+void TWSocket::setPinnedSha256(const QByteArray& digest)
+{
+    m_pinnedSha256 = digest;
+}
+
+QByteArray TWSocket::Sha256Of(const QSslCertificate& certificate)
+{
+    return certificate.isNull() ? QByteArray() : certificate.digest(QCryptographicHash::Sha256);
+}
+
+QString TWSocket::FingerprintText(const QByteArray& digest)
+{
+    return QString::fromLatin1(digest.toHex(':').toUpper());
+}
+
+bool TWSocket::Encrypted() const
+{
+    const QSslSocket* ssl = sslSocket();
+    return m_state == wsConnected && ssl && ssl->isEncrypted();
+}
+
 TWait* TWSocket::WaitCtrl() const
 {
     return m_wait;
@@ -245,7 +272,7 @@ void TWSocket::Connect()
         throw ESocketException(callError(QAbstractSocket::SocketAddressNotAvailableError, "Connect",
                                          QStringLiteral("No host address is set")));
     m_portNumber = portNumber();
-    useSocketFor(m_tls);
+    useSocketFor(m_tls || m_upgradable);
     {
         // Whatever an ended connection left unread goes now, silently.
         const QSignalBlocker blocker(m_socket.get());
@@ -258,6 +285,10 @@ void TWSocket::Connect()
     m_socketError = QAbstractSocket::UnknownSocketError;
     m_socketErrorText.clear();
     m_sslErrorText.clear();
+    m_peerCertificate = QSslCertificate();
+    m_certificateErrors.clear();
+    m_certificateChanged = false;
+    m_upgrading = false;
     m_receiveError = 0;
     m_receiveErrorText.clear();
     ++m_connection;
@@ -374,6 +405,31 @@ void TWSocket::SendStr(const QByteArray& data)
         throw ESocketException(callError(m_socket->error(), "SendStr", m_socket->errorString()));
 }
 
+bool TWSocket::StartTls()
+{
+    QSslSocket* ssl = sslSocket();
+    if (m_state != wsConnected || !ssl || ssl->isEncrypted())
+        throw ESocketException(callError(QAbstractSocket::OperationError, "StartTls",
+                                         QStringLiteral("The socket is not an open plain connection")));
+    if (m_socket->bytesAvailable() > 0) {
+        // Bytes sent before the handshake could later be read as if they had
+        // come encrypted: a planted reply.
+        Close();
+        m_lastError = QStringLiteral("The server sent data before the TLS handshake");
+        return false;
+    }
+    configureTls();
+    ssl->setPeerVerifyName(m_peerName);
+    m_lastError.clear();
+    m_sslErrorText.clear();
+    m_socketError = QAbstractSocket::UnknownSocketError;
+    m_socketErrorText.clear();
+    m_upgrading = true;
+    m_state = wsConnecting;
+    ssl->startClientEncryption();
+    return true;
+}
+
 void TWSocket::Close()
 {
     const QSignalBlocker blocker(m_socket.get());
@@ -403,10 +459,27 @@ void TWSocket::onConnected()
         return;
     // With TLS the connection is usable only once the handshake is done and
     // the certificate has been verified.
-    if (m_tls && !sslSocket()->isEncrypted())
+    if ((m_tls || m_upgrading) && !sslSocket()->isEncrypted())
         return;
+    m_upgrading = false;
     m_state = wsConnected;
     wakeWaits();
+}
+
+void TWSocket::onEncrypted()
+{
+    QSslSocket* ssl = sslSocket();
+    m_peerCertificate = ssl->peerCertificate();
+    // A chain the system trusts is no excuse for another certificate than
+    // the one the user chose for this server.
+    if (!m_pinnedSha256.isEmpty() && Sha256Of(m_peerCertificate) != m_pinnedSha256) {
+        m_certificateChanged = true;
+        m_sslErrorText = QStringLiteral("The server's certificate is not the one trusted for it");
+        m_socketError = QAbstractSocket::SslHandshakeFailedError;
+        ssl->abort();
+        return;
+    }
+    onConnected();
 }
 
 void TWSocket::onReadyRead()
@@ -433,8 +506,17 @@ void TWSocket::onSslErrors()
     QSslSocket* ssl = sslSocket();
     if (!ssl)
         return;
+    m_peerCertificate = ssl->peerCertificate();
+    const QList<QSslError> errors = ssl->sslHandshakeErrors();
+    if (!m_pinnedSha256.isEmpty() && Sha256Of(m_peerCertificate) == m_pinnedSha256) {
+        // The user has seen this very certificate and chose to trust it.
+        ssl->ignoreSslErrors(errors);
+        return;
+    }
+    m_certificateErrors = errors;
+    m_certificateChanged = !m_pinnedSha256.isEmpty();
     QStringList reasons;
-    for (const QSslError& error : ssl->sslHandshakeErrors()) {
+    for (const QSslError& error : errors) {
         if (!reasons.contains(error.errorString()))
             reasons.append(error.errorString());
     }
@@ -476,7 +558,9 @@ void TWSocket::checkEnded()
     }
     const QAbstractSocket::SocketError error = m_socketError;
     if (m_state == wsConnecting) {
-        if (!isTlsError(error) && m_addressIndex + 1 < m_addresses.size()) {
+        // A failed upgrade ends the connection: it is never tried again
+        // somewhere else in the clear.
+        if (!m_upgrading && !isTlsError(error) && m_addressIndex + 1 < m_addresses.size()) {
             m_socketError = QAbstractSocket::UnknownSocketError;
             m_socketErrorText.clear();
             connectToAddress(m_addressIndex + 1);
@@ -485,6 +569,7 @@ void TWSocket::checkEnded()
         m_lastError = !m_sslErrorText.isEmpty()      ? m_sslErrorText
                       : !m_socketErrorText.isEmpty() ? m_socketErrorText
                                                      : m_socket->errorString();
+        m_upgrading = false;
         endConnection(error);
         return;
     }

@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,6 +67,15 @@ public:
     void setTls(bool tls);
     QString CaFile() const { return m_caFile; }
     void setCaFile(const QString& pemFile);
+    // A plain connection that StartTls may later turn into TLS; takes effect
+    // at the next Connect.
+    bool Upgradable() const { return m_upgradable; }
+    void setUpgradable(bool upgradable);
+    // The SHA-256 digest of the one server certificate the user chose to
+    // trust: a TLS connection then accepts that certificate, whatever its
+    // chain or name, and refuses every other. Empty: the usual checks.
+    QByteArray PinnedSha256() const { return m_pinnedSha256; }
+    void setPinnedSha256(const QByteArray& digest);
 
     TWait* WaitCtrl() const;
     void setWaitCtrl(TWait* wait);
@@ -87,10 +98,27 @@ public:
     // close are whole and still read; a part line means the line was lost.
     bool LastLineComplete() const { return m_lineComplete; }
     void SendStr(const QByteArray& data);
+    // Starts the TLS handshake on the open plain connection (an Upgradable
+    // one), with the same checks as implicit TLS; State is wsConnecting until
+    // it is done, then wsConnected again, or wsClosed when it failed
+    // (LastErrorText says why). False, with the connection closed, when the
+    // peer already sent bytes that would pass as encrypted ones.
+    bool StartTls();
+    // Whether the connection is encrypted now.
+    bool Encrypted() const;
     void Close();
     TSocketState State() const { return m_state; }
     // Why the last connect failed (refused, TLS verification, ...), for users.
     QString LastErrorText() const { return m_lastError; }
+    // The certificate the server showed in the last handshake, and the
+    // reasons it was not trusted (none when it was, or when it matched the
+    // pin); CertificateChanged when a pinned connection met another one.
+    QSslCertificate PeerCertificate() const { return m_peerCertificate; }
+    QList<QSslError> CertificateErrors() const { return m_certificateErrors; }
+    bool CertificateChanged() const { return m_certificateChanged; }
+    static QByteArray Sha256Of(const QSslCertificate& certificate);
+    // A digest as people compare them: hex pairs in capitals, with colons.
+    static QString FingerprintText(const QByteArray& digest);
 
     std::function<void(QObject* sender, int error)> OnSessionClosed;
     std::function<void(QObject* sender)> OnLineTooLong;
@@ -119,6 +147,7 @@ private:
     void onStateChanged();
     void onError();
     void onSslErrors();
+    void onEncrypted();
     void scheduleEndCheck();
     void checkEnded();
     void endConnection(int error);
@@ -132,7 +161,13 @@ private:
     QList<QHostAddress> m_addresses;
     int m_addressIndex = 0;
     bool m_tls = false;
+    bool m_upgradable = false;
+    bool m_upgrading = false; // a StartTls handshake is under way
     QString m_caFile;
+    QByteArray m_pinnedSha256;
+    QSslCertificate m_peerCertificate;
+    QList<QSslError> m_certificateErrors;
+    bool m_certificateChanged = false;
     QPointer<TWait> m_wait;
     TSocketState m_state = wsClosed;
     QString m_lastError;

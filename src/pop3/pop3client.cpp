@@ -207,6 +207,7 @@ bool TPop3Client::Connect()
         return true;
     m_errorMessage.clear();
     m_capabilities.clear();
+    m_capaAnswered = false;
     if (m_host.isEmpty())
         return Fail(QStringLiteral("-ERR No host specified"));
 
@@ -226,7 +227,9 @@ bool TPop3Client::Connect()
             address.port() == QLatin1String("pop3") && !address.tls() && address.host() == m_host.trimmed();
         m_socket->setAddr(plainName ? m_host : address.host());
         m_socket->setTls(address.tls());
+        m_socket->setUpgradable(!address.tls());
         m_socket->setCaFile(m_caFile);
+        m_socket->setPinnedSha256(m_pinnedSha256);
         m_socket->OnDataAvailable = nullptr;
         m_socket->Connect();
     } catch (const ESocketException& error) {
@@ -256,7 +259,91 @@ bool TPop3Client::Connect()
         return false;
     }
     m_state = pop3WaitingUser;
+    return Negotiate(address.tls(), m_requireStls || address.stlsRequired());
+}
+
+bool TPop3Client::Abandon(const QString& text, bool tell)
+{
+    if (tell)
+        Fail(text);
+    m_socket->Close();
+    m_state = pop3Disconnected;
+    return false;
+}
+
+bool TPop3Client::Negotiate(bool tlsAlready, bool stlsRequired)
+{
+    if (!AskCapabilities())
+        return false;
+    if (tlsAlready)
+        return true;
+    if (!HasCapability(QStringLiteral("STLS"))) {
+        if (stlsRequired)
+            return Abandon(
+                QStringLiteral("-ERR The server does not offer STLS, so the password is not sent"));
+        return true;
+    }
+    return StartTls();
+}
+
+bool TPop3Client::AskCapabilities()
+{
+    if (Capa())
+        return true;
+    // The list broke off and said why: its rest would pass as later replies.
+    if (!m_errorMessage.isEmpty())
+        return Abandon(m_errorMessage, false);
+    if (m_socket->State() != wsConnected)
+        return Abandon(QStringLiteral("-ERR Disconneced unexpectedly"));
+    // No CAPA at this server (or no answer in time, or an odd one): it is
+    // served as a server that lists nothing, and the login meets whatever
+    // comes next.
     return true;
+}
+
+bool TPop3Client::StartTls()
+{
+    const QString cannotConnect = QStringLiteral("-ERR Can't connect to host '") + m_host + QLatin1Char('\'');
+    IssueCommand(QStringLiteral("STLS"));
+    if (!ReadReply()) {
+        if (m_lastResponse.isEmpty() && m_socket->State() != wsConnected)
+            return Abandon(QStringLiteral("-ERR Disconneced unexpectedly"));
+        if (m_lastResponse.isEmpty())
+            return Abandon(QStringLiteral("-ERR Receive Timeout"));
+        return Abandon(QStringLiteral("-ERR The server refused STLS, so the password is not sent"));
+    }
+    if (!m_socket->StartTls())
+        return Abandon(cannotConnect + QStringLiteral(" (") + m_socket->LastErrorText() + QLatin1Char(')'));
+    if (!m_socket->WaitForState(wsConnected, m_timeOut)) {
+        const QString reason = m_socket->LastErrorText().isEmpty()
+                                   ? QStringLiteral("the TLS handshake did not finish in time")
+                                   : m_socket->LastErrorText();
+        return Abandon(cannotConnect + QStringLiteral(" (") + reason + QLatin1Char(')'));
+    }
+    EmitDisplay(QStringLiteral("TLS started, server certificate SHA-256 ") +
+                TWSocket::FingerprintText(TWSocket::Sha256Of(m_socket->PeerCertificate())));
+    // What the server listed before TLS may have been altered on the way.
+    return AskCapabilities();
+}
+
+bool TPop3Client::Encrypted() const
+{
+    return m_socket->Encrypted();
+}
+
+QSslCertificate TPop3Client::PeerCertificate() const
+{
+    return m_socket->PeerCertificate();
+}
+
+QList<QSslError> TPop3Client::CertificateErrors() const
+{
+    return m_socket->CertificateErrors();
+}
+
+bool TPop3Client::CertificateChanged() const
+{
+    return m_socket->CertificateChanged();
 }
 
 bool TPop3Client::User()
@@ -477,14 +564,18 @@ bool TPop3Client::Dele()
 
 bool TPop3Client::Capa()
 {
+    // A new connection asks CAPA itself.
+    if (m_state == pop3Disconnected)
+        return Connect() && m_capaAnswered;
     m_capabilities.clear();
-    if (m_state == pop3Disconnected && !Connect())
-        return false;
+    m_capaAnswered = false;
     IssueCommand(QStringLiteral("CAPA"));
     if (!ReadReply())
         return false;
-    if (ReadMultiLineReply(&TPop3Client::ParseCapability, {}, {}, {}))
+    if (ReadMultiLineReply(&TPop3Client::ParseCapability, {}, {}, {})) {
+        m_capaAnswered = true;
         return true;
+    }
     // A list cut short may lack what the server has, or end in half a line.
     m_capabilities.clear();
     return false;

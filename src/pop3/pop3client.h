@@ -3,6 +3,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -32,10 +34,18 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 // every byte the server sent; commands are sent as UTF-8.
 //
 // Host may be a plain name or address (port 110), "host:port", "[v6]:port",
-// "pop3://host[:port]" or "pop3s://host[:port]"; pop3s and port 995 mean
-// implicit TLS. A Host of none of these forms fails like a name that does not
-// resolve ("-ERR SetAddr: Cannot convert host address '...'"); a failed TLS
-// connect adds its reason in parentheses after the "Can't connect" text.
+// "pop3://host[:port]", "pop3s://host[:port]" or "pop3+stls://host[:port]";
+// pop3s and port 995 mean implicit TLS. A Host of none of these forms fails
+// like a name that does not resolve ("-ERR SetAddr: Cannot convert host
+// address '...'"); a failed TLS connect adds its reason in parentheses after
+// the "Can't connect" text.
+//
+// Connect asks CAPA after the greeting. On a plain connection whose server
+// lists STLS it sends STLS and turns the connection into TLS, with the same
+// checks as implicit TLS, before anything else is sent; a refused STLS or a
+// failed handshake ends the connection, which never goes on in the clear.
+// With RequireStls (or a pop3+stls address) a server that does not offer
+// STLS is left before the login.
 // A user name or password holding CR, LF or NUL is never sent.
 class TPop3Client : public QObject
 {
@@ -61,6 +71,21 @@ public:
     // Extra certificate authorities (PEM) trusted for TLS, besides the system's.
     QString CaFile() const { return m_caFile; }
     void setCaFile(const QString& pemFile) { m_caFile = pemFile; }
+    // Refuse to log in on a plain connection that STLS cannot encrypt.
+    bool RequireStls() const { return m_requireStls; }
+    void setRequireStls(bool required) { m_requireStls = required; }
+    // The SHA-256 digest of the one certificate trusted for this server
+    // whatever its chain or name; every other certificate is then refused.
+    QByteArray PinnedSha256() const { return m_pinnedSha256; }
+    void setPinnedSha256(const QByteArray& digest) { m_pinnedSha256 = digest; }
+
+    // Whether the open connection is encrypted (implicit TLS or STLS).
+    bool Encrypted() const;
+    // The last handshake's server certificate, and why it was refused: its
+    // errors (none when it was trusted), or that it is not the pinned one.
+    QSslCertificate PeerCertificate() const;
+    QList<QSslError> CertificateErrors() const;
+    bool CertificateChanged() const;
 
     QString ErrorMessage() const { return m_errorMessage; }
     QString LastResponse() const { return m_lastResponse; }
@@ -88,9 +113,10 @@ public:
     bool Top();
     bool Dele();
     bool Quit();
-    // CAPA: asks the server what it supports, connecting first if needed. A
-    // positive reply fills Capabilities, each line traced as a reply; a
-    // negative one (a server that knows no CAPA) leaves them empty.
+    // CAPA: asks the server what it supports; from pop3Disconnected the
+    // CAPA of Connect is the answer. A positive reply fills Capabilities,
+    // each line traced as a reply; a negative one (a server that knows no
+    // CAPA) leaves them empty.
     bool Capa();
 
     // The lines of the last CAPA reply of this connection, as sent.
@@ -163,6 +189,15 @@ private:
     // state next on a positive reply.
     bool SendLogin(const QString& command, const QString& value, const QString& invalidText, TPop3State next);
     bool RunTransaction(const QString& command, const QString& argument);
+    // After the greeting: CAPA, and STLS when offered (or required).
+    bool Negotiate(bool tlsAlready, bool stlsRequired);
+    // CAPA on a fresh connection; false (the connection ended) unless the
+    // list came whole or the server knows no CAPA.
+    bool AskCapabilities();
+    bool StartTls();
+    // Ends a connection the client gives up on, with text as the error
+    // (traced unless tell is false, when it was traced already).
+    bool Abandon(const QString& text, bool tell = true);
     bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent, const TNotifyEvent& lineEvent,
                             const TNotifyEvent& endEvent);
     // The bounds of one multi-line reply; totalTicks 0: none but each line's.
@@ -185,6 +220,8 @@ private:
     bool m_pieceContinues = false; // the data piece at hand continues a cut line
     bool m_armedWait = false;
     bool m_readingHeader = false; // the reply being read is a header block
+    bool m_requireStls = false;
+    QByteArray m_pinnedSha256;
     qint64 m_maxReplyChars = DefaultMaxReplyChars;
     int m_maxReplyLines = DefaultMaxReplyLines;
     QString m_host, m_userName, m_passWord, m_caFile, m_bearerToken;
@@ -192,6 +229,7 @@ private:
     int m_timeOut = 15;
     QString m_errorMessage, m_lastResponse;
     QStringList m_capabilities;
+    bool m_capaAnswered = false;
     TPop3State m_state = pop3Disconnected;
     int m_msgCount = 0, m_msgSize = 0, m_msgLines = 0, m_msgNum = 0, m_tag = 0;
     QString m_msgUidl;

@@ -32,6 +32,10 @@ ServerAddress ServerAddress::parse(const QString& text)
         schemeGiven = true;
         address.m_tls = true;
         rest.remove(0, 8);
+    } else if (rest.startsWith(QLatin1String("pop3+stls://"), Qt::CaseInsensitive)) {
+        schemeGiven = true;
+        address.m_stlsRequired = true;
+        rest.remove(0, 12);
     }
     if (schemeGiven && rest.endsWith(QLatin1Char('/')))
         rest.chop(1);

@@ -9,6 +9,8 @@
 //   [v6], v6              an IPv6 address on the "pop3" port
 //   pop3://host[:port]    plain POP3
 //   pop3s://host[:port]   implicit TLS, port 995 unless given
+//   pop3+stls://host[:port]  plain POP3 that must turn to TLS (STLS) before
+//                         the login, port 110 unless given
 // The scheme is case-insensitive and may be followed by one "/". A port is a
 // decimal number from 1 to 65535.
 class ServerAddress
@@ -20,11 +22,15 @@ public:
     QString host() const { return m_host; }
     // A decimal port or the service name "pop3".
     QString port() const { return m_port; }
+    // Implicit TLS from the first byte.
     bool tls() const { return m_tls; }
+    // STLS is required: the login never goes out in the clear.
+    bool stlsRequired() const { return m_stlsRequired; }
 
 private:
     bool m_valid = false;
     QString m_host;
     QString m_port;
     bool m_tls = false;
+    bool m_stlsRequired = false;
 };

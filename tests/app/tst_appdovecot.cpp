@@ -48,6 +48,8 @@ void TestAppDovecot::prepare(AppFixture& f, const QString& password)
     f.create();
     f.start().Wait1->setInterval(100);
     f.start().pop->setTimeOut(50);
+    // The server offers STLS with a certificate from the fixture's own CA.
+    f.start().pop->setCaFile(m_dovecot.caFile());
     f.start().userid->setText(QStringLiteral("ann"));
     f.start().password->setText(password);
     f.start().Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));

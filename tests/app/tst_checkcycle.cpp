@@ -221,8 +221,9 @@ void TestCheckCycle::refusedLoginDuringCheckIsTold()
     TStart& start = f.start();
     // Refused in words the reports do not know (Dovecot's): only the tooltip
     // tells, and "&Check Now" then says why.
-    f.server.addScript(QStringLiteral("S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\n"
-                                      "S: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n"));
+    f.server.addScript(
+        QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: +OK\nC: PASS *\n"
+                       "S: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n"));
     start.Timer1Timer();
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : -ERR [AUTH] Authentication failed."));
@@ -405,8 +406,9 @@ void TestCheckCycle::oneExchangeAtATime()
     f.create();
     QVERIFY(f.loginToMailbox());
     TStart& start = f.start();
-    f.server.addScript(QStringLiteral("S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\n"
-                                      "DELAY 150\nS: +OK 0 0\nC: QUIT\nS: +OK bye\n"));
+    f.server.addScript(QStringLiteral(
+        "S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\n"
+        "DELAY 150\nS: +OK 0 0\nC: QUIT\nS: +OK bye\n"));
     const int before = f.server.connectionCount();
 
     bool ranInside = false;

@@ -48,7 +48,7 @@ private slots:
 };
 
 namespace {
-const char* const Greeting = "S: +OK ready\n";
+const char* const Greeting = "S: +OK ready\nC: CAPA\nS: -ERR unknown command\n";
 
 QString script(const char* userReply, const char* passReply = nullptr)
 {
@@ -172,7 +172,8 @@ void TestLogin::successfulLoginGoesToTheTray()
 
     // The login's own exchange: connect, USER, PASS, STAT, QUIT.
     const QList<QByteArray> login = f.server.received(0);
-    QCOMPARE(login, (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "QUIT\r\n"}));
+    QCOMPARE(login,
+             (QList<QByteArray>{"CAPA\r\n", "USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "QUIT\r\n"}));
     QVERIFY(f.server.errors().isEmpty());
 }
 
@@ -258,12 +259,13 @@ void TestLogin::failuresTheReportsDoNotKnow_data()
                                       << "Addressc";
     QTest::newRow("no host") << QStringList() << true << "Login failed : -ERR No host specified"
                              << "Addressc";
-    QTest::newRow("silent server") << QStringList{QStringLiteral("S: +OK ready\nC: USER ann\nSTALL\n")}
-                                   << false << "Login failed : the server did not answer in time"
-                                   << "Addressc";
+    QTest::newRow("silent server")
+        << QStringList{QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nSTALL\n")}
+        << false << "Login failed : the server did not answer in time"
+        << "Addressc";
     QTest::newRow("status unreadable")
-        << QStringList{QStringLiteral(
-               "S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")}
+        << QStringList{QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: "
+                                      "+OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")}
         << false << "Login failed : the server's answer was not understood"
         << "Addressc";
 }
@@ -325,7 +327,7 @@ void TestLogin::triggerWord()
     if (!credits) {
         // An ordinary user ID, sent (trimmed) to the server.
         QTRY_VERIFY(start.LoggedIn());
-        QCOMPARE(f.server.received(0).value(0), "USER " + user.trimmed().toUtf8() + "\r\n");
+        QCOMPARE(f.server.received(0).value(1), "USER " + user.trimmed().toUtf8() + "\r\n");
         return;
     }
     QTRY_COMPARE(start.userid->text(), QStringLiteral("Written by the Postlark team"));
@@ -513,7 +515,7 @@ void TestLogin::savedPasswordLogsInByItself()
     QTRY_VERIFY(start.LoggedIn());
     QTRY_VERIFY(f.app().IsMinimized());
     QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(f.server.received(0).value(1), QByteArray("PASS abcd\r\n"));
+    QCOMPARE(f.server.received(0).value(2), QByteArray("PASS abcd\r\n"));
 }
 
 void TestLogin::failedAutomaticLoginIsNotRepeated()

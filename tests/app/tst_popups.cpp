@@ -83,8 +83,9 @@ void TestPopUps::mailFourOfFour()
     QCOMPARE(f.beeper.beeps, 4);
     // The check, then a fresh connection for the mail.
     QCOMPARE(f.server.connectionCount(), before + 2);
-    QCOMPARE(f.server.received(before + 1), (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n",
-                                                               "LIST 4\r\n", "TOP 4 0\r\n", "QUIT\r\n"}));
+    QCOMPARE(f.server.received(before + 1),
+             (QList<QByteArray>{"CAPA\r\n", "USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "LIST 4\r\n",
+                                "TOP 4 0\r\n", "QUIT\r\n"}));
 }
 
 void TestPopUps::headerCapture_data()

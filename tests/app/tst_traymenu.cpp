@@ -279,7 +279,7 @@ void TestTrayMenu::mailSummary()
     QVERIFY(f.area.shown);
     // The refresh: Connect, Stat, Quit; the count only, nothing announced.
     QCOMPARE(f.server.connectionCount(), before + 1);
-    QCOMPARE(f.server.received(before).value(2), QByteArray("STAT\r\n"));
+    QCOMPARE(f.server.received(before).value(3), QByteArray("STAT\r\n"));
     QCOMPARE(start.pop->MsgCount(), 1);
     QCOMPARE(start.MailCount, 3);
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));

@@ -20,7 +20,9 @@
 
 namespace {
 
-const QString Greeting = QStringLiteral("S: +OK ready\n");
+// Every connection asks CAPA after the greeting; these servers know none.
+const QString NoCapa = QStringLiteral("C: CAPA\nS: -ERR unknown command\n");
+const QString Greeting = QStringLiteral("S: +OK ready\n") + NoCapa;
 const QString Login = QStringLiteral("C: USER ann\nS: +OK\nC: PASS secret\nS: +OK\n");
 const QString Quit = QStringLiteral("C: QUIT\nS: +OK bye\n");
 // The check that finds mail 3 new; the pass's connection comes after it.
@@ -136,7 +138,7 @@ void TestServerFaults::faultyServer_data()
     // Trickles: one byte every few milliseconds, within and beyond the
     // 30-tick time-out of a line.
     QTest::newRow("trickle within the time-out")
-        << QStringList{QStringLiteral("SLOW 3: +OK POP3 server ready\n") + Login +
+        << QStringList{QStringLiteral("SLOW 3: +OK POP3 server ready\n%1").arg(NoCapa) + Login +
                        QStringLiteral("C: STAT\nSLOW 3: +OK 3 300\n") + Quit}
         << "< +OK 3 300" << ThreeWaiting << 0;
     // The greeting begins with "+OK" at once and then trickles on for five
@@ -169,11 +171,11 @@ void TestServerFaults::faultyServer_data()
 
     // Odd bytes in status lines: a 1 MiB greeting, NUL, invalid UTF-8, bare CR.
     QTest::newRow("1 MiB greeting") << QStringList{QStringLiteral("S: +OK ") + QString(1024 * 1024, u'x') +
-                                                   u'\n' + Login + QStringLiteral("C: STAT\nS: +OK 3 300\n") +
-                                                   Quit}
+                                                   u'\n' + NoCapa + Login +
+                                                   QStringLiteral("C: STAT\nS: +OK 3 300\n") + Quit}
                                     << "< +OK 3 300" << ThreeWaiting << 0;
     QTest::newRow("NUL, invalid UTF-8 and bare CR in replies")
-        << QStringList{QStringLiteral("R: +OK \\x00\\xff\\xfe\\r\\n\n") +
+        << QStringList{QStringLiteral("R: +OK \\x00\\xff\\xfe\\r\\n\n") + NoCapa +
                        QStringLiteral("C: USER ann\nR: +OK a\\rb\\r\\n\nC: PASS secret\nS: +OK\nC: STAT\nR: "
                                       "+OK 3\\x00 300\\r\\n\n") +
                        Quit}
@@ -181,9 +183,11 @@ void TestServerFaults::faultyServer_data()
 
     // A server that says "+OK" to everything, with numbers that mean nothing.
     QTest::newRow("+OK to everything, garbage numbers")
-        << QStringList{QStringLiteral("S: +OK\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: +OK 3 "
-                                      "99999999999999999999\nC: *\nS: +OK\n"),
-                       QStringLiteral("S: +OK\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: +OK 3 -7\nC: LIST 3\nS: "
+        << QStringList{QStringLiteral(
+                           "S: +OK\nC: CAPA\nS: +OK\nS: .\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: +OK 3 "
+                           "99999999999999999999\nC: *\nS: +OK\n"),
+                       QStringLiteral("S: +OK\nC: CAPA\nS: +OK\nS: .\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: "
+                                      "+OK 3 -7\nC: LIST 3\nS: "
                                       "+OK 4294967296 -1\nC: TOP 3 0\nS: +OK x\nS: .\nC: *\nS: +OK\n")}
         << "< +OK 4294967296 -1" << ThreeWaiting << 1;
 }

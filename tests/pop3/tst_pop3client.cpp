@@ -18,9 +18,16 @@
 
 namespace {
 
-// The usual start of a session: greeting, USER ann, PASS s3cret.
+// The CAPA of a server that knows no CAPA, as every connection asks it.
+const char noCapa[] = "C: CAPA\nS: -ERR unknown command\n";
+
+// The usual start of a session: greeting, CAPA, USER ann, PASS s3cret.
 const char loginScript[] = R"(
     S: +OK ready
+    C: CAPA
+    S: +OK
+    S: USER
+    S: .
     C: USER ann
     S: +OK
     C: PASS s3cret
@@ -233,6 +240,9 @@ void TestPop3Client::statFromDisconnectedTracesEveryStep()
     const QStringList expected = {
         "Connected with POP3 server",
         "< +OK ready",
+        "> CAPA",
+        "< +OK",
+        "< USER",
         "> USER ann",
         "< +OK",
         "> PASS ****",
@@ -243,7 +253,7 @@ void TestPop3Client::statFromDisconnectedTracesEveryStep()
         "< +OK bye",
     };
     QCOMPARE(m_trace, expected);
-    const QList<QByteArray> sent = {"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"};
+    const QList<QByteArray> sent = {"CAPA\r\n", "USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"};
     QCOMPARE(m_server->received(0), sent);
     QVERIFY(m_client->ErrorMessage().isEmpty());
     QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK bye"));
@@ -254,6 +264,8 @@ void TestPop3Client::refusedPasswordKeepsSessionWaitingForPass()
 {
     useScript(QStringLiteral(R"(
         S: +OK ready
+        C: CAPA
+        S: -ERR unknown command
         C: USER ann
         S: +OK
         C: PASS s3cret
@@ -542,7 +554,7 @@ void TestPop3Client::disconnectDuringTop()
     // Nothing is left to say goodbye to.
     QVERIFY(m_client->Quit());
     verifyServer();
-    QCOMPARE(m_server->received(0).size(), 3);
+    QCOMPARE(m_server->received(0).size(), 4);
 }
 
 void TestPop3Client::wholeReplyBeforeTheClose_data()
@@ -662,11 +674,11 @@ void TestPop3Client::zeroTimeOutWaitsFifteenTicks()
 {
     // 15 ticks of 100 ms leave the late greeting ample time; no wait at all
     // would miss it.
-    useScript(QStringLiteral("DELAY 50\nS: +OK ready\n"));
+    useScript(QStringLiteral("DELAY 50\nS: +OK ready\n") + QLatin1String(noCapa));
     m_wait->setInterval(100);
     m_client->setTimeOut(0);
     QVERIFY(m_client->Connect());
-    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK ready"));
+    QVERIFY(m_trace.contains(QStringLiteral("< +OK ready")));
     verifyServer();
 }
 
@@ -828,7 +840,8 @@ void TestPop3Client::longGreetingDoesNotShiftReplies()
 {
     // RFC 1939 allows 512 octets; this greeting is longer still.
     const QString greeting = QStringLiteral("+OK ") + QString(600, QLatin1Char('g'));
-    useScript(QStringLiteral("S: ") + greeting + QStringLiteral(R"(
+    useScript(QStringLiteral("S: ") + greeting + QLatin1Char('\n') + QLatin1String(noCapa) +
+              QStringLiteral(R"(
         C: USER ann
         SLOW 1: +OK welcome
         C: PASS s3cret
@@ -837,7 +850,7 @@ void TestPop3Client::longGreetingDoesNotShiftReplies()
         S: +OK 1 10
     )"));
     QVERIFY(m_client->Connect());
-    QCOMPARE(m_client->LastResponse(), greeting.left(TPop3Client::MaxStatusLine));
+    QVERIFY(m_trace.contains(QStringLiteral("< ") + greeting.left(TPop3Client::MaxStatusLine)));
     QVERIFY(m_client->Stat());
     QCOMPARE(m_client->MsgCount(), 1);
     QCOMPARE(m_client->MsgSize(), 10);
@@ -867,7 +880,7 @@ void TestPop3Client::deleFromDisconnectedLogsInAndStaysOpen()
     // Quit on a closed session sends nothing.
     QVERIFY(m_client->Quit());
     QCOMPARE(m_server->connectionCount(), 1);
-    QCOMPARE(m_server->received(0).size(), 5);
+    QCOMPARE(m_server->received(0).size(), 6);
     verifyServer();
 }
 
@@ -894,12 +907,12 @@ void TestPop3Client::lineBreakInCredentialsIsRefused_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("user") << "ann\r\nDELE 1"
-                          << "s3cret"
-                          << "S: +OK ready\nC: QUIT\nS: +OK\n"
+                          << "s3cret" << QStringLiteral("S: +OK ready\n") + noCapa + "C: QUIT\nS: +OK\n"
                           << "-ERR Invalid character in user name";
     QTest::newRow("password") << "ann"
                               << "s3cret\nDELE 1"
-                              << "S: +OK ready\nC: USER ann\nS: +OK\nC: QUIT\nS: +OK\n"
+                              << QStringLiteral("S: +OK ready\n") + noCapa +
+                                     "C: USER ann\nS: +OK\nC: QUIT\nS: +OK\n"
                               << "-ERR Invalid character in password";
 }
 
@@ -921,10 +934,11 @@ void TestPop3Client::lineBreakInCredentialsIsRefused()
 void TestPop3Client::wireTextEncoding()
 {
     // Commands go out as UTF-8; replies are kept one character per byte.
-    useScript(QStringLiteral("S: +OK ready\nC: USER j\u00f6rg\nR: +OK Gr\\xfc\\xdfe\\r\\n\n"));
+    useScript(QStringLiteral("S: +OK ready\n") + noCapa +
+              QStringLiteral("C: USER j\u00f6rg\nR: +OK Gr\\xfc\\xdfe\\r\\n\n"));
     m_client->setUserName(QStringLiteral("j\u00f6rg"));
     QVERIFY(m_client->User());
-    QCOMPARE(m_server->received(0), QList<QByteArray>({"USER j\xc3\xb6rg\r\n"}));
+    QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n", "USER j\xc3\xb6rg\r\n"}));
     QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK Gr\u00fc\u00dfe"));
     verifyServer();
 }
@@ -956,7 +970,7 @@ void TestPop3Client::implicitTls()
         QCOMPARE(m_client->MsgCount(), 1);
         QVERIFY(m_client->Quit());
         QCOMPARE(tlsServer.received(0),
-                 QList<QByteArray>({"USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
+                 QList<QByteArray>({"CAPA\r\n", "USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
     } else {
         QVERIFY(!ok);
         const QString start = QStringLiteral("-ERR Can't connect to host '") + host + QLatin1Char('\'');
@@ -1076,15 +1090,15 @@ void TestPop3Client::capaAfterLoginSendsOnlyCapa()
     QVERIFY(m_client->Stat());
     QCOMPARE(m_client->MsgCount(), 1);
     QVERIFY(m_client->Quit());
-    QCOMPARE(m_server->received(0),
-             QList<QByteArray>({"USER ann\r\n", "PASS s3cret\r\n", "CAPA\r\n", "STAT\r\n", "QUIT\r\n"}));
+    QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n", "USER ann\r\n", "PASS s3cret\r\n",
+                                                       "CAPA\r\n", "STAT\r\n", "QUIT\r\n"}));
     verifyServer();
 
-    // The list belongs to that connection: the next one starts without it.
-    m_server->serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"));
+    // The list belongs to that connection: the next one has its own.
+    useScript(QStringLiteral("S: +OK ready\n") + QLatin1String(noCapa));
     QVERIFY(m_client->Connect());
     QVERIFY(m_client->Capabilities().isEmpty());
-    QVERIFY(m_client->Quit());
+    QVERIFY(!m_client->HasCapability(QStringLiteral("PIPELINING")));
 }
 
 void TestPop3Client::capaReplyThatNeverEnds_data()

@@ -83,7 +83,7 @@ void TestPop3Dovecot::cleanup()
 void TestPop3Dovecot::sessionAgainstTheServer_data()
 {
     QTest::addColumn<bool>("tls");
-    QTest::newRow("plain") << false;
+    QTest::newRow("plain address, through STLS") << false;
     QTest::newRow("implicit tls") << true;
 }
 
@@ -99,7 +99,10 @@ void TestPop3Dovecot::sessionAgainstTheServer()
     m_client->setPassWord(user + QStringLiteral(" secret"));
 
     QVERIFY2(m_client->Connect(), qPrintable(m_trace.join(QLatin1Char('\n'))));
-    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK Dovecot (Debian) ready."));
+    QVERIFY(m_trace.contains(QStringLiteral("< +OK Dovecot (Debian) ready.")));
+    QVERIFY(m_client->Encrypted());
+    QCOMPARE(m_trace.contains(QStringLiteral("> STLS")), !tls);
+    QVERIFY(m_client->HasCapability(QStringLiteral("RESP-CODES")));
     QVERIFY(m_client->Stat());
     QCOMPARE(m_client->MsgCount(), 2);
     const int total = m_client->MsgSize();
@@ -137,6 +140,7 @@ void TestPop3Dovecot::sessionAgainstTheServer()
 void TestPop3Dovecot::refusedPassword()
 {
     m_client->setHost(plainHost());
+    m_client->setCaFile(m_dovecot.caFile());
     m_client->setUserName(QStringLiteral("plain"));
     m_client->setPassWord(QStringLiteral("wrong"));
     QVERIFY(!m_client->Stat());
@@ -161,7 +165,7 @@ void TestPop3Dovecot::untrustedCertificateFailsTheConnect()
 void TestPop3Dovecot::toolRunsAgainstTheServer_data()
 {
     QTest::addColumn<bool>("tls");
-    QTest::newRow("plain") << false;
+    QTest::newRow("plain address, through STLS") << false;
     QTest::newRow("implicit tls") << true;
 }
 
@@ -171,9 +175,7 @@ void TestPop3Dovecot::toolRunsAgainstTheServer()
     QVERIFY(!m_dovecot.addMail(QStringLiteral("tool"), sampleMail("for the tool")).isEmpty());
     const int before = m_dovecot.mailCount(QStringLiteral("tool"));
 
-    QStringList arguments = {"--timeout", "10"};
-    if (tls)
-        arguments << "--cafile" << m_dovecot.caFile();
+    QStringList arguments = {"--timeout", "10", "--cafile", m_dovecot.caFile()};
     arguments << (tls ? tlsHost() : plainHost()) << "tool"
               << "list=1"
               << "top=1"
@@ -181,7 +183,10 @@ void TestPop3Dovecot::toolRunsAgainstTheServer()
     const ToolRun run = runTool(arguments, "tool secret\n");
     const QByteArray& out = run.out;
     QVERIFY2(run.exitCode == 0, out.constData());
-    QVERIFY(out.startsWith("Connected with POP3 server\n< +OK Dovecot (Debian) ready.\n"));
+    QVERIFY(out.startsWith("Connected with POP3 server\n< +OK Dovecot (Debian) ready.\n> CAPA\n"));
+    QCOMPARE(
+        out.contains("\n> STLS\n< +OK Begin TLS negotiation now.\nTLS started, server certificate SHA-256 "),
+        !tls);
     QVERIFY(out.contains("> PASS ****\n"));
     QVERIFY(out.contains("| Subject: for the tool\n"));
     QVERIFY(out.contains("\ndele: true "));

@@ -88,62 +88,73 @@ void TestPop3Parsing::serverAddress_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("stls");
 
     QTest::newRow("name") << "mail.example.org" << true << "mail.example.org"
-                          << "pop3" << false;
+                          << "pop3" << false << false;
     QTest::newRow("blanks around") << "  10.0.0.1 " << true << "10.0.0.1"
-                                   << "pop3" << false;
+                                   << "pop3" << false << false;
     QTest::newRow("name and port") << "localhost:1100" << true << "localhost"
-                                   << "1100" << false;
+                                   << "1100" << false << false;
     QTest::newRow("port 995 means tls") << "127.0.0.1:995" << true << "127.0.0.1"
-                                        << "995" << true;
+                                        << "995" << true << false;
     QTest::newRow("leading zeros") << "h:0110" << true << "h"
-                                   << "110" << false;
+                                   << "110" << false << false;
     QTest::newRow("bare ipv6") << "::1" << true << "::1"
-                               << "pop3" << false;
+                               << "pop3" << false << false;
     QTest::newRow("bracketed ipv6") << "[::1]" << true << "::1"
-                                    << "pop3" << false;
+                                    << "pop3" << false << false;
     QTest::newRow("bracketed ipv6 and port") << "[::1]:2110" << true << "::1"
-                                             << "2110" << false;
+                                             << "2110" << false << false;
     QTest::newRow("pop3 scheme") << "pop3://h" << true << "h"
-                                 << "pop3" << false;
+                                 << "pop3" << false << false;
     QTest::newRow("pop3 scheme, port, slash") << "POP3://h:1234/" << true << "h"
-                                              << "1234" << false;
+                                              << "1234" << false << false;
     QTest::newRow("pop3 scheme keeps 995 plain") << "pop3://h:995" << true << "h"
-                                                 << "995" << false;
+                                                 << "995" << false << false;
     QTest::newRow("pop3s scheme") << "pop3s://h" << true << "h"
-                                  << "995" << true;
+                                  << "995" << true << false;
     QTest::newRow("pop3s scheme and port") << "pop3s://127.0.0.1:1234" << true << "127.0.0.1"
-                                           << "1234" << true;
+                                           << "1234" << true << false;
     QTest::newRow("pop3s ipv6") << "pop3s://[::1]:1995" << true << "::1"
-                                << "1995" << true;
+                                << "1995" << true << false;
+    QTest::newRow("stls scheme") << "pop3+stls://h" << true << "h"
+                                 << "pop3" << false << true;
+    QTest::newRow("stls scheme, port, slash") << "POP3+STLS://127.0.0.1:1100/" << true << "127.0.0.1"
+                                              << "1100" << false << true;
+    QTest::newRow("stls scheme keeps 995 plain") << "pop3+stls://[::1]:995" << true << "::1"
+                                                 << "995" << false << true;
 
     QTest::newRow("empty") << "" << false << ""
-                           << "" << false;
+                           << "" << false << false;
     QTest::newRow("port only") << ":110" << false << ""
-                               << "" << false;
+                               << "" << false << false;
     QTest::newRow("empty port") << "h:" << false << ""
-                                << "" << false;
+                                << "" << false << false;
     QTest::newRow("port zero") << "h:0" << false << ""
-                               << "" << false;
+                               << "" << false << false;
     QTest::newRow("port too big") << "h:65536" << false << ""
-                                  << "" << false;
+                                  << "" << false << false;
     QTest::newRow("port not a number") << "h:pop3" << false << ""
-                                       << "" << false;
+                                       << "" << false << false;
     QTest::newRow("signed port") << "h:+110" << false << ""
-                                 << "" << false;
+                                 << "" << false << false;
     QTest::newRow("unclosed bracket") << "[::1:110" << false << ""
-                                      << "" << false;
+                                      << "" << false << false;
     QTest::newRow("ipv4 in brackets") << "[1.2.3.4]:110" << false << ""
-                                      << "" << false;
+                                      << "" << false << false;
     QTest::newRow("junk after bracket") << "[::1]x" << false << ""
-                                        << "" << false;
+                                        << "" << false << false;
     QTest::newRow("other scheme") << "imap://h" << false << ""
-                                  << "" << false;
+                                  << "" << false << false;
+    QTest::newRow("stls without host") << "pop3+stls://" << false << ""
+                                       << "" << false << false;
+    QTest::newRow("stls and tls schemes") << "pop3+stls://pop3s://h" << false << ""
+                                          << "" << false << false;
     QTest::newRow("path") << "pop3://h/inbox" << false << ""
-                          << "" << false;
+                          << "" << false << false;
     QTest::newRow("blank inside") << "mail example" << false << ""
-                                  << "" << false;
+                                  << "" << false << false;
 }
 
 void TestPop3Parsing::serverAddress()
@@ -157,6 +168,7 @@ void TestPop3Parsing::serverAddress()
     QTEST(address.host(), "host");
     QTEST(address.port(), "port");
     QTEST(address.tls(), "tls");
+    QTEST(address.stlsRequired(), "stls");
 }
 
 QTEST_GUILESS_MAIN(TestPop3Parsing)

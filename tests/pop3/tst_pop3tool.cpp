@@ -23,6 +23,8 @@ private slots:
     void controlsAreEscapedOnATerminal_data();
     void controlsAreEscapedOnATerminal();
     void uidlOperations();
+    void stlsRequired_data();
+    void stlsRequired();
     void usageErrors_data();
     void usageErrors();
     void promptEndedBySignalGivesTheEchoBack_data();
@@ -37,6 +39,10 @@ void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
     QVERIFY(server.listen());
     server.addScript(QStringLiteral(R"(
         S: +OK ready
+        C: CAPA
+        S: +OK
+        S: USER
+        S: .
         C: USER ann
         S: +OK
         C: PASS s3cret
@@ -69,6 +75,9 @@ void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
                 "s3cret\n");
     const QByteArray expected = "Connected with POP3 server\n"
                                 "< +OK ready\n"
+                                "> CAPA\n"
+                                "< +OK\n"
+                                "< USER\n"
                                 "connect: true count=0 size=0 num=0\n"
                                 "> USER ann\n"
                                 "< +OK\n"
@@ -198,6 +207,8 @@ void TestPop3Tool::controlsAreEscapedOnATerminal()
     for (const char c : std::as_const(sent))
         greeting += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
     server.addScript(QStringLiteral("R: +OK ") + QString::fromLatin1(greeting) + QStringLiteral(R"(\r\n
+        C: CAPA
+        S: -ERR unknown command
         C: USER ann
         S: -ERR no
         C: QUIT
@@ -215,6 +226,8 @@ void TestPop3Tool::uidlOperations()
     QVERIFY(server.listen());
     server.addScript(R"(
         S: +OK ready
+        C: CAPA
+        S: -ERR unknown command
         C: USER ann
         S: +OK
         C: PASS s3cret
@@ -240,6 +253,32 @@ void TestPop3Tool::uidlOperations()
     QVERIFY2(server.errors().isEmpty(), qPrintable(server.errors().join(QLatin1Char('\n'))));
 }
 
+void TestPop3Tool::stlsRequired_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("--stls") << QStringList({"--stls"}) << "";
+    QTest::newRow("pop3+stls address") << QStringList() << "pop3+stls://";
+}
+
+void TestPop3Tool::stlsRequired()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, scheme);
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    // The mailbox lists no STLS.
+    server.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"));
+    const ToolRun run = runTool(options + QStringList({scheme + server.address(), "ann"}), "s3cret\n");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("< PIPELINING\n"
+                              "-ERR The server does not offer STLS, so the password is not sent\n"
+                              "connect: false "),
+             run.out.constData());
+    // STAT connects once more and is left the same way: never a USER.
+    QCOMPARE(server.allReceived(), QList<QByteArray>({"CAPA\r\n", "CAPA\r\n"}));
+}
+
 void TestPop3Tool::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -255,6 +294,7 @@ void TestPop3Tool::usageErrors_data()
     QTest::newRow("unknown option") << QStringList({"--password", "x", "127.0.0.1", "ann"});
     QTest::newRow("token file missing") << QStringList({"--bearer-token-file"});
     QTest::newRow("token file empty") << QStringList({"--bearer-token-file=", "127.0.0.1", "ann"});
+    QTest::newRow("stls with a value") << QStringList({"--stls=yes", "127.0.0.1", "ann"});
 }
 
 void TestPop3Tool::usageErrors()

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # A throw-away Dovecot POP3 server on loopback, for tests and the demo mailbox.
 #
-#   dovecot-fixture.sh start DIR [--owner PID] [--users-stdin] [USER:PASSWORD ...]
-#       Writes DIR/dovecot.conf, a CA and a server certificate for localhost
-#       and 127.0.0.1, one Maildir per user, and starts "dovecot -F" in the
-#       background on two free loopback ports (plain POP3 and implicit TLS).
+#   dovecot-fixture.sh start DIR [--owner PID] [--users-stdin] [--address A]
+#                     [--no-ssl] [--secure-logins-only] [USER:PASSWORD ...]
+#       Writes DIR/dovecot.conf, a CA and a server certificate for localhost,
+#       127.0.0.1 and 127.0.0.2, one Maildir per user, and starts "dovecot -F"
+#       in the background on two free ports of loopback address A (127.0.0.1
+#       unless given): plain POP3, which offers STLS, and implicit TLS.
+#       --no-ssl: no TLS at all (no STLS, no implicit TLS port, TLS_PORT=0).
+#       --secure-logins-only: Debian's default "disable_plaintext_auth = yes",
+#       so a login in the clear is refused (but Dovecot counts a client whose
+#       address is the server's own as secure).
 #       Returns once the server greets. Prints, and records in DIR/fixture.env,
 #       PORT=, TLS_PORT=, CA_FILE=, PID= and MAILDIR_<USER>= lines.
 #       With --owner, the server is stopped as soon as process PID is gone, so a
@@ -56,7 +62,7 @@ make_certificates() {
         -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
     openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
         -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
-    printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:127.0.0.2" \
         "basicConstraints=CA:FALSE" "extendedKeyUsage=serverAuth" >"$dir/server.ext"
     openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
         -CAcreateserial -days 2 -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
@@ -84,6 +90,7 @@ write_users() {
 
 write_config() {
     local dir=$1 port=$2 tls_port=$3 internal_user=$4 login_user=$5 mail_uid=$6 mail_gid=$7
+    local address=$8 ssl=$9 plaintext_auth=${10}
     cat >"$dir/dovecot.conf" <<EOF
 # Written by dovecot-fixture.sh for one test run; nothing here is shared
 # with the system's Dovecot.
@@ -94,11 +101,13 @@ info_log_path = $dir/dovecot.log
 instance_name = postlark-fixture-$port
 
 protocols = pop3
-listen = 127.0.0.1
-ssl = yes
-ssl_cert = <$dir/server.pem
-ssl_key = <$dir/server.key
-disable_plaintext_auth = no
+listen = $address
+ssl = $ssl
+$(if [[ $ssl == yes ]]; then
+        echo "ssl_cert = <$dir/server.pem"
+        echo "ssl_key = <$dir/server.key"
+    fi)
+disable_plaintext_auth = $(if [[ $plaintext_auth == yes ]]; then echo no; else echo yes; fi)
 auth_mechanisms = plain${OAUTH2_URL:+ xoauth2 oauthbearer}
 $(oauth2_passdb "$dir")
 
@@ -120,13 +129,13 @@ userdb {
 
 service pop3-login {
   inet_listener pop3 {
-    address = 127.0.0.1
+    address = $address
     port = $port
   }
   inet_listener pop3s {
-    address = 127.0.0.1
+    address = $address
     port = $tls_port
-    ssl = yes
+$(if [[ $ssl == yes ]]; then echo "    ssl = yes"; fi)
   }
 $(if ((EUID != 0)); then echo "  chroot ="; fi)
 }
@@ -176,46 +185,62 @@ serves() {
     tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
 }
 
-# True when process $1 holds the socket that listens on 127.0.0.1:$2, so that
+# True when process $1 holds the socket that listens on $ADDRESS:$2, so that
 # a server of another test that happens to hold the port is never taken for
 # this one.
 owns_listener() {
-    local hex inode
-    hex=$(printf '%04X' "$2")
+    local hex inode a b c d
+    IFS=. read -r a b c d <<<"$ADDRESS"
+    hex=$(printf '%02X%02X%02X%02X:%04X' "$d" "$c" "$b" "$a" "$2")
     # /proc/net/tcp: "sl local_address rem_address st ... inode"; st 0A is LISTEN.
-    inode=$(awk -v want="0100007F:$hex" '$2 == want && $4 == "0A" { print $10; exit }' /proc/net/tcp)
+    inode=$(awk -v want="$hex" '$2 == want && $4 == "0A" { print $10; exit }' /proc/net/tcp)
     [[ -n $inode ]] || return 1
     find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
 }
 
 # True once something accepts connections on port $1.
 listens() {
-    { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+    { exec 3<>"/dev/tcp/$ADDRESS/$1"; } 2>/dev/null || return 1
     exec 3<&- 3>&-
 }
 
 # True once the server on port $1 sends its greeting.
 greets() {
     local line=""
-    { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+    { exec 3<>"/dev/tcp/$ADDRESS/$1"; } 2>/dev/null || return 1
     IFS= read -r -t 2 line <&3 || true
     exec 3<&- 3>&-
     [[ $line == "+OK"* ]]
 }
 
-# True once process $1 holds the listeners on ports $2 (plain) and $3 (TLS),
-# greets on the plain one and accepts on the TLS one.
+# True once process $1 holds the listeners on ports $2 (plain) and $3 (TLS,
+# unless $4 is "no"), greets on the plain one and accepts on the TLS one.
 ready() {
-    owns_listener "$1" "$2" && owns_listener "$1" "$3" && greets "$2" && listens "$3"
+    owns_listener "$1" "$2" && greets "$2" || return 1
+    [[ $4 == no ]] || { owns_listener "$1" "$3" && listens "$3"; }
 }
 
 start() {
     [[ $# -ge 1 ]] || usage
     local dir=$1 owner=""
     shift
-    local users=()
+    local users=() ssl=yes plaintext_auth=yes
+    ADDRESS=127.0.0.1
     while (($# > 0)); do
         case $1 in
+        --address)
+            [[ $# -ge 2 && $2 =~ ^127\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || die "--address takes a loopback address"
+            ADDRESS=$2
+            shift 2
+            ;;
+        --no-ssl)
+            ssl=no
+            shift
+            ;;
+        --secure-logins-only)
+            plaintext_auth=no
+            shift
+            ;;
         --owner)
             [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage
             owner=$2
@@ -283,7 +308,8 @@ start() {
         port=$(random_port)
         tls_port=$(random_port)
         [[ $port != "$tls_port" ]] || continue
-        write_config "$dir" "$port" "$tls_port" "$internal_user" "$login_user" "$mail_uid" "$mail_gid"
+        write_config "$dir" "$port" "$tls_port" "$internal_user" "$login_user" "$mail_uid" "$mail_gid" \
+            "$ADDRESS" "$ssl" "$plaintext_auth"
         : >"$dir/dovecot.log"
         # Its own session, so that a terminal's Ctrl+C reaches only the caller,
         # which then stops the server in order.
@@ -296,7 +322,7 @@ start() {
         local started=no
         for _ in $(seq 1 100); do
             alive "$pid" || break
-            if ready "$pid" "$port" "$tls_port"; then
+            if ready "$pid" "$port" "$tls_port" "$ssl"; then
                 started=yes
                 break
             fi
@@ -307,7 +333,7 @@ start() {
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
             tail -n 20 "$dir/dovecot.log" >&2
-            die "the server did not greet on 127.0.0.1:$port within 10 s"
+            die "the server did not greet on $ADDRESS:$port within 10 s"
         fi
         wait "$pid" 2>/dev/null || true
         if grep -q "Address already in use" "$dir/dovecot.log"; then
@@ -321,7 +347,7 @@ start() {
 
     {
         echo "PORT=$port"
-        echo "TLS_PORT=$tls_port"
+        if [[ $ssl == yes ]]; then echo "TLS_PORT=$tls_port"; else echo "TLS_PORT=0"; fi
         echo "CA_FILE=$dir/ca.pem"
         echo "PID=$pid"
         local entry

@@ -246,7 +246,7 @@ void TestSummaryDelete::confirmedDelete()
     // One session: the delete makes sure mail 2 is the row's mail, deletes it,
     // and the re-check's STAT and QUIT go over the same connection.
     QCOMPARE(deleteSession(),
-             lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "STAT", "QUIT"}));
+             lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "STAT", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     // The re-check ran once, with the three options off, and listed the
     // mailbox afresh (mail 3 is now mail 2).
@@ -273,15 +273,16 @@ void TestSummaryDelete::mailboxChanged_data()
     QTest::addColumn<QStringList>("rowsAfter");
     // Another program removed mail 1: mail 2 is now Three, of another size.
     QTest::newRow("size differs") << QList<QByteArray>{two, three} << 1
-                                  << lines({"USER ann", "PASS s3cret", "LIST 2", "QUIT"})
+                                  << lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "QUIT"})
                                   << QStringList{"1 Two", "2 Three"};
     // Same size and sender, another subject: only the header tells.
     QTest::newRow("subject differs") << QList<QByteArray>{one, twoLookalike, three} << 1
-                                     << lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "QUIT"})
+                                     << lines(
+                                            {"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "QUIT"})
                                      << QStringList{"1 One", "2 Owt", "3 Three"};
     // Mail 3 is no more.
     QTest::newRow("mail gone") << QList<QByteArray>{one, two} << 2
-                               << lines({"USER ann", "PASS s3cret", "LIST 3", "QUIT"})
+                               << lines({"CAPA", "USER ann", "PASS s3cret", "LIST 3", "QUIT"})
                                << QStringList{"1 One", "2 Two"};
 }
 
@@ -330,7 +331,8 @@ void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
 
     m_summary->DeleteSelected();
 
-    QCOMPARE(deleteSession(), lines({"USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "QUIT"}));
+    QCOMPARE(deleteSession(),
+             lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "3 Three"}));
     QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
@@ -373,6 +375,8 @@ void TestSummaryDelete::serverRefusesDelete()
     QVERIFY(refusing.listen());
     refusing.addScript(QStringLiteral(R"(
         S: +OK ready
+        C: CAPA
+        S: -ERR unknown command
         C: USER ann
         S: +OK
         C: PASS s3cret
@@ -404,7 +408,7 @@ void TestSummaryDelete::serverRefusesDelete()
     QTRY_VERIFY(refusing.scriptsDone());
     QVERIFY2(refusing.errors().isEmpty(), qPrintable(refusing.errors().join('\n')));
     // The re-check finds the three mails it knew: the row stays.
-    QCOMPARE(refusing.received(1), lines({"USER ann", "PASS s3cret", "STAT", "QUIT"}));
+    QCOMPARE(refusing.received(1), lines({"CAPA", "USER ann", "PASS s3cret", "STAT", "QUIT"}));
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Two", "3 Three"}));
     QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
     QVERIFY(m_options->PopUpChkBox->isChecked());

@@ -70,6 +70,7 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
     pop.setWait(&wait);
     pop.setTimeOut(1000);
     pop.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+    pop.setCaFile(m_dovecot.caFile()); // for its STLS
     pop.setUserName(user);
     pop.setPassWord(m_dovecot.password());
     QStringList errors;

@@ -105,9 +105,17 @@ bool DovecotFixture::start()
         users += account.name.toUtf8() + ':' + account.password.toUtf8() + '\n';
 
     QByteArray output;
-    QStringList arguments{QStringLiteral("start"), directory(), QStringLiteral("--owner"),
+    QStringList arguments{QStringLiteral("start"),
+                          directory(),
+                          QStringLiteral("--owner"),
                           QString::number(QCoreApplication::applicationPid()),
-                          QStringLiteral("--users-stdin")};
+                          QStringLiteral("--users-stdin"),
+                          QStringLiteral("--address"),
+                          m_address};
+    if (m_setup == Setup::SecureLoginsOnly)
+        arguments << QStringLiteral("--secure-logins-only");
+    else if (m_setup == Setup::NoTls)
+        arguments << QStringLiteral("--no-ssl");
     if (!m_oauth2Introspection.isEmpty())
         arguments << QStringLiteral("--oauth2") << m_oauth2Introspection;
     if (!runScript(arguments, users, &output, &m_error))
@@ -127,7 +135,7 @@ bool DovecotFixture::start()
             m_caFile = value;
     }
     m_running = true;
-    if (m_port == 0 || m_tlsPort == 0 || m_caFile.isEmpty()) {
+    if (m_port == 0 || (m_tlsPort == 0) != (m_setup == Setup::NoTls) || m_caFile.isEmpty()) {
         m_error =
             QStringLiteral("the fixture script reported no ports: %1").arg(QString::fromLocal8Bit(output));
         stop();

@@ -34,6 +34,21 @@ public:
     // Lets logins also use SASL XOAUTH2 and OAUTHBEARER, with the tokens
     // checked at this OAuth 2.0 introspection endpoint; only before start().
     void setOAuth2Introspection(const QString& url) { m_oauth2Introspection = url; }
+    // The server's set-up; only before start(). By default it listens on
+    // 127.0.0.1, offers STLS on the plain port and accepts logins in the clear.
+    enum class Setup
+    {
+        StlsOffered,      // TLS on both ports, clear-text logins accepted
+        SecureLoginsOnly, // Debian's default: a login in the clear is refused
+        NoTls,            // "ssl = no": no STLS and no implicit TLS port
+    };
+    void setSetup(Setup setup) { m_setup = setup; }
+    // A loopback address such as 127.0.0.2: Dovecot counts a client whose
+    // address is the server's own as secure, whatever the connection.
+    void setAddress(const QString& address) { m_address = address; }
+    QString address() const { return m_address; }
+    // "address:port" of the plain port, for TPop3Client::setHost().
+    QString hostAndPort() const { return m_address + QLatin1Char(':') + QString::number(m_port); }
 
     bool start();
     void stop();
@@ -41,6 +56,7 @@ public:
     QString errorString() const { return m_error; }
 
     quint16 port() const { return m_port; }
+    // 0 with Setup::NoTls.
     quint16 tlsPort() const { return m_tlsPort; }
     QString caFile() const { return m_caFile; }
     // The first account.
@@ -72,6 +88,8 @@ private:
     QString m_error;
     QString m_caFile;
     QString m_oauth2Introspection;
+    Setup m_setup = Setup::StlsOffered;
+    QString m_address = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
     bool m_running = false;

@@ -28,6 +28,7 @@ struct Step
         Close,
         Abort,
         Stall,
+        StartTls,
         Invalid
     };
     Kind kind = Invalid;
@@ -136,6 +137,8 @@ std::vector<Step> parseScript(const QString& script, QStringList& problems)
             step.kind = Step::Abort;
         } else if (line == QLatin1String("STALL")) {
             step.kind = Step::Stall;
+        } else if (line == QLatin1String("TLS")) {
+            step.kind = Step::StartTls;
         }
         if (step.kind == Step::Invalid || step.number < 0) {
             problems << QStringLiteral("bad script line '%1'").arg(line);
@@ -186,6 +189,7 @@ struct ScriptedPop3Server::Connection
     bool stalled = false;
     bool busy = false; // a delay or a slow send is under way
     bool flooding = false;
+    bool handshaking = false; // a TLS handshake is under way
     QByteArray floodLine;
     QByteArray pending; // bytes of a line not yet ended
     QList<QByteArray> unread;
@@ -216,12 +220,25 @@ ScriptedPop3Server::~ScriptedPop3Server()
 
 bool ScriptedPop3Server::listen()
 {
+    m_stls = false;
     m_certificate.clear();
     m_privateKey.clear();
     return startListening();
 }
 
 bool ScriptedPop3Server::listenTls(const QString& certFile, const QString& keyFile)
+{
+    m_stls = false;
+    return loadCertificate(certFile, keyFile) && startListening();
+}
+
+bool ScriptedPop3Server::listenStls(const QString& certFile, const QString& keyFile)
+{
+    m_stls = true;
+    return loadCertificate(certFile, keyFile) && startListening();
+}
+
+bool ScriptedPop3Server::loadCertificate(const QString& certFile, const QString& keyFile)
 {
     // Read once here, not again for every connection.
     QFile cert(certFile), key(keyFile);
@@ -232,9 +249,7 @@ bool ScriptedPop3Server::listenTls(const QString& certFile, const QString& keyFi
     m_privateKey = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
     if (m_privateKey.isNull())
         m_privateKey = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
-    if (m_certificate.isNull() || m_privateKey.isNull())
-        return false;
-    return startListening();
+    return !m_certificate.isNull() && !m_privateKey.isNull();
 }
 
 bool ScriptedPop3Server::startListening()
@@ -387,6 +402,9 @@ void ScriptedPop3Server::accept(qintptr descriptor)
             flood(connection);
     });
     connect(socket, &QSslSocket::disconnected, this, [&connection] {
+        // A client that refuses the certificate ends the script there.
+        if (connection.handshaking)
+            connection.finished = connection.stalled = true;
         if (!connection.pending.isEmpty()) {
             connection.received << connection.pending;
             connection.pending.clear();
@@ -396,13 +414,28 @@ void ScriptedPop3Server::accept(qintptr descriptor)
             connection.socket->deleteLater();
     });
 
-    if (m_certificate.isNull()) {
+    if (m_certificate.isNull() || m_stls) {
         startSession(connection);
         return;
     }
+    startTls(connection, [this, &connection] { startSession(connection); });
+}
+
+void ScriptedPop3Server::startTls(Connection& connection, const std::function<void()>& then)
+{
+    QSslSocket* socket = connection.socket;
+    if (m_certificate.isNull()) {
+        noteError(connection, QStringLiteral("TLS asked for without a certificate"));
+        socket->abort();
+        return;
+    }
+    connection.handshaking = true;
     socket->setLocalCertificate(m_certificate);
     socket->setPrivateKey(m_privateKey);
-    connect(socket, &QSslSocket::encrypted, this, [this, &connection] { startSession(connection); });
+    connect(socket, &QSslSocket::encrypted, this, [&connection, then] {
+        connection.handshaking = false;
+        then();
+    });
     // A client that refuses the certificate ends the handshake; that is its
     // business, not a fault of the script.
     socket->startServerEncryption();
@@ -519,6 +552,14 @@ void ScriptedPop3Server::advance(Connection& connection)
             connection.finished = true;
             connection.stalled = true;
             return;
+        case Step::StartTls:
+            ++connection.next;
+            connection.busy = true;
+            startTls(connection, [this, &connection] {
+                connection.busy = false;
+                advance(connection);
+            });
+            return;
         case Step::Invalid:
             break;
         }
@@ -592,7 +633,14 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
         reply("+OK Capability list follows");
         for (const char* capability : {"TOP", "USER", "RESP-CODES", "PIPELINING"})
             reply(capability);
+        if (m_stls && !connection.socket->isEncrypted())
+            reply("STLS");
         reply(".");
+        return;
+    }
+    if (command == "STLS" && m_stls && !connection.socket->isEncrypted() && !connection.loggedIn) {
+        reply("+OK Begin TLS negotiation");
+        startTls(connection, [] {});
         return;
     }
 

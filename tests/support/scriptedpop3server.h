@@ -8,6 +8,7 @@
 #include <QSslKey>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ class QTcpServer;
 //   CLOSE            flush and close the connection
 //   ABORT            reset the connection at once
 //   STALL            stop here; keep the connection open, answer nothing more
+//   TLS              turn the connection into TLS (server side of STLS) with
+//                    the certificate of listenStls(), then go on encrypted
 // When a script ends the connection stays open; every further client line is
 // noted in errors(). A line that differs from a "C:" step is noted too, and the
 // connection is then closed so that the client does not wait in vain.
@@ -56,7 +59,8 @@ class QTcpServer;
 // marked with DELE are removed at QUIT, so later connections do not see them.
 // Its texts: greeting "+OK POP3 server ready", STAT "+OK count octets", LIST
 // "+OK count messages (octets octets)", TOP "+OK", CAPA "+OK Capability list
-// follows" with TOP, USER, RESP-CODES and PIPELINING, DELE "+OK message n
+// follows" with TOP, USER, RESP-CODES and PIPELINING (and STLS on a plain
+// connection of listenStls(), where STLS answers "+OK Begin TLS negotiation"), DELE "+OK message n
 // deleted", QUIT "+OK bye", a bad number "-ERR no such message".
 // With serveUidl(true) it also answers UIDL and UIDL n ("+OK n id"); a
 // message's id is the value of its "X-UIDL:" header line when it has one,
@@ -80,6 +84,9 @@ public:
     // when they cannot be read.
     bool listen();
     bool listenTls(const QString& certFile, const QString& keyFile);
+    // Plain connections that a script's TLS step (or the mailbox's STLS)
+    // turns into TLS with this certificate.
+    bool listenStls(const QString& certFile, const QString& keyFile);
     quint16 port() const;
     // "127.0.0.1:port", ready for TPop3Client::setHost().
     QString address() const;
@@ -124,6 +131,8 @@ private:
     class Listener;
 
     bool startListening();
+    bool loadCertificate(const QString& certFile, const QString& keyFile);
+    void startTls(Connection& connection, const std::function<void()>& then);
     void accept(qintptr descriptor);
     void startSession(Connection& connection);
     void onReadyRead(Connection& connection);
@@ -136,6 +145,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     QSslCertificate m_certificate; // null: plain connections
     QSslKey m_privateKey;
+    bool m_stls = false; // the certificate serves STLS, not implicit TLS
     QStringList m_scripts;
     int m_nextScript = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;

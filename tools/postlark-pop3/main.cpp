@@ -30,23 +30,27 @@ constexpr int MaxTimeoutSeconds = 86400;
 // Far beyond any access token; a larger file is not one.
 constexpr qint64 MaxTokenFileBytes = 64 * 1024;
 
-const char usageText[] = "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] ADDRESS USER [OP ...]\n"
-                         "\n"
-                         "Connects to the POP3 server at ADDRESS, logs in as USER with the password\n"
-                         "read as one line from standard input, runs STAT, then each OP in order,\n"
-                         "then QUIT, and prints every command, reply and error.\n"
-                         "\n"
-                         "ADDRESS   host, host:port, [IPv6]:port, pop3://host[:port], pop3s://host[:port]\n"
-                         "          (pop3s and port 995 use TLS)\n"
-                         "OP        list | list=N | uidl | uidl=N | top=N | top=N,LINES | dele=N\n"
-                         "--timeout seconds to wait for the connection and for each reply line (15)\n"
-                         "--cafile  PEM file of certificate authorities trusted besides the system's\n"
-                         "--bearer-token-file FILE\n"
-                         "          log in with the OAuth 2.0 access token in FILE instead of USER/PASS\n"
-                         "          (SASL XOAUTH2 when the server's CAPA lists it, else OAUTHBEARER);\n"
-                         "          no password is read\n"
-                         "\n"
-                         "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
+const char usageText[] =
+    "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] [--stls] [--bearer-token-file FILE]\n"
+    "                     ADDRESS USER [OP ...]\n"
+    "\n"
+    "Connects to the POP3 server at ADDRESS, logs in as USER with the password\n"
+    "read as one line from standard input, runs STAT, then each OP in order,\n"
+    "then QUIT, and prints every command, reply and error.\n"
+    "\n"
+    "ADDRESS   host, host:port, [IPv6]:port, pop3://host[:port], pop3s://host[:port],\n"
+    "          pop3+stls://host[:port] (pop3s and port 995 use TLS from the start; the\n"
+    "          others turn to TLS with STLS when the server offers it)\n"
+    "OP        list | list=N | uidl | uidl=N | top=N | top=N,LINES | dele=N\n"
+    "--timeout seconds to wait for the connection and for each reply line (15)\n"
+    "--cafile  PEM file of certificate authorities trusted besides the system's\n"
+    "--stls    log in only after STLS (as pop3+stls:// does)\n"
+    "--bearer-token-file FILE\n"
+    "          log in with the OAuth 2.0 access token in FILE instead of USER/PASS\n"
+    "          (SASL XOAUTH2 when the server's CAPA lists it, else OAUTHBEARER);\n"
+    "          no password is read\n"
+    "\n"
+    "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
 
 struct Operation
 {
@@ -66,6 +70,7 @@ struct Options
     int timeout = 15;
     QString caFile;
     QString bearerTokenFile;
+    bool stls = false;
     QString address;
     QString user;
     QList<Operation> operations;
@@ -134,7 +139,9 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
             }
             value = arguments[i];
         }
-        if (name == QLatin1String("--timeout")) {
+        if (name == QLatin1String("--stls") && equals < 0) {
+            options.stls = true;
+        } else if (name == QLatin1String("--timeout")) {
             if (!parseNumber(value, 1, MaxTimeoutSeconds, options.timeout)) {
                 problem = QStringLiteral("--timeout wants whole seconds from 1 to %1").arg(MaxTimeoutSeconds);
                 return false;
@@ -303,6 +310,7 @@ int main(int argc, char** argv)
     client.setHost(options.address);
     client.setUserName(options.user);
     client.setCaFile(options.caFile);
+    client.setRequireStls(options.stls);
     if (bearerToken.isEmpty())
         client.setPassWord(readPassword());
     else
@@ -336,6 +344,12 @@ int main(int argc, char** argv)
     };
 
     run("connect", [&] { return client.Connect(); });
+    // A refused certificate: its fingerprint lets the user compare it with
+    // the one the server's administrator publishes.
+    if (client.ProtocolState() == pop3Disconnected && !client.PeerCertificate().isNull())
+        printLine(QStringLiteral("server certificate SHA-256 ") +
+                      TWSocket::FingerprintText(TWSocket::Sha256Of(client.PeerCertificate())),
+                  false);
     run("stat", [&] { return client.Stat(); });
     for (const Operation& operation : std::as_const(options.operations)) {
         client.setMsgNum(operation.number); // 0 for a list of all messages

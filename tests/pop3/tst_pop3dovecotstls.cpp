@@ -1,0 +1,197 @@
+// TPop3Client against real Dovecot servers in the three set-ups users meet:
+// STLS offered with clear-text logins allowed, Debian's default that refuses
+// clear-text logins, and a server without TLS. A relay between client and
+// server keeps the exact bytes on the wire.
+
+#include "dovecotfixture.h"
+#include "fakebeeper.h"
+#include "platform/wait.h"
+#include "platform/wsocket.h"
+#include "pop3/pop3client.h"
+#include "recordingproxy.h"
+
+#include <QTcpSocket>
+#include <QtTest/QTest>
+#include <memory>
+
+class TestPop3DovecotStls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loginGoesThroughStls_data();
+    void loginGoesThroughStls();
+    void secureLoginsOnlyRefusesClearText();
+    void serverWithoutTls_data();
+    void serverWithoutTls();
+    void certificateOfAnUnknownAuthority();
+
+private:
+    DovecotFixture* fixture(const QString& name);
+    // A relay to the plain port, from 127.0.0.3 for the server on 127.0.0.2.
+    void relayTo(DovecotFixture& server);
+
+    DovecotFixture m_offered;    // STLS offered, clear text allowed
+    DovecotFixture m_secureOnly; // disable_plaintext_auth = yes
+    DovecotFixture m_noTls;      // ssl = no
+    FakeBeeper m_beeper;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<RecordingProxy> m_proxy;
+    QStringList m_trace;
+};
+
+void TestPop3DovecotStls::initTestCase()
+{
+    // Dovecot counts a client from its own address as secure: 127.0.0.2
+    // serving 127.0.0.3 shows the refusal a remote client meets.
+    m_secureOnly.setSetup(DovecotFixture::Setup::SecureLoginsOnly);
+    m_secureOnly.setAddress(QStringLiteral("127.0.0.2"));
+    m_noTls.setSetup(DovecotFixture::Setup::NoTls);
+    POSTLARK_START_DOVECOT(m_offered);
+    POSTLARK_START_DOVECOT(m_secureOnly);
+    POSTLARK_START_DOVECOT(m_noTls);
+}
+
+void TestPop3DovecotStls::init()
+{
+    m_trace.clear();
+    m_wait = std::make_unique<TWait>();
+    m_wait->setBeeper(&m_beeper);
+    m_wait->setInterval(100);
+    m_client = std::make_unique<TPop3Client>();
+    m_client->setWait(m_wait.get());
+    m_client->setTimeOut(100); // 10 s; Dovecot delays a refusal by 2 s
+    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+}
+
+void TestPop3DovecotStls::cleanup()
+{
+    m_client.reset();
+    m_proxy.reset();
+    m_wait.reset();
+}
+
+DovecotFixture* TestPop3DovecotStls::fixture(const QString& name)
+{
+    return name == QLatin1String("offered") ? &m_offered : &m_secureOnly;
+}
+
+void TestPop3DovecotStls::relayTo(DovecotFixture& server)
+{
+    const bool secureOnly = &server == &m_secureOnly;
+    m_proxy = std::make_unique<RecordingProxy>();
+    QVERIFY(m_proxy->listen(
+        QHostAddress(server.address()), server.port(),
+        QHostAddress(secureOnly ? QStringLiteral("127.0.0.3") : QStringLiteral("127.0.0.1"))));
+    m_client->setHost(m_proxy->address());
+    m_client->setCaFile(server.caFile());
+    m_client->setUserName(server.user());
+    m_client->setPassWord(server.password());
+}
+
+void TestPop3DovecotStls::loginGoesThroughStls_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("clear text allowed") << "offered";
+    QTest::newRow("secure logins only") << "secure only";
+}
+
+void TestPop3DovecotStls::loginGoesThroughStls()
+{
+    QFETCH(QString, server);
+    DovecotFixture& dovecot = *fixture(server);
+    QVERIFY(!dovecot.addMail(dovecot.user(), "Subject: hi\r\n\r\nbody\r\n").isEmpty());
+    relayTo(dovecot);
+
+    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n'))));
+    QVERIFY(m_client->MsgCount() >= 1);
+    QVERIFY(m_client->Encrypted());
+    QVERIFY(m_trace.contains(QStringLiteral("> STLS")));
+    QVERIFY(m_trace.contains(QStringLiteral("< +OK Begin TLS negotiation now.")));
+    QVERIFY(m_client->Quit());
+
+    const QByteArray wire = m_proxy->fromClients();
+    QVERIFY2(wire.startsWith("CAPA\r\nSTLS\r\n"), wire.left(40).toPercentEncoding().constData());
+    for (const QByteArray& clear :
+         {QByteArray("USER"), QByteArray("PASS"), dovecot.password().toUtf8(), dovecot.user().toUtf8()})
+        QVERIFY2(!wire.contains(clear), clear.constData());
+}
+
+void TestPop3DovecotStls::secureLoginsOnlyRefusesClearText()
+{
+    // The same relay, but a login in the clear: the server of this set-up
+    // truly refuses it, so the login above can only have gone through STLS.
+    relayTo(m_secureOnly);
+    QTcpSocket raw;
+    QByteArray answer;
+    connect(&raw, &QTcpSocket::readyRead, this, [&] { answer += raw.readAll(); });
+    raw.connectToHost(QHostAddress::LocalHost, m_proxy->port());
+    QTRY_VERIFY(answer.startsWith("+OK"));
+    raw.write("USER " + m_secureOnly.user().toUtf8() + "\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(answer.contains("\r\n-ERR"), 10000);
+    QVERIFY2(answer.contains("-ERR [AUTH] Plaintext authentication disallowed"), answer.constData());
+}
+
+void TestPop3DovecotStls::serverWithoutTls_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("plain address") << "" << true;
+    QTest::newRow("pop3+stls address") << "pop3+stls://" << false;
+}
+
+void TestPop3DovecotStls::serverWithoutTls()
+{
+    QFETCH(QString, scheme);
+    QFETCH(bool, loggedIn);
+    relayTo(m_noTls);
+    m_client->setHost(scheme + m_proxy->address());
+
+    QCOMPARE(m_client->Stat(), loggedIn);
+    QVERIFY(!m_client->Encrypted());
+    QVERIFY(!m_client->HasCapability(QStringLiteral("STLS")));
+    const QByteArray wire = m_proxy->fromClients();
+    if (loggedIn) {
+        // The password went in the clear: the program must say so.
+        QVERIFY(wire.contains("PASS " + m_noTls.password().toUtf8() + "\r\n"));
+        QVERIFY(m_client->Quit());
+    } else {
+        QCOMPARE(m_client->ErrorMessage(),
+                 QStringLiteral("-ERR The server does not offer STLS, so the password is not sent"));
+        QCOMPARE(wire, QByteArray("CAPA\r\n"));
+    }
+}
+
+void TestPop3DovecotStls::certificateOfAnUnknownAuthority()
+{
+    relayTo(m_offered);
+    m_client->setCaFile({});
+    QVERIFY(!m_client->Stat());
+    QVERIFY(m_client->ErrorMessage().startsWith(QStringLiteral("-ERR Can't connect to host '")));
+    QVERIFY(!m_client->CertificateErrors().isEmpty());
+    const QSslCertificate shown = m_client->PeerCertificate();
+    QVERIFY(!shown.isNull());
+    QVERIFY(!m_proxy->fromClients().contains("USER"));
+
+    // Trusted by its fingerprint, the same certificate is accepted.
+    m_client->setPinnedSha256(TWSocket::Sha256Of(shown));
+    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n'))));
+    QVERIFY(m_client->Encrypted());
+    QVERIFY(m_client->Quit());
+
+    // A server that shows another certificate (of another authority) is refused.
+    m_proxy = std::make_unique<RecordingProxy>();
+    QVERIFY(m_proxy->listen(QHostAddress(m_secureOnly.address()), m_secureOnly.port(),
+                            QHostAddress(QStringLiteral("127.0.0.3"))));
+    m_client->setHost(m_proxy->address());
+    QVERIFY(!m_client->Stat());
+    QVERIFY(m_client->CertificateChanged());
+    QVERIFY(!m_proxy->fromClients().contains("USER"));
+}
+
+QTEST_MAIN(TestPop3DovecotStls)
+#include "tst_pop3dovecotstls.moc"

@@ -1,0 +1,324 @@
+// TPop3Client's encryption of plain connections (STLS) and its trust in a
+// server's own certificate, against the scripted server: the exact bytes,
+// and that nothing of the login crosses the wire in the clear when a server
+// offers STLS, whatever goes wrong.
+
+#include "fakebeeper.h"
+#include "platform/wait.h"
+#include "platform/wsocket.h"
+#include "pop3/pop3client.h"
+#include "recordingproxy.h"
+#include "scriptedpop3server.h"
+
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <memory>
+
+namespace {
+
+const char capaWithStls[] = R"(
+    S: +OK ready
+    C: CAPA
+    S: +OK
+    S: USER
+    S: STLS
+    S: .
+)";
+
+// The rest of a session once TLS stands: a fresh CAPA and the login.
+const char loginAfterTls[] = R"(
+    C: CAPA
+    S: +OK
+    S: USER
+    S: RESP-CODES
+    S: .
+    C: USER ann
+    S: +OK
+    C: PASS s3cret
+    S: +OK
+    C: STAT
+    S: +OK 2 300
+    C: QUIT
+    S: +OK bye
+)";
+
+QString script(const char* head, const QString& rest = {})
+{
+    return QLatin1String(head) + rest;
+}
+
+} // namespace
+
+class TestPop3Stls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stlsIsTakenWhenOffered();
+    void stlsFailureEndsTheConnection_data();
+    void stlsFailureEndsTheConnection();
+    void plainServerWithoutStls_data();
+    void plainServerWithoutStls();
+    void pinnedCertificate_data();
+    void pinnedCertificate();
+
+private:
+    void startServer(const QString& script);
+    bool loginSentInTheClear() const;
+
+    QTemporaryDir m_certDir;
+    QTemporaryDir m_otherCertDir;
+    FakeBeeper m_beeper;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<ScriptedPop3Server> m_server;
+    std::unique_ptr<RecordingProxy> m_proxy;
+    QStringList m_trace;
+};
+
+void TestPop3Stls::initTestCase()
+{
+    QString problem;
+    QVERIFY2(ScriptedPop3Server::createTestCertificate(m_certDir.path(), &problem), qPrintable(problem));
+    QVERIFY2(ScriptedPop3Server::createTestCertificate(m_otherCertDir.path(), &problem), qPrintable(problem));
+}
+
+void TestPop3Stls::init()
+{
+    m_trace.clear();
+    m_wait = std::make_unique<TWait>();
+    m_wait->setBeeper(&m_beeper);
+    m_wait->setInterval(10);
+    m_client = std::make_unique<TPop3Client>();
+    m_client->setWait(m_wait.get());
+    m_client->setTimeOut(500);
+    m_client->setUserName(QStringLiteral("ann"));
+    m_client->setPassWord(QStringLiteral("s3cret"));
+    m_client->setCaFile(m_certDir.filePath(QStringLiteral("cert.pem")));
+    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+}
+
+void TestPop3Stls::cleanup()
+{
+    m_client.reset();
+    m_proxy.reset();
+    m_server.reset();
+    m_wait.reset();
+}
+
+void TestPop3Stls::startServer(const QString& text)
+{
+    m_server = std::make_unique<ScriptedPop3Server>();
+    QVERIFY(m_server->listenStls(m_certDir.filePath(QStringLiteral("cert.pem")),
+                                 m_certDir.filePath(QStringLiteral("key.pem"))));
+    m_server->addScript(text);
+    // Between client and server, to see what really crosses the wire.
+    m_proxy = std::make_unique<RecordingProxy>();
+    QVERIFY(m_proxy->listen(QHostAddress(QHostAddress::LocalHost), m_server->port()));
+    m_client->setHost(m_proxy->address());
+}
+
+bool TestPop3Stls::loginSentInTheClear() const
+{
+    const QByteArray wire = m_proxy->fromClients();
+    return wire.contains("USER") || wire.contains("PASS") || wire.contains("s3cret");
+}
+
+void TestPop3Stls::stlsIsTakenWhenOffered()
+{
+    startServer(script(capaWithStls, QStringLiteral("C: STLS\nS: +OK Begin TLS negotiation\nTLS\n") +
+                                         QLatin1String(loginAfterTls)));
+    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n'))));
+    QCOMPARE(m_client->MsgCount(), 2);
+    QVERIFY(m_client->Encrypted());
+    // The list from before TLS is gone; the one asked under TLS counts.
+    QCOMPARE(m_client->Capabilities(), QStringList({"USER", "RESP-CODES"}));
+    QVERIFY(m_client->Quit());
+
+    QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n", "STLS\r\n", "CAPA\r\n", "USER ann\r\n",
+                                                       "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
+    // In the clear only what came before the handshake.
+    QVERIFY(m_proxy->fromClients().startsWith("CAPA\r\nSTLS\r\n"));
+    QVERIFY(!loginSentInTheClear());
+
+    const QString fingerprint = TWSocket::FingerprintText(TWSocket::Sha256Of(m_client->PeerCertificate()));
+    QCOMPARE(fingerprint.size(), 32 * 3 - 1);
+    const QStringList expectedStart = {
+        "Connected with POP3 server",
+        "< +OK ready",
+        "> CAPA",
+        "< +OK",
+        "< USER",
+        "< STLS",
+        "> STLS",
+        "< +OK Begin TLS negotiation",
+        "TLS started, server certificate SHA-256 " + fingerprint,
+        "> CAPA",
+    };
+    QCOMPARE(m_trace.mid(0, expectedStart.size()), expectedStart);
+    QTRY_VERIFY(m_server->scriptsDone());
+    QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Stls::stlsFailureEndsTheConnection_data()
+{
+    QTest::addColumn<QString>("afterCapa");
+    QTest::addColumn<bool>("trustCertificate");
+    QTest::addColumn<QString>("error"); // its start
+    QTest::addColumn<bool>("certificateRefused");
+
+    const QString cannotConnect = QStringLiteral("-ERR Can't connect to host '%1'");
+    QTest::newRow("STLS refused") << "C: STLS\nS: -ERR not now\n"
+                                  << true << "-ERR The server refused STLS, so the password is not sent"
+                                  << false;
+    QTest::newRow("no answer to STLS") << "C: STLS\nSTALL\n" << true << "-ERR Receive Timeout" << false;
+    QTest::newRow("closed after STLS") << "C: STLS\nCLOSE\n"
+                                       << true << "-ERR Disconneced unexpectedly" << false;
+    QTest::newRow("garbage instead of a handshake")
+        << "C: STLS\nS: +OK\nS: this is no TLS at all, just text\n"
+        << true << cannotConnect + " (" << false;
+    QTest::newRow("handshake that stalls")
+        << "C: STLS\nS: +OK\nSTALL\n"
+        << true << cannotConnect + " (the TLS handshake did not finish in time)" << false;
+    QTest::newRow("reply planted before the handshake") << "C: STLS\nR: +OK\\r\\n+OK planted\\r\\n\nTLS\n"
+                                                        << true << cannotConnect + " (" << false;
+    QTest::newRow("certificate not trusted") << "C: STLS\nS: +OK\nTLS\n"
+                                             << false << cannotConnect + " (" << true;
+}
+
+void TestPop3Stls::stlsFailureEndsTheConnection()
+{
+    QFETCH(QString, afterCapa);
+    QFETCH(bool, trustCertificate);
+    QFETCH(QString, error);
+    QFETCH(bool, certificateRefused);
+    startServer(script(capaWithStls, afterCapa));
+    error = error.arg(m_proxy->address());
+    if (!trustCertificate)
+        m_client->setCaFile({});
+    m_client->setTimeOut(20);
+
+    QVERIFY(!m_client->Stat());
+    QVERIFY2(m_client->ErrorMessage().startsWith(error), qPrintable(m_client->ErrorMessage()));
+    QVERIFY(m_client->ErrorMessage().size() > error.size() + (error.endsWith(QLatin1Char('(')) ? 3 : -1));
+    QCOMPARE(m_trace.last(), m_client->ErrorMessage());
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QVERIFY(!m_client->Encrypted());
+    // Nothing in the clear after STLS (a stalled handshake leaves the
+    // client's TLS hello with the server, read as lines).
+    QCOMPARE(m_server->received(0).mid(0, 2), QList<QByteArray>({"CAPA\r\n", "STLS\r\n"}));
+    QVERIFY(!loginSentInTheClear());
+    QCOMPARE(m_server->connectionCount(), 1);
+    QCOMPARE(!m_client->CertificateErrors().isEmpty(), certificateRefused);
+    QCOMPARE(!m_client->PeerCertificate().isNull(), certificateRefused);
+    QVERIFY(!m_client->CertificateChanged());
+    QTRY_COMPARE(m_server->openConnections(), 0);
+}
+
+void TestPop3Stls::plainServerWithoutStls_data()
+{
+    QTest::addColumn<QString>("capa");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("requireStls");
+    QTest::addColumn<bool>("loggedIn");
+
+    const QString withoutStls = QStringLiteral("S: +OK\nS: USER\nS: .\n");
+    const QString noCapa = QStringLiteral("S: -ERR unknown command\n");
+    QTest::newRow("CAPA without STLS") << withoutStls << "" << false << true;
+    QTest::newRow("no CAPA") << noCapa << "" << false << true;
+    QTest::newRow("CAPA without STLS, pop3+stls address") << withoutStls << "pop3+stls://" << false << false;
+    QTest::newRow("no CAPA, pop3+stls address") << noCapa << "POP3+STLS://" << false << false;
+    QTest::newRow("CAPA without STLS, STLS required") << withoutStls << "" << true << false;
+}
+
+void TestPop3Stls::plainServerWithoutStls()
+{
+    QFETCH(QString, capa);
+    QFETCH(QString, scheme);
+    QFETCH(bool, requireStls);
+    QFETCH(bool, loggedIn);
+    const QString login =
+        QStringLiteral("C: USER ann\nS: +OK\nC: PASS s3cret\nS: +OK\nC: STAT\nS: +OK 0 0\n");
+    startServer(QStringLiteral("S: +OK ready\nC: CAPA\n") + capa + (loggedIn ? login : QString()));
+    m_client->setHost(scheme + m_proxy->address());
+    m_client->setRequireStls(requireStls);
+
+    QCOMPARE(m_client->Stat(), loggedIn);
+    QVERIFY(!m_client->Encrypted());
+    if (loggedIn) {
+        QCOMPARE(m_server->received(0),
+                 QList<QByteArray>({"CAPA\r\n", "USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n"}));
+        QVERIFY(loginSentInTheClear());
+    } else {
+        const QString error =
+            QStringLiteral("-ERR The server does not offer STLS, so the password is not sent");
+        QCOMPARE(m_client->ErrorMessage(), error);
+        QCOMPARE(m_trace.last(), error);
+        QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+        QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n"}));
+        QVERIFY(!loginSentInTheClear());
+        QTRY_COMPARE(m_server->openConnections(), 0);
+    }
+    QTRY_VERIFY(m_server->scriptsDone());
+    QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Stls::pinnedCertificate_data()
+{
+    QTest::addColumn<bool>("systemTrustsIt"); // through CaFile
+    QTest::addColumn<bool>("pinTheServersOwn");
+    QTest::addColumn<bool>("implicitTls");
+    QTest::addColumn<bool>("loggedIn");
+
+    QTest::newRow("untrusted certificate, pinned") << false << true << false << true;
+    QTest::newRow("untrusted certificate, pinned, pop3s") << false << true << true << true;
+    QTest::newRow("changed certificate") << false << false << false << false;
+    QTest::newRow("changed certificate, pop3s") << false << false << true << false;
+    // The pin is the one certificate accepted, even when a chain vouches for another.
+    QTest::newRow("changed certificate that a chain vouches for") << true << false << false << false;
+}
+
+void TestPop3Stls::pinnedCertificate()
+{
+    QFETCH(bool, systemTrustsIt);
+    QFETCH(bool, pinTheServersOwn);
+    QFETCH(bool, implicitTls);
+    QFETCH(bool, loggedIn);
+    const QString serverCert = m_certDir.filePath(QStringLiteral("cert.pem"));
+    const QString pinned =
+        pinTheServersOwn ? serverCert : m_otherCertDir.filePath(QStringLiteral("cert.pem"));
+    const QList<QSslCertificate> certificate = QSslCertificate::fromPath(pinned);
+    QCOMPARE(certificate.size(), 1);
+    m_client->setPinnedSha256(TWSocket::Sha256Of(certificate.first()));
+    if (!systemTrustsIt)
+        m_client->setCaFile({});
+
+    m_server = std::make_unique<ScriptedPop3Server>();
+    const QString key = m_certDir.filePath(QStringLiteral("key.pem"));
+    QVERIFY(implicitTls ? m_server->listenTls(serverCert, key) : m_server->listenStls(serverCert, key));
+    m_server->serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {"Subject: hi\n\nbody\n"});
+    m_client->setHost((implicitTls ? QStringLiteral("pop3s://") : QString()) + m_server->address());
+
+    QCOMPARE(m_client->Stat(), loggedIn);
+    if (loggedIn) {
+        QCOMPARE(m_client->MsgCount(), 1);
+        QVERIFY(m_client->Encrypted());
+        QVERIFY(m_client->Quit());
+        return;
+    }
+    QVERIFY(m_client->CertificateChanged());
+    QVERIFY(!m_client->PeerCertificate().isNull());
+    QVERIFY(TWSocket::Sha256Of(m_client->PeerCertificate()) != m_client->PinnedSha256());
+    const QString error =
+        QStringLiteral("-ERR Can't connect to host '") + m_client->Host() + QLatin1String("' (");
+    QVERIFY2(m_client->ErrorMessage().startsWith(error), qPrintable(m_client->ErrorMessage()));
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    const QList<QByteArray> sent = m_server->received(0);
+    QVERIFY2(!sent.contains("USER ann\r\n"), qPrintable(QString::fromLatin1(sent.join())));
+}
+
+QTEST_MAIN(TestPop3Stls)
+#include "tst_pop3stls.moc"
