@@ -372,9 +372,8 @@ bool TPop3Client::Authenticate()
 {
     if (m_state > pop3WaitingUser)
         return Fail(QStringLiteral("-ERR AUTH command invalid now"));
+    // Connect has asked CAPA already.
     if (m_state == pop3Disconnected && !Connect())
-        return false;
-    if (m_capabilities.isEmpty() && !Capa() && m_state == pop3Disconnected)
         return false;
     const BearerLogin::Mechanism mechanism = BearerLogin::choose(m_capabilities);
     if (mechanism == BearerLogin::Mechanism::None)

@@ -238,13 +238,14 @@ void TestCheckCycle::periodicFailureGoesToTheTooltip_data()
     QTest::newRow("refused connection") << QString() << "Mail check failed : -ERR Can't connect to host";
     QTest::newRow("hung server") << "STALL"
                                  << "Mail check failed : -ERR Receive Timeout";
-    QTest::newRow("unknown user")
-        << "S: +OK ready\nC: USER ann\nS: -ERR Sorry, user unknown, or access denied\n"
-           "C: QUIT\nS: +OK\n"
-        << "Mail check failed : -ERR Sorry, user unknown";
-    QTest::newRow("refused password") << "S: +OK ready\nC: USER ann\nS: +OK\nC: PASS *\n"
-                                         "S: -ERR Password failed for ann\nC: QUIT\nS: +OK\n"
-                                      << "Mail check failed : -ERR Password failed for ann";
+    QTest::newRow("unknown user") << "S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: -ERR "
+                                     "Sorry, user unknown, or access denied\n"
+                                     "C: QUIT\nS: +OK\n"
+                                  << "Mail check failed : -ERR Sorry, user unknown";
+    QTest::newRow("refused password")
+        << "S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: +OK\nC: PASS *\n"
+           "S: -ERR Password failed for ann\nC: QUIT\nS: +OK\n"
+        << "Mail check failed : -ERR Password failed for ann";
     QTest::newRow("closed after the greeting") << "S: +OK ready\nCLOSE"
                                                << "Mail check failed : ";
 }

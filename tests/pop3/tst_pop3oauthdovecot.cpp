@@ -145,8 +145,9 @@ void TestPop3OAuthDovecot::toolWithTokenFile()
     file.close();
 
     // Nothing on standard input: the tool must not wait for a password.
-    const ToolRun run =
-        runTool({"--timeout", "10", "--bearer-token-file", file.fileName(), plainHost(), "tester"}, {});
+    const ToolRun run = runTool({"--timeout", "10", "--cafile", m_dovecot.caFile(), "--bearer-token-file",
+                                 file.fileName(), plainHost(), "tester"},
+                                {});
     QCOMPARE(run.exitCode, valid ? 0 : 1);
     QVERIFY2(run.out.contains("> AUTH XOAUTH2 ****\n"), run.out.constData());
     QVERIFY(run.out.contains(valid ? "\nstat: true count=1 " : "\nstat: false count=0 "));
