@@ -153,6 +153,7 @@ void TestAppDovecot::mailDeletedByAnotherProgram()
     other.setWait(&wait);
     other.setTimeOut(50);
     other.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+    other.setCaFile(m_dovecot.caFile());
     other.setUserName(QStringLiteral("bea"));
     other.setPassWord(QStringLiteral("secret"));
     auto deleteByOther = [&](const QList<int>& numbers) {

@@ -252,7 +252,7 @@ void TestMailIdentity::unchangedMailboxAsksOnlyTheLastId()
     int before = f.server.connectionCount();
     f.start().Timer1Timer();
     QCOMPARE(f.server.connectionCount(), before + 1);
-    QCOMPARE(f.server.received(before), lines({"USER ann", "PASS secret", "STAT", "UIDL 3", "QUIT"}));
+    QCOMPARE(f.server.received(before), lines({"CAPA", "USER ann", "PASS secret", "STAT", "UIDL 3", "QUIT"}));
     QVERIFY(!lastId.isEmpty());
 
     // Mail 3 replaced by another: the same count, another last id, so the
@@ -260,9 +260,10 @@ void TestMailIdentity::unchangedMailboxAsksOnlyTheLastId()
     f.server.setMessages(namedMails({"A", "B", "D"}));
     before = f.server.connectionCount();
     f.start().Timer1Timer();
-    QCOMPARE(f.server.received(before), lines({"USER ann", "PASS secret", "STAT", "UIDL 3", "UIDL", "QUIT"}));
+    QCOMPARE(f.server.received(before),
+             lines({"CAPA", "USER ann", "PASS secret", "STAT", "UIDL 3", "UIDL", "QUIT"}));
     QCOMPARE(f.server.received(before + 1),
-             lines({"USER ann", "PASS secret", "STAT", "UIDL 3", "LIST 3", "TOP 3 0", "QUIT"}));
+             lines({"CAPA", "USER ann", "PASS secret", "STAT", "UIDL 3", "LIST 3", "TOP 3 0", "QUIT"}));
     QCOMPARE(boxSenders(f.dialogs.messages).last(), QStringLiteral("D"));
     QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 B", "3 D"}));
 }
@@ -279,7 +280,7 @@ void TestMailIdentity::refusedUidlIsRemembered()
     // Later checks are today's check, byte for byte.
     const int before = f.server.connectionCount();
     f.start().Timer1Timer();
-    QCOMPARE(f.server.received(before), lines({"USER ann", "PASS secret", "STAT", "QUIT"}));
+    QCOMPARE(f.server.received(before), lines({"CAPA", "USER ann", "PASS secret", "STAT", "QUIT"}));
     QCOMPARE(f.server.commandCount("UIDL"), 1);
 }
 

@@ -16,7 +16,8 @@
 
 namespace {
 
-const QString Greeting = QStringLiteral("S: +OK ready\n");
+// Every connection asks CAPA first; this server knows none.
+const QString Greeting = QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\n");
 const QString Login = QStringLiteral("C: USER ann\nS: +OK\nC: PASS secret\nS: +OK\n");
 const QString Quit = QStringLiteral("C: QUIT\nS: +OK bye\n");
 // The check that finds mail 3 new; the pass's own session comes after it.
@@ -177,7 +178,7 @@ void TestPassBounds::announcesAtMostTenMailsAPass()
     // The check, one session per box, and one for the five without a box.
     QCOMPARE(f.server.connectionCount(), before + 1 + 10 + 1);
     QCOMPARE(f.server.received(before + 11),
-             (QList<QByteArray>{"USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "CAPA\r\n", "LIST 12\r\n",
+             (QList<QByteArray>{"CAPA\r\n", "USER ann\r\n", "PASS secret\r\n", "STAT\r\n", "LIST 12\r\n",
                                 "TOP 12 0\r\n", "LIST 13\r\n", "TOP 13 0\r\n", "LIST 14\r\n", "TOP 14 0\r\n",
                                 "LIST 15\r\n", "TOP 15 0\r\n", "LIST 16\r\n", "TOP 16 0\r\n", "QUIT\r\n"}));
     f.start().Timer1Timer();
