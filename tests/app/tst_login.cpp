@@ -392,7 +392,9 @@ void TestLogin::cancelEndsAWaitingLogin_data()
     QTest::newRow("click, no greeting") << false << "STALL";
     QTest::newRow("Space, no greeting") << true << "STALL";
     QTest::newRow("click, crawling reply")
-        << false << "S: +OK ready\nC: USER ann\nSLOW 100: +OK " + QString(200, QLatin1Char('a')) + "\n";
+        << false
+        << "S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nSLOW 100: +OK " +
+               QString(200, QLatin1Char('a')) + "\n";
 }
 
 void TestLogin::cancelEndsAWaitingLogin()
