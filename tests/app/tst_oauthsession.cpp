@@ -125,6 +125,7 @@ bool TestOAuthSession::statWithToken(const QString& token, QString* reply)
     pop3.setWait(&wait);
     pop3.setTimeOut(100);
     pop3.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
+    pop3.setCaFile(m_dovecot.caFile()); // for its STLS
     pop3.setUserName(QStringLiteral("tester"));
     pop3.setBearerToken(token);
     const bool ok = pop3.Stat();
