@@ -88,7 +88,7 @@ void TestSavedPassword::unreadablePasswordWaitsForTyping()
     QTest::keyClicks(start.password, QStringLiteral("abcd"));
     QTest::keyClick(start.password, Qt::Key_Return);
     QTRY_VERIFY(start.LoggedIn());
-    QCOMPARE(f.server.received(0).value(1), QByteArray("PASS abcd\r\n"));
+    QCOMPARE(f.server.received(0).value(2), QByteArray("PASS abcd\r\n"));
 }
 
 void TestSavedPassword::failedCheckKeepsTheLoginPassword()
@@ -100,7 +100,8 @@ void TestSavedPassword::failedCheckKeepsTheLoginPassword()
         QVERIFY(f.show());
         QVERIFY(f.loginToMailbox());
         // The next check is refused in words that empty the password field.
-        f.server.addScript(QStringLiteral("S: +OK ready\nC: USER ann\nS: -ERR Sorry, user unknown, or access "
+        f.server.addScript(QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: "
+                                          "-ERR Sorry, user unknown, or access "
                                           "denied\nC: QUIT\nS: +OK bye\n"));
         f.start().CheckNow1Click();
         QTRY_VERIFY(f.server.scriptsDone());
