@@ -396,9 +396,9 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
     // Several mails go out in one stream of commands where the server says
     // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
     // once and not twice per mail.
+    // The connection asked CAPA when it began.
     int window = 1;
-    if (chosen.size() > 1 && (!pop->Capabilities().isEmpty() || pop->Capa()) &&
-        pop->HasCapability(QStringLiteral("PIPELINING")))
+    if (chosen.size() > 1 && pop->HasCapability(QStringLiteral("PIPELINING")))
         window = PipelineWindow;
     QList<int> numbers;
     numbers.reserve(chosen.size());
