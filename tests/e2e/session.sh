@@ -14,6 +14,7 @@ work=$E2E_WORK
 step="start"
 program_pid=""
 trayer_pid=""
+forwarder_pid=""
 
 log() { echo "e2e: $*"; }
 
@@ -27,6 +28,7 @@ fail() {
 stop_all() {
     [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null || true
     [[ -z $trayer_pid ]] || kill "$trayer_pid" 2>/dev/null || true
+    [[ -z $forwarder_pid ]] || kill "$forwarder_pid" 2>/dev/null || true
     wait 2>/dev/null || true
 }
 trap stop_all EXIT
@@ -129,6 +131,36 @@ for attempt in 1 2 3; do
 done
 panel_shown || fail "trayer shows no panel: $(cat "$work/trayer.log")"
 
+# ---- The program reaches the demo server through a forwarder on a port of
+# its own, so that the test can take the server away and bring it back.
+step="forwarder"
+server_port=${E2E_ADDRESS##*:}
+forwarder_port=""
+forwarder_listens() { (exec 3<>"/dev/tcp/127.0.0.1/$forwarder_port") 2>/dev/null; }
+start_forwarder() {
+    socat "TCP-LISTEN:$forwarder_port,bind=127.0.0.1,reuseaddr,fork" "TCP:127.0.0.1:$server_port" \
+        >>"$work/forwarder.log" 2>&1 &
+    forwarder_pid=$!
+    poll 10 forwarder_listens && return 0
+    kill "$forwarder_pid" 2>/dev/null || true
+    wait "$forwarder_pid" 2>/dev/null || true
+    forwarder_pid=""
+    return 1
+}
+stop_forwarder() {
+    kill "$forwarder_pid"
+    wait "$forwarder_pid" 2>/dev/null || true
+    forwarder_pid=""
+    poll 10 bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$forwarder_port) 2>/dev/null" ||
+        fail "the forwarder's port still takes connections"
+}
+for attempt in 1 2 3 4 5; do
+    forwarder_port=$((20000 + (RANDOM * 32768 + RANDOM) % 12000))
+    start_forwarder && break
+done
+[[ -n $forwarder_pid ]] || fail "the forwarder did not start: $(cat "$work/forwarder.log")"
+address="127.0.0.1:$forwarder_port"
+
 step="login window"
 "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
 program_pid=$!
@@ -144,13 +176,13 @@ xdotool type --delay 30 -- "$E2E_USER"
 xdotool key Tab
 xdotool type --delay 30 -- "$E2E_PASSWORD"
 xdotool key Tab
-xdotool type --delay 30 -- "$E2E_ADDRESS"
+xdotool type --delay 30 -- "$address"
 # The text cursor beside a digit misleads the OCR: the focus goes back to the
 # password for the picture, and Enter still presses the default button.
 xdotool key shift+Tab
 shot "$login" login-filled.png
 # The whole address must be seen in its field, not a scrolled part of it.
-expect_text "$artifacts/login-filled.png" "pop server address" "$E2E_ADDRESS"
+expect_text "$artifacts/login-filled.png" "pop server address" "$address"
 xdotool key Return
 
 # ---- The first check finds the demo's three mails: the question whether to
@@ -208,14 +240,15 @@ icon_y=$((Y + HEIGHT / 2))
 import -window root -crop 200x32+824+0 "$artifacts/tray.png"
 
 step="tooltip"
-tooltip_shows_count() {
+# tooltip_reads TEXT: the tooltip shown on the icon holds TEXT.
+tooltip_reads() {
     xdotool mousemove "$((icon_x + 1))" "$icon_y"
     xdotool mousemove "$icon_x" "$icon_y"
     sleep 1
     import -window root -crop 500x60+524+28 "$work/tooltip.png"
-    read_text "$work/tooltip.png" | grep -q "mails waiting for you"
+    read_text "$work/tooltip.png" | grep -q "$1"
 }
-poll 15 tooltip_shows_count || fail "the tooltip does not show the count text"
+poll 15 tooltip_reads "mails waiting for you" || fail "the tooltip does not show the count text"
 cp "$work/tooltip.png" "$artifacts/tooltip.png"
 expect_text "$artifacts/tooltip.png" "there are" "3" "mails waiting for you"
 import -window root -crop 260x60+764+0 "$artifacts/tray-with-tooltip.png"
@@ -243,7 +276,7 @@ settings_file="$HOME/.config/postlark/Software/PLK_Postlark.ini"
 [[ -f $settings_file ]] || fail "no settings file $settings_file"
 grep -qxF -- "\"MailAccountName\"=\"$E2E_USER\"" "$settings_file" ||
     fail "the settings file does not hold the account name"
-grep -qxF -- "\"LastIP\"=\"$E2E_ADDRESS\"" "$settings_file" ||
+grep -qxF -- "\"LastIP\"=\"$address\"" "$settings_file" ||
     fail "the settings file does not hold the server address"
 [[ "$(stat -c %a "$settings_file")" == 600 ]] ||
     fail "the settings file is readable by others (mode $(stat -c %a "$settings_file"))"
@@ -345,6 +378,50 @@ shot "$box" popup-check-now.png
 expect_text "$artifacts/popup-check-now.png" "there are" "4" "demo mail number 1"
 focus "$box"
 xdotool key Return
+
+# ---- A periodic check that cannot reach the server tells it in the tooltip
+# alone, and the check after it, with the server back, announces a new mail
+# with nobody pressing a key in between.
+step="check interval"
+menu_command s
+poll 10 first_window_titled Postlark >/dev/null || fail "\"&Settings...\" opens no window the third time"
+settings=$(first_window_titled Postlark)
+xdotool mousemove --window "$settings" 30 12 click 1
+focus "$settings"
+poll 5 bash -c "import -window $settings '$work/page.png' &&
+    convert '$work/page.png' -scale 300% -colorspace Gray '$work/page-big.png' &&
+    tesseract '$work/page-big.png' - 2>/dev/null | grep -qi 'beep when mail arrives'" ||
+    fail "the settings window's Settings page does not show"
+shot "$settings" settings-interval.png
+position=$(word_position "$artifacts/settings-interval.png" mins) || fail "the Settings page shows no \"mins\""
+read -r mins_x mins_y <<<"$position"
+# The minutes field stands just left of "mins".
+xdotool mousemove --window "$settings" $((mins_x - 36)) "$mins_y" click 1
+xdotool key ctrl+a
+xdotool type 1
+xdotool key Return
+poll 10 closed "$settings" || fail "OK does not close the settings"
+poll 5 grep -qxF -- '"Interval"="1"' "$settings_file" || fail "the check interval did not become one minute"
+
+step="server gone for a periodic check"
+stop_forwarder
+poll 90 tooltip_reads "mail check failed" || fail "no periodic check told the failure in the tooltip"
+cp "$work/tooltip.png" "$artifacts/tooltip-check-failed.png"
+if box=$(first_window_titled Postlark); then
+    shot "$box" failed-check-box.png
+    fail "the failed periodic check opened a box"
+fi
+
+step="server back for the next periodic check"
+$E2E_DELIVER >/dev/null
+start_forwarder || fail "the forwarder did not start again on port $forwarder_port"
+poll 90 first_window_titled Postlark >/dev/null || fail "the next periodic check announces no new mail"
+box=$(first_window_titled Postlark)
+shot "$box" popup-periodic.png
+expect_text "$artifacts/popup-periodic.png" "there are" "5" "demo mail number 2"
+focus "$box"
+xdotool key Return
+poll 10 closed "$box" || fail "the pop-up stays open"
 
 step="exit"
 # "&Exit" shares its letter with "&Enabled": Up takes the last item.
