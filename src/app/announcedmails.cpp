@@ -1,27 +1,41 @@
 #include "app/announcedmails.h"
 
+#include <algorithm>
+
 std::optional<QStringList> TAnnouncedMails::IdsOf(const QList<QPair<int, QString>>& entries, int count)
 {
     // Fewer entries than mails cannot name them all (and a count that a
     // lying STAT inflated is never given room here).
     if (count < 0 || entries.size() < count)
         return std::nullopt;
-    QStringList ids(count);
-    QSet<QString> seen;
-    seen.reserve(qMin<qsizetype>(entries.size(), count));
-    int named = 0;
-    for (const auto& [number, uidl] : entries) {
-        if (number < 1 || number > count || uidl.isEmpty())
-            continue;
-        QString& slot = ids[number - 1];
-        if (!slot.isEmpty() || seen.contains(uidl))
-            return std::nullopt; // one mail twice, or one id for two mails
-        slot = uidl;
-        seen.insert(uidl);
-        ++named;
+    QList<QPair<int, QString>> named;
+    named.reserve(entries.size());
+    for (const auto& entry : entries)
+        if (entry.first >= 1 && !entry.second.isEmpty())
+            named.append(entry);
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // More ids than mails: those beyond the count are left out. In a
+    // session that has deleted mails the numbers have gaps, and the mails
+    // take the numbers 1.. in this order once it ends.
+    if (named.size() > count) {
+        qsizetype within = 0;
+        while (within < named.size() && named[within].first <= count)
+            ++within;
+        named.resize(within);
     }
-    if (named != count)
+    if (named.size() != count)
         return std::nullopt;
+    QStringList ids;
+    ids.reserve(count);
+    QSet<QString> seen;
+    seen.reserve(count);
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        // One mail twice, or one id for two mails.
+        if ((i > 0 && named[i].first == named[i - 1].first) || seen.contains(named[i].second))
+            return std::nullopt;
+        seen.insert(named[i].second);
+        ids.append(named[i].second);
+    }
     return ids;
 }
 

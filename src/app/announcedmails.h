@@ -21,9 +21,10 @@ struct TNewMail
 class TAnnouncedMails
 {
 public:
-    // The ids of mails 1..count from the entries (number, id) of one UIDL
-    // listing; nothing when the listing cannot be trusted: a mail without an
-    // id, or two mails with one id. Entries beyond count are left out.
+    // The ids of mails 1..count, in their order, from the entries (number,
+    // id) of one UIDL listing; nothing when the listing cannot be trusted: a
+    // mail without an id, or two mails with one id. Entries beyond count are
+    // left out, unless the session's deletions left gaps in the numbers.
     static std::optional<QStringList> IdsOf(const QList<QPair<int, QString>>& entries, int count);
 
     // Takes the mailbox's ids (of mails 1, 2, ...): ids announced earlier that

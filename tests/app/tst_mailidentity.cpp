@@ -75,6 +75,7 @@ private slots:
     void passFindsMailsMoved();
     void unchangedMailboxAsksOnlyTheLastId();
     void refusedUidlIsRemembered();
+    void deleteKeepsTheOtherRows();
     void lookAlikeIsNotDeleted_data();
     void lookAlikeIsNotDeleted();
 };
@@ -282,6 +283,30 @@ void TestMailIdentity::refusedUidlIsRemembered()
     f.start().Timer1Timer();
     QCOMPARE(f.server.received(before), lines({"CAPA", "USER ann", "PASS secret", "STAT", "QUIT"}));
     QCOMPARE(f.server.commandCount("UIDL"), 1);
+}
+
+void TestMailIdentity::deleteKeepsTheOtherRows()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
+    QTreeWidget* list = f.summary().ListView1;
+    QTreeWidgetItem* rowA = list->topLevelItem(0);
+    QTreeWidgetItem* rowC = list->topLevelItem(2);
+    f.dialogs.messages.clear();
+
+    list->setCurrentItem(list->topLevelItem(1));
+    f.summary().DeleteSelected();
+
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join(u'\n')));
+    QCOMPARE(f.server.messages(), (QList<QByteArray>{named("A"), named("C")}));
+    // The re-check rebuilt nothing: the rows that stay are the same rows,
+    // and C has taken its new number.
+    QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 C"}));
+    QCOMPARE(list->topLevelItem(0), rowA);
+    QCOMPARE(list->topLevelItem(1), rowC);
 }
 
 void TestMailIdentity::lookAlikeIsNotDeleted_data()
