@@ -8,8 +8,10 @@
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
 #include "platform/wait.h"
+#include "platform/wsocket.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "settings/servertrust.h"
 #include "tray/trayicon.h"
 
 #include <QApplication>
@@ -386,6 +388,8 @@ void TStart::WMLoginRequest()
     BadHostAddress = false;
 
     bool statSucceeded = false;
+    bool encrypted = false;
+    m_serverBusyTold = false;
     FailureReason reason;
     TPop3State stateAtFailure = pop3Disconnected;
     {
@@ -398,10 +402,13 @@ void TStart::WMLoginRequest()
         pop->setHost(Addressc->currentText());
         pop->setUserName(userid->text());
         pop->setPassWord(password->text());
+        pop->setPinnedSha256(m_settings ? m_settings->ServerTrust().PinnedSha256(Addressc->currentText())
+                                        : QByteArray());
 
         const bool connected = pop->Connect();
         if (BadHostAddress || ConnectFailed) {
             loginFailed(Addressc);
+            offerTrust(Addressc->currentText());
             return;
         }
         // No connection, no status query: its login would only connect again
@@ -409,6 +416,7 @@ void TStart::WMLoginRequest()
         statSucceeded = connected && pop->Stat();
         reason = FailureReason::of(*pop); // before QUIT's reply replaces it
         stateAtFailure = pop->ProtocolState();
+        encrypted = pop->Encrypted();
         pop->Quit();
     }
 
@@ -420,6 +428,10 @@ void TStart::WMLoginRequest()
         // A connection failure that a report recognised: already told.
         if (ConnectFailed || BadHostAddress) {
             loginFailed(Addressc);
+            return;
+        }
+        if (m_serverBusyTold) {
+            loginFailed(password); // kept: the next try needs only Enter
             return;
         }
         // Refused in words the reports do not know, no answer in time, no
@@ -439,6 +451,8 @@ void TStart::WMLoginRequest()
     m_loggedIn = true;
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
+    if (!encrypted)
+        tellClearText(Addressc->currentText());
     CheckForMailsNow();
     hide();
     minimizeToTray();
@@ -447,35 +461,108 @@ void TStart::WMLoginRequest()
 void TStart::popDisplay(QObject* sender, const QString& msg)
 {
     Q_UNUSED(sender);
-    for (const ServerErrorRow& row : serverErrorRows()) {
-        if (!containsAny(msg, row.words))
-            continue;
-        QString text = tr(row.message);
-        if (row.append == ServerErrorRow::Address)
-            text += Addressc->currentText();
-        else if (row.append == ServerErrorRow::UserId)
-            text += userid->text();
-        // Nobody asked for a periodic check: its failure goes to the tooltip,
-        // and a box would hold up every check after it until pressed.
+    // With RESP-CODES the server says why it refused, in a code before its
+    // words: a mailbox held by another program or a passing fault of the
+    // server is no wrong password, and the password stays where it is.
+    const bool coded =
+        msg.startsWith(QLatin1String("< -ERR [")) && pop->HasCapability(QStringLiteral("RESP-CODES"));
+    if (coded && (msg.startsWith(QLatin1String("< -ERR [IN-USE]")) ||
+                  msg.startsWith(QLatin1String("< -ERR [SYS/TEMP]")))) {
+        m_serverBusyTold = true;
         if (!m_quietReports)
-            m_dialogs.Message(text);
-
-        switch (row.flag) {
-        case ServerErrorRow::Auth:
-            AuthFailed = true;
-            break;
-        case ServerErrorRow::Connect:
-            ConnectFailed = true;
-            break;
-        case ServerErrorRow::BadHost:
-            BadHostAddress = true;
-            break;
-        }
-        if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
-            password->clear();
-            focusField(userid);
-        } else if (row.action == ServerErrorRow::FocusPassword) {
-            focusField(password);
-        }
+            m_dialogs.Message(
+                msg.startsWith(QLatin1String("< -ERR [IN-USE]"))
+                    ? tr("Another program is using the mailbox just now; try again in a moment.")
+                    : tr("The mail server has a passing problem; try again in a moment."));
+        return;
     }
+    bool matched = false;
+    for (int row = 0; row < serverErrorRows().size(); ++row) {
+        if (!containsAny(msg, serverErrorRows().at(row).words))
+            continue;
+        matched = true;
+        reportServerError(row);
+    }
+    // A refused login in words of the server's own, with its code: told as
+    // a wrong password is.
+    if (!matched && coded && msg.startsWith(QLatin1String("< -ERR [AUTH]")))
+        reportServerError(3);
+}
+
+void TStart::reportServerError(int index)
+{
+    const ServerErrorRow& row = serverErrorRows().at(index);
+    QString text = tr(row.message);
+    if (row.append == ServerErrorRow::Address)
+        text += Addressc->currentText();
+    else if (row.append == ServerErrorRow::UserId)
+        text += userid->text();
+    // Nobody asked for a periodic check: its failure goes to the tooltip,
+    // and a box would hold up every check after it until pressed.
+    if (!m_quietReports)
+        m_dialogs.Message(text);
+
+    switch (row.flag) {
+    case ServerErrorRow::Auth:
+        AuthFailed = true;
+        break;
+    case ServerErrorRow::Connect:
+        ConnectFailed = true;
+        break;
+    case ServerErrorRow::BadHost:
+        BadHostAddress = true;
+        break;
+    }
+    if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
+        password->clear();
+        focusField(userid);
+    } else if (row.action == ServerErrorRow::FocusPassword) {
+        focusField(password);
+    }
+}
+
+void TStart::offerTrust(const QString& address)
+{
+    const QSslCertificate certificate = pop->PeerCertificate();
+    if (certificate.isNull() || !m_settings)
+        return;
+    const QString fingerprint = TWSocket::FingerprintText(TWSocket::Sha256Of(certificate));
+    if (pop->CertificateChanged()) {
+        m_dialogs.Message(tr("The server's certificate for %1 is not the one you chose to trust, so Postlark "
+                             "did not log in: someone may be listening in. The certificate shown now has the "
+                             "SHA-256 fingerprint\n%2")
+                              .arg(address, fingerprint));
+        return;
+    }
+    if (pop->CertificateErrors().isEmpty())
+        return;
+    QStringList reasons;
+    for (const QSslError& error : pop->CertificateErrors())
+        if (!reasons.contains(error.errorString()))
+            reasons << error.errorString();
+    const QString question =
+        tr("The server's certificate is not trusted: %1.\n\nIts SHA-256 fingerprint is\n%2\n\nCompare it "
+           "with "
+           "the one your provider publishes. Trust this certificate for %3? Postlark then accepts this "
+           "certificate, and no other, from this address.")
+            .arg(reasons.join(QStringLiteral("; ")), fingerprint, address);
+    if (!m_dialogs.Confirm(question))
+        return;
+    QString error;
+    if (!m_settings->ServerTrust().TrustCertificate(address, TWSocket::Sha256Of(certificate), &error)) {
+        m_dialogs.Message(tr("The choice could not be saved : ") + error);
+        return;
+    }
+    QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
+}
+
+void TStart::tellClearText(const QString& address)
+{
+    if (!m_settings || m_settings->ServerTrust().ClearTextTold(address))
+        return;
+    m_dialogs.Message(tr("Your password went to %1 unencrypted: this server offers no encryption (neither "
+                         "STLS nor TLS), so others on the network could read it. Use a pop3s:// address if "
+                         "your provider offers POP3 over TLS.")
+                          .arg(address));
+    m_settings->ServerTrust().MarkClearTextTold(address);
 }

@@ -174,6 +174,13 @@ private:
     void createComponents();
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
+    // The report of the server error table's row (from 0).
+    void reportServerError(int row);
+    // After a connect that a certificate ended: why, and the offer to trust
+    // that certificate for the address from now on.
+    void offerTrust(const QString& address);
+    // Once per address: that the password went out unencrypted.
+    void tellClearText(const QString& address);
 
     // A new mail whose header a pass has read.
     struct FetchedMail
@@ -257,4 +264,5 @@ private:
     bool m_quietReports = false;
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
+    bool m_serverBusyTold = false; // a mailbox in use or a passing fault, told
 };

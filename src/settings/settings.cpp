@@ -5,6 +5,7 @@
 #include "platform/keyring.h"
 #include "settings/form1.h"
 #include "settings/passwordform.h"
+#include "settings/servertrust.h"
 #include "settings/settingsstore.h"
 #include "settings/spinedit.h"
 
@@ -60,10 +61,11 @@ void tick(QCheckBox* box, bool ticked)
 
 struct TSettings::Impl
 {
-    Impl(IDialogs& d, const QString& path) : dialogs(d), store(path), protection(keyring) {}
+    Impl(IDialogs& d, const QString& path) : dialogs(d), store(path), trust(store), protection(keyring) {}
 
     IDialogs& dialogs;
     TSettingsStore store;
+    TServerTrust trust;
     TKeyring keyring;
     TDataProtection protection;
     int addressCount = 0;
@@ -109,6 +111,11 @@ TSettings::TSettings(IDialogs& dialogs, const QString& filePath)
 }
 
 TSettings::~TSettings() = default;
+
+TServerTrust& TSettings::ServerTrust()
+{
+    return d->trust;
+}
 
 void TSettings::Open()
 {

@@ -22,6 +22,8 @@ struct TLoginFields
 // The per-user settings and the steps that move them between the store and
 // the windows' controls. The controls are the live settings; this class keeps
 // only the open store and the address count.
+class TServerTrust;
+
 class TSettings
 {
 public:
@@ -43,6 +45,8 @@ public:
     // Saves the password the user last logged in with (the field's text
     // before any login), never a field that a failed check emptied.
     void SaveFromSettingsWindow(const TLoginFields& login, TForm1& options);
+    // The certificates trusted per address and the clear-text notices given.
+    TServerTrust& ServerTrust();
 
 private:
     struct Impl;

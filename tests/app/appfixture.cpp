@@ -5,6 +5,8 @@
 #include "platform/application.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "settings/servertrust.h"
+#include "settings/settings.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -37,6 +39,10 @@ void AppFixture::create(const QByteArray& settingsText)
             file.write(settingsText);
     }
     startup = std::make_unique<Startup>(TServices{dialogs, beeper, launcher, area, settingsPath()});
+    // The scripted server has no TLS. The notice that logins to it go out
+    // unencrypted comes once per address; it counts as given, so that each
+    // test sees only the boxes of its own subject.
+    startup->settings().ServerTrust().MarkClearTextTold(server.address());
     start().Wait1->setInterval(TickMs);
     start().pop->setTimeOut(TimeOutTicks);
 }

@@ -63,8 +63,8 @@ void TestAppDovecot::wrongPasswordIsALoginFailure()
     TStart& start = f.start();
     QTest::mouseClick(start.ok, Qt::LeftButton);
     f.deliverLoginRequest();
-    QCOMPARE(f.dialogs.messages,
-             QStringList{QStringLiteral("Login failed : -ERR [AUTH] Authentication failed.")});
+    // Its "[AUTH]" code (the server lists RESP-CODES) is a refused password.
+    QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Authorisation failed for user : ann")});
     QVERIFY(start.ok->isEnabled());
     QVERIFY(start.password->hasFocus());
     QVERIFY(!start.LoggedIn());

@@ -50,9 +50,12 @@ private slots:
 namespace {
 const char* const Greeting = "S: +OK ready\nC: CAPA\nS: -ERR unknown command\n";
 
-QString script(const char* userReply, const char* passReply = nullptr)
+// A server whose CAPA lists RESP-CODES: its refusals carry codes.
+const char* const CodedGreeting = "S: +OK ready\nC: CAPA\nS: +OK\nS: USER\nS: RESP-CODES\nS: .\n";
+
+QString script(const char* userReply, const char* passReply = nullptr, const char* greeting = Greeting)
 {
-    QString text = QString::fromLatin1(Greeting) + QStringLiteral("C: USER ann\nS: ") +
+    QString text = QString::fromLatin1(greeting) + QStringLiteral("C: USER ann\nS: ") +
                    QString::fromLatin1(userReply) + QLatin1Char('\n');
     if (passReply)
         text += QStringLiteral("C: PASS *\nS: ") + QString::fromLatin1(passReply) + QLatin1Char('\n');
@@ -187,6 +190,27 @@ void TestLogin::serverErrorRows_data()
 
     QTest::newRow("1 no user") << script("-ERR No user specified") << QString() << "No user specified : "
                                << "userid" << false;
+    // Response codes: a mailbox in use or a passing fault is no wrong
+    // password, whatever words follow the code; [AUTH] is one.
+    const QString inUse =
+        QStringLiteral("Another program is using the mailbox just now; try again in a moment.");
+    const QString passing = QStringLiteral("The mail server has a passing problem; try again in a moment.");
+    QTest::newRow("IN-USE at PASS") << script("+OK", "-ERR [IN-USE] Mailbox is locked", CodedGreeting)
+                                    << QString() << inUse << "password" << true;
+    QTest::newRow("IN-USE with the words of a wrong password")
+        << script("+OK", "-ERR [IN-USE] Password failed for ann", CodedGreeting) << QString() << inUse
+        << "password" << true;
+    QTest::newRow("SYS/TEMP with the words of an unknown user")
+        << script("-ERR [SYS/TEMP] User unknown, or access denied", nullptr, CodedGreeting) << QString()
+        << passing << "password" << true;
+    QTest::newRow("AUTH in the server's own words")
+        << script("+OK", "-ERR [AUTH] Authentication failed.", CodedGreeting) << QString()
+        << "Authorisation failed for user : ann"
+        << "password" << true;
+    QTest::newRow("IN-USE without RESP-CODES")
+        << script("+OK", "-ERR [IN-USE] Mailbox is locked") << QString()
+        << "Login failed : -ERR [IN-USE] Mailbox is locked"
+        << "password" << true;
     QTest::newRow("2 unknown user") << script("-ERR Sorry, user unknown, or access denied") << QString()
                                     << "User unknown, or Access denied :"
                                     << "userid" << false;

@@ -24,6 +24,12 @@ public:
 
     bool listen(const QHostAddress& target, quint16 targetPort,
                 const QHostAddress& source = QHostAddress(QHostAddress::LocalHost));
+    // Where later connections go: a server that changed behind one address.
+    void setTarget(const QHostAddress& target, quint16 targetPort)
+    {
+        m_target = target;
+        m_targetPort = targetPort;
+    }
     quint16 port() const;
     // "127.0.0.1:port", ready for TPop3Client::setHost().
     QString address() const;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class TSettingsStore;
+
+// What the user decided about the security of each server address, kept in
+// the settings store beside the address history: the SHA-256 digest of the
+// one certificate trusted for an address whatever its chain or name, and
+// whether the user has been told that logins to it go out unencrypted.
+// Addresses are compared as written, without blanks around them and
+// without regard to letter case.
+class TServerTrust
+{
+public:
+    explicit TServerTrust(TSettingsStore& store);
+
+    // Empty when no certificate was chosen for the address.
+    QByteArray PinnedSha256(const QString& address) const;
+    // False with *error set when the store could not be written.
+    bool TrustCertificate(const QString& address, const QByteArray& sha256, QString* error = nullptr);
+
+    bool ClearTextTold(const QString& address) const;
+    bool MarkClearTextTold(const QString& address, QString* error = nullptr);
+
+    // The store's value names, for the README and the tests.
+    static QString CertificateValueName(const QString& address);
+    static QString ClearTextValueName(const QString& address);
+
+private:
+    TSettingsStore& m_store;
+};
