@@ -1,5 +1,6 @@
 #include "app/start.h"
 #include "app/startup.h"
+#include "app/translations.h"
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/guiapplication.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     TGuiApplication app(argc, argv);
+    InstallTranslations();
 
     // One program per user: a second start hands over to the first.
     SingleInstance instance(SingleInstance::defaultDirectory());

@@ -22,12 +22,27 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), m_browser
     resize(520, 440);
 }
 
-QString HelpViewer::resourceFor(const QString& helpFile)
+QString HelpViewer::resourceFor(const QString& helpFile, const QLocale& locale)
 {
     // Only the base name counts: the help always comes from the program itself.
     const QString base = QFileInfo(helpFile).completeBaseName().toLower();
     if (base.isEmpty())
         return QString();
+    InitProgramResources();
+    // The user's languages in order: "de-AT" finds a document for "de_AT" or
+    // "de"; English, the document's own language, ends the search.
+    const QStringList languages = locale.uiLanguages();
+    for (const QString& language : languages) {
+        const QString full = QString(language).replace(QLatin1Char('-'), QLatin1Char('_'));
+        const QString primary = full.section(QLatin1Char('_'), 0, 0);
+        if (primary == QLatin1String("en") || primary == QLatin1String("C"))
+            break;
+        for (const QString& name : {full, primary}) {
+            const QString translated = QStringLiteral(":/help/%1_%2.html").arg(base, name);
+            if (QFileInfo::exists(translated))
+                return translated;
+        }
+    }
     return QStringLiteral(":/help/") + base + QStringLiteral(".html");
 }
 

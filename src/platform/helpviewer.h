@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QWidget>
 
@@ -13,9 +14,10 @@ class HelpViewer : public QWidget
 public:
     explicit HelpViewer(QWidget* parent = nullptr);
 
-    // The resource that holds the help for a help file name:
-    // "Postlark.hlp" -> ":/help/postlark.html".
-    static QString resourceFor(const QString& helpFile);
+    // The resource that holds the help for a help file name in the first of
+    // the locale's languages that has one, English otherwise:
+    // "Postlark.hlp" -> ":/help/postlark_de.html" or ":/help/postlark.html".
+    static QString resourceFor(const QString& helpFile, const QLocale& locale = QLocale());
 
     // Loads the help of helpFile (or a short notice when there is none) and
     // scrolls to the anchor "topic<context>"; shows and raises the window.

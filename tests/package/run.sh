@@ -6,9 +6,11 @@
 # Builds postlark_*.deb (scripts/package.sh, which runs lintian), installs it
 # with apt-get, checks the installed menu entry, metadata and manual pages,
 # starts the program the way the menu entry says under Xvfb and waits for its
-# login window (a screenshot goes to ARTIFACT_DIR, default
-# build/e2e-artifacts), then purges the package and checks that none of its
-# files is left. Exit status 0 when every check passed.
+# login window (screenshots go to ARTIFACT_DIR, default build/e2e-artifacts),
+# then purges the package and checks that none of its
+# files is left. It starts the program twice, on an English and on a German
+# desktop (package-login-en.png, package-login-de.png). Exit status 0 when
+# every check passed.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -78,15 +80,20 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Postlark$' | he
     cat "$HOME/program.log" >&2
     exit 1
 }
-import -window "$window" "$ARTIFACTS/package-login.png"
+import -window "$window" "$SHOT"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 SESSION
-env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 \
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus POSTLARK_EXEC="$exec_line" ARTIFACTS="$artifacts" \
-    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$work/session.sh" ||
-    fail "the installed program showed no login window"
-echo "package-test: the installed program showed its login window ($artifacts/package-login.png)"
+# Once on an English desktop, once on a German one.
+for language in en de; do
+    if [[ $language == en ]]; then locale=(LANG=C.UTF-8); else locale=(LANG=de_DE.UTF-8 LANGUAGE=de); fi
+    env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "${locale[@]}" \
+        DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus POSTLARK_EXEC="$exec_line" \
+        SHOT="$artifacts/package-login-$language.png" \
+        xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$work/session.sh" ||
+        fail "the installed program showed no login window ($language)"
+    echo "package-test: the installed program showed its login window ($artifacts/package-login-$language.png)"
+done
 
 echo "package-test: apt-get purge postlark"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q postlark

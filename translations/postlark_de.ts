@@ -1,0 +1,534 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>CheckReport</name>
+    <message>
+        <source>No new mails for : </source>
+        <translation>Keine neuen Mails für : </translation>
+    </message>
+    <message>
+        <source> ] Old</source>
+        <translation> ] alte</translation>
+    </message>
+    <message>
+        <source>Mail check failed : </source>
+        <translation>Mailprüfung fehlgeschlagen : </translation>
+    </message>
+</context>
+<context>
+    <name>FailureReason</name>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>der Server hat die Verbindung beendet</translation>
+    </message>
+    <message>
+        <source>the server did not answer in time</source>
+        <translation>der Server hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>the server&apos;s answer was not understood</source>
+        <translation>die Antwort des Servers wurde nicht verstanden</translation>
+    </message>
+</context>
+<context>
+    <name>HelpViewer</name>
+    <message>
+        <source>Help is not available.</source>
+        <translation>Die Hilfe ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordForm</name>
+    <message>
+        <source>the stored value is shorter than it announces</source>
+        <translation>der gespeicherte Wert ist kürzer, als er angibt</translation>
+    </message>
+    <message>
+        <source>the stored value is in no known form</source>
+        <translation>der gespeicherte Wert hat keine bekannte Form</translation>
+    </message>
+    <message>
+        <source>the stored value is damaged</source>
+        <translation>der gespeicherte Wert ist beschädigt</translation>
+    </message>
+</context>
+<context>
+    <name>PopUpText</name>
+    <message>
+        <source>A new mail has arrived...</source>
+        <translation>Eine neue Mail ist angekommen...</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFolders</name>
+    <message>
+        <source>the folder %1 could not be created</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>QtDialogs</name>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+</context>
+<context>
+    <name>TApplication</name>
+    <message>
+        <source>An unexpected error occurred.</source>
+        <translation>Ein unerwarteter Fehler ist aufgetreten.</translation>
+    </message>
+</context>
+<context>
+    <name>TAutoStart</name>
+    <message>
+        <source>The program&apos;s file name cannot be written into a desktop entry.</source>
+        <translation>Der Dateiname des Programms kann nicht in einen Desktop-Eintrag geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder </source>
+        <translation>Der Ordner kann nicht angelegt werden: </translation>
+    </message>
+</context>
+<context>
+    <name>TDataProtection</name>
+    <message>
+        <source>the encryption library could not start</source>
+        <translation>die Verschlüsselungsbibliothek konnte nicht starten</translation>
+    </message>
+    <message>
+        <source>the stored value is too short</source>
+        <translation>der gespeicherte Wert ist zu kurz</translation>
+    </message>
+    <message>
+        <source>it was not sealed with this user&apos;s key, or it was changed</source>
+        <translation>er wurde nicht mit dem Schlüssel dieses Benutzers versiegelt, oder er wurde verändert</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Check mails for every  </source>
+        <translation>Mails prüfen alle  </translation>
+    </message>
+    <message>
+        <source>mins</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>&amp;Beep when mail arrives</source>
+        <translation>&amp;Piepton bei neuer Mail</translation>
+    </message>
+    <message>
+        <source>&amp;Pop up when mail arrives</source>
+        <translation>&amp;Fenster bei neuer Mail</translation>
+    </message>
+    <message>
+        <source>&amp;Ask before popping more than one mail</source>
+        <translation>&amp;Nachfragen vor mehr als einem Fenster</translation>
+    </message>
+    <message>
+        <source>Save my password</source>
+        <translation>Mein Passwort speichern</translation>
+    </message>
+    <message>
+        <source>Start Postlark when I log in</source>
+        <translation>Postlark beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Path of the mail software for run mail..</source>
+        <translation>Pfad des Mailprogramms zum Starten..</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>&amp;Clear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <source>Version 2.0</source>
+        <translation>Version 2.0</translation>
+    </message>
+    <message>
+        <source>Made by the Postlark developers, 2026</source>
+        <translation>Von den Postlark-Entwicklern, 2026</translation>
+    </message>
+    <message>
+        <source>Visit us at :</source>
+        <translation>Im Netz :</translation>
+    </message>
+    <message>
+        <source>Postlark cannot start when you log in: </source>
+        <translation>Postlark kann nicht beim Anmelden starten: </translation>
+    </message>
+    <message>
+        <source>Postlark cannot stop starting when you log in: </source>
+        <translation>Postlark kann das Starten beim Anmelden nicht abstellen: </translation>
+    </message>
+</context>
+<context>
+    <name>TKeyring</name>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>no desktop session bus</source>
+        <translation>kein Sitzungsbus des Desktops</translation>
+    </message>
+    <message>
+        <source>the desktop keyring is locked</source>
+        <translation>der Schlüsselbund des Desktops ist gesperrt</translation>
+    </message>
+    <message>
+        <source>the key in the desktop keyring is damaged</source>
+        <translation>der Schlüssel im Schlüsselbund des Desktops ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the desktop keyring has no default collection</source>
+        <translation>der Schlüsselbund des Desktops hat keine Standardsammlung</translation>
+    </message>
+    <message>
+        <source>no data folder for the key file (HOME is not set)</source>
+        <translation>kein Datenordner für die Schlüsseldatei (HOME ist nicht gesetzt)</translation>
+    </message>
+    <message>
+        <source>the key file %1 cannot be read: %2</source>
+        <translation>die Schlüsseldatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the key file %1 is damaged</source>
+        <translation>die Schlüsseldatei %1 ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the key file %1 could not be created: %2</source>
+        <translation>die Schlüsseldatei %1 konnte nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>the key file %1 could not be written</source>
+        <translation>die Schlüsseldatei %1 konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>no key for it was found</source>
+        <translation>es wurde kein Schlüssel dafür gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>TPopMenu</name>
+    <message>
+        <source>&amp;Check Now</source>
+        <translation>&amp;Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Mail Summary</source>
+        <translation>&amp;Mailübersicht</translation>
+    </message>
+    <message>
+        <source>&amp;Run Messenger</source>
+        <translation>Mailprogramm &amp;starten</translation>
+    </message>
+    <message>
+        <source>&amp;Enabled</source>
+        <translation>&amp;Aktiviert</translation>
+    </message>
+    <message>
+        <source>&amp;Settings...</source>
+        <translation>&amp;Einstellungen...</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>TSettings</name>
+    <message>
+        <source>Postlark could not save its settings to %1: %2.</source>
+        <translation>Postlark konnte seine Einstellungen nicht in %1 speichern: %2.</translation>
+    </message>
+    <message>
+        <source>The settings name %1 server addresses; Postlark keeps the first %2.</source>
+        <translation>Die Einstellungen nennen %1 Serveradressen; Postlark behält die ersten %2.</translation>
+    </message>
+    <message>
+        <source>Postlark could not read your saved password (%1); please type it in the login window.</source>
+        <translation>Postlark konnte Ihr gespeichertes Passwort nicht lesen (%1); bitte geben Sie es im Anmeldefenster ein.</translation>
+    </message>
+    <message>
+        <source>These settings in %1 are not text values and were not loaded: %2.</source>
+        <translation>Diese Einstellungen in %1 sind keine Textwerte und wurden nicht geladen: %2.</translation>
+    </message>
+    <message>
+        <source>the password could not be protected (%1)</source>
+        <translation>das Passwort konnte nicht geschützt werden (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>TSettingsStore</name>
+    <message>
+        <source>an unfinished section name</source>
+        <translation>ein unvollständiger Abschnittsname</translation>
+    </message>
+    <message>
+        <source>a section other than [%1]</source>
+        <translation>ein anderer Abschnitt als [%1]</translation>
+    </message>
+    <message>
+        <source>a value name in double quotes was expected</source>
+        <translation>ein Wertname in doppelten Anführungszeichen wurde erwartet</translation>
+    </message>
+    <message>
+        <source>&apos;=&apos; was expected after the value name</source>
+        <translation>&apos;=&apos; wurde nach dem Wertnamen erwartet</translation>
+    </message>
+    <message>
+        <source>a broken quoted value</source>
+        <translation>ein beschädigter Wert in Anführungszeichen</translation>
+    </message>
+    <message>
+        <source>text that is not UTF-8</source>
+        <translation>Text, der kein UTF-8 ist</translation>
+    </message>
+    <message>
+        <source>a value before the section [%1]</source>
+        <translation>ein Wert vor dem Abschnitt [%1]</translation>
+    </message>
+    <message>
+        <source>Postlark found no configuration folder for its settings (HOME is not set).</source>
+        <translation>Postlark hat keinen Konfigurationsordner für seine Einstellungen gefunden (HOME ist nicht gesetzt).</translation>
+    </message>
+    <message>
+        <source>Postlark could not create its settings file %1: %2.</source>
+        <translation>Postlark konnte seine Einstellungsdatei %1 nicht anlegen: %2.</translation>
+    </message>
+    <message>
+        <source>Postlark could not read its settings: %1 is a folder, not a file.</source>
+        <translation>Postlark konnte seine Einstellungen nicht lesen: %1 ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>Postlark could not read its settings file %1: %2.</source>
+        <translation>Postlark konnte seine Einstellungsdatei %1 nicht lesen: %2.</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1 bytes</source>
+        <translation>die Datei ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>The last line of the settings file %1 was incomplete and was left out; the file as it was is kept as %2.</source>
+        <translation>Die letzte Zeile der Einstellungsdatei %1 war unvollständig und wurde weggelassen; die Datei, wie sie war, ist als %2 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The last line of the settings file %1 was incomplete and was left out.</source>
+        <translation>Die letzte Zeile der Einstellungsdatei %1 war unvollständig und wurde weggelassen.</translation>
+    </message>
+    <message>
+        <source>Postlark could not read its settings file %1 (%2) and could not put it aside, so it leaves the file as it is and cannot save settings.</source>
+        <translation>Postlark konnte seine Einstellungsdatei %1 (%2) nicht lesen und nicht beiseitelegen; es lässt die Datei, wie sie ist, und kann keine Einstellungen speichern.</translation>
+    </message>
+    <message>
+        <source>Postlark could not read its settings file %1 (%2). The file was kept as %3, and Postlark starts with its default settings.</source>
+        <translation>Postlark konnte seine Einstellungsdatei %1 (%2) nicht lesen. Die Datei wurde als %3 aufbewahrt, und Postlark startet mit seinen Standardeinstellungen.</translation>
+    </message>
+    <message>
+        <source>the settings file %1 is not available</source>
+        <translation>die Einstellungsdatei %1 ist nicht verfügbar</translation>
+    </message>
+</context>
+<context>
+    <name>TStart</name>
+    <message>
+        <source>No user specified : </source>
+        <translation>Kein Benutzer angegeben : </translation>
+    </message>
+    <message>
+        <source>User unknown, or Access denied :</source>
+        <translation>Benutzer unbekannt oder Zugriff verweigert :</translation>
+    </message>
+    <message>
+        <source>Error connecting to the host : </source>
+        <translation>Fehler beim Verbinden mit dem Server : </translation>
+    </message>
+    <message>
+        <source>Authorisation failed for user : </source>
+        <translation>Anmeldung fehlgeschlagen für Benutzer : </translation>
+    </message>
+    <message>
+        <source>Cannot convert host address : </source>
+        <translation>Serveradresse kann nicht umgesetzt werden : </translation>
+    </message>
+    <message>
+        <source>Written by the Postlark team</source>
+        <translation>Geschrieben vom Postlark-Team</translation>
+    </message>
+    <message>
+        <source>Postlark developers, 2026</source>
+        <translation>Postlark-Entwickler, 2026</translation>
+    </message>
+    <message>
+        <source>User ID</source>
+        <translation>Benutzer-ID</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>POP server address</source>
+        <translation>POP-Serveradresse</translation>
+    </message>
+    <message>
+        <source>Connecting to mail server...</source>
+        <translation>Verbindung zum Mailserver...</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Login failed : </source>
+        <translation>Anmeldung fehlgeschlagen : </translation>
+    </message>
+    <message>
+        <source>There is [ </source>
+        <translation>Es wartet [ </translation>
+    </message>
+    <message>
+        <source> ] mail waiting for you</source>
+        <translation> ] Mail auf Sie</translation>
+    </message>
+    <message>
+        <source>There are [ </source>
+        <translation>Es warten [ </translation>
+    </message>
+    <message>
+        <source> ] mails waiting for you</source>
+        <translation> ] Mails auf Sie</translation>
+    </message>
+    <message>
+        <source>No mails waiting</source>
+        <translation>Keine Mails warten</translation>
+    </message>
+    <message>
+        <source> ] mails waiting for POP UP </source>
+        <translation> ] Mails für ein Hinweisfenster </translation>
+    </message>
+    <message>
+        <source> Do you want all mails to pop up ?</source>
+        <translation> Sollen alle Mails angezeigt werden ?</translation>
+    </message>
+    <message>
+        <source>Default messanger is not selected, Please select in the Settings....</source>
+        <translation>Kein Mailprogramm gewählt, bitte in den Einstellungen wählen....</translation>
+    </message>
+    <message>
+        <source>Default mailer is not selected, Please select in the Settings..</source>
+        <translation>Kein Mailprogramm gewählt, bitte in den Einstellungen wählen..</translation>
+    </message>
+    <message>
+        <source>Postlark is already running</source>
+        <translation>Postlark läuft bereits</translation>
+    </message>
+</context>
+<context>
+    <name>TSummary</name>
+    <message>
+        <source>Summary of Mails ( Press  Del to DELETE the selected mail ) </source>
+        <translation>Übersicht der Mails ( Entf LÖSCHT die gewählte Mail ) </translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>Nr.</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Betreff</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Are you sure, You want to DELETE mail : </source>
+        <translation>Sind Sie sicher, dass Sie diese Mail LÖSCHEN wollen : </translation>
+    </message>
+    <message>
+        <source>Mail %1 has no number on the server; it was not deleted.</source>
+        <translation>Mail %1 hat keine Nummer auf dem Server; sie wurde nicht gelöscht.</translation>
+    </message>
+    <message>
+        <source>Mail %1 was not deleted: a mail check is running. Try again when it has finished.</source>
+        <translation>Mail %1 wurde nicht gelöscht: eine Mailprüfung läuft. Versuchen Sie es wieder, wenn sie fertig ist.</translation>
+    </message>
+    <message>
+        <source>The server did not delete mail %1 : %2</source>
+        <translation>Der Server hat Mail %1 nicht gelöscht : %2</translation>
+    </message>
+    <message>
+        <source>Mail %1 was not deleted: the server did not answer.</source>
+        <translation>Mail %1 wurde nicht gelöscht: der Server hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>The mailbox has changed since mail %1 was listed; it was not deleted.</source>
+        <translation>Das Postfach hat sich geändert, seit Mail %1 aufgelistet wurde; sie wurde nicht gelöscht.</translation>
+    </message>
+    <message>
+        <source>Mail %1 was not deleted: the server could not be asked whether it is still the mail listed.</source>
+        <translation>Mail %1 wurde nicht gelöscht: der Server konnte nicht gefragt werden, ob es noch die aufgelistete Mail ist.</translation>
+    </message>
+</context>
+<context>
+    <name>TTrayIcon</name>
+    <message>
+        <source>Cannot create shell notification icon</source>
+        <translation>Das Symbol im Infobereich kann nicht angelegt werden</translation>
+    </message>
+</context>
+</TS>
