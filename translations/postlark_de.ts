@@ -15,6 +15,10 @@
         <source>Mail check failed : </source>
         <translation>Mailprüfung fehlgeschlagen : </translation>
     </message>
+    <message>
+        <source>Could not read new mail : </source>
+        <translation>Neue Mail konnte nicht gelesen werden : </translation>
+    </message>
 </context>
 <context>
     <name>FailureReason</name>
@@ -84,6 +88,41 @@
     <message>
         <source>&amp;No</source>
         <translation>&amp;Nein</translation>
+    </message>
+</context>
+<context>
+    <name>QtLauncher</name>
+    <message>
+        <source>no program %1 was found in the folders of PATH</source>
+        <translation>in den Ordnern von PATH wurde kein Programm %1 gefunden</translation>
+    </message>
+    <message>
+        <source>there is no file %1</source>
+        <translation>es gibt keine Datei %1</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a program</source>
+        <translation>%1 ist ein Ordner, kein Programm</translation>
+    </message>
+    <message>
+        <source>%1 is not marked as a program that may be run</source>
+        <translation>%1 ist nicht als ausführbares Programm markiert</translation>
+    </message>
+    <message>
+        <source>only the first %1 characters of its command line are used, and they leave a quote open</source>
+        <translation>nur die ersten %1 Zeichen seiner Befehlszeile werden benutzt, und sie lassen ein Anführungszeichen offen</translation>
+    </message>
+    <message>
+        <source>a quote in its command line is not closed, or the line ends in a lone backslash</source>
+        <translation>ein Anführungszeichen in seiner Befehlszeile ist nicht geschlossen, oder die Zeile endet mit einem einzelnen Backslash</translation>
+    </message>
+    <message>
+        <source>its command line names no program</source>
+        <translation>seine Befehlszeile nennt kein Programm</translation>
+    </message>
+    <message>
+        <source> (a path with blanks needs quotes: %1)</source>
+        <translation> (ein Pfad mit Leerzeichen braucht Anführungszeichen: %1)</translation>
     </message>
 </context>
 <context>
@@ -467,6 +506,21 @@
     <message>
         <source>Postlark is already running</source>
         <translation>Postlark läuft bereits</translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n new without a box</source>
+        <translation>
+            <numerusform>; %n neue ohne Fenster</numerusform>
+            <numerusform>; %n neue ohne Fenster</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the server&apos;s list of mail ids was not understood</source>
+        <translation>die Liste der Mail-IDs des Servers wurde nicht verstanden</translation>
+    </message>
+    <message>
+        <source>The mail program could not be started: %1.</source>
+        <translation>Das Mailprogramm konnte nicht gestartet werden: %1.</translation>
     </message>
 </context>
 <context>
