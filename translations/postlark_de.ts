@@ -281,6 +281,53 @@
     </message>
 </context>
 <context>
+    <name>TOAuthSignIn</name>
+    <message>
+        <source>The sign-in was not completed in the browser.</source>
+        <translation>Die Anmeldung wurde im Browser nicht abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>The sign-in could not wait for the browser&apos;s answer on 127.0.0.1.</source>
+        <translation>Die Anmeldung konnte nicht auf 127.0.0.1 auf die Antwort des Browsers warten.</translation>
+    </message>
+    <message>
+        <source>Postlark has the answer of your sign-in. You may close this page.</source>
+        <translation>Postlark hat die Antwort Ihrer Anmeldung. Sie können diese Seite schließen.</translation>
+    </message>
+    <message>
+        <source>The browser could not be opened for the sign-in.</source>
+        <translation>Der Browser konnte für die Anmeldung nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The browser came back with the answer to another sign-in, so it was not accepted.</source>
+        <translation>Der Browser kam mit der Antwort einer anderen Anmeldung zurück, darum wurde sie nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The provider did not grant access (%1).</source>
+        <translation>Der Anbieter hat den Zugang nicht gewährt (%1).</translation>
+    </message>
+    <message>
+        <source>The provider no longer accepts the saved sign-in (%1). Please sign in again.</source>
+        <translation>Der Anbieter nimmt die gespeicherte Anmeldung nicht mehr an (%1). Bitte melden Sie sich neu an.</translation>
+    </message>
+    <message>
+        <source>The provider refused the sign-in (%1).</source>
+        <translation>Der Anbieter hat die Anmeldung abgewiesen (%1).</translation>
+    </message>
+    <message>
+        <source>no answer in time</source>
+        <translation>keine Antwort in der Zeit</translation>
+    </message>
+    <message>
+        <source>The provider&apos;s token service could not be reached (%1).</source>
+        <translation>Der Token-Dienst des Anbieters war nicht erreichbar (%1).</translation>
+    </message>
+    <message>
+        <source>The provider&apos;s token service sent an answer without the tokens.</source>
+        <translation>Der Token-Dienst des Anbieters hat eine Antwort ohne die Tokens geschickt.</translation>
+    </message>
+</context>
+<context>
     <name>TPopMenu</name>
     <message>
         <source>&amp;Check Now</source>
