@@ -281,6 +281,21 @@
     </message>
 </context>
 <context>
+    <name>TOAuthSession</name>
+    <message>
+        <source>Please sign in with the provider.</source>
+        <translation>Bitte melden Sie sich beim Anbieter an.</translation>
+    </message>
+    <message>
+        <source>The saved sign-in cannot be read (%1). Please sign in with the provider again.</source>
+        <translation>Die gespeicherte Anmeldung kann nicht gelesen werden (%1). Bitte melden Sie sich neu beim Anbieter an.</translation>
+    </message>
+    <message>
+        <source>The sign-in could not be saved (%1).</source>
+        <translation>Die Anmeldung konnte nicht gespeichert werden (%1).</translation>
+    </message>
+</context>
+<context>
     <name>TOAuthSignIn</name>
     <message>
         <source>The sign-in was not completed in the browser.</source>
@@ -325,6 +340,13 @@
     <message>
         <source>The provider&apos;s token service sent an answer without the tokens.</source>
         <translation>Der Token-Dienst des Anbieters hat eine Antwort ohne die Tokens geschickt.</translation>
+    </message>
+</context>
+<context>
+    <name>TOAuthTokenStore</name>
+    <message>
+        <source>the stored sign-in is in no known form</source>
+        <translation>die gespeicherte Anmeldung hat keine bekannte Form</translation>
     </message>
 </context>
 <context>
