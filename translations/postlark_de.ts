@@ -279,6 +279,34 @@
         <source>no key for it was found</source>
         <translation>es wurde kein Schlüssel dafür gefunden</translation>
     </message>
+    <message>
+        <source>the desktop keyring stayed locked (%1)</source>
+        <translation>der Schlüsselbund des Desktops blieb gesperrt (%1)</translation>
+    </message>
+    <message>
+        <source>the desktop keyring is locked, and it was not unlocked</source>
+        <translation>der Schlüsselbund des Desktops ist gesperrt und wurde nicht entsperrt</translation>
+    </message>
+    <message>
+        <source>the key file %1 is a symbolic link, which Postlark does not follow; remove it</source>
+        <translation>die Schlüsseldatei %1 ist ein symbolischer Link, dem Postlark nicht folgt; entfernen Sie ihn</translation>
+    </message>
+    <message>
+        <source>the key file %1 is not a plain file</source>
+        <translation>die Schlüsseldatei %1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the key file %1 belongs to another user; remove it</source>
+        <translation>die Schlüsseldatei %1 gehört einem anderen Benutzer; entfernen Sie sie</translation>
+    </message>
+    <message>
+        <source>other users may change the key file %1; remove it</source>
+        <translation>andere Benutzer dürfen die Schlüsseldatei %1 ändern; entfernen Sie sie</translation>
+    </message>
+    <message>
+        <source>Other users could read Postlark&apos;s key file %1; it is now yours alone. Anyone who read it and your settings file could read your saved password: consider changing that password.</source>
+        <translation>Andere Benutzer konnten Postlarks Schlüsseldatei %1 lesen; jetzt gehört sie nur Ihnen. Wer sie und Ihre Einstellungsdatei gelesen hat, könnte Ihr gespeichertes Passwort lesen: ändern Sie dieses Passwort am besten.</translation>
+    </message>
 </context>
 <context>
     <name>TOAuthSession</name>
@@ -430,10 +458,6 @@
         <translation>Text, der kein UTF-8 ist</translation>
     </message>
     <message>
-        <source>a value before the section [%1]</source>
-        <translation>ein Wert vor dem Abschnitt [%1]</translation>
-    </message>
-    <message>
         <source>Postlark found no configuration folder for its settings (HOME is not set).</source>
         <translation>Postlark hat keinen Konfigurationsordner für seine Einstellungen gefunden (HOME ist nicht gesetzt).</translation>
     </message>
@@ -476,6 +500,34 @@
     <message>
         <source>the settings file %1 is not available</source>
         <translation>die Einstellungsdatei %1 ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>a value outside the section [%1]</source>
+        <translation>ein Wert außerhalb des Abschnitts [%1]</translation>
+    </message>
+    <message>
+        <source>Postlark did not read its settings: %1 is a symbolic link, and Postlark neither reads nor writes its settings through a link. Settings cannot be saved until it is removed.</source>
+        <translation>Postlark hat seine Einstellungen nicht gelesen: %1 ist ein symbolischer Link, und Postlark liest und schreibt seine Einstellungen nie über einen Link. Einstellungen lassen sich erst speichern, wenn er entfernt ist.</translation>
+    </message>
+    <message>
+        <source>Postlark did not read its settings: %1 is not a plain file.</source>
+        <translation>Postlark hat seine Einstellungen nicht gelesen: %1 ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>Postlark did not read its settings: %1 belongs to another user. Settings cannot be saved until it is removed.</source>
+        <translation>Postlark hat seine Einstellungen nicht gelesen: %1 gehört einem anderen Benutzer. Einstellungen lassen sich erst speichern, wenn sie entfernt ist.</translation>
+    </message>
+    <message>
+        <source>Postlark did not read its settings: other users may change %1. Settings cannot be saved until it is removed or made yours alone (chmod 600).</source>
+        <translation>Postlark hat seine Einstellungen nicht gelesen: andere Benutzer dürfen %1 ändern. Einstellungen lassen sich erst speichern, wenn sie entfernt ist oder nur Ihnen gehört (chmod 600).</translation>
+    </message>
+    <message>
+        <source>Postlark skipped line %2 of its settings file %1, which it does not understand (%3). The line stays in the file as it is.</source>
+        <translation>Postlark hat Zeile %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (%3). Die Zeile bleibt, wie sie ist, in der Datei.</translation>
+    </message>
+    <message>
+        <source>Postlark skipped lines %2 of its settings file %1, which it does not understand (line %4: %3). The lines stay in the file as they are.</source>
+        <translation>Postlark hat die Zeilen %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (Zeile %4: %3). Die Zeilen bleiben, wie sie sind, in der Datei.</translation>
     </message>
 </context>
 <context>
