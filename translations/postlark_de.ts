@@ -369,6 +369,10 @@
         <source>The provider&apos;s token service sent an answer without the tokens.</source>
         <translation>Der Token-Dienst des Anbieters hat eine Antwort ohne die Tokens geschickt.</translation>
     </message>
+    <message>
+        <source>The sign-in address %1 is not secure (https), so it is not used.</source>
+        <translation>Die Anmeldeadresse %1 ist nicht sicher (https), darum wird sie nicht benutzt.</translation>
+    </message>
 </context>
 <context>
     <name>TOAuthTokenStore</name>
@@ -526,8 +530,8 @@
         <translation>Postlark hat Zeile %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (%3). Die Zeile bleibt, wie sie ist, in der Datei.</translation>
     </message>
     <message>
-        <source>Postlark skipped lines %2 of its settings file %1, which it does not understand (line %4: %3). The lines stay in the file as they are.</source>
-        <translation>Postlark hat die Zeilen %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (Zeile %4: %3). Die Zeilen bleiben, wie sie sind, in der Datei.</translation>
+        <source>Postlark skipped lines %2 of its settings file %1, which it does not understand (line %3: %4). The lines stay in the file as they are.</source>
+        <translation>Postlark hat die Zeilen %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (Zeile %3: %4). Die Zeilen bleiben, wie sie sind, in der Datei.</translation>
     </message>
 </context>
 <context>
