@@ -647,6 +647,42 @@
         <source>The mail program could not be started: %1.</source>
         <translation>Das Mailprogramm konnte nicht gestartet werden: %1.</translation>
     </message>
+    <message>
+        <source>Another program is using the mailbox just now; try again in a moment.</source>
+        <translation>Ein anderes Programm benutzt das Postfach gerade; versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>The mail server has a passing problem; try again in a moment.</source>
+        <translation>Der Mailserver hat ein vorübergehendes Problem; versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate for %1 is not the one you chose to trust, so Postlark did not log in: someone may be listening in. The certificate shown now has the SHA-256 fingerprint
+%2</source>
+        <translation>Das Zertifikat des Servers für %1 ist nicht das, dem Sie zu vertrauen gewählt haben, darum hat Postlark sich nicht angemeldet: vielleicht hört jemand mit. Das jetzt gezeigte Zertifikat hat den SHA-256-Fingerabdruck
+%2</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate is not trusted: %1.
+
+Its SHA-256 fingerprint is
+%2
+
+Compare it with the one your provider publishes. Trust this certificate for %3? Postlark then accepts this certificate, and no other, from this address.</source>
+        <translation>Dem Zertifikat des Servers wird nicht vertraut: %1.
+
+Sein SHA-256-Fingerabdruck ist
+%2
+
+Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat für %3 vertrauen? Postlark nimmt dann dieses Zertifikat, und kein anderes, von dieser Adresse an.</translation>
+    </message>
+    <message>
+        <source>The choice could not be saved : </source>
+        <translation>Die Wahl konnte nicht gespeichert werden : </translation>
+    </message>
+    <message>
+        <source>Your password went to %1 unencrypted: this server offers no encryption (neither STLS nor TLS), so others on the network could read it. Use a pop3s:// address if your provider offers POP3 over TLS.</source>
+        <translation>Ihr Passwort ging unverschlüsselt an %1: dieser Server bietet keine Verschlüsselung (weder STLS noch TLS), also konnten andere im Netz es lesen. Benutzen Sie eine pop3s://-Adresse, wenn Ihr Anbieter POP3 über TLS anbietet.</translation>
+    </message>
 </context>
 <context>
     <name>TSummary</name>
