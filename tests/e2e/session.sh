@@ -22,6 +22,7 @@ fail() {
     echo "e2e: FAIL in step '$step': $*" >&2
     import -window root "$artifacts/failure-screen.png" 2>/dev/null || true
     [[ ! -e $work/program.log ]] || cp "$work/program.log" "$artifacts/program-log.txt"
+    [[ ! -e $work/forwarder.log ]] || cp "$work/forwarder.log" "$artifacts/forwarder-log.txt"
     exit 1
 }
 
@@ -120,16 +121,20 @@ mkdir -p "$HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
 panel_shown() { xwininfo -root -tree | grep -q '"panel"'; }
-for attempt in 1 2 3; do
-    trayer --edge top --align right --widthtype pixel --width 200 --height 32 >>"$work/trayer.log" 2>&1 &
-    trayer_pid=$!
-    poll 10 panel_shown && break
-    # Now and then trayer starts without a panel: a fresh one does not.
-    log "trayer showed no panel (attempt $attempt); starting it again"
-    kill "$trayer_pid" 2>/dev/null || true
-    wait "$trayer_pid" 2>/dev/null || true
-done
-panel_shown || fail "trayer shows no panel: $(cat "$work/trayer.log")"
+start_trayer() {
+    local attempt
+    for attempt in 1 2 3; do
+        trayer --edge top --align right --widthtype pixel --width 200 --height 32 >>"$work/trayer.log" 2>&1 &
+        trayer_pid=$!
+        poll 10 panel_shown && return 0
+        # Now and then trayer starts without a panel: a fresh one does not.
+        log "trayer showed no panel (attempt $attempt); starting it again"
+        kill "$trayer_pid" 2>/dev/null || true
+        wait "$trayer_pid" 2>/dev/null || true
+    done
+    return 1
+}
+start_trayer || fail "trayer shows no panel: $(cat "$work/trayer.log")"
 
 # ---- The program reaches the demo server through a forwarder on a port of
 # its own, so that the test can take the server away and bring it back.
@@ -137,11 +142,14 @@ step="forwarder"
 server_port=${E2E_ADDRESS##*:}
 forwarder_port=""
 forwarder_listens() { (exec 3<>"/dev/tcp/127.0.0.1/$forwarder_port") 2>/dev/null; }
+forwarder_serves() { kill -0 "$forwarder_pid" && forwarder_listens; }
 start_forwarder() {
+    # A port that another program holds is no port of ours.
+    ! forwarder_listens || return 1
     socat "TCP-LISTEN:$forwarder_port,bind=127.0.0.1,reuseaddr,fork" "TCP:127.0.0.1:$server_port" \
         >>"$work/forwarder.log" 2>&1 &
     forwarder_pid=$!
-    poll 10 forwarder_listens && return 0
+    poll 10 forwarder_serves && kill -0 "$forwarder_pid" && return 0
     kill "$forwarder_pid" 2>/dev/null || true
     wait "$forwarder_pid" 2>/dev/null || true
     forwarder_pid=""
