@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+// One notice for the desktop's notification server: a summary line, a body
+// and the actions offered on it, each a key and the label the user sees.
+struct TNotice
+{
+    QString summary;
+    QString body;
+    QList<QPair<QString, QString>> actions;
+};
+
+// Notices through the desktop's notification server (the freedesktop
+// Desktop Notifications interface on the session bus).
+class INotifier : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Whether a notification server is there to show a notice.
+    virtual bool IsAvailable() const = 0;
+    // Shows the notice in place of this notifier's previous one, if that is
+    // still showing, so notices do not stack.
+    virtual void Show(const TNotice& notice) = 0;
+
+signals:
+    // The user chose one of the actions of the notice shown last.
+    void ActionInvoked(const QString& key);
+};
+
+class DesktopNotifier : public INotifier
+{
+    Q_OBJECT
+public:
+    static constexpr const char* Service = "org.freedesktop.Notifications";
+    static constexpr const char* Path = "/org/freedesktop/Notifications";
+
+    // The icon a notice shows, by the name the program's icon is installed under.
+    explicit DesktopNotifier(const QDBusConnection& bus, const QString& appName, const QString& iconName,
+                             QObject* parent = nullptr);
+    ~DesktopNotifier() override;
+
+    bool IsAvailable() const override;
+    void Show(const TNotice& notice) override;
+
+    // The server's identifier of the notice shown last; 0 before any answer.
+    uint lastId() const { return m_id; }
+
+private slots:
+    void onActionInvoked(uint id, const QString& key);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    void send(const TNotice& notice);
+    void onReply(QDBusPendingCallWatcher* call);
+
+    QDBusConnection m_bus;
+    QString m_appName;
+    QString m_iconName;
+    uint m_id = 0;
+    bool m_waiting = false;           // a Notify call is on its way
+    std::optional<TNotice> m_pending; // the newest notice asked for meanwhile
+};
