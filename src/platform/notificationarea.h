@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 // The notification record the tray icon keeps and hands to the notification
@@ -20,6 +22,9 @@ struct TNotifyIconData
     unsigned uCallbackMessage = 0;
     QIcon hIcon;
     QString szTip; // at most MaxTip characters
+    // The icon's menu, for a tray that shows an icon's menu itself (a
+    // StatusNotifierItem host reads it over D-Bus); others leave it alone.
+    QPointer<QMenu> hMenu;
 };
 
 // The desktop's notification area (system tray).

@@ -1,9 +1,11 @@
 #include "platform/qtnotificationarea.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTextDocument>
+#include <QWidget>
 
 QtNotificationArea::QtNotificationArea(QObject* parent) : INotificationArea(parent) {}
 
@@ -33,7 +35,23 @@ bool QtNotificationArea::Add(const TNotifyIconData& data)
     }
     apply(data);
     m_trayIcon->show();
-    return m_trayIcon->isVisible();
+    if (!m_trayIcon->isVisible())
+        return false;
+    m_trayKind = shownKind();
+    if (m_trayKind == TrayKind::StatusNotifierItem)
+        m_trayIcon->setContextMenu(data.hMenu);
+    return true;
+}
+
+QtNotificationArea::TrayKind QtNotificationArea::shownKind() const
+{
+    // An icon in an XEmbed tray is a small window of Qt's own; a
+    // StatusNotifierItem lives on the session bus and has none.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows)
+        if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return TrayKind::XEmbed;
+    return TrayKind::StatusNotifierItem;
 }
 
 bool QtNotificationArea::Modify(const TNotifyIconData& data)
@@ -66,6 +84,8 @@ void QtNotificationArea::apply(const TNotifyIconData& data)
     // Without NIF_TIP the icon keeps the tooltip it had.
     if (data.uFlags & TNotifyIconData::NIF_TIP)
         m_trayIcon->setToolTip(displayedTip(data.szTip.left(TNotifyIconData::MaxTip)));
+    if (m_trayKind == TrayKind::StatusNotifierItem && m_trayIcon->contextMenu() != data.hMenu)
+        m_trayIcon->setContextMenu(data.hMenu);
 }
 
 QString QtNotificationArea::displayedTip(const QString& tip)
@@ -75,10 +95,12 @@ QString QtNotificationArea::displayedTip(const QString& tip)
     return Qt::convertFromPlainText(tip, Qt::WhiteSpacePre);
 }
 
-QList<int> QtNotificationArea::mouseEventsFor(QSystemTrayIcon::ActivationReason reason)
+QList<int> QtNotificationArea::mouseEventsFor(QSystemTrayIcon::ActivationReason reason, TrayKind kind)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
+        if (kind == TrayKind::StatusNotifierItem)
+            return {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
         return {WM_LBUTTONUP};
     case QSystemTrayIcon::DoubleClick:
         // The Trigger before it has told the first release already.
@@ -96,7 +118,7 @@ void QtNotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (m_callbackMessage == 0)
         return;
-    const QList<int> mouseEvents = mouseEventsFor(reason);
+    const QList<int> mouseEvents = mouseEventsFor(reason, m_trayKind);
     if (mouseEvents.isEmpty())
         return;
     // Told from the event loop, not from inside Qt's mouse handling: the

@@ -7,8 +7,9 @@
 #include <memory>
 
 // The notification area of the desktop, through Qt's tray icon support. One
-// icon; the tray icon component decides when its menu shows, so no context
-// menu is attached here.
+// icon. On an XEmbed tray the tray icon component decides when its menu
+// shows, so no context menu is attached there; a StatusNotifierItem host
+// shows the menu itself and gets the record's menu.
 class QtNotificationArea : public INotificationArea
 {
     Q_OBJECT
@@ -22,14 +23,29 @@ public:
     bool Delete(const TNotifyIconData& data) override;
     QPoint CursorPos() const override;
 
+    // How the tray shows the icon: an embedded X window (XEmbed), or a
+    // StatusNotifierItem on the session bus, whose host reports a click only
+    // as one activation. Known once the icon has been added.
+    enum class TrayKind
+    {
+        None,
+        XEmbed,
+        StatusNotifierItem
+    };
+    Q_ENUM(TrayKind)
+    TrayKind trayKind() const { return m_trayKind; }
+
     bool isShown() const;
     // The icon Qt shows, once added; for tests.
     const QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
 
     // The mouse events the record's owner expects for what Qt reports: a
     // double click comes from Qt as Trigger, DoubleClick and is told as
-    // release, double-click, release.
-    static QList<int> mouseEventsFor(QSystemTrayIcon::ActivationReason reason);
+    // release, double-click, release. A StatusNotifierItem host's activation
+    // (a single click there) is told as that whole double click, since it is
+    // the one way to ask for what a double click does.
+    static QList<int> mouseEventsFor(QSystemTrayIcon::ActivationReason reason,
+                                     TrayKind kind = TrayKind::XEmbed);
 
     // The tooltip as handed to Qt: a tip that Qt would take for markup (it
     // may quote a server) is escaped, so it shows exactly as written.
@@ -38,7 +54,9 @@ public:
 private:
     void apply(const TNotifyIconData& data);
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    TrayKind shownKind() const;
 
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     unsigned m_callbackMessage = 0;
+    TrayKind m_trayKind = TrayKind::None;
 };

@@ -34,7 +34,13 @@ public:
     const QIcon& Icon() const { return m_icon; }
     void setIcon(const QIcon& icon);
     QMenu* PopupMenu() const { return m_popupMenu; }
-    void setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+    // A plain store; the record carries the menu to the next add or modify,
+    // for a tray that shows the menu itself.
+    void setPopupMenu(QMenu* menu)
+    {
+        m_popupMenu = menu;
+        m_iconData.hMenu = menu;
+    }
     bool SeparateIcon() const { return m_separateIcon; }
     void setSeparateIcon(bool separate);
 

@@ -59,20 +59,33 @@ private slots:
 void TestQtNotificationArea::mapsWhatQtReports_data()
 {
     QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<QtNotificationArea::TrayKind>("kind");
     QTest::addColumn<MouseEvents>("events");
 
-    QTest::newRow("click") << QSystemTrayIcon::Trigger << MouseEvents{514};
-    QTest::newRow("double click after its Trigger") << QSystemTrayIcon::DoubleClick << MouseEvents{515, 514};
-    QTest::newRow("right click") << QSystemTrayIcon::Context << MouseEvents{517};
-    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << MouseEvents{};
-    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << MouseEvents{};
+    const auto xembed = QtNotificationArea::TrayKind::XEmbed;
+    const auto sni = QtNotificationArea::TrayKind::StatusNotifierItem;
+    QTest::newRow("click") << QSystemTrayIcon::Trigger << xembed << MouseEvents{514};
+    QTest::newRow("double click after its Trigger")
+        << QSystemTrayIcon::DoubleClick << xembed << MouseEvents{515, 514};
+    QTest::newRow("right click") << QSystemTrayIcon::Context << xembed << MouseEvents{517};
+    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << xembed << MouseEvents{};
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << xembed << MouseEvents{};
+    // A StatusNotifierItem host reports a click only as an activation: it
+    // stands for the double click.
+    QTest::newRow("activation on a StatusNotifierItem host")
+        << QSystemTrayIcon::Trigger << sni << MouseEvents{514, 515, 514};
+    QTest::newRow("menu asked for by a StatusNotifierItem host")
+        << QSystemTrayIcon::Context << sni << MouseEvents{517};
+    QTest::newRow("middle click on a StatusNotifierItem host")
+        << QSystemTrayIcon::MiddleClick << sni << MouseEvents{};
 }
 
 void TestQtNotificationArea::mapsWhatQtReports()
 {
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(QtNotificationArea::TrayKind, kind);
     QFETCH(MouseEvents, events);
-    QCOMPARE(QtNotificationArea::mouseEventsFor(reason), events);
+    QCOMPARE(QtNotificationArea::mouseEventsFor(reason, kind), events);
 }
 
 void TestQtNotificationArea::tipsShowAsWritten_data()
@@ -121,8 +134,10 @@ void TestQtNotificationArea::showsUpdatesAndRemovesTheIcon()
     QVERIFY(!area.Add(noPicture));
 
     const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    QCOMPARE(area.trayKind(), QtNotificationArea::TrayKind::None);
     QVERIFY(area.Add(data));
     QVERIFY(area.isShown());
+    QCOMPARE(area.trayKind(), QtNotificationArea::TrayKind::XEmbed);
     QVERIFY(!area.Add(data)); // once only, like the shell
     const QSystemTrayIcon* icon = area.trayIcon();
     QVERIFY(icon);

@@ -1,6 +1,7 @@
 #include "fakestatusnotifierwatcher.h"
 
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QMutexLocker>
 
 bool FakeStatusNotifierWatcher::registerOn(QDBusConnection bus)
@@ -10,8 +11,9 @@ bool FakeStatusNotifierWatcher::registerOn(QDBusConnection bus)
                                 QDBusConnection::ExportAllProperties))
         return false;
     // An item whose connection goes (or whose name is given up) is taken off.
-    connect(bus.interface(), &QDBusConnectionInterface::serviceOwnerChanged, this,
-            &FakeStatusNotifierWatcher::onOwnerChanged);
+    m_itemNames = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(m_itemNames, &QDBusServiceWatcher::serviceUnregistered, this,
+            &FakeStatusNotifierWatcher::onItemGone);
     return bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
@@ -38,6 +40,7 @@ void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& servic
         path = service;
     }
     const QString item = name + path;
+    m_itemNames->addWatchedService(name);
     {
         QMutexLocker lock(&m_mutex);
         if (!m_items.contains(item))
@@ -52,10 +55,8 @@ void FakeStatusNotifierWatcher::RegisterStatusNotifierHost(const QString&)
     emit StatusNotifierHostRegistered();
 }
 
-void FakeStatusNotifierWatcher::onOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+void FakeStatusNotifierWatcher::onItemGone(const QString& name)
 {
-    if (!newOwner.isEmpty())
-        return;
     QStringList gone;
     {
         QMutexLocker lock(&m_mutex);

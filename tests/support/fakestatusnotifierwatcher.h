@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDBusServiceWatcher;
+
 // The StatusNotifierWatcher of a tray that speaks StatusNotifierItem, with
 // a host registered: items register with it, and the test reads what
 // registered. Lives in a BusThread (Qt asks it synchronously whether a host
@@ -40,10 +42,10 @@ signals:
     void StatusNotifierItemUnregistered(const QString& service);
     void StatusNotifierHostRegistered();
 
-private slots:
-    void onOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
-
 private:
+    void onItemGone(const QString& name);
+
+    QDBusServiceWatcher* m_itemNames = nullptr;
     mutable QMutex m_mutex;
     QStringList m_items;
     int m_registrations = 0;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A Wayland compositor of a test's own: weston with its headless backend,
+// on a socket in a runtime folder of its own. Stopped by its PID when the
+// object goes. useForThisProcess() points Qt at it; call it before the
+// QGuiApplication is made.
+class WestonSession
+{
+public:
+    WestonSession();
+    ~WestonSession();
+    WestonSession(const WestonSession&) = delete;
+    WestonSession& operator=(const WestonSession&) = delete;
+
+    bool isRunning() const { return m_ready; }
+    QString error() const { return m_error; }
+    QString runtimeDir() const { return m_dir.path(); }
+    QString socketName() const { return QStringLiteral("wayland-postlark"); }
+
+    void useForThisProcess() const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_weston;
+    bool m_ready = false;
+    QString m_error;
+};
