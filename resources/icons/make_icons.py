@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Draws Postlark's icons and logo as 16-colour XPM files.
+"""Draws Postlark's icons and logo as 16-colour XPM files, and each large
+drawing once more as SVG.
 
 Run from anywhere: the files are written next to this script (the logo one
 folder up). The pictures are built from a few primitives so that each size
 can be tuned by hand; only the 16 classic VGA colours are used.
+
+The SVG files are the 32 x 32 drawings (and the logo) square by square, with
+crisp edges: scaled by any whole factor they stay exactly the drawing, with
+no blur, and every other size comes out sharp as well.
 """
 import os
 
@@ -64,6 +69,39 @@ class Canvas:
         rows = ['"%s"' % ''.join(r) for r in self.px]
         out.append(',\n'.join(rows))
         out.append('};')
+        return '\n'.join(out) + '\n'
+
+    def runs(self):
+        """The drawing as rectangles of one colour: the runs of a row, each
+        joined with the same run of the rows right below it."""
+        found = {}
+        for y, row in enumerate(self.px):
+            x = 0
+            while x < self.w:
+                c = row[x]
+                end = x
+                while end < self.w and row[end] == c:
+                    end += 1
+                if c != ' ':
+                    key = (x, end - x, c)
+                    rect = found.get(key)
+                    if rect is not None and rect[1] + rect[3] == y:
+                        rect[3] += 1
+                    else:
+                        rect = [x, y, end - x, 1, c]
+                        found[key] = rect
+                        yield rect
+                x = end
+
+    def svg(self, title):
+        rects = list(self.runs())
+        out = ['<?xml version="1.0" encoding="UTF-8"?>',
+               '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+               'viewBox="0 0 %d %d" shape-rendering="crispEdges">' % (self.w, self.h, self.w, self.h),
+               '<title>%s</title>' % title]
+        for x, y, w, h, c in rects:
+            out.append('<rect x="%d" y="%d" width="%d" height="%d" fill="%s"/>' % (x, y, w, h, PALETTE[c]))
+        out.append('</svg>')
         return '\n'.join(out) + '\n'
 
 
@@ -248,6 +286,14 @@ def logo(cv):
         cv.line(x, 14, x, 34, 'G')
 
 
+# The SVG twins of the large drawings, by file and title.
+SCALABLE = [
+    ('slot.svg', 'Postlark: no mail waits', slot32),
+    ('letter.svg', 'Postlark: mail waits', letter32),
+    ('crossed.svg', 'Postlark: checks are off', crossed32),
+    ('program.svg', 'Postlark', program32),
+]
+
 PICTURES = [
     ('slot_32', 'slot-32.xpm', 32, slot32),
     ('slot_16', 'slot-16.xpm', 16, slot16),
@@ -267,10 +313,17 @@ def main():
         draw(cv)
         with open(os.path.join(here, file), 'w') as f:
             f.write(cv.xpm(name))
+    for file, title, draw in SCALABLE:
+        cv = Canvas(32, 32)
+        draw(cv)
+        with open(os.path.join(here, file), 'w') as f:
+            f.write(cv.svg(title))
     cv = Canvas(88, 87)
     logo(cv)
     with open(os.path.join(here, '..', 'logo.xpm'), 'w') as f:
         f.write(cv.xpm('logo'))
+    with open(os.path.join(here, '..', 'logo.svg'), 'w') as f:
+        f.write(cv.svg('Postlark'))
 
 
 if __name__ == '__main__':

@@ -1,6 +1,8 @@
 #include "platform/programicons.h"
 
+#include <QPainter>
 #include <QString>
+#include <QSvgRenderer>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 void InitProgramResources()
@@ -20,8 +22,9 @@ QIcon loadIcon(const char* name)
 {
     InitProgramResources();
     const QString base = QStringLiteral(":/icons/") + QLatin1String(name);
-    QIcon icon;
-    icon.addFile(base + QStringLiteral("-32.xpm"), QSize(32, 32));
+    // The scalable picture first, so the icon is Qt's SVG icon engine; the
+    // 16 x 16 drawing then stands in for it at that one size.
+    QIcon icon(base + QStringLiteral(".svg"));
     icon.addFile(base + QStringLiteral("-16.xpm"), QSize(16, 16));
     return icon;
 }
@@ -57,10 +60,21 @@ QIcon ProgramIcon()
     return *icon;
 }
 
-QPixmap LogoPixmap()
+QPixmap LogoPixmap(qreal devicePixelRatio)
 {
     InitProgramResources();
-    // Loaded on each call: a QPixmap needs a GUI application, and the page
+    // Drawn on each call: a QPixmap needs a GUI application, and the page
     // that shows it asks once.
-    return QPixmap(QStringLiteral(":/icons/logo.xpm"));
+    const QSize size(88, 87);
+    QSvgRenderer renderer(QStringLiteral(":/icons/logo.svg"));
+    if (!renderer.isValid())
+        return QPixmap(QStringLiteral(":/icons/logo.xpm"));
+    QPixmap logo(size * devicePixelRatio);
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        renderer.render(&painter);
+    }
+    logo.setDevicePixelRatio(devicePixelRatio);
+    return logo;
 }

@@ -192,7 +192,7 @@ QWidget* TForm1::createAboutPage()
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setGeometry(21, 14, 88, 87);
     image1->setScaledContents(true);
-    image1->setPixmap(LogoPixmap());
+    image1->setPixmap(LogoPixmap(image1->devicePixelRatioF()));
 
     auto* label4 = new QLabel(QStringLiteral("Postlark"), panel4);
     label4->setObjectName(QStringLiteral("Label4"));

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -71,6 +73,8 @@ private slots:
     void desktopEntryValidates();
     void iconsHaveTheirThemeSizes_data();
     void iconsHaveTheirThemeSizes();
+    void scalableIconsAreInTheTheme_data();
+    void scalableIconsAreInTheTheme();
     void installsTheHelp();
     void installsTheManualPages_data();
     void installsTheManualPages();
@@ -174,6 +178,8 @@ void TestInstall::iconsHaveTheirThemeSizes_data()
     QTest::addColumn<int>("size");
     QTest::newRow("16x16") << 16;
     QTest::newRow("32x32") << 32;
+    for (int size : {22, 24, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
 }
 
 void TestInstall::iconsHaveTheirThemeSizes()
@@ -187,6 +193,33 @@ void TestInstall::iconsHaveTheirThemeSizes()
     QVERIFY2(!image.isNull(), qPrintable(apps.filePath(icons.first())));
     QCOMPARE(image.size(), QSize(size, size));
     QVERIFY2(image.hasAlphaChannel(), "the icon's background must be transparent");
+    // Drawn sharp: the drawing's few colours, no smoothed edges between them.
+    QSet<QRgb> colours;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb pixel = argb.pixel(x, y);
+            QVERIFY2(qAlpha(pixel) == 0 || qAlpha(pixel) == 255, "a half-clear pixel: blurred");
+            if (qAlpha(pixel) == 255)
+                colours.insert(pixel);
+        }
+    QVERIFY2(colours.size() <= 16, "more colours than the drawing has: blurred");
+}
+
+void TestInstall::scalableIconsAreInTheTheme_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"postlark", "postlark-slot", "postlark-letter", "postlark-crossed"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestInstall::scalableIconsAreInTheTheme()
+{
+    QFETCH(QString, name);
+    const QString file = staged(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(name));
+    QSvgRenderer svg(file);
+    QVERIFY2(svg.isValid(), qPrintable(file));
+    QCOMPARE(svg.defaultSize(), QSize(32, 32));
 }
 
 void TestInstall::installsTheHelp()

@@ -21,14 +21,21 @@ struct NamedIcon
 {
     const char* name;
     IconFunction get;
+    const char* drawing; // the drawings' name in the resources
 };
 
 const NamedIcon kIcons[] = {
-    {"application", &AppIcon},
-    {"summary", &SummaryIcon},
-    {"settings", &SettingsIcon},
-    {"program", &ProgramIcon},
+    {"application", &AppIcon, "slot"},
+    {"summary", &SummaryIcon, "letter"},
+    {"settings", &SettingsIcon, "crossed"},
+    {"program", &ProgramIcon, "program"},
 };
+
+QImage drawing(const NamedIcon& icon, int size)
+{
+    return QImage(QStringLiteral(":/icons/%1-%2.xpm").arg(QLatin1String(icon.drawing)).arg(size))
+        .convertToFormat(QImage::Format_ARGB32);
+}
 
 QImage imageOf(const QIcon& icon, int size)
 {
@@ -67,6 +74,8 @@ class TestResources : public QObject
 private slots:
     void iconHasBothSizes_data();
     void iconHasBothSizes();
+    void iconsAreSharpAtEverySize_data();
+    void iconsAreSharpAtEverySize();
     void iconsArePairwiseDifferent();
     void logoLoads();
     void helpHasContentsTopic();
@@ -85,16 +94,53 @@ void TestResources::iconHasBothSizes()
     QFETCH(int, index);
     const QIcon icon = kIcons[index].get();
     QVERIFY(!icon.isNull());
-    const QList<QSize> sizes = icon.availableSizes();
-    QVERIFY2(sizes.contains(QSize(32, 32)), "no 32 x 32 image");
-    QVERIFY2(sizes.contains(QSize(16, 16)), "no 16 x 16 image");
+    // At both sizes of the drawings the icon is exactly the drawing.
     for (int size : {32, 16}) {
         const QImage image = imageOf(icon, size);
         QCOMPARE(image.size(), QSize(size, size));
         QVERIFY2(onlyClassicColours(image), "a colour outside the 16 classic ones");
+        QVERIFY2(image == drawing(kIcons[index], size), "not the drawing");
     }
     // Callers compare icons by cacheKey() to know what is showing.
     QCOMPARE(kIcons[index].get().cacheKey(), icon.cacheKey());
+}
+
+void TestResources::iconsAreSharpAtEverySize_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qreal>("pixelRatio");
+    // Whole multiples of the drawings: between them Qt's SVG renderer smooths
+    // the squares' edges.
+    for (int i = 0; i < int(std::size(kIcons)); ++i) {
+        for (int size : {64, 128, 256})
+            QTest::addRow("%s at %d", kIcons[i].name, size) << i << size << 1.0;
+        QTest::addRow("%s at 32 on a 2x screen", kIcons[i].name) << i << 32 << 2.0;
+        QTest::addRow("%s at 16 on a 2x screen", kIcons[i].name) << i << 16 << 2.0;
+    }
+}
+
+void TestResources::iconsAreSharpAtEverySize()
+{
+    QFETCH(int, index);
+    QFETCH(int, size);
+    QFETCH(qreal, pixelRatio);
+    const QImage image = kIcons[index]
+                             .get()
+                             .pixmap(QSize(size, size), pixelRatio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    const int pixels = qRound(size * pixelRatio);
+    QCOMPARE(image.size(), QSize(pixels, pixels));
+    // A blurred picture has colours between the drawing's and half-clear edges.
+    QVERIFY2(onlyClassicColours(image), "blurred: a colour outside the 16 classic ones");
+    // At a whole multiple of the large drawing, each of its pixels becomes a
+    // square of the same colour.
+    if (pixels % 32 == 0) {
+        const QImage doubled =
+            drawing(kIcons[index], 32).scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QVERIFY2(image == doubled, "not the drawing, pixel by pixel");
+    }
 }
 
 void TestResources::iconsArePairwiseDifferent()
@@ -111,10 +157,19 @@ void TestResources::iconsArePairwiseDifferent()
 
 void TestResources::logoLoads()
 {
+    const QImage drawn = QImage(QStringLiteral(":/icons/logo.xpm")).convertToFormat(QImage::Format_ARGB32);
     const QPixmap logo = LogoPixmap();
     QVERIFY(!logo.isNull());
     QCOMPARE(logo.size(), QSize(88, 87));
     QVERIFY(onlyClassicColours(logo.toImage().convertToFormat(QImage::Format_ARGB32)));
+    QVERIFY2(logo.toImage().convertToFormat(QImage::Format_ARGB32) == drawn, "not the drawing");
+    // Sharp on a 2x screen: twice the pixels, each of the drawing's a square.
+    const QPixmap sharp = LogoPixmap(2.0);
+    QCOMPARE(sharp.deviceIndependentSize(), QSizeF(88, 87));
+    QCOMPARE(sharp.size(), QSize(176, 174));
+    QVERIFY2(sharp.toImage().convertToFormat(QImage::Format_ARGB32) ==
+                 drawn.scaled(176, 174, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+             "blurred at 2x");
 }
 
 void TestResources::helpHasContentsTopic()
