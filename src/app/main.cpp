@@ -2,11 +2,14 @@
 #include "app/startup.h"
 #include "app/translations.h"
 #include "platform/beeper.h"
+#include "platform/canberrabeeper.h"
+#include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
 #include "platform/guiapplication.h"
 #include "platform/launcher.h"
 #include "platform/qtnotificationarea.h"
 #include "platform/singleinstance.h"
+#include "platform/wakeupwatcher.h"
 
 #include <QObject>
 #include <cstdio>
@@ -30,12 +33,20 @@ int main(int argc, char** argv)
     }
 
     QtDialogs dialogs;
-    QtBeeper beeper;
+    // New mail sounds the theme's event; the bell where no sound can play.
+    QtBeeper bell;
+    CanberraBeeper beeper(bell);
     QtLauncher launcher;
     QtNotificationArea notificationArea;
+    DesktopNotifier notifier(QDBusConnection::sessionBus(), QStringLiteral("Postlark"),
+                             QStringLiteral("postlark"));
+    WakeUpWatcher wakeUp(QDBusConnection::systemBus());
+    wakeUp.watchNetwork();
     Startup startup(TServices{dialogs, beeper, launcher, notificationArea, QString()});
     QObject::connect(&instance, &SingleInstance::activationRequested, &startup.start(),
                      &TStart::BringForward);
+    startup.start().setNotifier(&notifier);
+    startup.start().setWakeUpWatcher(&wakeUp);
     startup.Show();
     return app.exec();
 }

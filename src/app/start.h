@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/announcedmails.h"
+#include "app/newmailnotice.h"
 #include "pop3/headercapture.h"
 #include "pop3/headerdigest.h"
 #include "settings/settings.h"
@@ -16,6 +17,7 @@ class IBeeper;
 class IDialogs;
 class ILauncher;
 class INotificationArea;
+class INotifier;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -30,6 +32,7 @@ class TPopMenu;
 class TSummary;
 class TTrayIcon;
 class TWait;
+class WakeUpWatcher;
 
 // The main window. First of all the login window; once logged in it hides and
 // the program lives in the notification area, driven by its timers and its
@@ -57,6 +60,13 @@ public:
 
     // Shows the window centred on the screen with the focus in userid.
     void showCentred();
+
+    // The desktop's notification server: with "Notify" ticked and a server
+    // there, the new mails of a pass are one notice instead of boxes.
+    void setNotifier(INotifier* notifier);
+    // Resumes and a network that comes back start a waiting check at once;
+    // while the network is known to be down no check is tried.
+    void setWakeUpWatcher(WakeUpWatcher* watcher);
 
     // Controls.
     QFrame* Panel1 = nullptr;
@@ -234,6 +244,12 @@ private:
     // A tick or command must not start an exchange now.
     bool exchangeBusy() const { return m_exchangeRunning || m_checksHeld; }
 
+    // The notices' actions, and a wake-up.
+    void noticeAction(const QString& key);
+    void wokeUp();
+    void networkKnownDownChanged();
+    bool networkKnownDown() const;
+
     TApplication& m_application;
     IDialogs& m_dialogs;
     IBeeper& m_beeper;
@@ -265,4 +281,10 @@ private:
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
     bool m_serverBusyTold = false; // a mailbox in use or a passing fault, told
+
+    INotifier* m_notifier = nullptr;
+    WakeUpWatcher* m_wakeUp = nullptr;
+    // During a pass told by one notice: the mails it names.
+    bool m_noticePass = false;
+    QList<NewMailNotice::Mail> m_noticeMails;
 };

@@ -7,7 +7,9 @@
 #include "app/scopeguard.h"
 #include "platform/application.h"
 #include "platform/beeper.h"
+#include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
+#include "platform/wakeupwatcher.h"
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
@@ -217,6 +219,13 @@ void TStart::CheckForMailsNow()
 
 void TStart::Timer1Timer()
 {
+    if (networkKnownDown()) {
+        // No check that can only fail: the tooltip says why, and the network's
+        // return starts the check at once.
+        setTrayHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
+        restartCheckTimerIfEnabled();
+        return;
+    }
     if (exchangeBusy()) {
         // Never inside another exchange: this tick is skipped, the next one
         // comes a full interval later.
@@ -287,7 +296,12 @@ void TStart::showNothingNew()
 void TStart::PopUpAllMails()
 {
     m_passFailure.clear();
-    int announced = 0; // with a beep or a box
+    // With "Notify" ticked and a notification server there, the pass's
+    // mails are one notice at its end, instead of a box each; no server,
+    // and the boxes are shown.
+    m_noticePass = m_form1->Notify->isChecked() && m_notifier && m_notifier->IsAvailable();
+    m_noticeMails.clear();
+    int announced = 0; // with a beep, a box or the notice
     int listed = 0;
     int withoutBox = 0;
     while (listed < MaxMailsPerPass) {
@@ -295,9 +309,10 @@ void TStart::PopUpAllMails()
         // of its own, so the box shows the mailbox as it is then and no
         // session waits for the user. Mails shown without one are read
         // together in one session.
-        const bool announce = announced < MaxAnnouncedPerPass &&
-                              (m_form1->PopUpChkBox->isChecked() || m_form1->Sound->isChecked());
-        const bool oneByOne = announce && m_form1->PopUpChkBox->isChecked();
+        const bool announce =
+            announced < MaxAnnouncedPerPass &&
+            (m_form1->PopUpChkBox->isChecked() || m_form1->Sound->isChecked() || m_noticePass);
+        const bool oneByOne = announce && m_form1->PopUpChkBox->isChecked() && !m_noticePass;
         bool complete = true;
         const QList<FetchedMail> fetched = fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed, complete);
         if (fetched.isEmpty())
@@ -312,9 +327,13 @@ void TStart::PopUpAllMails()
         if (complete || !m_passFailure.isEmpty())
             break;
     }
-    if (withoutBox > 0 && m_passFailure.isEmpty())
+    if (withoutBox > 0 && m_passFailure.isEmpty() && !m_noticePass)
         setTrayHint(CheckReport::Fit(countHint() + tr("; %n new without a box", nullptr, withoutBox),
                                      CheckReport::MaxHint));
+    if (m_noticePass && !m_noticeMails.isEmpty())
+        m_notifier->Show(NewMailNotice::Build(m_noticeMails, !m_form1->path->text().isEmpty()));
+    m_noticePass = false;
+    m_noticeMails.clear();
 }
 
 void TStart::passFailed(const QString& reason)
@@ -447,9 +466,12 @@ void TStart::showFetchedMails(const QList<FetchedMail>& mails, bool announce)
         SetSinglePlural(MailCount);
         const QString countText = countHint();
         setTrayHint(countText);
-        if (announce && m_form1->Sound->isChecked())
+        // One notice gets one beep, as one box does.
+        if (announce && m_form1->Sound->isChecked() && !(m_noticePass && !m_noticeMails.isEmpty()))
             m_beeper.Beep();
-        if (announce && m_form1->PopUpChkBox->isChecked())
+        if (announce && m_noticePass)
+            m_noticeMails << NewMailNotice::Mail{mail.from, mail.subject};
+        else if (announce && m_form1->PopUpChkBox->isChecked())
             messageWithoutTray(PopUpText::Build(countText, mail.headerText));
         // Only once it was shown: a box that never came back leaves the
         // mail to the next check.
@@ -462,4 +484,53 @@ void TStart::popMessageLine(QObject* sender)
     Q_UNUSED(sender);
     m_capture.Take(pop->LastResponse());
     m_digest.Take(pop->LastResponse());
+}
+
+void TStart::setNotifier(INotifier* notifier)
+{
+    if (m_notifier)
+        disconnect(m_notifier, nullptr, this, nullptr);
+    m_notifier = notifier;
+    if (m_notifier)
+        connect(m_notifier, &INotifier::ActionInvoked, this, &TStart::noticeAction);
+}
+
+void TStart::noticeAction(const QString& key)
+{
+    if (key == NewMailNotice::ShowSummaryAction)
+        MailSummary1Click();
+    else if (key == NewMailNotice::OpenMailerAction)
+        RunMailer1Click();
+}
+
+void TStart::setWakeUpWatcher(WakeUpWatcher* watcher)
+{
+    if (m_wakeUp)
+        disconnect(m_wakeUp, nullptr, this, nullptr);
+    m_wakeUp = watcher;
+    if (!m_wakeUp)
+        return;
+    connect(m_wakeUp, &WakeUpWatcher::WokeUp, this, &TStart::wokeUp);
+    connect(m_wakeUp, &WakeUpWatcher::NetworkKnownDownChanged, this, &TStart::networkKnownDownChanged);
+}
+
+bool TStart::networkKnownDown() const
+{
+    return m_wakeUp && m_wakeUp->NetworkKnownDown();
+}
+
+void TStart::wokeUp()
+{
+    // Only a check that waits for its tick: none while checks are off, and
+    // none inside a check or a pass (the timer is stopped then).
+    if (!Timer1->isActive())
+        return;
+    Timer1->stop();
+    Timer1Timer();
+}
+
+void TStart::networkKnownDownChanged()
+{
+    if (networkKnownDown() && Timer1->isActive())
+        setTrayHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
 }

@@ -60,8 +60,10 @@ void DesktopNotifier::send(const TNotice& notice)
 
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(Path),
                                                        QLatin1String(Interface), QStringLiteral("Notify"));
-    call << m_appName << m_id << m_iconName << notice.summary << notice.body << actions << hints
-         << int(-1); // the server's own time-out
+    // The body is plain text; most servers read it as markup, so a sender
+    // or subject that looks like markup is escaped to show as written.
+    call << m_appName << m_id << m_iconName << notice.summary << notice.body.toHtmlEscaped() << actions
+         << hints << int(-1); // the server's own time-out
     m_waiting = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopNotifier::onReply);

@@ -132,7 +132,7 @@ QWidget* TForm1::createSettingsPage()
     every->move(Minits->x() - 2 - every->width(), textTop);
     place(new QLabel(tr("mins"), panel1), Minits->geometry().right() + 6, textTop);
 
-    // Five boxes where the design had four: one row under the other.
+    // Six boxes where the design had four: one row under the other.
     int row = Minits->geometry().bottom() + 2;
     auto nextRow = [&row](QCheckBox* box) {
         box->move(box->x(), row);
@@ -144,6 +144,8 @@ QWidget* TForm1::createSettingsPage()
         nextRow(place(checkBox(tr("&Pop up when mail arrives"), "PopUpChkBox", panel1), 35, 0, 169, 17));
     ask =
         nextRow(place(checkBox(tr("&Ask before popping more than one mail"), "ask", panel1), 35, 0, 209, 17));
+    Notify = nextRow(
+        place(checkBox(tr("Show new mail as desktop notifications"), "Notify", panel1), 35, 0, 239, 17));
     SavePassWd = nextRow(place(checkBox(tr("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
     Sound->setChecked(true);
     PopUpChkBox->setChecked(true);

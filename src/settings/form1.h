@@ -38,6 +38,7 @@ public:
     QWidget* TabSheet1 = nullptr;
     TSpinEdit* Minits = nullptr;
     QCheckBox* Sound = nullptr;
+    QCheckBox* Notify = nullptr; // new mail as desktop notifications instead of boxes
     QCheckBox* PopUpChkBox = nullptr;
     QCheckBox* ask = nullptr;
     QCheckBox* SavePassWd = nullptr;

@@ -198,6 +198,8 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
         tick(options.ask, isTrue(*askMe));
     if (const std::optional<QString> beep = read(QStringLiteral("Beep")))
         tick(options.Sound, isTrue(*beep));
+    if (const std::optional<QString> notify = read(QStringLiteral("Notify")))
+        tick(options.Notify, isTrue(*notify));
     if (const std::optional<QString> popup = read(QStringLiteral("Popup")))
         tick(options.PopUpChkBox, isTrue(*popup));
 
@@ -278,6 +280,7 @@ void TSettings::SaveAtLogin(const TLoginFields& login, TForm1& options)
     step.write(QStringLiteral("Interval"), QString::number(options.MinitsValue()));
     step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
     step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
+    step.write(QStringLiteral("Notify"), truth(options.Notify->isChecked()));
     step.write(QStringLiteral("PopUp"), truth(options.PopUpChkBox->isChecked()));
     // The server took this password: the one to save, whatever a later
     // failed check does to the field.
@@ -317,6 +320,7 @@ void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& option
 
     step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
     step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
+    step.write(QStringLiteral("Notify"), truth(options.Notify->isChecked()));
     if (options.PopUpChkBox->isChecked())
         step.write(QStringLiteral("PopUp"), QStringLiteral("True"));
     else

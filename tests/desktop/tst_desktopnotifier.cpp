@@ -100,14 +100,15 @@ void TestDesktopNotifier::availableOnlyWithAServer()
 void TestDesktopNotifier::showsTheNoticeWithItsActions()
 {
     DesktopNotifier notifier(clientBus(), QStringLiteral("Postlark"), QStringLiteral("postlark"));
-    notifier.Show(notice(QStringLiteral("New mail"), QStringLiteral("ann@example.org: Lunch")));
+    notifier.Show(notice(QStringLiteral("New mail"), QStringLiteral("ann@example.org: <b>Lunch</b> & more")));
     QTRY_COMPARE(m_server->calls.size(), 1);
     const FakeNotificationServer::Call call = m_server->calls.first();
     QCOMPARE(call.appName, QStringLiteral("Postlark"));
     QCOMPARE(call.appIcon, QStringLiteral("postlark"));
     QCOMPARE(call.replacesId, 0u);
     QCOMPARE(call.summary, QStringLiteral("New mail"));
-    QCOMPARE(call.body, QStringLiteral("ann@example.org: Lunch"));
+    // Servers read the body as markup: a text that looks like it shows as written.
+    QCOMPARE(call.body, QStringLiteral("ann@example.org: &lt;b&gt;Lunch&lt;/b&gt; &amp; more"));
     QCOMPARE(call.actions, QStringList({QStringLiteral("summary"), QStringLiteral("Show summary"),
                                         QStringLiteral("mailer"), QStringLiteral("Open mail program")}));
     QCOMPARE(call.hints.value(QStringLiteral("category")).toString(), QStringLiteral("email.arrived"));

@@ -118,6 +118,8 @@ private slots:
     void hugeAddressCountIsBounded();
     void addressHistory_data();
     void addressHistory();
+    void notifyIsOneValueAcrossRestart_data();
+    void notifyIsOneValueAcrossRestart();
     void saveStepsWriteInOrder();
     void popUpIsOneValueAcrossRestart();
     void savedPasswordAcrossRestart();
@@ -330,6 +332,30 @@ void TestSettings::addressHistory()
     QCOMPARE(next.Addressc->currentText(), address);
 }
 
+void TestSettings::notifyIsOneValueAcrossRestart_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no such value
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("not stored: off") << "" << false;
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("small letters are not True") << "true" << false;
+}
+
+void TestSettings::notifyIsOneValueAcrossRestart()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, ticked);
+    if (!stored.isEmpty())
+        QVERIFY(writeAll(file(), settingsFile({{"Notify", stored}})));
+    Run run(file());
+    run.start();
+    QCOMPARE(run.form1.Notify->isChecked(), ticked);
+    run.form1.Notify->setChecked(!ticked);
+    run.pressOk();
+    QCOMPARE(storedValue(file(), "Notify"), QString(ticked ? "False" : "True"));
+}
+
 void TestSettings::saveStepsWriteInOrder()
 {
     {
@@ -341,7 +367,7 @@ void TestSettings::saveStepsWriteInOrder()
         run.logIn("pop.a", "me");
         QCOMPARE(stored(file()), (QStringList{"IPAddress0=pop.a", "LastIP=pop.a", "IPAddressCount=1",
                                               "MailAccountName=me", "DefaultMailerPath=mutt", "Interval=7",
-                                              "AskMe=True", "Beep=False", "PopUp=True"}));
+                                              "AskMe=True", "Beep=False", "Notify=False", "PopUp=True"}));
     }
     QFile::remove(file());
     Run run(file());
@@ -352,10 +378,10 @@ void TestSettings::saveStepsWriteInOrder()
     run.password->setText("pw");
     run.pressOk();
     const QStringList values = stored(file());
-    QCOMPARE(values.size(), 7);
+    QCOMPARE(values.size(), 8);
     QCOMPARE(values.mid(0, 3), (QStringList{"DefaultMailerPath=", "Interval=30", "SavePass=True"}));
     QVERIFY(values[3].startsWith("Dimensions=S1:"));
-    QCOMPARE(values.mid(4), (QStringList{"AskMe=False", "Beep=True", "Popup=False"}));
+    QCOMPARE(values.mid(4), (QStringList{"AskMe=False", "Beep=True", "Notify=False", "Popup=False"}));
     QVERIFY(run.dialogs.messages.isEmpty());
 }
 

@@ -1,0 +1,56 @@
+#include "app/newmailnotice.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace NewMailNotice {
+
+namespace {
+QString tr(const char* text, int n = -1)
+{
+    return QCoreApplication::translate("NewMailNotice", text, nullptr, n);
+}
+
+// The header values as a line of the notice: without the blanks the header
+// lines carry after their colons, and named when empty.
+QString fromOf(const Mail& mail)
+{
+    const QString from = mail.from.simplified();
+    return from.isEmpty() ? tr("(no sender)") : from;
+}
+
+QString subjectOf(const Mail& mail)
+{
+    const QString subject = mail.subject.simplified();
+    return subject.isEmpty() ? tr("(no subject)") : subject;
+}
+
+QString line(const Mail& mail)
+{
+    return fromOf(mail) + QStringLiteral(": ") + subjectOf(mail);
+}
+} // namespace
+
+TNotice Build(const QList<Mail>& mails, bool mailerSet)
+{
+    TNotice notice;
+    if (mails.size() == 1) {
+        const Mail& mail = mails.first();
+        notice.summary = tr("New mail from %1").arg(fromOf(mail));
+        notice.body = subjectOf(mail);
+    } else {
+        notice.summary = tr("%n new mails", int(mails.size()));
+        QStringList lines;
+        for (const Mail& mail : mails.mid(0, MaxListed))
+            lines << line(mail);
+        if (mails.size() > MaxListed)
+            lines << tr("and %n more", int(mails.size()) - MaxListed);
+        notice.body = lines.join(QLatin1Char('\n'));
+    }
+    notice.actions << qMakePair(ShowSummaryAction, tr("Show summary"));
+    if (mailerSet)
+        notice.actions << qMakePair(OpenMailerAction, tr("Open mail program"));
+    return notice;
+}
+
+} // namespace NewMailNotice

@@ -1,0 +1,186 @@
+// New mail as desktop notices: with "Notify" ticked and a notification
+// server on the (private) session bus, a pass's mails are one notice, its
+// actions open the summary and the mail program; without a server, or with
+// the option off, the boxes stay.
+#include "appfixture.h"
+#include "fakenotificationserver.h"
+#include "privatebus.h"
+
+#include "app/start.h"
+#include "platform/desktopnotifier.h"
+#include "settings/form1.h"
+#include "summary/summary.h"
+#include "tray/trayicon.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QtTest/QtTest>
+#include <memory>
+
+class TestNotices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void aPassIsOneNoticeInsteadOfBoxes_data();
+    void aPassIsOneNoticeInsteadOfBoxes();
+    void boxesWhereNoNoticeCanShow_data();
+    void boxesWhereNoNoticeCanShow();
+    void theNextPassReplacesTheNotice();
+    void theActionsOpenTheSummaryAndTheMailProgram();
+
+private:
+    // Logs in with "Notify" ticked (and "ask" off) to a mailbox of mails.
+    bool loginNotified(AppFixture& f, int mails, bool notify = true);
+
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<FakeNotificationServer> m_server;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    int m_round = 0;
+};
+
+void TestNotices::initTestCase()
+{
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY2(m_bus->isRunning(), qPrintable(m_bus->error()));
+}
+
+void TestNotices::init()
+{
+    ++m_round;
+    m_server = std::make_unique<FakeNotificationServer>();
+    QVERIFY(m_server->registerOn(m_bus->connect(QStringLiteral("server%1").arg(m_round))));
+    m_notifier = std::make_unique<DesktopNotifier>(m_bus->connect(QStringLiteral("program%1").arg(m_round)),
+                                                   QStringLiteral("Postlark"), QStringLiteral("postlark"));
+}
+
+void TestNotices::cleanup()
+{
+    const QString server = QStringLiteral("server%1").arg(m_round);
+    QDBusConnection(server).unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    m_notifier.reset();
+    m_server.reset();
+    QDBusConnection::disconnectFromBus(server);
+    QDBusConnection::disconnectFromBus(QStringLiteral("program%1").arg(m_round));
+}
+
+bool TestNotices::loginNotified(AppFixture& f, int mails, bool notify)
+{
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.form1().Notify->setChecked(notify);
+    f.start().setNotifier(m_notifier.get());
+    return f.loginToMailbox(AppFixture::mails(mails));
+}
+
+void TestNotices::aPassIsOneNoticeInsteadOfBoxes_data()
+{
+    QTest::addColumn<int>("mails");
+    QTest::addColumn<bool>("beep");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("one mail") << 1 << true << "New mail from Sender 1"
+                              << "Subject 1";
+    QTest::newRow("three mails") << 3 << true << "3 new mails"
+                                 << "Sender 1: Subject 1\nSender 2: Subject 2\nSender 3: Subject 3";
+    QTest::newRow("five mails, the first three named")
+        << 5 << false << "5 new mails"
+        << "Sender 1: Subject 1\nSender 2: Subject 2\nSender 3: Subject 3\nand 2 more";
+}
+
+void TestNotices::aPassIsOneNoticeInsteadOfBoxes()
+{
+    QFETCH(int, mails);
+    QFETCH(bool, beep);
+    QFETCH(QString, summary);
+    QFETCH(QString, body);
+
+    AppFixture f;
+    f.create();
+    f.form1().Sound->setChecked(beep);
+    f.form1().ask->setChecked(false);
+    f.form1().Notify->setChecked(true);
+    f.start().setNotifier(m_notifier.get());
+    QVERIFY(f.loginToMailbox(AppFixture::mails(mails)));
+
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    const FakeNotificationServer::Call call = m_server->calls.first();
+    QCOMPARE(call.summary, summary);
+    QCOMPARE(call.body, body);
+    QCOMPARE(call.actions, QStringList({QStringLiteral("summary"), QStringLiteral("Show summary")}));
+    // No box, and one beep for the one notice when beeps are on.
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.beeper.beeps, beep ? 1 : 0);
+    QCOMPARE(f.summary().RowCount(), mails);
+    QVERIFY(f.area.shown);
+}
+
+void TestNotices::boxesWhereNoNoticeCanShow_data()
+{
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<bool>("serverThere");
+    QTest::newRow("notices off") << false << true;
+    QTest::newRow("no notification server") << true << false;
+}
+
+void TestNotices::boxesWhereNoNoticeCanShow()
+{
+    QFETCH(bool, notify);
+    QFETCH(bool, serverThere);
+    if (!serverThere)
+        QVERIFY(QDBusConnection(QStringLiteral("server%1").arg(m_round))
+                    .unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    AppFixture f;
+    QVERIFY(loginNotified(f, 3, notify));
+    QCOMPARE(f.dialogs.messages.size(), 3);
+    QCOMPARE(f.beeper.beeps, 3);
+    QVERIFY(m_server->calls.isEmpty());
+}
+
+void TestNotices::theNextPassReplacesTheNotice()
+{
+    AppFixture f;
+    QVERIFY(loginNotified(f, 2));
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    QTRY_VERIFY(m_notifier->lastId() != 0);
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Carol"), QStringLiteral("Late")));
+    f.start().Timer1Timer();
+    QTRY_COMPARE(m_server->calls.size(), 2);
+    const FakeNotificationServer::Call second = m_server->calls.at(1);
+    QCOMPARE(second.summary, QStringLiteral("New mail from Carol"));
+    QCOMPARE(second.replacesId, m_server->calls.first().id);
+    QCOMPARE(m_server->open.size(), 1);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestNotices::theActionsOpenTheSummaryAndTheMailProgram()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.form1().Notify->setChecked(true);
+    f.form1().path->setText(QStringLiteral("/usr/bin/true"));
+    f.start().setNotifier(m_notifier.get());
+    QDialog* shown = nullptr;
+    f.start().ShowModal = [&shown](QDialog& window) { shown = &window; };
+    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    QCOMPARE(m_server->calls.first().actions,
+             QStringList({QStringLiteral("summary"), QStringLiteral("Show summary"), QStringLiteral("mailer"),
+                          QStringLiteral("Open mail program")}));
+    QTRY_VERIFY(m_notifier->lastId() != 0);
+
+    m_server->invokeAction(m_notifier->lastId(), QStringLiteral("summary"));
+    QTRY_VERIFY(shown == &f.summary());
+    QCOMPARE(f.summary().RowCount(), 3);
+
+    m_server->invokeAction(m_notifier->lastId(), QStringLiteral("mailer"));
+    QTRY_COMPARE(f.launcher.programs, QStringList{QStringLiteral("/usr/bin/true")});
+}
+
+QTEST_MAIN(TestNotices)
+#include "tst_notices.moc"
