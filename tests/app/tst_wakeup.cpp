@@ -1,0 +1,102 @@
+// The wake-up of a waiting check: a resume told by a fake logind on a
+// private system bus starts it at once; while the network is known to be
+// down no check is tried, the tooltip says so, and the network's return
+// starts the check.
+#include "appfixture.h"
+#include "privatebus.h"
+
+#include "app/start.h"
+#include "platform/wakeupwatcher.h"
+#include "tray/trayicon.h"
+
+#include <QDBusMessage>
+#include <QTimer>
+#include <QtTest/QtTest>
+#include <memory>
+
+class TestWakeUp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aResumeChecksAtOnce_data();
+    void aResumeChecksAtOnce();
+    void noCheckWhileTheNetworkIsDown();
+
+private:
+    std::unique_ptr<PrivateBus> m_systemBus;
+};
+
+void TestWakeUp::initTestCase()
+{
+    m_systemBus = std::make_unique<PrivateBus>();
+    QVERIFY2(m_systemBus->isRunning(), qPrintable(m_systemBus->error()));
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBus->address().toUtf8());
+    QDBusConnection logind = m_systemBus->connect(QStringLiteral("logind"));
+    QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+}
+
+void TestWakeUp::aResumeChecksAtOnce_data()
+{
+    QTest::addColumn<bool>("checksEnabled");
+    QTest::newRow("checks on") << true;
+    QTest::newRow("checks switched off") << false;
+}
+
+void TestWakeUp::aResumeChecksAtOnce()
+{
+    QFETCH(bool, checksEnabled);
+    AppFixture f;
+    f.create();
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    f.start().setWakeUpWatcher(&watcher);
+    QVERIFY(f.loginToMailbox(AppFixture::mails(1)));
+    if (!checksEnabled)
+        f.start().EnabledClick();
+    QCOMPARE(f.start().Timer1->isActive(), checksEnabled);
+    QVERIFY(f.start().Timer1->interval() >= 60000); // nothing but the resume can start a check
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Carol"), QStringLiteral("After the resume")));
+    const int before = f.server.connectionCount();
+
+    QSignalSpy woke(&watcher, &WakeUpWatcher::WokeUp);
+    QDBusMessage resumed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                      QStringLiteral("org.freedesktop.login1.Manager"),
+                                                      QStringLiteral("PrepareForSleep"));
+    resumed << false;
+    QVERIFY(QDBusConnection(QStringLiteral("logind")).send(resumed));
+    QTRY_COMPARE(woke.size(), 1);
+    if (checksEnabled) {
+        QTRY_COMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
+        QVERIFY(f.server.connectionCount() > before);
+        QVERIFY(f.start().Timer1->isActive());
+    } else {
+        QCOMPARE(f.server.connectionCount(), before);
+        QVERIFY(!f.start().Timer1->isActive());
+    }
+}
+
+void TestWakeUp::noCheckWhileTheNetworkIsDown()
+{
+    AppFixture f;
+    f.create();
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    f.start().setWakeUpWatcher(&watcher);
+    QVERIFY(f.loginToMailbox(AppFixture::mails(1)));
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Carol"), QStringLiteral("Back online")));
+    const int before = f.server.connectionCount();
+
+    watcher.setReachability(QNetworkInformation::Reachability::Disconnected);
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("Postlark: no network, no mail check"));
+    f.start().Timer1Timer();
+    QCOMPARE(f.server.connectionCount(), before);
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("Postlark: no network, no mail check"));
+    QVERIFY(f.start().Timer1->isActive());
+
+    watcher.setReachability(QNetworkInformation::Reachability::Online);
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
+    QVERIFY(f.server.connectionCount() > before);
+}
+
+QTEST_MAIN(TestWakeUp)
+#include "tst_wakeup.moc"
