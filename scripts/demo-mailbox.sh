@@ -117,12 +117,21 @@ command_start() {
     mkdir -p "$(dirname "$pointer")"
     echo "$demo_dir" >"$pointer"
 
+    # The server offers STLS with a certificate of the demo's own authority,
+    # which no system trusts: Postlark shows its fingerprint and asks.
+    local fingerprint
+    fingerprint=$(openssl x509 -in "$demo_dir/server/server.pem" -noout -fingerprint -sha256 | sed 's/^[^=]*=//')
     cat <<EOF
 The demo mailbox is running, with 3 mails. Type this into Postlark's login window:
 
   User ID:         $demo_user
   Password:        $password
   Server address:  127.0.0.1:$port
+
+Postlark then asks whether to trust the server's certificate, which the demo
+made for itself. Trust it if the fingerprint it shows is this one:
+
+  Fingerprint:     $fingerprint
 
 EOF
     if [[ -t 0 ]]; then

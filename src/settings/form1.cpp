@@ -87,7 +87,8 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     QFont face = font();
     face.setPointSize(8);
     setFont(face);
-    setFixedSize(301, 258);
+    // Six check boxes where the design had four: one row taller than designed.
+    setFixedSize(301, 276);
 
     QFrame* panel3 = panel(this, "Panel3");
     panel3->setGeometry(0, height() - 34, width(), 34);

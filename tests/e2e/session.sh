@@ -193,6 +193,25 @@ shot "$login" login-filled.png
 expect_text "$artifacts/login-filled.png" "pop server address" "$address"
 xdotool key Return
 
+# ---- The demo's server offers STLS with a certificate of its own authority,
+# which nothing trusts: the login says so and asks whether to trust it by its
+# fingerprint; Yes keeps the choice for this address and logs in again.
+step="certificate"
+if poll 20 first_window_titled Postlark "$login" >/dev/null; then
+    box=$(first_window_titled Postlark "$login")
+    shot "$box" certificate-refused.png
+    focus "$box"
+    xdotool key Return
+    poll 10 closed "$box" || fail "the box of the refused certificate stays open"
+fi
+poll 20 first_window_titled Confirm >/dev/null || fail "no question whether to trust the demo's certificate"
+trust=$(first_window_titled Confirm)
+shot "$trust" trust-certificate.png
+expect_text "$artifacts/trust-certificate.png" "not trusted" "fingerprint" "trust this certificate"
+focus "$trust"
+xdotool key alt+y
+poll 10 closed "$trust" || fail "the question whether to trust the certificate stays open"
+
 # ---- The first check finds the demo's three mails: the question whether to
 # pop them all up, then one box per mail.
 step="question"

@@ -114,8 +114,19 @@ void TestForm1::windowAsDesigned()
 {
     TForm1& f = *m_form;
     QCOMPARE(f.windowTitle(), QStringLiteral("Postlark"));
-    QCOMPARE(f.size(), QSize(301, 258));
+    QCOMPARE(f.size(), QSize(301, 276));
     QCOMPARE(f.minimumSize(), f.maximumSize());
+    // Every row of the settings page shows whole: the path panel under the
+    // check boxes keeps the room its label, field and buttons need.
+    f.PageControl1->setCurrentWidget(f.Options);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const auto* panel1 = f.Options->findChild<QFrame*>(QStringLiteral("Panel1"));
+    const auto* panel2 = f.Options->findChild<QFrame*>(QStringLiteral("Panel2"));
+    QVERIFY(panel1 && panel2);
+    QVERIFY(f.AutoStart->geometry().bottom() < panel1->height());
+    QVERIFY(panel2->height() >= panel2->minimumHeight());
+    QVERIFY(panel1->geometry().bottom() < panel2->geometry().top());
     const Qt::WindowFlags flags = f.windowFlags();
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint)));
@@ -124,7 +135,7 @@ void TestForm1::windowAsDesigned()
 
     QCOMPARE(f.OKBtn->text(), QStringLiteral("&OK"));
     QCOMPARE(f.OKBtn->geometry(), QRect(82, 5, 134, 25));
-    QCOMPARE(f.OKBtn->parentWidget()->geometry(), QRect(0, 224, 301, 34));
+    QCOMPARE(f.OKBtn->parentWidget()->geometry(), QRect(0, 242, 301, 34));
     QVERIFY(f.OKBtn->isDefault());
 
     QCOMPARE(f.PageControl1->count(), 2);
