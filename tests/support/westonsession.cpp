@@ -58,5 +58,9 @@ void WestonSession::useForThisProcess() const
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
     qputenv("WAYLAND_DISPLAY", socketName().toUtf8());
     qputenv("QT_QPA_PLATFORM", "wayland");
+    // A headless compositor has no graphics card: windows draw into shared
+    // memory, and no EGL driver is loaded (and unloaded again with its
+    // allocations still counted as leaks).
+    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
     qunsetenv("DISPLAY");
 }
