@@ -1,5 +1,7 @@
 #include "pop3/charsetconverter.h"
 
+#include "pop3/utf8sequence.h"
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -118,43 +120,15 @@ bool CharsetConverter::appendUtf8(QByteArrayView bytes, QString& out)
             ++i;
             continue;
         }
-        int length = 0;
-        char32_t cp = 0;
-        char32_t smallest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1F;
-            smallest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0F;
-            smallest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07;
-            smallest = 0x10000;
-        } else {
+        const Utf8Sequence sequence = ReadUtf8Sequence(bytes, i);
+        if (sequence.length == 0) {
             out += QChar(kReplacement);
             wellFormed = false;
-            ++i;
+            i += sequence.taken; // resume at the byte that broke the sequence
             continue;
         }
-        int taken = 1;
-        while (taken < length && i + taken < n) {
-            const auto next = static_cast<unsigned char>(bytes[i + taken]);
-            if ((next & 0xC0) != 0x80)
-                break;
-            cp = (cp << 6) | (next & 0x3F);
-            ++taken;
-        }
-        if (taken < length || cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += QChar(kReplacement);
-            wellFormed = false;
-            i += taken; // resume at the byte that broke the sequence
-            continue;
-        }
-        appendCodePoint(out, cp);
-        i += length;
+        appendCodePoint(out, sequence.codePoint);
+        i += sequence.length;
     }
     return wellFormed;
 }

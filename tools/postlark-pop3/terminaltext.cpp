@@ -1,51 +1,12 @@
 #include "terminaltext.h"
 
+#include "pop3/utf8sequence.h"
+
 namespace {
 
 void appendEscaped(QByteArray& out, unsigned char byte)
 {
     out += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
-}
-
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence at bytes[at] (which is 0x80 or
-// above) and its code point; 0 when it is not one.
-int utf8Sequence(const QByteArray& bytes, qsizetype at, char32_t& codePoint)
-{
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    int length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[at + i]);
-        if (!isContinuation(next))
-            return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < least || surrogate || codePoint > 0x10FFFF)
-        return 0;
-    return length;
 }
 
 } // namespace
@@ -63,8 +24,8 @@ QByteArray TerminalText(const QByteArray& bytes)
                 shown += char(byte);
             continue;
         }
-        char32_t codePoint = 0;
-        const int length = utf8Sequence(bytes, i, codePoint);
+        const Utf8Sequence sequence = ReadUtf8Sequence(bytes, i);
+        const int length = sequence.length;
         if (length == 0) {
             // A lone byte: a C1 control on a terminal that reads 8-bit codes.
             if (byte <= 0x9F)
@@ -74,7 +35,7 @@ QByteArray TerminalText(const QByteArray& bytes)
             continue;
         }
         for (int k = 0; k < length; ++k) {
-            if (codePoint <= 0x9F)
+            if (sequence.codePoint <= 0x9F)
                 appendEscaped(shown, static_cast<unsigned char>(bytes[i + k]));
             else
                 shown += bytes[i + k];
