@@ -342,7 +342,7 @@ void benchSettings(const QList<int>& counts)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("checks"), QStringLiteral("Full checks to time."), QStringLiteral("n"),
                       QStringLiteral("300")});

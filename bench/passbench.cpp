@@ -34,8 +34,8 @@ bool PassBench::logIn()
 
 bool PassBench::logIn(std::int64_t& nanoseconds)
 {
-    m_startup = std::make_unique<Startup>(TServices{*m_dialogs, *m_beeper, *m_launcher, *m_area,
-                                                    m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
+    m_startup = std::make_unique<Startup>(Services{*m_dialogs, *m_beeper, *m_launcher, *m_area,
+                                                   m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
     TStart& start = m_startup->start();
     TForm1& options = m_startup->form1();
     options.PopUpChkBox->setChecked(false);

@@ -13,10 +13,10 @@ SettingsFigures measureSettingsRead(int values, int rounds)
     figures.values = values;
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/PLK_Postlark.ini");
-    QList<TSettingsStore::Value> list;
+    QList<SettingsStore::Value> list;
     for (int n = 0; n < values; ++n)
         list.append({QStringLiteral("IPAddress%1").arg(n), QStringLiteral("h%1").arg(n % 100)});
-    const QByteArray bytes = TSettingsStore::serialize(list);
+    const QByteArray bytes = SettingsStore::serialize(list);
     figures.bytes = bytes.size();
     figures.openMs = -1; // until every round has read every value
 
@@ -27,7 +27,7 @@ SettingsFigures measureSettingsRead(int values, int rounds)
             return figures;
         file.close();
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        TSettingsStore store(path);
+        SettingsStore store(path);
         QElapsedTimer timer;
         timer.start();
         store.open();

@@ -65,7 +65,7 @@ SummaryFigures measureSummary(int rows, int clickRounds)
     SizeSource sizes;
     FakeDialogs dialogs;
     TSummary summary(dialogs);
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = &sizes.pop;
     summary.setHost(host);
     // Sorted by sender, the order a user who clicked once leaves behind. The

@@ -76,7 +76,7 @@ POSTLARK_FUZZ_LIMITS(16384)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    THeaderCapture capture;
+    HeaderCapture capture;
     capture.Reset();
     int taken = 0;
     for (const QByteArray& line : bytes.split('\n')) {
@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(capture.HeaderLineCount() == 1 + taken);
     }
     FUZZ_CHECK(capture.HeaderLineCount() <= 3);
-    FUZZ_CHECK(capture.FromLine().size() <= THeaderCapture::MaxFieldLength);
-    FUZZ_CHECK(capture.SubjectLine().size() <= THeaderCapture::MaxFieldLength);
+    FUZZ_CHECK(capture.FromLine().size() <= HeaderCapture::MaxFieldLength);
+    FUZZ_CHECK(capture.SubjectLine().size() <= HeaderCapture::MaxFieldLength);
     FUZZ_CHECK(capture.FromLine().isEmpty() || capture.FromLine().startsWith(QLatin1String("From:")));
     FUZZ_CHECK(capture.SubjectLine().isEmpty() ||
                capture.SubjectLine().startsWith(QLatin1String("Subject:")));

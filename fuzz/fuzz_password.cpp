@@ -34,8 +34,8 @@ QByteArray fixedKeyText()
 struct Environment
 {
     QString root;
-    std::unique_ptr<TKeyring> keyring;
-    std::unique_ptr<TDataProtection> protection;
+    std::unique_ptr<Keyring> keyring;
+    std::unique_ptr<DataProtection> protection;
 };
 
 Environment& environment()
@@ -53,8 +53,8 @@ Environment& environment()
         FUZZ_CHECK(key.open(QIODevice::WriteOnly) && key.write(fixedKeyText()) > 0);
         key.close();
         key.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        e.keyring = std::make_unique<TKeyring>();
-        e.protection = std::make_unique<TDataProtection>(*e.keyring);
+        e.keyring = std::make_unique<Keyring>();
+        e.protection = std::make_unique<DataProtection>(*e.keyring);
         std::atexit([] { QDir(environment().root).removeRecursively(); });
         return e;
     }();
@@ -70,7 +70,7 @@ bool allDigits(const QString& text)
     return true;
 }
 
-void checkDecode(TDataProtection& protection, const QString& stored)
+void checkDecode(DataProtection& protection, const QString& stored)
 {
     QString error = QStringLiteral("untouched");
     const QString password = DecodePassword(protection, stored, &error);
@@ -95,7 +95,7 @@ POSTLARK_FUZZ_LIMITS(4096)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    TDataProtection& protection = *environment().protection;
+    DataProtection& protection = *environment().protection;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     checkDecode(protection, QString::fromLatin1(bytes));
     checkDecode(protection, QString::fromUtf8(bytes));

@@ -133,7 +133,7 @@
     </message>
 </context>
 <context>
-    <name>TAutoStart</name>
+    <name>AutoStartEntry</name>
     <message>
         <source>The program&apos;s file name cannot be written into a desktop entry.</source>
         <translation>Der Dateiname des Programms kann nicht in einen Desktop-Eintrag geschrieben werden.</translation>
@@ -144,7 +144,7 @@
     </message>
 </context>
 <context>
-    <name>TDataProtection</name>
+    <name>DataProtection</name>
     <message>
         <source>the encryption library could not start</source>
         <translation>die Verschlüsselungsbibliothek konnte nicht starten</translation>
@@ -234,7 +234,7 @@
     </message>
 </context>
 <context>
-    <name>TKeyring</name>
+    <name>Keyring</name>
     <message>
         <source>unknown error</source>
         <translation>unbekannter Fehler</translation>
@@ -309,7 +309,7 @@
     </message>
 </context>
 <context>
-    <name>TOAuthSession</name>
+    <name>OAuthSession</name>
     <message>
         <source>Please sign in with the provider.</source>
         <translation>Bitte melden Sie sich beim Anbieter an.</translation>
@@ -324,7 +324,7 @@
     </message>
 </context>
 <context>
-    <name>TOAuthSignIn</name>
+    <name>OAuthSignIn</name>
     <message>
         <source>The sign-in was not completed in the browser.</source>
         <translation>Die Anmeldung wurde im Browser nicht abgeschlossen.</translation>
@@ -375,14 +375,14 @@
     </message>
 </context>
 <context>
-    <name>TOAuthTokenStore</name>
+    <name>OAuthTokenStore</name>
     <message>
         <source>the stored sign-in is in no known form</source>
         <translation>die gespeicherte Anmeldung hat keine bekannte Form</translation>
     </message>
 </context>
 <context>
-    <name>TPopMenu</name>
+    <name>PopMenu</name>
     <message>
         <source>&amp;Check Now</source>
         <translation>&amp;Jetzt prüfen</translation>
@@ -413,7 +413,7 @@
     </message>
 </context>
 <context>
-    <name>TSettings</name>
+    <name>Settings</name>
     <message>
         <source>Postlark could not save its settings to %1: %2.</source>
         <translation>Postlark konnte seine Einstellungen nicht in %1 speichern: %2.</translation>
@@ -436,7 +436,7 @@
     </message>
 </context>
 <context>
-    <name>TSettingsStore</name>
+    <name>SettingsStore</name>
     <message>
         <source>an unfinished section name</source>
         <translation>ein unvollständiger Abschnittsname</translation>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::optional<QStringList> TAnnouncedMails::IdsOf(const QList<QPair<int, QString>>& entries, int count)
+std::optional<QStringList> AnnouncedMails::IdsOf(const QList<QPair<int, QString>>& entries, int count)
 {
     // Fewer entries than mails cannot name them all (and a count that a
     // lying STAT inflated is never given room here).
@@ -39,7 +39,7 @@ std::optional<QStringList> TAnnouncedMails::IdsOf(const QList<QPair<int, QString
     return ids;
 }
 
-QList<TNewMail> TAnnouncedMails::Follow(const QStringList& ids)
+QList<NewMail> AnnouncedMails::Follow(const QStringList& ids)
 {
     const QSet<QString> present(ids.begin(), ids.end());
     for (auto it = m_announced.begin(); it != m_announced.end();) {
@@ -48,7 +48,7 @@ QList<TNewMail> TAnnouncedMails::Follow(const QStringList& ids)
         else
             it = m_announced.erase(it);
     }
-    QList<TNewMail> fresh;
+    QList<NewMail> fresh;
     for (int i = 0; i < ids.size(); ++i)
         if (!m_announced.contains(ids[i]))
             fresh.append({i + 1, ids[i]});

@@ -9,7 +9,7 @@
 
 // A mail the check found new by its id: its number on the server at that
 // check, and the id.
-struct TNewMail
+struct NewMail
 {
     int number = 0;
     QString uidl;
@@ -18,7 +18,7 @@ struct TNewMail
 // The mails this run has announced, by the servers' unique ids (UIDL). The
 // set lives as long as the program: a first check after start-up announces
 // everything that waits.
-class TAnnouncedMails
+class AnnouncedMails
 {
 public:
     // The ids of mails 1..count, in their order, from the entries (number,
@@ -30,7 +30,7 @@ public:
     // Takes the mailbox's ids (of mails 1, 2, ...): ids announced earlier that
     // it no longer holds are forgotten. Returns the mails not announced yet,
     // in mailbox order.
-    QList<TNewMail> Follow(const QStringList& ids);
+    QList<NewMail> Follow(const QStringList& ids);
 
     void Add(const QString& uidl) { m_announced.insert(uidl); }
     bool Contains(const QString& uidl) const { return m_announced.contains(uidl); }

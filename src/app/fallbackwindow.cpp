@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFallbackWindow::TFallbackWindow(TPopMenu& menu, QWidget* parent) : QWidget(parent, Qt::Window)
+FallbackWindow::FallbackWindow(PopMenu& menu, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FallbackWindow"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -36,17 +36,17 @@ TFallbackWindow::TFallbackWindow(TPopMenu& menu, QWidget* parent) : QWidget(pare
     layout->addLayout(buttons);
 }
 
-void TFallbackWindow::setStatusText(const QString& text)
+void FallbackWindow::setStatusText(const QString& text)
 {
     m_status->setText(text);
 }
 
-QString TFallbackWindow::statusText() const
+QString FallbackWindow::statusText() const
 {
     return m_status->text();
 }
 
-void TFallbackWindow::closeEvent(QCloseEvent* event)
+void FallbackWindow::closeEvent(QCloseEvent* event)
 {
     // This window is the program's only way back to the user; closing it
     // must not strand the program invisibly.

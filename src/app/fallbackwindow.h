@@ -3,16 +3,16 @@
 #include <QWidget>
 
 class QLabel;
-class TPopMenu;
+class PopMenu;
 
 // Shown when the desktop has no notification area, or refuses the icon, so
 // that the program stays reachable: the tray menu's commands as buttons and
 // the tooltip's text. Closing it only minimises it; "&Exit" ends the program.
-class TFallbackWindow : public QWidget
+class FallbackWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFallbackWindow(TPopMenu& menu, QWidget* parent = nullptr);
+    explicit FallbackWindow(PopMenu& menu, QWidget* parent = nullptr);
 
     void setStatusText(const QString& text);
     QString statusText() const;

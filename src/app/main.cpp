@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     InstallTranslations();
 
     // One program per user: a second start hands over to the first.
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
                              QStringLiteral("postlark"));
     WakeUpWatcher wakeUp(QDBusConnection::systemBus());
     wakeUp.watchNetwork();
-    Startup startup(TServices{dialogs, beeper, launcher, notificationArea, QString()});
+    Startup startup(Services{dialogs, beeper, launcher, notificationArea, QString()});
     QObject::connect(&instance, &SingleInstance::activationRequested, &startup.start(),
                      &TStart::BringForward);
     startup.start().setNotifier(&notifier);

@@ -31,9 +31,9 @@ QString line(const Mail& mail)
 }
 } // namespace
 
-TNotice Build(const QList<Mail>& mails, bool mailerSet)
+Notice Build(const QList<Mail>& mails, bool mailerSet)
 {
-    TNotice notice;
+    Notice notice;
     if (mails.size() == 1) {
         const Mail& mail = mails.first();
         notice.summary = tr("New mail from %1").arg(fromOf(mail));

@@ -21,6 +21,6 @@ struct Mail
     QString subject;
 };
 
-TNotice Build(const QList<Mail>& mails, bool mailerSet);
+Notice Build(const QList<Mail>& mails, bool mailerSet);
 
 } // namespace NewMailNotice

@@ -2,14 +2,14 @@
 
 #include "settings/oauthtokenstore.h"
 
-TOAuthSession::TOAuthSession(TOAuthSignIn& signIn, TOAuthTokenStore& store, QObject* parent)
+OAuthSession::OAuthSession(OAuthSignIn& signIn, OAuthTokenStore& store, QObject* parent)
     : QObject(parent), m_signIn(signIn), m_store(store)
 {
-    connect(&m_signIn, &TOAuthSignIn::succeeded, this, &TOAuthSession::signInSucceeded);
-    connect(&m_signIn, &TOAuthSignIn::failed, this, &TOAuthSession::signInFailed);
+    connect(&m_signIn, &OAuthSignIn::succeeded, this, &OAuthSession::signInSucceeded);
+    connect(&m_signIn, &OAuthSignIn::failed, this, &OAuthSession::signInFailed);
 }
 
-bool TOAuthSession::hasFreshToken() const
+bool OAuthSession::hasFreshToken() const
 {
     if (m_tokens.accessToken.isEmpty())
         return false;
@@ -18,7 +18,7 @@ bool TOAuthSession::hasFreshToken() const
            QDateTime::currentDateTimeUtc().addSecs(m_marginSeconds) < m_tokens.expiresAt;
 }
 
-void TOAuthSession::obtainToken()
+void OAuthSession::obtainToken()
 {
     if (hasFreshToken()) {
         emit ready(m_tokens.accessToken);
@@ -45,18 +45,18 @@ void TOAuthSession::obtainToken()
     m_signIn.refresh(m_client, refreshToken);
 }
 
-void TOAuthSession::tokenRefused()
+void OAuthSession::tokenRefused()
 {
     m_tokens.accessToken.clear();
 }
 
-void TOAuthSession::signIn()
+void OAuthSession::signIn()
 {
     m_refreshing = false;
     m_signIn.signIn(m_client);
 }
 
-void TOAuthSession::signInSucceeded(const OAuthTokens& tokens)
+void OAuthSession::signInSucceeded(const OAuthTokens& tokens)
 {
     m_refreshing = false;
     m_tokens.accessToken = tokens.accessToken;
@@ -74,11 +74,11 @@ void TOAuthSession::signInSucceeded(const OAuthTokens& tokens)
     emit ready(m_tokens.accessToken);
 }
 
-void TOAuthSession::signInFailed(TOAuthSignIn::Failure failure, const QString& text)
+void OAuthSession::signInFailed(OAuthSignIn::Failure failure, const QString& text)
 {
     const bool wasRefresh = m_refreshing;
     m_refreshing = false;
-    if (wasRefresh && failure == TOAuthSignIn::Failure::Refused) {
+    if (wasRefresh && failure == OAuthSignIn::Failure::Refused) {
         // Revoked or expired for good: only the user's new sign-in helps.
         m_store.clear();
         m_signInNeeded = true;

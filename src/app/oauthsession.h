@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class TOAuthTokenStore;
+class OAuthTokenStore;
 
 // The tokens of the mailbox of a user who signs in with the provider: an
 // access token for each login, refreshed before it expires and when the
@@ -15,13 +15,13 @@ class TOAuthTokenStore;
 // refresh token that the provider no longer accepts is told once with
 // signInNeeded set; later attempts fail quietly until the user signs in
 // again, so no check ever opens a row of browser windows.
-class TOAuthSession : public QObject
+class OAuthSession : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int DefaultRefreshMarginSeconds = 300;
 
-    TOAuthSession(TOAuthSignIn& signIn, TOAuthTokenStore& store, QObject* parent = nullptr);
+    OAuthSession(OAuthSignIn& signIn, OAuthTokenStore& store, QObject* parent = nullptr);
 
     void setClient(const OAuthClient& client) { m_client = client; }
     // An access token this close to its end is refreshed before it is used.
@@ -48,10 +48,10 @@ signals:
 
 private:
     void signInSucceeded(const OAuthTokens& tokens);
-    void signInFailed(TOAuthSignIn::Failure failure, const QString& text);
+    void signInFailed(OAuthSignIn::Failure failure, const QString& text);
 
-    TOAuthSignIn& m_signIn;
-    TOAuthTokenStore& m_store;
+    OAuthSignIn& m_signIn;
+    OAuthTokenStore& m_store;
     OAuthClient m_client;
     OAuthTokens m_tokens;
     int m_marginSeconds = DefaultRefreshMarginSeconds;

@@ -18,7 +18,7 @@ QAction* addMenuSeparator(QMenu& menu, const char* name)
 }
 } // namespace
 
-TPopMenu::TPopMenu(QWidget* parent) : QMenu(parent)
+PopMenu::PopMenu(QWidget* parent) : QMenu(parent)
 {
     setObjectName(QStringLiteral("popmenu"));
     CheckNow1 = addMenuItem(*this, "CheckNow1", tr("&Check Now"));
@@ -43,7 +43,7 @@ TPopMenu::TPopMenu(QWidget* parent) : QMenu(parent)
     Enabled->setChecked(true);
 }
 
-QList<QAction*> TPopMenu::commands() const
+QList<QAction*> PopMenu::commands() const
 {
     return {CheckNow1, MailSummary1, RunMailer1, Enabled, Options1, Help1, Exit1};
 }

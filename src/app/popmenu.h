@@ -6,11 +6,11 @@ class QAction;
 
 // The tray menu. Its items are always enabled; "&Check Now" is the default
 // item, shown in bold, and "&Enabled" carries a check mark at start.
-class TPopMenu : public QMenu
+class PopMenu : public QMenu
 {
     Q_OBJECT
 public:
-    explicit TPopMenu(QWidget* parent = nullptr);
+    explicit PopMenu(QWidget* parent = nullptr);
 
     QAction* CheckNow1 = nullptr;
     QAction* MailSummary1 = nullptr;

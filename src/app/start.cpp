@@ -254,7 +254,7 @@ void TStart::createComponents()
     connect(Timer2, &QTimer::timeout, this, &TStart::Timer2Timer);
     Timer2->start();
 
-    popmenu = new TPopMenu(this);
+    popmenu = new PopMenu(this);
     // Queued: a command runs from the event loop once the menu has closed, so
     // an error it raises (a dropped connection) unwinds through no menu code.
     const auto onItem = [this](QAction* item, void (TStart::*handler)()) {
@@ -278,14 +278,14 @@ void TStart::createComponents()
     Tray->OnDblClick = [this](QObject* sender) { TrayDblClick(sender); };
 }
 
-void TStart::attach(TForm1& form1, TSummary& summary, TSettings& settings)
+void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
 {
     m_form1 = &form1;
     m_summary = &summary;
     m_settings = &settings;
 }
 
-TLoginFields TStart::loginFields() const
+LoginFields TStart::loginFields() const
 {
     return {userid, password, Addressc, CoverPnl};
 }
@@ -402,7 +402,7 @@ void TStart::WMLoginRequest()
         pop->setHost(Addressc->currentText());
         pop->setUserName(userid->text());
         pop->setPassWord(password->text());
-        pop->setPinnedSha256(m_settings ? m_settings->ServerTrust().PinnedSha256(Addressc->currentText())
+        pop->setPinnedSha256(m_settings ? m_settings->serverTrust().PinnedSha256(Addressc->currentText())
                                         : QByteArray());
 
         const bool connected = pop->Connect();
@@ -549,7 +549,7 @@ void TStart::offerTrust(const QString& address)
     if (!m_dialogs.Confirm(question))
         return;
     QString error;
-    if (!m_settings->ServerTrust().TrustCertificate(address, TWSocket::Sha256Of(certificate), &error)) {
+    if (!m_settings->serverTrust().TrustCertificate(address, TWSocket::Sha256Of(certificate), &error)) {
         m_dialogs.Message(tr("The choice could not be saved : ") + error);
         return;
     }
@@ -558,11 +558,11 @@ void TStart::offerTrust(const QString& address)
 
 void TStart::tellClearText(const QString& address)
 {
-    if (!m_settings || m_settings->ServerTrust().ClearTextTold(address))
+    if (!m_settings || m_settings->serverTrust().ClearTextTold(address))
         return;
     m_dialogs.Message(tr("Your password went to %1 unencrypted: this server offers no encryption (neither "
                          "STLS nor TLS), so others on the network could read it. Use a pop3s:// address if "
                          "your provider offers POP3 over TLS.")
                           .arg(address));
-    m_settings->ServerTrust().MarkClearTextTold(address);
+    m_settings->serverTrust().MarkClearTextTold(address);
 }

@@ -25,10 +25,10 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TApplication;
-class TFallbackWindow;
+class FallbackWindow;
 class TForm1;
 class TPop3Client;
-class TPopMenu;
+class PopMenu;
 class TSummary;
 class TTrayIcon;
 class TWait;
@@ -55,8 +55,8 @@ public:
 
     // The windows created after this one, and the store; handed over by the
     // start-up before the loop runs.
-    void attach(TForm1& form1, TSummary& summary, TSettings& settings);
-    TLoginFields loginFields() const;
+    void attach(TForm1& form1, TSummary& summary, Settings& settings);
+    LoginFields loginFields() const;
 
     // Shows the window centred on the screen with the focus in userid.
     void showCentred();
@@ -87,7 +87,7 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     TTrayIcon* Tray = nullptr;
-    TPopMenu* popmenu = nullptr;
+    PopMenu* popmenu = nullptr;
 
     // Login outcome flags, set by popDisplay.
     bool AuthFailed = false;
@@ -162,7 +162,7 @@ public:
 
     // The window shown instead of the tray icon when there is no
     // notification area; null until it is needed.
-    TFallbackWindow* FallbackWindow() const { return m_fallback; }
+    FallbackWindow* fallbackWindow() const { return m_fallback; }
     // How often the icon is tried again while the fallback window shows.
     static constexpr int TrayRetryInterval = 10000;
     QTimer* TrayRetryTimer() const { return m_trayRetry; }
@@ -215,7 +215,7 @@ private:
     // is left to read at that session's count.
     QList<FetchedMail> fetchNewMails(int limit, bool& complete);
     // The mails of fetchNewMails, in the session: which ones, by number.
-    bool chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& complete);
+    bool chooseMailsToFetch(int limit, QList<NewMail>& chosen, bool& complete);
     // Notes that the mail read has been announced.
     void markAnnounced(const FetchedMail& mail);
     // Tells the user of the mails read (after the session's QUIT): summary
@@ -257,19 +257,19 @@ private:
     INotificationArea& m_notificationArea;
     TForm1* m_form1 = nullptr;
     TSummary* m_summary = nullptr;
-    TSettings* m_settings = nullptr;
-    TFallbackWindow* m_fallback = nullptr;
+    Settings* m_settings = nullptr;
+    FallbackWindow* m_fallback = nullptr;
     // While the fallback window stands in for the icon: tries the icon again.
     QTimer* m_trayRetry = nullptr;
     // While the icon shows: notices a panel that went away.
     QTimer* m_trayWatch = nullptr;
 
-    THeaderCapture m_capture;
-    THeaderDigest m_digest;
-    TAnnouncedMails m_announced;
+    HeaderCapture m_capture;
+    HeaderDigest m_digest;
+    AnnouncedMails m_announced;
     QStringList m_knownIds; // of mails 1.. at the last check that read them
     QSet<QString> m_serversWithoutUidl;
-    QList<TNewMail> m_pending; // found new by their ids, not announced yet
+    QList<NewMail> m_pending; // found new by their ids, not announced yet
     bool m_byIds = false;
     QString m_passFailure;
     bool m_exchangeRunning = false;

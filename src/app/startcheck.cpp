@@ -104,7 +104,7 @@ bool TStart::readIdListing(int count, std::optional<QStringList>& ids)
     }
     // A listing that names a mail twice or shares an id between two mails
     // cannot tell mails apart: this check counts instead.
-    ids = TAnnouncedMails::IdsOf(entries, count);
+    ids = AnnouncedMails::IdsOf(entries, count);
     return true;
 }
 
@@ -342,7 +342,7 @@ void TStart::passFailed(const QString& reason)
     setTrayHint(CheckReport::PassFailedHint(reason));
 }
 
-bool TStart::chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& complete)
+bool TStart::chooseMailsToFetch(int limit, QList<NewMail>& chosen, bool& complete)
 {
     chosen.clear();
     complete = true;
@@ -362,7 +362,7 @@ bool TStart::chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& comple
     // while its number still holds its id. One mail asks for its own id; a
     // mail that moved, or several mails, take the whole listing.
     if (limit == 1 || m_pending.size() == 1) {
-        const TNewMail next = m_pending.first();
+        const NewMail next = m_pending.first();
         if (pop->Uidl(next.number) && pop->MsgUidl() == next.uidl) {
             chosen.append(next);
             complete = m_pending.size() == 1;
@@ -377,8 +377,8 @@ bool TStart::chooseMailsToFetch(int limit, QList<TNewMail>& chosen, bool& comple
     QHash<QString, int> numberOf;
     for (int i = 0; i < ids->size(); ++i)
         numberOf.insert(ids->at(i), i + 1);
-    QList<TNewMail> still;
-    for (const TNewMail& mail : std::as_const(m_pending)) {
+    QList<NewMail> still;
+    for (const NewMail& mail : std::as_const(m_pending)) {
         const auto found = numberOf.constFind(mail.uidl);
         if (found != numberOf.constEnd())
             still.append({*found, mail.uidl});
@@ -403,7 +403,7 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
     }
     // Mails that arrive during a pass are announced in the same pass.
     MailCount = pop->MsgCount();
-    QList<TNewMail> chosen;
+    QList<NewMail> chosen;
     if (!chooseMailsToFetch(limit, chosen, complete)) {
         const FailureReason reason = FailureReason::of(*pop);
         pop->Quit();
@@ -421,7 +421,7 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
         window = PipelineWindow;
     QList<int> numbers;
     numbers.reserve(chosen.size());
-    for (const TNewMail& mail : std::as_const(chosen))
+    for (const NewMail& mail : std::as_const(chosen))
         numbers.append(mail.number);
     fetched.reserve(chosen.size());
     m_capture.Reset();

@@ -184,7 +184,7 @@ void TStart::showTrayFallbackIfNeeded()
     }
     m_trayWatch->stop();
     if (!m_fallback) {
-        m_fallback = new TFallbackWindow(*popmenu, this);
+        m_fallback = new FallbackWindow(*popmenu, this);
         m_fallback->setWindowIcon(Tray->Icon());
         m_trayRetry = new QTimer(this);
         m_trayRetry->setInterval(TrayRetryInterval);

@@ -15,7 +15,7 @@
 
 #include <sys/prctl.h>
 
-Startup::Startup(const TServices& services)
+Startup::Startup(const Services& services)
 {
     // From the load on the process holds the password: no core dump, and no
     // debugger of the same user, may read it.
@@ -40,10 +40,10 @@ Startup::Startup(const TServices& services)
     m_application->setMainForm(m_start.get());
     m_form1 = std::make_unique<TForm1>(dialogs, services.launcher);
     m_summary = std::make_unique<TSummary>(dialogs);
-    m_settings = std::make_unique<TSettings>(dialogs, services.settingsFile);
+    m_settings = std::make_unique<Settings>(dialogs, services.settingsFile);
 
     TStart* start = m_start.get();
-    TSettings* settings = m_settings.get();
+    Settings* settings = m_settings.get();
     TForm1* form1 = m_form1.get();
     m_form1->CheckTimer = start->Timer1;
     m_form1->CheckEnabled = [start] { return start->CheckEnabled(); };
@@ -51,7 +51,7 @@ Startup::Startup(const TServices& services)
         settings->SaveFromSettingsWindow(start->loginFields(), *form1);
     };
 
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = start->pop;
     host.Timer1 = start->Timer1;
     host.GetAndDisplayMessages = [start] { start->GetAndDisplayMessages(); };

@@ -10,12 +10,12 @@ class INotificationArea;
 class SingleBoxDialogs;
 class TApplication;
 class TForm1;
-class TSettings;
+class Settings;
 class TStart;
 class TSummary;
 
 // What the program needs of the world outside it; tests hand in doubles.
-struct TServices
+struct Services
 {
     IDialogs& dialogs;
     IBeeper& beeper;
@@ -26,13 +26,13 @@ struct TServices
 
 // The program's start-up: the application object, the three windows created
 // hidden in the order TStart, TForm1, TSummary and wired together, and the
-// settings loaded into them. Needs a running QApplication (TGuiApplication in
+// settings loaded into them. Needs a running QApplication (GuiApplication in
 // the program). Show() then puts up the login window; the caller runs the
 // event loop.
 class Startup
 {
 public:
-    explicit Startup(const TServices& services);
+    explicit Startup(const Services& services);
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
@@ -44,7 +44,7 @@ public:
     TStart& start() const { return *m_start; }
     TForm1& form1() const { return *m_form1; }
     TSummary& summary() const { return *m_summary; }
-    TSettings& settings() const { return *m_settings; }
+    Settings& settings() const { return *m_settings; }
 
 private:
     // Destroyed in reverse: the windows before the application object.
@@ -54,5 +54,5 @@ private:
     std::unique_ptr<TStart> m_start;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TSummary> m_summary;
-    std::unique_ptr<TSettings> m_settings;
+    std::unique_ptr<Settings> m_settings;
 };

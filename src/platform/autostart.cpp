@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-TAutoStart::TAutoStart(const QString& programPath) : m_programPath(programPath) {}
+AutoStartEntry::AutoStartEntry(const QString& programPath) : m_programPath(programPath) {}
 
-QString TAutoStart::EntryPath()
+QString AutoStartEntry::EntryPath()
 {
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
@@ -16,12 +16,12 @@ QString TAutoStart::EntryPath()
     return configHome + QLatin1String("/autostart/postlark.desktop");
 }
 
-bool TAutoStart::IsEnabled() const
+bool AutoStartEntry::IsEnabled() const
 {
     return QFileInfo::exists(EntryPath());
 }
 
-QString TAutoStart::ExecValue(const QString& programPath)
+QString AutoStartEntry::ExecValue(const QString& programPath)
 {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : programPath) {
@@ -40,7 +40,7 @@ QString TAutoStart::ExecValue(const QString& programPath)
     return quoted;
 }
 
-QString TAutoStart::EntryText() const
+QString AutoStartEntry::EntryText() const
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -54,7 +54,7 @@ QString TAutoStart::EntryText() const
                           "X-GNOME-Autostart-enabled=true\n");
 }
 
-bool TAutoStart::Enable(QString* error)
+bool AutoStartEntry::Enable(QString* error)
 {
     auto fail = [error](const QString& reason) {
         if (error)
@@ -63,10 +63,10 @@ bool TAutoStart::Enable(QString* error)
     };
     if (!QDir::isAbsolutePath(m_programPath) || ExecValue(m_programPath).isEmpty())
         return fail(QCoreApplication::translate(
-            "TAutoStart", "The program's file name cannot be written into a desktop entry."));
+            "AutoStartEntry", "The program's file name cannot be written into a desktop entry."));
     const QString path = EntryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return fail(QCoreApplication::translate("TAutoStart", "Cannot create the folder ") +
+        return fail(QCoreApplication::translate("AutoStartEntry", "Cannot create the folder ") +
                     QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -77,7 +77,7 @@ bool TAutoStart::Enable(QString* error)
     return true;
 }
 
-bool TAutoStart::Disable(QString* error)
+bool AutoStartEntry::Disable(QString* error)
 {
     QFile file(EntryPath());
     if (!file.exists() || file.remove())

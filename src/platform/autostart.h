@@ -6,11 +6,11 @@
 // entry file in $XDG_CONFIG_HOME/autostart (~/.config/autostart when the
 // variable is unset or not an absolute path). The entry's existence is the
 // setting.
-class TAutoStart
+class AutoStartEntry
 {
 public:
     // programPath: the program's absolute file name, as the entry starts it.
-    explicit TAutoStart(const QString& programPath);
+    explicit AutoStartEntry(const QString& programPath);
 
     static QString EntryPath();
     bool IsEnabled() const;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr qsizetype kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr qsizetype kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-static_assert(std::tuple_size_v<TKeyring::Key> == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+static_assert(std::tuple_size_v<Keyring::Key> == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
 // Binds sealed values to this use, so that bytes sealed for another purpose
 // under the same key do not open here.
@@ -22,20 +22,20 @@ const unsigned char* bytesOf(const QByteArray& a)
 
 } // namespace
 
-TDataProtection::TDataProtection(TKeyring& keyring) : m_keyring(keyring), m_ready(sodium_init() >= 0) {}
+DataProtection::DataProtection(Keyring& keyring) : m_keyring(keyring), m_ready(sodium_init() >= 0) {}
 
-qsizetype TDataProtection::Overhead()
+qsizetype DataProtection::Overhead()
 {
     return kNonceBytes + kTagBytes;
 }
 
-std::optional<QByteArray> TDataProtection::Protect(const QByteArray& plain, QString* error)
+std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QString* error)
 {
     if (!m_ready) {
-        *error = QCoreApplication::translate("TDataProtection", "the encryption library could not start");
+        *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
         return std::nullopt;
     }
-    std::optional<TKeyring::Found> found = m_keyring.obtainKey(error);
+    std::optional<Keyring::Found> found = m_keyring.obtainKey(error);
     if (!found)
         return std::nullopt;
 
@@ -51,17 +51,17 @@ std::optional<QByteArray> TDataProtection::Protect(const QByteArray& plain, QStr
     return sealed;
 }
 
-std::optional<QByteArray> TDataProtection::Unprotect(const QByteArray& sealed, QString* error)
+std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed, QString* error)
 {
     if (!m_ready) {
-        *error = QCoreApplication::translate("TDataProtection", "the encryption library could not start");
+        *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
         return std::nullopt;
     }
     if (sealed.size() < kNonceBytes + kTagBytes) {
-        *error = QCoreApplication::translate("TDataProtection", "the stored value is too short");
+        *error = QCoreApplication::translate("DataProtection", "the stored value is too short");
         return std::nullopt;
     }
-    QList<TKeyring::Found> keys = m_keyring.existingKeys(error);
+    QList<Keyring::Found> keys = m_keyring.existingKeys(error);
     if (keys.isEmpty())
         return std::nullopt;
 
@@ -69,7 +69,7 @@ std::optional<QByteArray> TDataProtection::Unprotect(const QByteArray& sealed, Q
     const qsizetype cipherLength = sealed.size() - kNonceBytes;
     QByteArray plain(cipherLength - kTagBytes, Qt::Uninitialized);
     bool opened = false;
-    for (TKeyring::Found& k : keys) {
+    for (Keyring::Found& k : keys) {
         unsigned long long plainLength = 0;
         if (!opened &&
             crypto_aead_xchacha20poly1305_ietf_decrypt(
@@ -81,7 +81,7 @@ std::optional<QByteArray> TDataProtection::Unprotect(const QByteArray& sealed, Q
     }
     if (!opened) {
         sodium_memzero(plain.data(), size_t(plain.size()));
-        *error = QCoreApplication::translate("TDataProtection",
+        *error = QCoreApplication::translate("DataProtection",
                                              "it was not sealed with this user's key, or it was changed");
         return std::nullopt;
     }

@@ -4,15 +4,15 @@
 #include <QString>
 #include <optional>
 
-class TKeyring;
+class Keyring;
 
 // Protects short secrets for this user: XChaCha20-Poly1305 (libsodium's
-// authenticated encryption) under the user's 32-byte key from TKeyring.
+// authenticated encryption) under the user's 32-byte key from Keyring.
 // Sealed form: 24-byte random nonce, then cipher text with its 16-byte tag.
-class TDataProtection
+class DataProtection
 {
 public:
-    explicit TDataProtection(TKeyring& keyring);
+    explicit DataProtection(Keyring& keyring);
 
     // Nothing, with *error in words for the user, when no key can be had.
     std::optional<QByteArray> Protect(const QByteArray& plain, QString* error);
@@ -23,6 +23,6 @@ public:
     static qsizetype Overhead(); // bytes a sealed value adds to its plain text
 
 private:
-    TKeyring& m_keyring;
+    Keyring& m_keyring;
     bool m_ready = false;
 };

@@ -38,7 +38,7 @@ bool DesktopNotifier::IsAvailable() const
     return activatable.isValid() && activatable.value().contains(service);
 }
 
-void DesktopNotifier::Show(const TNotice& notice)
+void DesktopNotifier::Show(const Notice& notice)
 {
     // The replaced notice's identifier comes with the server's answer: a
     // notice asked for before then waits for it, and only the newest does.
@@ -49,7 +49,7 @@ void DesktopNotifier::Show(const TNotice& notice)
     send(notice);
 }
 
-void DesktopNotifier::send(const TNotice& notice)
+void DesktopNotifier::send(const Notice& notice)
 {
     QStringList actions;
     for (const auto& [key, label] : notice.actions)
@@ -77,7 +77,7 @@ void DesktopNotifier::onReply(QDBusPendingCallWatcher* call)
     m_id = reply.isValid() ? reply.value() : 0;
     m_waiting = false;
     if (m_pending) {
-        const TNotice next = *m_pending;
+        const Notice next = *m_pending;
         m_pending.reset();
         send(next);
     }

@@ -11,7 +11,7 @@ class QDBusPendingCallWatcher;
 
 // One notice for the desktop's notification server: a summary line, a body
 // and the actions offered on it, each a key and the label the user sees.
-struct TNotice
+struct Notice
 {
     QString summary;
     QString body;
@@ -30,7 +30,7 @@ public:
     virtual bool IsAvailable() const = 0;
     // Shows the notice in place of this notifier's previous one, if that is
     // still showing, so notices do not stack.
-    virtual void Show(const TNotice& notice) = 0;
+    virtual void Show(const Notice& notice) = 0;
 
 signals:
     // The user chose one of the actions of the notice shown last.
@@ -50,7 +50,7 @@ public:
     ~DesktopNotifier() override;
 
     bool IsAvailable() const override;
-    void Show(const TNotice& notice) override;
+    void Show(const Notice& notice) override;
 
     // The server's identifier of the notice shown last; 0 before any answer.
     uint lastId() const { return m_id; }
@@ -60,13 +60,13 @@ private slots:
     void onNotificationClosed(uint id, uint reason);
 
 private:
-    void send(const TNotice& notice);
+    void send(const Notice& notice);
     void onReply(QDBusPendingCallWatcher* call);
 
     QDBusConnection m_bus;
     QString m_appName;
     QString m_iconName;
     uint m_id = 0;
-    bool m_waiting = false;           // a Notify call is on its way
-    std::optional<TNotice> m_pending; // the newest notice asked for meanwhile
+    bool m_waiting = false;          // a Notify call is on its way
+    std::optional<Notice> m_pending; // the newest notice asked for meanwhile
 };

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <exception>
 
-TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TGuiApplication::notify(QObject* receiver, QEvent* event)
+bool GuiApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
@@ -25,7 +25,7 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void TGuiApplication::reportUnhandled()
+void GuiApplication::reportUnhandled()
 {
     // The error's own text stays out of the log: it may quote outside input.
     std::fputs("postlark: an error escaped an event handler before the application object existed\n", stderr);

@@ -5,10 +5,10 @@
 // QApplication whose event dispatch catches what an event handler, a timer
 // tick or a posted event lets escape and hands it to the application
 // object's default error handling, so the event loop keeps running.
-class TGuiApplication : public QApplication
+class GuiApplication : public QApplication
 {
 public:
-    TGuiApplication(int& argc, char** argv);
+    GuiApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -53,7 +53,7 @@ bool sessionBusPresent()
 QString takeError(GError*& error)
 {
     QString text =
-        error ? QString::fromUtf8(error->message) : QCoreApplication::translate("TKeyring", "unknown error");
+        error ? QString::fromUtf8(error->message) : QCoreApplication::translate("Keyring", "unknown error");
     g_clear_error(&error);
     return text;
 }
@@ -77,7 +77,7 @@ template <typename T> struct GRef
 SecretService* connectToService(SecretServiceFlags flags, QString* error)
 {
     if (!sessionBusPresent()) {
-        *error = QCoreApplication::translate("TKeyring", "no desktop session bus");
+        *error = QCoreApplication::translate("Keyring", "no desktop session bus");
         return nullptr;
     }
     GError* gerror = nullptr;
@@ -118,7 +118,7 @@ void wipe(QByteArray& bytes)
     bytes.clear();
 }
 
-bool keyFromText(QByteArray text, TKeyring::Key& key)
+bool keyFromText(QByteArray text, Keyring::Key& key)
 {
     auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     wipe(text);
@@ -130,7 +130,7 @@ bool keyFromText(QByteArray text, TKeyring::Key& key)
     return ok;
 }
 
-QByteArray keyToText(const TKeyring::Key& key)
+QByteArray keyToText(const Keyring::Key& key)
 {
     QByteArray raw(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
     QByteArray text = raw.toBase64();
@@ -140,18 +140,18 @@ QByteArray keyToText(const TKeyring::Key& key)
 
 } // namespace
 
-TKeyring::TKeyring(const QString& keyFilePath)
+Keyring::Keyring(const QString& keyFilePath)
     : m_keyFilePath(keyFilePath.isEmpty() ? defaultKeyFilePath() : keyFilePath)
 {
 }
 
-TKeyring::~TKeyring()
+Keyring::~Keyring()
 {
     if (m_cached)
         sodium_memzero(m_cached->key.data(), m_cached->key.size());
 }
 
-QString TKeyring::defaultKeyFilePath()
+QString Keyring::defaultKeyFilePath()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
@@ -159,7 +159,7 @@ QString TKeyring::defaultKeyFilePath()
     return data + QStringLiteral("/postlark/key");
 }
 
-TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
+Keyring::Lookup Keyring::lookUpSecretService(Key& key, QString* error)
 {
     GRef<SecretService> service(connectToService(SECRET_SERVICE_NONE, error));
     if (!service.p)
@@ -181,7 +181,7 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
         auto* item = static_cast<SecretItem*>(at->data);
         if (secret_item_get_locked(item)) {
             result = Lookup::Locked;
-            *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
+            *error = QCoreApplication::translate("Keyring", "the desktop keyring is locked");
             continue;
         }
         SecretValue* value = secret_item_get_secret(item);
@@ -193,7 +193,7 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
             result = Lookup::Found;
         } else if (result == Lookup::Absent) {
             result = Lookup::Blocked;
-            *error = QCoreApplication::translate("TKeyring", "the key in the desktop keyring is damaged");
+            *error = QCoreApplication::translate("Keyring", "the key in the desktop keyring is damaged");
         }
         secret_value_unref(value);
     }
@@ -201,12 +201,12 @@ TKeyring::Lookup TKeyring::lookUpSecretService(Key& key, QString* error)
     if (result == Lookup::Absent && defaultCollectionLocked(service.p)) {
         // A locked keyring need not show what it holds.
         result = Lookup::Locked;
-        *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
+        *error = QCoreApplication::translate("Keyring", "the desktop keyring is locked");
     }
     return result;
 }
 
-TKeyring::Lookup TKeyring::lookUpUnlocking(Key& key, QString* error)
+Keyring::Lookup Keyring::lookUpUnlocking(Key& key, QString* error)
 {
     const Lookup first = lookUpSecretService(key, error);
     if (first != Lookup::Locked || !unlockSecretService(error))
@@ -216,7 +216,7 @@ TKeyring::Lookup TKeyring::lookUpUnlocking(Key& key, QString* error)
 
 // Asks the service to unlock the default collection and our locked items.
 // The service shows its own prompt; true when all of them are unlocked.
-bool TKeyring::unlockSecretService(QString* error)
+bool Keyring::unlockSecretService(QString* error)
 {
     GRef<SecretService> service(connectToService(SECRET_SERVICE_NONE, error));
     if (!service.p)
@@ -245,16 +245,16 @@ bool TKeyring::unlockSecretService(QString* error)
     g_list_free(objects);
     g_list_free_full(items, g_object_unref);
     if (!all) {
-        *error = gerror ? QCoreApplication::translate("TKeyring", "the desktop keyring stayed locked (%1)")
+        *error = gerror ? QCoreApplication::translate("Keyring", "the desktop keyring stayed locked (%1)")
                               .arg(takeError(gerror))
                         : QCoreApplication::translate(
-                              "TKeyring", "the desktop keyring is locked, and it was not unlocked");
+                              "Keyring", "the desktop keyring is locked, and it was not unlocked");
     }
     g_clear_error(&gerror);
     return all;
 }
 
-TKeyring::Lookup TKeyring::storeInSecretService(const Key& key, QString* error)
+Keyring::Lookup Keyring::storeInSecretService(const Key& key, QString* error)
 {
     GRef<SecretService> service(connectToService(SECRET_SERVICE_OPEN_SESSION, error));
     if (!service.p)
@@ -265,13 +265,13 @@ TKeyring::Lookup TKeyring::storeInSecretService(const Key& key, QString* error)
     if (!collection.p) {
         *error =
             gerror ? takeError(gerror)
-                   : QCoreApplication::translate("TKeyring", "the desktop keyring has no default collection");
+                   : QCoreApplication::translate("Keyring", "the desktop keyring has no default collection");
         return Lookup::NoHolder;
     }
     g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.p), kServiceTimeoutMs);
     // Unlocked before we came here; locked again since, it is still a keyring.
     if (secret_collection_get_locked(collection.p)) {
-        *error = QCoreApplication::translate("TKeyring", "the desktop keyring is locked");
+        *error = QCoreApplication::translate("Keyring", "the desktop keyring is locked");
         return Lookup::Locked;
     }
     QByteArray text = keyToText(key);
@@ -289,10 +289,10 @@ TKeyring::Lookup TKeyring::storeInSecretService(const Key& key, QString* error)
     return Lookup::Found;
 }
 
-TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
+Keyring::Lookup Keyring::readKeyFile(Key& key, QString* error)
 {
     if (m_keyFilePath.isEmpty()) {
-        *error = QCoreApplication::translate("TKeyring", "no data folder for the key file (HOME is not set)");
+        *error = QCoreApplication::translate("Keyring", "no data folder for the key file (HOME is not set)");
         return Lookup::NoHolder;
     }
     const QString shown = QDir::toNativeSeparators(m_keyFilePath);
@@ -307,45 +307,45 @@ TKeyring::Lookup TKeyring::readKeyFile(Key& key, QString* error)
     if (fd < 0) {
         *error = errno == ELOOP
                      ? QCoreApplication::translate(
-                           "TKeyring", "the key file %1 is a symbolic link, which Postlark does not "
-                                       "follow; remove it")
+                           "Keyring", "the key file %1 is a symbolic link, which Postlark does not "
+                                      "follow; remove it")
                            .arg(shown)
-                     : QCoreApplication::translate("TKeyring", "the key file %1 cannot be read: %2")
+                     : QCoreApplication::translate("Keyring", "the key file %1 cannot be read: %2")
                            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
         return Lookup::Blocked;
     }
     QFile file;
     file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = QCoreApplication::translate("TKeyring", "the key file %1 is not a plain file").arg(shown);
+        *error = QCoreApplication::translate("Keyring", "the key file %1 is not a plain file").arg(shown);
         return Lookup::Blocked;
     }
     if (st.st_uid != ::geteuid()) {
-        *error = QCoreApplication::translate("TKeyring", "the key file %1 belongs to another user; remove it")
+        *error = QCoreApplication::translate("Keyring", "the key file %1 belongs to another user; remove it")
                      .arg(shown);
         return Lookup::Blocked;
     }
     if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        *error = QCoreApplication::translate("TKeyring", "other users may change the key file %1; remove it")
+        *error = QCoreApplication::translate("Keyring", "other users may change the key file %1; remove it")
                      .arg(shown);
         return Lookup::Blocked;
     }
     if (st.st_mode & (S_IRWXG | S_IRWXO)) {
         ::fchmod(fd, S_IRUSR | S_IWUSR);
         m_notices.append(QCoreApplication::translate(
-                             "TKeyring", "Other users could read Postlark's key file %1; it is now yours "
-                                         "alone. Anyone who read it and your settings file could read your "
-                                         "saved password: consider changing that password.")
+                             "Keyring", "Other users could read Postlark's key file %1; it is now yours "
+                                        "alone. Anyone who read it and your settings file could read your "
+                                        "saved password: consider changing that password.")
                              .arg(shown));
     }
     if (!keyFromText(file.read(256), key)) {
-        *error = QCoreApplication::translate("TKeyring", "the key file %1 is damaged").arg(shown);
+        *error = QCoreApplication::translate("Keyring", "the key file %1 is damaged").arg(shown);
         return Lookup::Blocked;
     }
     return Lookup::Found;
 }
 
-QStringList TKeyring::takeNotices()
+QStringList Keyring::takeNotices()
 {
     QStringList notices;
     notices.swap(m_notices);
@@ -355,10 +355,10 @@ QStringList TKeyring::takeNotices()
 // Created under a temporary name and linked into place, so that the key file
 // appears whole or not at all, and never replaces a key another run made:
 // key then becomes that run's key.
-bool TKeyring::createKeyFile(Key& key, QString* error)
+bool Keyring::createKeyFile(Key& key, QString* error)
 {
     if (m_keyFilePath.isEmpty()) {
-        *error = QCoreApplication::translate("TKeyring", "no data folder for the key file (HOME is not set)");
+        *error = QCoreApplication::translate("Keyring", "no data folder for the key file (HOME is not set)");
         return false;
     }
     const QFileInfo info(m_keyFilePath);
@@ -373,7 +373,7 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
         *error =
-            QCoreApplication::translate("TKeyring", "the key file %1 could not be created: %2")
+            QCoreApplication::translate("Keyring", "the key file %1 could not be created: %2")
                 .arg(QDir::toNativeSeparators(m_keyFilePath), QString::fromLocal8Bit(std::strerror(errno)));
         wipe(text);
         return false;
@@ -398,7 +398,7 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
         return readKeyFile(key, error) == Lookup::Found;
     }
     if (!written || linkErrno != 0) {
-        *error = QCoreApplication::translate("TKeyring", "the key file %1 could not be written")
+        *error = QCoreApplication::translate("Keyring", "the key file %1 could not be written")
                      .arg(QDir::toNativeSeparators(m_keyFilePath));
         return false;
     }
@@ -411,7 +411,7 @@ bool TKeyring::createKeyFile(Key& key, QString* error)
     return true;
 }
 
-std::optional<TKeyring::Found> TKeyring::obtainKey(QString* error)
+std::optional<Keyring::Found> Keyring::obtainKey(QString* error)
 {
     if (m_cached)
         return m_cached;
@@ -459,7 +459,7 @@ std::optional<TKeyring::Found> TKeyring::obtainKey(QString* error)
     return std::nullopt;
 }
 
-QList<TKeyring::Found> TKeyring::existingKeys(QString* error)
+QList<Keyring::Found> Keyring::existingKeys(QString* error)
 {
     QList<Found> keys;
     QString serviceError;
@@ -482,7 +482,7 @@ QList<TKeyring::Found> TKeyring::existingKeys(QString* error)
         else if (inFile == Lookup::Blocked || inFile == Lookup::NoHolder)
             *error = fileError;
         else
-            *error = QCoreApplication::translate("TKeyring", "no key for it was found");
+            *error = QCoreApplication::translate("Keyring", "no key for it was found");
     }
     return keys;
 }

@@ -29,7 +29,7 @@
 // The key file is opened without following a link and used only when it is
 // a plain file of this user that no one else may change; one that others
 // could read is made the owner's alone, and notices() says so.
-class TKeyring
+class Keyring
 {
 public:
     using Key = std::array<unsigned char, 32>;
@@ -46,11 +46,11 @@ public:
     };
 
     // keyFilePath empty: the default key file of the user's data folder.
-    explicit TKeyring(const QString& keyFilePath = {});
-    ~TKeyring();
+    explicit Keyring(const QString& keyFilePath = {});
+    ~Keyring();
 
-    TKeyring(const TKeyring&) = delete;
-    TKeyring& operator=(const TKeyring&) = delete;
+    Keyring(const Keyring&) = delete;
+    Keyring& operator=(const Keyring&) = delete;
 
     static QString defaultKeyFilePath();
     QString keyFilePath() const { return m_keyFilePath; }

@@ -9,7 +9,7 @@
 
 // The notification record the tray icon keeps and hands to the notification
 // area on every add and modify.
-struct TNotifyIconData
+struct NotifyIconData
 {
     static constexpr unsigned NIF_MESSAGE = 1;
     static constexpr unsigned NIF_ICON = 2;
@@ -40,9 +40,9 @@ public:
 
     // Whether the desktop offers a notification area at all.
     virtual bool IsAvailable() const = 0;
-    virtual bool Add(const TNotifyIconData& data) = 0;
-    virtual bool Modify(const TNotifyIconData& data) = 0;
-    virtual bool Delete(const TNotifyIconData& data) = 0;
+    virtual bool Add(const NotifyIconData& data) = 0;
+    virtual bool Modify(const NotifyIconData& data) = 0;
+    virtual bool Delete(const NotifyIconData& data) = 0;
     virtual QPoint CursorPos() const = 0;
 
 signals:

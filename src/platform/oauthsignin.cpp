@@ -58,7 +58,7 @@ QByteArray formEncoded(const QList<std::pair<QString, QString>>& items)
 
 } // namespace
 
-TOAuthSignIn::TOAuthSignIn(QObject* parent) : QObject(parent)
+OAuthSignIn::OAuthSignIn(QObject* parent) : QObject(parent)
 {
     m_openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_browserTimer.setSingleShot(true);
@@ -66,23 +66,23 @@ TOAuthSignIn::TOAuthSignIn(QObject* parent) : QObject(parent)
             [this] { fail(Failure::NotCompleted, tr("The sign-in was not completed in the browser.")); });
 }
 
-TOAuthSignIn::~TOAuthSignIn()
+OAuthSignIn::~OAuthSignIn()
 {
     cancel();
 }
 
-void TOAuthSignIn::setTimeouts(int browserMs, int tokenMs)
+void OAuthSignIn::setTimeouts(int browserMs, int tokenMs)
 {
     m_browserTimeoutMs = browserMs;
     m_tokenTimeoutMs = tokenMs;
 }
 
-QUrl TOAuthSignIn::redirectUri() const
+QUrl OAuthSignIn::redirectUri() const
 {
     return m_listener ? QUrl(m_listener->callback()) : QUrl();
 }
 
-void TOAuthSignIn::signIn(const OAuthClient& client)
+void OAuthSignIn::signIn(const OAuthClient& client)
 {
     cancel();
     m_client = client;
@@ -99,7 +99,7 @@ void TOAuthSignIn::signIn(const OAuthClient& client)
     }
     m_listener->setCallbackText(tr("Postlark has the answer of your sign-in. You may close this page."));
     connect(m_listener.get(), &QAbstractOAuthReplyHandler::callbackReceived, this,
-            &TOAuthSignIn::callbackReceived);
+            &OAuthSignIn::callbackReceived);
 
     m_state = randomText(16);
     m_verifier = randomText(32); // 43 characters, the least RFC 7636 allows
@@ -126,7 +126,7 @@ void TOAuthSignIn::signIn(const OAuthClient& client)
         fail(Failure::BrowserNotOpened, tr("The browser could not be opened for the sign-in."));
 }
 
-void TOAuthSignIn::callbackReceived(const QVariantMap& values)
+void OAuthSignIn::callbackReceived(const QVariantMap& values)
 {
     if (!m_running || m_refreshing || m_reply)
         return;
@@ -158,7 +158,7 @@ void TOAuthSignIn::callbackReceived(const QVariantMap& values)
     postToTokenEndpoint(form);
 }
 
-void TOAuthSignIn::refresh(const OAuthClient& client, const QString& refreshToken)
+void OAuthSignIn::refresh(const OAuthClient& client, const QString& refreshToken)
 {
     cancel();
     m_client = client;
@@ -171,7 +171,7 @@ void TOAuthSignIn::refresh(const OAuthClient& client, const QString& refreshToke
                          {QStringLiteral("refresh_token"), refreshToken}});
 }
 
-void TOAuthSignIn::postToTokenEndpoint(const QList<std::pair<QString, QString>>& form)
+void OAuthSignIn::postToTokenEndpoint(const QList<std::pair<QString, QString>>& form)
 {
     QList<std::pair<QString, QString>> body = form;
     body.append({QStringLiteral("client_id"), m_client.clientId});
@@ -190,7 +190,7 @@ void TOAuthSignIn::postToTokenEndpoint(const QList<std::pair<QString, QString>>&
             [this, reply = m_reply.data()] { tokenReplyFinished(reply); });
 }
 
-void TOAuthSignIn::tokenReplyFinished(QNetworkReply* reply)
+void OAuthSignIn::tokenReplyFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply != m_reply)
@@ -232,7 +232,7 @@ void TOAuthSignIn::tokenReplyFinished(QNetworkReply* reply)
     emit succeeded(tokens);
 }
 
-bool TOAuthSignIn::endpointsSafe()
+bool OAuthSignIn::endpointsSafe()
 {
     for (const QUrl& url : {m_client.authorizationUrl, m_client.tokenUrl}) {
         if (!isSafeEndpoint(url)) {
@@ -244,7 +244,7 @@ bool TOAuthSignIn::endpointsSafe()
     return true;
 }
 
-void TOAuthSignIn::fail(Failure failure, const QString& text)
+void OAuthSignIn::fail(Failure failure, const QString& text)
 {
     if (!m_running)
         return;
@@ -252,7 +252,7 @@ void TOAuthSignIn::fail(Failure failure, const QString& text)
     emit failed(failure, text);
 }
 
-void TOAuthSignIn::finish()
+void OAuthSignIn::finish()
 {
     m_running = false;
     m_browserTimer.stop();
@@ -271,7 +271,7 @@ void TOAuthSignIn::finish()
     m_refreshToken.clear();
 }
 
-void TOAuthSignIn::cancel()
+void OAuthSignIn::cancel()
 {
     finish();
 }

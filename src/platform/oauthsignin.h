@@ -41,7 +41,7 @@ struct OAuthTokens
 // The loopback listener is Qt Network Authorization's; the exchange is our
 // own, since Qt 6.4's flow has no PKCE and reports a state mismatch, an
 // unreachable token endpoint and an answer without tokens only as warnings.
-class TOAuthSignIn : public QObject
+class OAuthSignIn : public QObject
 {
     Q_OBJECT
 public:
@@ -63,8 +63,8 @@ public:
     static constexpr int DefaultBrowserTimeoutMs = 5 * 60 * 1000;
     static constexpr int DefaultTokenTimeoutMs = 30 * 1000;
 
-    explicit TOAuthSignIn(QObject* parent = nullptr);
-    ~TOAuthSignIn() override;
+    explicit OAuthSignIn(QObject* parent = nullptr);
+    ~OAuthSignIn() override;
 
     // How the authorization page is shown; QDesktopServices::openUrl unless set.
     void setBrowserOpener(BrowserOpener opener) { m_openBrowser = std::move(opener); }
@@ -82,7 +82,7 @@ public:
 
 signals:
     void succeeded(const OAuthTokens& tokens);
-    void failed(TOAuthSignIn::Failure failure, const QString& text);
+    void failed(OAuthSignIn::Failure failure, const QString& text);
 
 private:
     void callbackReceived(const QVariantMap& values);

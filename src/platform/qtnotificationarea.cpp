@@ -21,13 +21,13 @@ bool QtNotificationArea::isShown() const
     return m_trayIcon && m_trayIcon->isVisible();
 }
 
-bool QtNotificationArea::Add(const TNotifyIconData& data)
+bool QtNotificationArea::Add(const NotifyIconData& data)
 {
     // Like the shell: no area, a second add of the same icon, or nothing to
     // show is refused.
     if (!IsAvailable() || isShown())
         return false;
-    if ((data.uFlags & TNotifyIconData::NIF_ICON) == 0 || data.hIcon.isNull())
+    if ((data.uFlags & NotifyIconData::NIF_ICON) == 0 || data.hIcon.isNull())
         return false;
     if (!m_trayIcon) {
         m_trayIcon = std::make_unique<QSystemTrayIcon>();
@@ -54,7 +54,7 @@ QtNotificationArea::TrayKind QtNotificationArea::shownKind() const
     return TrayKind::StatusNotifierItem;
 }
 
-bool QtNotificationArea::Modify(const TNotifyIconData& data)
+bool QtNotificationArea::Modify(const NotifyIconData& data)
 {
     if (!isShown())
         return false;
@@ -62,7 +62,7 @@ bool QtNotificationArea::Modify(const TNotifyIconData& data)
     return true;
 }
 
-bool QtNotificationArea::Delete(const TNotifyIconData&)
+bool QtNotificationArea::Delete(const NotifyIconData&)
 {
     if (!isShown())
         return false;
@@ -75,15 +75,15 @@ QPoint QtNotificationArea::CursorPos() const
     return QCursor::pos();
 }
 
-void QtNotificationArea::apply(const TNotifyIconData& data)
+void QtNotificationArea::apply(const NotifyIconData& data)
 {
-    if (data.uFlags & TNotifyIconData::NIF_MESSAGE)
+    if (data.uFlags & NotifyIconData::NIF_MESSAGE)
         m_callbackMessage = data.uCallbackMessage;
-    if ((data.uFlags & TNotifyIconData::NIF_ICON) && !data.hIcon.isNull())
+    if ((data.uFlags & NotifyIconData::NIF_ICON) && !data.hIcon.isNull())
         m_trayIcon->setIcon(data.hIcon);
     // Without NIF_TIP the icon keeps the tooltip it had.
-    if (data.uFlags & TNotifyIconData::NIF_TIP)
-        m_trayIcon->setToolTip(displayedTip(data.szTip.left(TNotifyIconData::MaxTip)));
+    if (data.uFlags & NotifyIconData::NIF_TIP)
+        m_trayIcon->setToolTip(displayedTip(data.szTip.left(NotifyIconData::MaxTip)));
     if (m_trayKind == TrayKind::StatusNotifierItem && m_trayIcon->contextMenu() != data.hMenu)
         m_trayIcon->setContextMenu(data.hMenu);
 }

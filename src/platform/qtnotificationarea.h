@@ -18,9 +18,9 @@ public:
     ~QtNotificationArea() override;
 
     bool IsAvailable() const override;
-    bool Add(const TNotifyIconData& data) override;
-    bool Modify(const TNotifyIconData& data) override;
-    bool Delete(const TNotifyIconData& data) override;
+    bool Add(const NotifyIconData& data) override;
+    bool Modify(const NotifyIconData& data) override;
+    bool Delete(const NotifyIconData& data) override;
     QPoint CursorPos() const override;
 
     // How the tray shows the icon: an embedded X window (XEmbed), or a
@@ -52,7 +52,7 @@ public:
     static QString displayedTip(const QString& tip);
 
 private:
-    void apply(const TNotifyIconData& data);
+    void apply(const NotifyIconData& data);
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     TrayKind shownKind() const;
 

@@ -306,7 +306,7 @@ void TWSocket::connectToAddress(int index)
         m_socket->connectToHost(address, m_portNumber);
 }
 
-bool TWSocket::WaitForState(TSocketState state, int count)
+bool TWSocket::WaitForState(SocketState state, int count)
 {
     if (!m_wait)
         throw ESocketException(QStringLiteral("No wait object assigned"));

@@ -30,7 +30,7 @@ private:
     QString m_message;
 };
 
-enum TSocketState
+enum SocketState
 {
     wsClosed,
     wsConnecting,
@@ -84,7 +84,7 @@ public:
     void Connect();
     // Runs the wait with count ticks until State is state, the socket closes,
     // or the count runs out. True when State is state at the end.
-    bool WaitForState(TSocketState state, int count);
+    bool WaitForState(SocketState state, int count);
     // The next line of the byte stream without CR or LF, waiting up to count
     // ticks for it to complete; whatever has arrived when the wait ends.
     // A line is cut at LineLimit characters (OnLineTooLong fires; the rest is
@@ -107,7 +107,7 @@ public:
     // Whether the connection is encrypted now.
     bool Encrypted() const;
     void Close();
-    TSocketState State() const { return m_state; }
+    SocketState State() const { return m_state; }
     // Why the last connect failed (refused, TLS verification, ...), for users.
     QString LastErrorText() const { return m_lastError; }
     // The certificate the server showed in the last handshake, and the
@@ -169,7 +169,7 @@ private:
     QList<QSslError> m_certificateErrors;
     bool m_certificateChanged = false;
     QPointer<TWait> m_wait;
-    TSocketState m_state = wsClosed;
+    SocketState m_state = wsClosed;
     QString m_lastError;
     QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
     QString m_socketErrorText;

@@ -9,7 +9,7 @@ bool isContinuation(const QString& line)
 }
 } // namespace
 
-void THeaderCapture::Reset()
+void HeaderCapture::Reset()
 {
     m_headerText.clear();
     m_fromLine.clear();
@@ -19,7 +19,7 @@ void THeaderCapture::Reset()
     m_aboveFull = false;
 }
 
-void THeaderCapture::Take(const QString& line)
+void HeaderCapture::Take(const QString& line)
 {
     if (isContinuation(line)) {
         Continue(line);
@@ -42,7 +42,7 @@ void THeaderCapture::Take(const QString& line)
     m_headerText += line.left(MaxFieldLength) + kLineEnd;
 }
 
-void THeaderCapture::Continue(const QString& line)
+void HeaderCapture::Continue(const QString& line)
 {
     if (m_above == Field::None || m_aboveFull)
         return;

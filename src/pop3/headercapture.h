@@ -11,7 +11,7 @@
 // A field grows to at most MaxFieldLength characters; a continuation line
 // that would take it further is dropped whole, with every later one of the
 // same field, so an encoded word is never cut in two.
-class THeaderCapture
+class HeaderCapture
 {
 public:
     static constexpr int MaxFieldLength = 998; // the longest line a mail may hold

@@ -1,11 +1,11 @@
 #include "pop3/headerdigest.h"
 
-void THeaderDigest::Reset()
+void HeaderDigest::Reset()
 {
     m_hash.reset();
 }
 
-void THeaderDigest::Take(const QString& line)
+void HeaderDigest::Take(const QString& line)
 {
     // One character per byte, as the client holds wire text; the line end
     // keeps "ab" + "c" apart from "a" + "bc".
@@ -13,7 +13,7 @@ void THeaderDigest::Take(const QString& line)
     m_hash.addData(QByteArrayView("\n"));
 }
 
-QByteArray THeaderDigest::Result() const
+QByteArray HeaderDigest::Result() const
 {
     return m_hash.result();
 }

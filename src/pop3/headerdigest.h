@@ -7,7 +7,7 @@
 // A digest of a mail's whole header block as a TOP n 0 reply hands it out,
 // line by line. Two mails that differ anywhere in their header (a
 // Message-ID, a Date) differ here, even when size, sender and subject agree.
-class THeaderDigest
+class HeaderDigest
 {
 public:
     void Reset();                   // before each mail

@@ -73,7 +73,7 @@ QCheckBox* checkBox(const QString& text, const char* name, QWidget* parent)
 TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dialogs(dialogs),
       m_launcher(launcher),
-      m_autoStartEntry(std::make_unique<TAutoStart>(QCoreApplication::applicationFilePath()))
+      m_autoStartEntry(std::make_unique<AutoStartEntry>(QCoreApplication::applicationFilePath()))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -123,7 +123,7 @@ QWidget* TForm1::createSettingsPage()
     // "Check mails for every  ", the minutes and "mins" in one row; the label
     // ends where the minutes begin, however wide this face draws it.
     auto* every = place(new QLabel(tr("Check mails for every  "), panel1), 0, 0);
-    Minits = new TSpinEdit(panel1);
+    Minits = new SpinEdit(panel1);
     Minits->setObjectName(QStringLiteral("Minits"));
     Minits->setBounds(1, 30);
     Minits->setMaxLength(30);
@@ -218,7 +218,7 @@ QWidget* TForm1::createAboutPage()
     label8->setFont(pixelFont(QStringLiteral("Sans Serif"), QFont::SansSerif, 13, false));
     place(label8, 34, 158);
 
-    auto* label7 = new TLinkLabel(QUrl(WebAddress()).host(), panel4);
+    auto* label7 = new LinkLabel(QUrl(WebAddress()).host(), panel4);
     Label7 = label7;
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 19, false));
@@ -229,8 +229,8 @@ QWidget* TForm1::createAboutPage()
     face.setColor(QPalette::WindowText, LinkBlue);
     Label7->setPalette(face);
     place(Label7, std::max(103, label8->geometry().right() + 4), 156, 154, 21);
-    connect(label7, &TLinkLabel::pressed, this, &TForm1::Label7MouseDown);
-    connect(label7, &TLinkLabel::released, this, [this](Qt::MouseButton button, bool inside) {
+    connect(label7, &LinkLabel::pressed, this, &TForm1::Label7MouseDown);
+    connect(label7, &LinkLabel::released, this, [this](Qt::MouseButton button, bool inside) {
         // A left click opens the page before the text turns blue again.
         if (button == Qt::LeftButton && inside)
             Label7Click();

@@ -6,7 +6,7 @@
 #include <memory>
 
 class IDialogs;
-class TAutoStart;
+class AutoStartEntry;
 class ILauncher;
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
-class TSpinEdit;
+class SpinEdit;
 
 // The settings window. Its controls are the live options: the other windows
 // read them at the moment of use.
@@ -36,7 +36,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* Options = nullptr;
     QWidget* TabSheet1 = nullptr;
-    TSpinEdit* Minits = nullptr;
+    SpinEdit* Minits = nullptr;
     QCheckBox* Sound = nullptr;
     QCheckBox* Notify = nullptr; // new mail as desktop notifications instead of boxes
     QCheckBox* PopUpChkBox = nullptr;
@@ -73,6 +73,6 @@ private:
 
     IDialogs& m_dialogs;
     ILauncher& m_launcher;
-    std::unique_ptr<TAutoStart> m_autoStartEntry;
+    std::unique_ptr<AutoStartEntry> m_autoStartEntry;
     QString m_lastOpenedFile; // the file last confirmed in the open dialog
 };

@@ -2,15 +2,15 @@
 
 #include <QMouseEvent>
 
-TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
-void TLinkLabel::mousePressEvent(QMouseEvent* event)
+void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     emit pressed(event->button());
     event->accept();
 }
 
-void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     emit released(event->button(), rect().contains(event->position().toPoint()));
     event->accept();

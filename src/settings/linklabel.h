@@ -6,11 +6,11 @@
 // colour it while pressed and open its address on a click. The release is
 // reported even when the pointer left the label meanwhile (the pressed widget
 // keeps the mouse until the button goes up).
-class TLinkLabel : public QLabel
+class LinkLabel : public QLabel
 {
     Q_OBJECT
 public:
-    explicit TLinkLabel(const QString& text, QWidget* parent = nullptr);
+    explicit LinkLabel(const QString& text, QWidget* parent = nullptr);
 
 signals:
     void pressed(Qt::MouseButton button);

@@ -5,18 +5,18 @@
 
 #include <QCoreApplication>
 
-TOAuthTokenStore::TOAuthTokenStore(TSettingsStore& store, TDataProtection& protection)
+OAuthTokenStore::OAuthTokenStore(SettingsStore& store, DataProtection& protection)
     : m_store(store), m_protection(protection)
 {
 }
 
-bool TOAuthTokenStore::save(const QString& refreshToken, QString* error)
+bool OAuthTokenStore::save(const QString& refreshToken, QString* error)
 {
     const std::optional<QString> sealed = EncodePassword(m_protection, refreshToken, error);
     return sealed && m_store.writeString(ValueName(), *sealed, error);
 }
 
-QString TOAuthTokenStore::load(QString* error) const
+QString OAuthTokenStore::load(QString* error) const
 {
     const QString stored = m_store.readString(ValueName()).value_or(QString());
     if (stored.isEmpty())
@@ -24,14 +24,13 @@ QString TOAuthTokenStore::load(QString* error) const
     // Only the protected form: a refresh token was never kept in another.
     if (!stored.startsWith(QLatin1String("S1:"))) {
         if (error)
-            *error =
-                QCoreApplication::translate("TOAuthTokenStore", "the stored sign-in is in no known form");
+            *error = QCoreApplication::translate("OAuthTokenStore", "the stored sign-in is in no known form");
         return {};
     }
     return DecodePassword(m_protection, stored, error);
 }
 
-bool TOAuthTokenStore::clear(QString* error)
+bool OAuthTokenStore::clear(QString* error)
 {
     return m_store.removeValue(ValueName(), error);
 }

@@ -2,17 +2,17 @@
 
 #include <QString>
 
-class TDataProtection;
-class TSettingsStore;
+class DataProtection;
+class SettingsStore;
 
 // Keeps the refresh token of a sign-in as the saved password is kept: in its
 // protected form (sealed under the user's key from the keyring) in the
 // settings store, never in the clear. The access token lives in memory only;
 // after a restart the refresh token gets a new one without the browser.
-class TOAuthTokenStore
+class OAuthTokenStore
 {
 public:
-    TOAuthTokenStore(TSettingsStore& store, TDataProtection& protection);
+    OAuthTokenStore(SettingsStore& store, DataProtection& protection);
 
     // The value name in the settings store.
     static QString ValueName() { return QStringLiteral("OAuthRefreshToken"); }
@@ -24,6 +24,6 @@ public:
     bool clear(QString* error = nullptr);
 
 private:
-    TSettingsStore& m_store;
-    TDataProtection& m_protection;
+    SettingsStore& m_store;
+    DataProtection& m_protection;
 };

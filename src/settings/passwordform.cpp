@@ -29,7 +29,7 @@ bool isAllDigits(const QString& text)
 
 } // namespace
 
-std::optional<QString> EncodePassword(TDataProtection& protection, const QString& password, QString* error)
+std::optional<QString> EncodePassword(DataProtection& protection, const QString& password, QString* error)
 {
     QString reason;
     QByteArray plain = password.toUtf8();
@@ -63,7 +63,7 @@ std::optional<QString> DecodeLegacyPassword(const QString& digits)
     return password;
 }
 
-QString DecodePassword(TDataProtection& protection, const QString& stored, QString* error)
+QString DecodePassword(DataProtection& protection, const QString& stored, QString* error)
 {
     QString reason;
     QString password;

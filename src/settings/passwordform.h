@@ -3,12 +3,12 @@
 #include <QString>
 #include <optional>
 
-class TDataProtection;
+class DataProtection;
 
 // The stored forms of the saved password ("Dimensions").
 //
 // Protected form, the only one written: "S1:" and the base64 of the sealed
-// UTF-8 password (TDataProtection). The marker keeps it from ever being all
+// UTF-8 password (DataProtection). The marker keeps it from ever being all
 // digits, so it is never taken for the legacy form; the empty password has a
 // protected form too.
 //
@@ -17,12 +17,12 @@ class TDataProtection;
 // carries nothing.
 
 // Nothing, with *error for the user, when the password cannot be protected.
-std::optional<QString> EncodePassword(TDataProtection& protection, const QString& password,
+std::optional<QString> EncodePassword(DataProtection& protection, const QString& password,
                                       QString* error = nullptr);
 
 // The password, or the empty text when the stored text is empty or cannot be
 // read; *error then says why (it stays empty for an empty stored text).
-QString DecodePassword(TDataProtection& protection, const QString& stored, QString* error = nullptr);
+QString DecodePassword(DataProtection& protection, const QString& stored, QString* error = nullptr);
 
 // The legacy digit form alone; nothing when it is shorter than it announces.
 std::optional<QString> DecodeLegacyPassword(const QString& digits);

@@ -13,19 +13,19 @@ QString key(const QString& address)
 
 } // namespace
 
-TServerTrust::TServerTrust(TSettingsStore& store) : m_store(store) {}
+ServerTrust::ServerTrust(SettingsStore& store) : m_store(store) {}
 
-QString TServerTrust::CertificateValueName(const QString& address)
+QString ServerTrust::CertificateValueName(const QString& address)
 {
     return QStringLiteral("CertificateSHA256 ") + key(address);
 }
 
-QString TServerTrust::ClearTextValueName(const QString& address)
+QString ServerTrust::ClearTextValueName(const QString& address)
 {
     return QStringLiteral("ClearTextTold ") + key(address);
 }
 
-QByteArray TServerTrust::PinnedSha256(const QString& address) const
+QByteArray ServerTrust::PinnedSha256(const QString& address) const
 {
     const QString text = m_store.readString(CertificateValueName(address)).value_or(QString());
     const QByteArray digest = QByteArray::fromHex(text.toLatin1());
@@ -36,17 +36,17 @@ QByteArray TServerTrust::PinnedSha256(const QString& address) const
     return digest;
 }
 
-bool TServerTrust::TrustCertificate(const QString& address, const QByteArray& sha256, QString* error)
+bool ServerTrust::TrustCertificate(const QString& address, const QByteArray& sha256, QString* error)
 {
     return m_store.writeString(CertificateValueName(address), QString::fromLatin1(sha256.toHex()), error);
 }
 
-bool TServerTrust::ClearTextTold(const QString& address) const
+bool ServerTrust::ClearTextTold(const QString& address) const
 {
     return m_store.readString(ClearTextValueName(address)).value_or(QString()) == QLatin1String("1");
 }
 
-bool TServerTrust::MarkClearTextTold(const QString& address, QString* error)
+bool ServerTrust::MarkClearTextTold(const QString& address, QString* error)
 {
     return m_store.writeString(ClearTextValueName(address), QStringLiteral("1"), error);
 }

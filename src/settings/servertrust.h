@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-class TSettingsStore;
+class SettingsStore;
 
 // What the user decided about the security of each server address, kept in
 // the settings store beside the address history: the SHA-256 digest of the
@@ -11,10 +11,10 @@ class TSettingsStore;
 // whether the user has been told that logins to it go out unencrypted.
 // Addresses are compared as written, without blanks around them and
 // without regard to letter case.
-class TServerTrust
+class ServerTrust
 {
 public:
-    explicit TServerTrust(TSettingsStore& store);
+    explicit ServerTrust(SettingsStore& store);
 
     // Empty when no certificate was chosen for the address.
     QByteArray PinnedSha256(const QString& address) const;
@@ -29,5 +29,5 @@ public:
     static QString ClearTextValueName(const QString& address);
 
 private:
-    TSettingsStore& m_store;
+    SettingsStore& m_store;
 };

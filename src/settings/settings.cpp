@@ -59,15 +59,15 @@ void tick(QCheckBox* box, bool ticked)
 
 } // namespace
 
-struct TSettings::Impl
+struct Settings::Impl
 {
     Impl(IDialogs& d, const QString& path) : dialogs(d), store(path), trust(store), protection(keyring) {}
 
     IDialogs& dialogs;
-    TSettingsStore store;
-    TServerTrust trust;
-    TKeyring keyring;
-    TDataProtection protection;
+    SettingsStore store;
+    ServerTrust trust;
+    Keyring keyring;
+    DataProtection protection;
     int addressCount = 0;
     QStringList notes; // told to the user once, at the end of the load
     bool savedPasswordUnreadable = false;
@@ -96,57 +96,57 @@ struct TSettings::Impl
         {
             failed = true;
             impl.dialogs.Message(
-                QCoreApplication::translate("TSettings", "Postlark could not save its settings to %1: %2.")
+                QCoreApplication::translate("Settings", "Postlark could not save its settings to %1: %2.")
                     .arg(QDir::toNativeSeparators(impl.store.filePath()), error));
         }
     };
 
-    bool CheckAddressHistory(const TLoginFields& login, SaveStep& step);
+    bool CheckAddressHistory(const LoginFields& login, SaveStep& step);
     void tellNotes();
 };
 
-TSettings::TSettings(IDialogs& dialogs, const QString& filePath)
-    : d(std::make_unique<Impl>(dialogs, filePath.isEmpty() ? TSettingsStore::defaultFilePath() : filePath))
+Settings::Settings(IDialogs& dialogs, const QString& filePath)
+    : d(std::make_unique<Impl>(dialogs, filePath.isEmpty() ? SettingsStore::defaultFilePath() : filePath))
 {
 }
 
-TSettings::~TSettings() = default;
+Settings::~Settings() = default;
 
-TServerTrust& TSettings::ServerTrust()
+ServerTrust& Settings::serverTrust()
 {
     return d->trust;
 }
 
-void TSettings::Open()
+void Settings::Open()
 {
     d->addressCount = 0;
     d->store.open();
     d->notes = d->store.notes();
 }
 
-bool TSettings::SettingsExist() const
+bool Settings::SettingsExist() const
 {
     return d->store.existedBefore();
 }
 
-int TSettings::AddressCount() const
+int Settings::AddressCount() const
 {
     return d->addressCount;
 }
 
-bool TSettings::SavedPasswordUnreadable() const
+bool Settings::SavedPasswordUnreadable() const
 {
     return d->savedPasswordUnreadable;
 }
 
-void TSettings::Impl::tellNotes()
+void Settings::Impl::tellNotes()
 {
     if (!notes.isEmpty())
         dialogs.Message(notes.join(QStringLiteral("\n\n")));
     notes.clear();
 }
 
-void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTimer)
+void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTimer)
 {
     // No file, or one set aside as unreadable, leaves nothing to load: window defaults.
     if (!d->store.valuesLoaded()) {
@@ -172,11 +172,10 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
     // A negative count would keep the login from ever recording an address.
     d->addressCount = std::max(d->addressCount, 0);
     if (d->addressCount > kMaxLoadedAddresses) {
-        d->notes.append(
-            QCoreApplication::translate("TSettings",
-                                        "The settings name %1 server addresses; Postlark keeps the first %2.")
-                .arg(d->addressCount)
-                .arg(kMaxLoadedAddresses));
+        d->notes.append(QCoreApplication::translate(
+                            "Settings", "The settings name %1 server addresses; Postlark keeps the first %2.")
+                            .arg(d->addressCount)
+                            .arg(kMaxLoadedAddresses));
         d->addressCount = kMaxLoadedAddresses;
     }
     for (int n = 0; n < d->addressCount; ++n)
@@ -215,8 +214,8 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
             d->notes.append(d->keyring.takeNotices());
             if (!error.isEmpty()) {
                 d->notes.append(QCoreApplication::translate(
-                                    "TSettings", "Postlark could not read your saved password (%1); "
-                                                 "please type it in the login window.")
+                                    "Settings", "Postlark could not read your saved password (%1); "
+                                                "please type it in the login window.")
                                     .arg(error));
             }
             // Nothing to log in with: the fields stay open for typing.
@@ -231,7 +230,7 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
 
     if (!notText.isEmpty()) {
         d->notes.append(
-            QCoreApplication::translate("TSettings",
+            QCoreApplication::translate("Settings",
                                         "These settings in %1 are not text values and were not loaded: %2.")
                 .arg(QDir::toNativeSeparators(d->store.filePath()), notText.join(QStringLiteral(", "))));
     }
@@ -241,7 +240,7 @@ void TSettings::Load(const TLoginFields& login, TForm1& options, QTimer& checkTi
 // Whether the address is in the history list loaded at start-up; when it is
 // new and the history full, the stored entries move down by one, freeing the
 // last.
-bool TSettings::Impl::CheckAddressHistory(const TLoginFields& login, SaveStep& step)
+bool Settings::Impl::CheckAddressHistory(const LoginFields& login, SaveStep& step)
 {
     const QString address = login.Addressc->currentText();
     bool found = false;
@@ -258,7 +257,7 @@ bool TSettings::Impl::CheckAddressHistory(const TLoginFields& login, SaveStep& s
 
 // Each step writes its values in the fixed order; after a failed write the
 // rest of the step does nothing (SaveStep).
-void TSettings::SaveAtLogin(const TLoginFields& login, TForm1& options)
+void Settings::SaveAtLogin(const LoginFields& login, TForm1& options)
 {
     Impl::SaveStep step{*d};
     const QString address = login.Addressc->currentText();
@@ -287,7 +286,7 @@ void TSettings::SaveAtLogin(const TLoginFields& login, TForm1& options)
     d->loginPassword = login.password->text();
 }
 
-void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& options)
+void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
 {
     Impl::SaveStep step{*d};
     step.write(QStringLiteral("DefaultMailerPath"), options.path->text());
@@ -304,7 +303,7 @@ void TSettings::SaveFromSettingsWindow(const TLoginFields& login, TForm1& option
         if (!notices.isEmpty())
             d->dialogs.Message(notices.join(QStringLiteral("\n\n")));
         if (!step.failed && !protectedForm) {
-            step.fail(QCoreApplication::translate("TSettings", "the password could not be protected (%1)")
+            step.fail(QCoreApplication::translate("Settings", "the password could not be protected (%1)")
                           .arg(error));
             // Never saved weaker than before: the box shows what is stored.
             tick(options.SavePassWd,

@@ -11,7 +11,7 @@ class QWidget;
 class TForm1;
 
 // The login window's controls that the store loads and saves.
-struct TLoginFields
+struct LoginFields
 {
     QLineEdit* userid = nullptr;
     QLineEdit* password = nullptr;
@@ -22,14 +22,14 @@ struct TLoginFields
 // The per-user settings and the steps that move them between the store and
 // the windows' controls. The controls are the live settings; this class keeps
 // only the open store and the address count.
-class TServerTrust;
+class ServerTrust;
 
-class TSettings
+class Settings
 {
 public:
     // filePath empty: the user's configuration directory.
-    TSettings(IDialogs& dialogs, const QString& filePath = {});
-    ~TSettings();
+    Settings(IDialogs& dialogs, const QString& filePath = {});
+    ~Settings();
 
     void Open();
     bool SettingsExist() const;
@@ -39,14 +39,14 @@ public:
     // start by itself, as it would send the empty password.
     bool SavedPasswordUnreadable() const;
 
-    void Load(const TLoginFields& login, TForm1& options, QTimer& checkTimer);
+    void Load(const LoginFields& login, TForm1& options, QTimer& checkTimer);
     // Also remembers the password of this login for SaveFromSettingsWindow.
-    void SaveAtLogin(const TLoginFields& login, TForm1& options);
+    void SaveAtLogin(const LoginFields& login, TForm1& options);
     // Saves the password the user last logged in with (the field's text
     // before any login), never a field that a failed check emptied.
-    void SaveFromSettingsWindow(const TLoginFields& login, TForm1& options);
+    void SaveFromSettingsWindow(const LoginFields& login, TForm1& options);
     // The certificates trusted per address and the clear-text notices given.
-    TServerTrust& ServerTrust();
+    ServerTrust& serverTrust();
 
 private:
     struct Impl;

@@ -134,7 +134,7 @@ struct LineResult
         Error
     } kind = Error;
     QString error;
-    TSettingsStore::Value value;
+    SettingsStore::Value value;
 };
 
 LineResult parseLine(const QString& line)
@@ -147,12 +147,11 @@ LineResult parseLine(const QString& line)
     }
     if (trimmed.startsWith(u'[')) {
         if (!trimmed.endsWith(u']') || trimmed.size() < 2) {
-            r.error = QCoreApplication::translate("TSettingsStore", "an unfinished section name");
+            r.error = QCoreApplication::translate("SettingsStore", "an unfinished section name");
             return r;
         }
         if (trimmed.mid(1, trimmed.size() - 2).trimmed().compare(kKeyPath, Qt::CaseInsensitive) != 0) {
-            r.error =
-                QCoreApplication::translate("TSettingsStore", "a section other than [%1]").arg(kKeyPath);
+            r.error = QCoreApplication::translate("SettingsStore", "a section other than [%1]").arg(kKeyPath);
             return r;
         }
         r.kind = LineResult::Section;
@@ -161,12 +160,12 @@ LineResult parseLine(const QString& line)
     qsizetype pos = skipBlanks(line, 0);
     const std::optional<QString> name = readQuoted(line, pos);
     if (!name) {
-        r.error = QCoreApplication::translate("TSettingsStore", "a value name in double quotes was expected");
+        r.error = QCoreApplication::translate("SettingsStore", "a value name in double quotes was expected");
         return r;
     }
     pos = skipBlanks(line, pos);
     if (pos >= line.size() || line[pos] != u'=') {
-        r.error = QCoreApplication::translate("TSettingsStore", "'=' was expected after the value name");
+        r.error = QCoreApplication::translate("SettingsStore", "'=' was expected after the value name");
         return r;
     }
     r.value.name = *name;
@@ -177,7 +176,7 @@ LineResult parseLine(const QString& line)
         qsizetype end = 0;
         const std::optional<QString> text = readQuoted(rest, end);
         if (!text || end != rest.size()) {
-            r.error = QCoreApplication::translate("TSettingsStore", "a broken quoted value");
+            r.error = QCoreApplication::translate("SettingsStore", "a broken quoted value");
             return r;
         }
         r.value.data = *text;
@@ -246,7 +245,7 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-QString TSettingsStore::defaultFilePath()
+QString SettingsStore::defaultFilePath()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty())
@@ -254,7 +253,7 @@ QString TSettingsStore::defaultFilePath()
     return config + QStringLiteral("/postlark/Software/PLK_Postlark.ini");
 }
 
-TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
+SettingsStore::ParseResult SettingsStore::parse(QByteArrayView bytes)
 {
     ParseResult result;
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -282,7 +281,7 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
         const QString line = decoder.decode(raw);
         LineResult parsed;
         if (decoder.hasError())
-            parsed.error = QCoreApplication::translate("TSettingsStore", "text that is not UTF-8");
+            parsed.error = QCoreApplication::translate("SettingsStore", "text that is not UTF-8");
         else
             parsed = parseLine(line);
 
@@ -318,7 +317,7 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
         }
 
         if (parsed.kind == LineResult::Entry)
-            parsed.error = QCoreApplication::translate("TSettingsStore", "a value outside the section [%1]")
+            parsed.error = QCoreApplication::translate("SettingsStore", "a value outside the section [%1]")
                                .arg(kKeyPath);
         if (result.keptLines.isEmpty()) {
             result.errorLine = lineNumber;
@@ -338,7 +337,7 @@ TSettingsStore::ParseResult TSettingsStore::parse(QByteArrayView bytes)
     return result;
 }
 
-QByteArray TSettingsStore::serialize(const QList<Value>& values)
+QByteArray SettingsStore::serialize(const QList<Value>& values)
 {
     using Kept = Value::Kept;
     // A kept line ending in CR gets one more, since the reader takes one off.
@@ -374,9 +373,9 @@ QByteArray TSettingsStore::serialize(const QList<Value>& values)
     return out;
 }
 
-TSettingsStore::TSettingsStore(const QString& filePath) : m_filePath(filePath) {}
+SettingsStore::SettingsStore(const QString& filePath) : m_filePath(filePath) {}
 
-bool TSettingsStore::open()
+bool SettingsStore::open()
 {
     setValues({});
     m_notes.clear();
@@ -386,7 +385,7 @@ bool TSettingsStore::open()
 
     if (m_filePath.isEmpty()) {
         m_notes.append(QCoreApplication::translate(
-            "TSettingsStore", "Postlark found no configuration folder for its settings (HOME is not set)."));
+            "SettingsStore", "Postlark found no configuration folder for its settings (HOME is not set)."));
         return false;
     }
     QString error;
@@ -397,7 +396,7 @@ bool TSettingsStore::open()
     const bool usualPlace = folder.fileName() == QLatin1String("Software") &&
                             QFileInfo(root).fileName() == QLatin1String("postlark");
     if (!CreatePrivateFolders(folder.absoluteFilePath(), &error, usualPlace ? root : QString())) {
-        m_notes.append(QCoreApplication::translate("TSettingsStore",
+        m_notes.append(QCoreApplication::translate("SettingsStore",
                                                    "Postlark could not create its settings file %1: %2.")
                            .arg(QDir::toNativeSeparators(m_filePath), error));
         return false;
@@ -417,7 +416,7 @@ bool TSettingsStore::open()
     m_writable = true;
     if (!commit({}, &error)) {
         m_writable = false;
-        m_notes.append(QCoreApplication::translate("TSettingsStore",
+        m_notes.append(QCoreApplication::translate("SettingsStore",
                                                    "Postlark could not create its settings file %1: %2.")
                            .arg(QDir::toNativeSeparators(m_filePath), error));
     }
@@ -428,7 +427,7 @@ bool TSettingsStore::open()
 // replaced (it could not be read, or it is not the user's own); a file that
 // was read but has no section is renamed aside so that a fresh one can start
 // without losing it.
-void TSettingsStore::readExisting()
+void SettingsStore::readExisting()
 {
     const QString shown = QDir::toNativeSeparators(m_filePath);
     // Not following a link, and not waiting on a pipe planted at the path.
@@ -437,12 +436,12 @@ void TSettingsStore::readExisting()
     if (fd < 0) {
         m_notes.append(errno == ELOOP
                            ? QCoreApplication::translate(
-                                 "TSettingsStore",
+                                 "SettingsStore",
                                  "Postlark did not read its settings: %1 is a symbolic link, and "
                                  "Postlark neither reads nor writes its settings through a link. "
                                  "Settings cannot be saved until it is removed.")
                                  .arg(shown)
-                           : QCoreApplication::translate("TSettingsStore",
+                           : QCoreApplication::translate("SettingsStore",
                                                          "Postlark could not read its settings file %1: %2.")
                                  .arg(shown, systemError(errno)));
         return;
@@ -454,36 +453,35 @@ void TSettingsStore::readExisting()
     };
     if (::fstat(fd, &st) != 0) {
         m_notes.append(
-            QCoreApplication::translate("TSettingsStore", "Postlark could not read its settings file %1: %2.")
+            QCoreApplication::translate("SettingsStore", "Postlark could not read its settings file %1: %2.")
                 .arg(shown, systemError(errno)));
         return;
     }
     if (S_ISDIR(st.st_mode)) {
         m_notes.append(
-            QCoreApplication::translate("TSettingsStore",
+            QCoreApplication::translate("SettingsStore",
                                         "Postlark could not read its settings: %1 is a folder, not a file.")
                 .arg(shown));
         return;
     }
     if (!S_ISREG(st.st_mode)) {
         m_notes.append(QCoreApplication::translate(
-                           "TSettingsStore", "Postlark did not read its settings: %1 is not a plain file.")
+                           "SettingsStore", "Postlark did not read its settings: %1 is not a plain file.")
                            .arg(shown));
         return;
     }
     // Another user's file, or one others may change, could plant any address
     // to which the saved password would go.
     if (st.st_uid != ::geteuid()) {
-        m_notes.append(
-            QCoreApplication::translate("TSettingsStore",
-                                        "Postlark did not read its settings: %1 belongs to another user. "
-                                        "Settings cannot be saved until it is removed.")
-                .arg(shown));
+        m_notes.append(QCoreApplication::translate(
+                           "SettingsStore", "Postlark did not read its settings: %1 belongs to another user. "
+                                            "Settings cannot be saved until it is removed.")
+                           .arg(shown));
         return;
     }
     if (st.st_mode & (S_IWGRP | S_IWOTH)) {
         m_notes.append(
-            QCoreApplication::translate("TSettingsStore",
+            QCoreApplication::translate("SettingsStore",
                                         "Postlark did not read its settings: other users may change %1. "
                                         "Settings cannot be saved until it is removed or made yours alone "
                                         "(chmod 600).")
@@ -495,17 +493,17 @@ void TSettingsStore::readExisting()
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         m_notes.append(
-            QCoreApplication::translate("TSettingsStore", "Postlark could not read its settings file %1: %2.")
+            QCoreApplication::translate("SettingsStore", "Postlark could not read its settings file %1: %2.")
                 .arg(shown, file.errorString()));
         return;
     }
     if (bytes.size() > kMaxFileSize) {
-        parsed.error = QCoreApplication::translate("TSettingsStore", "the file is larger than %1 bytes")
+        parsed.error = QCoreApplication::translate("SettingsStore", "the file is larger than %1 bytes")
                            .arg(kMaxFileSize);
     } else {
         parsed = parse(bytes);
         if (!parsed.ok)
-            parsed.error = QCoreApplication::translate("TSettingsStore", "line %1: %2")
+            parsed.error = QCoreApplication::translate("SettingsStore", "line %1: %2")
                                .arg(parsed.errorLine)
                                .arg(parsed.error);
     }
@@ -527,12 +525,12 @@ void TSettingsStore::readExisting()
             const QString joined = lines.join(QStringLiteral(", "));
             m_notes.append(parsed.keptLines.size() == 1
                                ? QCoreApplication::translate(
-                                     "TSettingsStore",
+                                     "SettingsStore",
                                      "Postlark skipped line %2 of its settings file %1, which it does not "
                                      "understand (%3). The line stays in the file as it is.")
                                      .arg(shown, joined, parsed.error)
                                : QCoreApplication::translate(
-                                     "TSettingsStore",
+                                     "SettingsStore",
                                      "Postlark skipped lines %2 of its settings file %1, which it does not "
                                      "understand (line %3: %4). The lines stay in the file as they are.")
                                      .arg(shown, joined, QString::number(parsed.errorLine), parsed.error));
@@ -543,12 +541,12 @@ void TSettingsStore::readExisting()
             QString reason;
             m_notes.append(writeNewPrivateFile(aside, bytes, &reason)
                                ? QCoreApplication::translate(
-                                     "TSettingsStore",
+                                     "SettingsStore",
                                      "The last line of the settings file %1 was incomplete and was left "
                                      "out; the file as it was is kept as %2.")
                                      .arg(shown, QDir::toNativeSeparators(aside))
                                : QCoreApplication::translate(
-                                     "TSettingsStore",
+                                     "SettingsStore",
                                      "The last line of the settings file %1 was incomplete and was left "
                                      "out.")
                                      .arg(shown));
@@ -560,7 +558,7 @@ void TSettingsStore::readExisting()
     const QString aside = asideName();
     if (!QFile::rename(m_filePath, aside)) {
         m_notes.append(QCoreApplication::translate(
-                           "TSettingsStore",
+                           "SettingsStore",
                            "Postlark could not read its settings file %1 (%2) and could not put it "
                            "aside, so it leaves the file as it is and cannot save settings.")
                            .arg(shown, parsed.error));
@@ -570,7 +568,7 @@ void TSettingsStore::readExisting()
     QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     syncFolder(QFileInfo(m_filePath).absolutePath());
     m_notes.append(QCoreApplication::translate(
-                       "TSettingsStore",
+                       "SettingsStore",
                        "Postlark could not read its settings file %1 (%2). The file was kept as %3, "
                        "and Postlark starts with its default settings.")
                        .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
@@ -578,7 +576,7 @@ void TSettingsStore::readExisting()
 }
 
 // A free name beside the file for keeping a copy that could not be used.
-QString TSettingsStore::asideName() const
+QString SettingsStore::asideName() const
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = m_filePath + QStringLiteral(".corrupt-") + stamp;
@@ -587,7 +585,7 @@ QString TSettingsStore::asideName() const
     return aside;
 }
 
-void TSettingsStore::setValues(const QList<Value>& values)
+void SettingsStore::setValues(const QList<Value>& values)
 {
     m_values = values;
     m_index.clear();
@@ -597,12 +595,12 @@ void TSettingsStore::setValues(const QList<Value>& values)
     }
 }
 
-qsizetype TSettingsStore::indexOf(const QString& name) const
+qsizetype SettingsStore::indexOf(const QString& name) const
 {
     return m_index.value(nameKey(name), -1);
 }
 
-std::optional<QString> TSettingsStore::readString(const QString& name) const
+std::optional<QString> SettingsStore::readString(const QString& name) const
 {
     const qsizetype at = indexOf(name);
     if (at < 0)
@@ -614,7 +612,7 @@ std::optional<QString> TSettingsStore::readString(const QString& name) const
     return zero < 0 ? v.data : v.data.left(zero);
 }
 
-bool TSettingsStore::writeString(const QString& name, const QString& text, QString* error)
+bool SettingsStore::writeString(const QString& name, const QString& text, QString* error)
 {
     QList<Value> next = m_values;
     const qsizetype at = indexOf(name);
@@ -630,7 +628,7 @@ bool TSettingsStore::writeString(const QString& name, const QString& text, QStri
     return commit(next, error);
 }
 
-bool TSettingsStore::removeValue(const QString& name, QString* error)
+bool SettingsStore::removeValue(const QString& name, QString* error)
 {
     const qsizetype at = indexOf(name);
     if (at < 0)
@@ -643,11 +641,11 @@ bool TSettingsStore::removeValue(const QString& name, QString* error)
 // The whole file is written under a temporary name of mode 0600 and renamed
 // into place: a reader sees the old file or the new one, and a link at the
 // path is replaced, never followed.
-bool TSettingsStore::commit(const QList<Value>& values, QString* error)
+bool SettingsStore::commit(const QList<Value>& values, QString* error)
 {
     QString reason;
     if (!m_writable) {
-        reason = QCoreApplication::translate("TSettingsStore", "the settings file %1 is not available")
+        reason = QCoreApplication::translate("SettingsStore", "the settings file %1 is not available")
                      .arg(QDir::toNativeSeparators(m_filePath));
     } else {
         const QByteArray target = QFile::encodeName(m_filePath);

@@ -32,7 +32,7 @@
 // atomically (temporary file of mode 0600, flush to disk, rename), so it
 // replaces a link at the path rather than writing through it; but open()
 // refuses a link there, a file of another user and one that others can change.
-class TSettingsStore
+class SettingsStore
 {
 public:
     struct Value
@@ -75,7 +75,7 @@ public:
 
     static QString defaultFilePath();
 
-    explicit TSettingsStore(const QString& filePath);
+    explicit SettingsStore(const QString& filePath);
 
     // Opens the store, creating the file (and missing folders, mode 0700)
     // when absent; the two folders above the file are made the owner's alone.

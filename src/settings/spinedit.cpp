@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
+SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     // Keep what the user typed, also when the field loses the focus.
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -12,24 +12,24 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
     setValue(m_minValue);
 }
 
-void TSpinEdit::setBounds(int minValue, int maxValue)
+void SpinEdit::setBounds(int minValue, int maxValue)
 {
     m_minValue = std::min(minValue, maxValue);
     m_maxValue = std::max(minValue, maxValue);
     update();
 }
 
-int TSpinEdit::MaxLength() const
+int SpinEdit::MaxLength() const
 {
     return lineEdit()->maxLength();
 }
 
-void TSpinEdit::setMaxLength(int length)
+void SpinEdit::setMaxLength(int length)
 {
     lineEdit()->setMaxLength(length);
 }
 
-int TSpinEdit::ReadValue(const QString& text, int minValue, int maxValue)
+int SpinEdit::ReadValue(const QString& text, int minValue, int maxValue)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^[ \\t]*([+-]?)0*([0-9]+)[ \\t]*$"));
     const QRegularExpressionMatch match = wholeNumber.match(text);
@@ -46,37 +46,37 @@ int TSpinEdit::ReadValue(const QString& text, int minValue, int maxValue)
     return int(std::clamp<qlonglong>(value, minValue, maxValue));
 }
 
-int TSpinEdit::Value() const
+int SpinEdit::Value() const
 {
     return ReadValue(text(), m_minValue, m_maxValue);
 }
 
-void TSpinEdit::setValue(int value)
+void SpinEdit::setValue(int value)
 {
     setText(QString::number(std::clamp(value, m_minValue, m_maxValue)));
 }
 
-void TSpinEdit::setText(const QString& text)
+void SpinEdit::setText(const QString& text)
 {
     lineEdit()->setText(text);
     update();
 }
 
-void TSpinEdit::stepBy(int steps)
+void SpinEdit::stepBy(int steps)
 {
     const qlonglong stepped = qlonglong(Value()) + steps;
     setValue(int(std::clamp<qlonglong>(stepped, m_minValue, m_maxValue)));
     selectAll();
 }
 
-QValidator::State TSpinEdit::validate(QString&, int&) const
+QValidator::State SpinEdit::validate(QString&, int&) const
 {
     return QValidator::Acceptable;
 }
 
-void TSpinEdit::fixup(QString&) const {}
+void SpinEdit::fixup(QString&) const {}
 
-QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
+QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 {
     StepEnabled enabled = StepNone;
     const int value = Value();

@@ -7,11 +7,11 @@
 // it takes any text up to MaxLength characters, and Value() reads it by the
 // field's rule. The buttons and arrow keys step the value by 1 within the
 // bounds.
-class TSpinEdit : public QAbstractSpinBox
+class SpinEdit : public QAbstractSpinBox
 {
     Q_OBJECT
 public:
-    explicit TSpinEdit(QWidget* parent = nullptr);
+    explicit SpinEdit(QWidget* parent = nullptr);
 
     int MinValue() const { return m_minValue; }
     int MaxValue() const { return m_maxValue; }

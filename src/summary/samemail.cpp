@@ -40,7 +40,7 @@ SameMail failure(const TPop3Client& pop)
 }
 } // namespace
 
-SameMail CheckSameMail(TPop3Client& pop, const TListedMail& listed)
+SameMail CheckSameMail(TPop3Client& pop, const ListedMail& listed)
 {
     if (!listed.uidl.isEmpty()) {
         if (pop.Uidl(listed.number))
@@ -56,7 +56,7 @@ SameMail CheckSameMail(TPop3Client& pop, const TListedMail& listed)
     if (pop.MsgNum() != listed.number || pop.MsgSize() != listed.octets)
         return SameMail::Changed;
 
-    THeaderDigest digest;
+    HeaderDigest digest;
     bool read = false;
     {
         const MessageLineSwap swap(pop, [&digest, &pop](QObject*) { digest.Take(pop.LastResponse()); });

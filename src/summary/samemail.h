@@ -8,7 +8,7 @@ class TPop3Client;
 // decoded sender and subject (all that follows "From:" and "Subject:") and
 // what tells it apart from every other mail: the server's unique id when the
 // server gives ids, and the digest of its whole header block.
-struct TListedMail
+struct ListedMail
 {
     int number = 0;
     qint64 octets = 0;
@@ -31,4 +31,4 @@ enum class SameMail
 // digest of its TOP n 0 header block. Size, sender and subject alone never
 // tell two look-alike mails apart. The client's OnMessageLine handler and
 // MsgLines are as they were afterwards.
-SameMail CheckSameMail(TPop3Client& pop, const TListedMail& listed);
+SameMail CheckSameMail(TPop3Client& pop, const ListedMail& listed);

@@ -113,7 +113,7 @@ TSummary::~TSummary()
     ListView1->removeEventFilter(this);
 }
 
-void TSummary::setHost(const TSummaryHost& host)
+void TSummary::setHost(const SummaryHost& host)
 {
     m_host = host;
 }
@@ -126,7 +126,7 @@ void TSummary::setHoverDelay(int milliseconds)
 void TSummary::AddMail(const QString& number, const QString& from, const QString& subject,
                        const QString& uidl, const QByteArray& headerDigest)
 {
-    TSummaryRow row;
+    SummaryRow row;
     row.number = number;
     row.octets = m_host.pop ? m_host.pop->MsgSize() : 0;
     row.from = from;
@@ -138,9 +138,9 @@ void TSummary::AddMail(const QString& number, const QString& from, const QString
     insertSorted(item);
 }
 
-void TSummary::AddListedMail(const TListedMail& mail)
+void TSummary::AddListedMail(const ListedMail& mail)
 {
-    TSummaryRow row;
+    SummaryRow row;
     row.number = QString::number(mail.number);
     row.octets = mail.octets;
     row.from = mail.from;
@@ -160,7 +160,7 @@ void TSummary::FollowIds(const QStringList& ids)
     bool renumbered = false;
     for (int i = RowCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = ListView1->topLevelItem(i);
-        const TSummaryRow row = SummaryRowOf(item);
+        const SummaryRow row = SummaryRowOf(item);
         if (row.uidl.isEmpty())
             continue;
         const auto found = numberOf.constFind(row.uidl);
@@ -206,7 +206,7 @@ int TSummary::ListView1Compare(const QTreeWidgetItem* a, const QTreeWidgetItem* 
 {
     ++m_comparisons;
     const int order =
-        CompareSummaryRowKeys(SummaryRowKey(a, SortColumn), SummaryRowKey(b, SortColumn), SortColumn);
+        compareSummaryRowKeys(summaryRowKey(a, SortColumn), summaryRowKey(b, SortColumn), SortColumn);
     const int direction = (SortDirection > 0) - (SortDirection < 0);
     if (order > 0)
         return -direction;
@@ -350,13 +350,13 @@ void TSummary::sortList()
     // Keys are read once per row; the rows are taken out and put back in one
     // step each, so a long list costs n log n comparisons and no more.
     const QList<QTreeWidgetItem*> items = ListView1->invisibleRootItem()->takeChildren();
-    std::vector<std::pair<TSummaryRowKey, QTreeWidgetItem*>> keyed;
+    std::vector<std::pair<SummaryRowKey, QTreeWidgetItem*>> keyed;
     keyed.reserve(size_t(items.size()));
     for (QTreeWidgetItem* item : items)
-        keyed.emplace_back(SummaryRowKey(item, order->column), item);
+        keyed.emplace_back(summaryRowKey(item, order->column), item);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         ++m_comparisons;
-        const int byKey = CompareSummaryRowKeys(a.first, b.first, order->column);
+        const int byKey = compareSummaryRowKeys(a.first, b.first, order->column);
         return order->sign > 0 ? byKey > 0 : byKey < 0;
     });
     QList<QTreeWidgetItem*> sorted;
@@ -404,13 +404,13 @@ void TSummary::DeleteSelected()
 
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty()) {
-        const TSummaryRow mail = SummaryRowOf(selected.first());
+        const SummaryRow mail = SummaryRowOf(selected.first());
         if (m_dialogs.Confirm(tr("Are you sure, You want to DELETE mail : ") + VisibleText(mail.number)))
             deleteMail(mail);
     }
 }
 
-void TSummary::deleteMail(const TSummaryRow& mail)
+void TSummary::deleteMail(const SummaryRow& mail)
 {
     TPop3Client* pop = m_host.pop;
     if (!pop)

@@ -15,11 +15,11 @@ class QTreeWidgetItem;
 class QWidget;
 class HotTracker;
 class TPop3Client;
-struct TListedMail;
-struct TSummaryRow;
+struct ListedMail;
+struct SummaryRow;
 
 // What the summary window needs of the main window, handed at creation.
-struct TSummaryHost
+struct SummaryHost
 {
     TPop3Client* pop = nullptr;                  // the main window's client
     QTimer* Timer1 = nullptr;                    // the check timer
@@ -44,13 +44,13 @@ public:
     explicit TSummary(IDialogs& dialogs, QWidget* parent = nullptr);
     ~TSummary() override;
 
-    void setHost(const TSummaryHost& host);
+    void setHost(const SummaryHost& host);
 
     // Appends a row; the size comes from the client's MsgSize at this moment.
     void AddMail(const QString& number, const QString& from, const QString& subject, const QString& uidl = {},
                  const QByteArray& headerDigest = {});
     // Appends a row for a mail whose size was read earlier.
-    void AddListedMail(const TListedMail& mail);
+    void AddListedMail(const ListedMail& mail);
     // The server's ids of mails 1, 2, ... as a check read them: a row whose id
     // is not among them goes, and one whose mail moved takes its new number.
     // Rows without an id stay as they are.
@@ -105,11 +105,11 @@ private:
     void removeRow(quint64 serial);
     // The row's mail is copied, so that a delete does not depend on the row
     // surviving the waits of its POP3 exchange.
-    void deleteMail(const TSummaryRow& mail);
+    void deleteMail(const SummaryRow& mail);
     void recheckWithOptionsOff();
 
     IDialogs& m_dialogs;
-    TSummaryHost m_host;
+    SummaryHost m_host;
     HotTracker* m_hotTracker = nullptr;
     std::optional<Order> m_knownOrder; // the order the rows are known to be in
     quint64 m_nextSerial = 0;

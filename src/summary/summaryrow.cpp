@@ -24,7 +24,7 @@ bool isNumericColumn(int column)
 }
 } // namespace
 
-QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row)
+QTreeWidgetItem* MakeSummaryRow(const SummaryRow& row)
 {
     auto* item = new QTreeWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -42,9 +42,9 @@ QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row)
     return item;
 }
 
-TSummaryRow SummaryRowOf(const QTreeWidgetItem* item)
+SummaryRow SummaryRowOf(const QTreeWidgetItem* item)
 {
-    TSummaryRow row;
+    SummaryRow row;
     row.number = item->data(0, NumberRole).toString();
     row.octets = item->data(0, OctetsRole).toLongLong();
     row.from = item->data(0, FromRole).toString();
@@ -61,12 +61,12 @@ void SetSummaryRowNumber(QTreeWidgetItem* item, const QString& number)
     item->setData(0, NumberRole, number);
 }
 
-TSummaryRowKey SummaryRowKey(const QTreeWidgetItem* item, int column)
+SummaryRowKey summaryRowKey(const QTreeWidgetItem* item, int column)
 {
     // The user's decimal separator; QLocale() follows QLocale::setDefault(),
     // which is the system's locale unless the program changes it.
     const QLocale locale;
-    TSummaryRowKey key;
+    SummaryRowKey key;
     switch (column) {
     case 0:
         key.number = NumericSortKey(item->data(0, NumberRole).toString(), locale);
@@ -91,7 +91,7 @@ TSummaryRowKey SummaryRowKey(const QTreeWidgetItem* item, int column)
     return key;
 }
 
-int CompareSummaryRowKeys(const TSummaryRowKey& a, const TSummaryRowKey& b, int column)
+int compareSummaryRowKeys(const SummaryRowKey& a, const SummaryRowKey& b, int column)
 {
     if (isNumericColumn(column))
         return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);

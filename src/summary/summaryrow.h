@@ -7,7 +7,7 @@ class QTreeWidgetItem;
 
 // One row of the summary list: the cells it shows and, beside them, the
 // mail's own texts, which the shown cells have cleaned of control characters.
-struct TSummaryRow
+struct SummaryRow
 {
     QString number; // the mail's number on the server when it was listed
     qint64 octets = 0;
@@ -19,18 +19,18 @@ struct TSummaryRow
 };
 
 // A new list row for the mail; the size cell in the default locale's form.
-QTreeWidgetItem* MakeSummaryRow(const TSummaryRow& row);
-TSummaryRow SummaryRowOf(const QTreeWidgetItem* item);
+QTreeWidgetItem* MakeSummaryRow(const SummaryRow& row);
+SummaryRow SummaryRowOf(const QTreeWidgetItem* item);
 // Gives the row another number, in its cell and its own text.
 void SetSummaryRowNumber(QTreeWidgetItem* item, const QString& number);
 
 // A row's key for one column: a number for "No." and "Size", a text for
 // "From" and "Subject", nothing (all equal) for any other column.
-struct TSummaryRowKey
+struct SummaryRowKey
 {
     long double number = 0;
     QString text;
 };
-TSummaryRowKey SummaryRowKey(const QTreeWidgetItem* item, int column);
+SummaryRowKey summaryRowKey(const QTreeWidgetItem* item, int column);
 // Negative, 0 or positive as a's key is smaller, equal or greater.
-int CompareSummaryRowKeys(const TSummaryRowKey& a, const TSummaryRowKey& b, int column);
+int compareSummaryRowKeys(const SummaryRowKey& a, const SummaryRowKey& b, int column);

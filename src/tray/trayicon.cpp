@@ -11,7 +11,7 @@ constexpr unsigned RecordSize = 88;
 // At most MaxTip characters, never half of a surrogate pair.
 QString clippedTip(const QString& text)
 {
-    QString tip = text.left(TNotifyIconData::MaxTip);
+    QString tip = text.left(NotifyIconData::MaxTip);
     if (!tip.isEmpty() && tip.back().isHighSurrogate())
         tip.chop(1);
     return tip;
@@ -26,7 +26,7 @@ TTrayIcon::TTrayIcon(INotificationArea& area, TApplication& application, QObject
 
     m_iconData.cbSize = RecordSize;
     m_iconData.hIcon = m_icon;
-    m_iconData.uFlags = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON;
+    m_iconData.uFlags = NotifyIconData::NIF_MESSAGE | NotifyIconData::NIF_ICON;
     m_iconData.uCallbackMessage = WM_TRAY_CALLBACK;
     // No hint is set yet: the tip starts as the application's title.
     setTip(application.Title());
@@ -101,9 +101,9 @@ void TTrayIcon::setTip(const QString& tip)
 {
     m_iconData.szTip = clippedTip(tip);
     if (tip.isEmpty())
-        m_iconData.uFlags &= ~TNotifyIconData::NIF_TIP;
+        m_iconData.uFlags &= ~NotifyIconData::NIF_TIP;
     else
-        m_iconData.uFlags |= TNotifyIconData::NIF_TIP;
+        m_iconData.uFlags |= NotifyIconData::NIF_TIP;
 }
 
 void TTrayIcon::AddIcon()

@@ -54,7 +54,7 @@ public:
     // Shows the menu at a screen point; tests replace it.
     std::function<void(QMenu* menu, const QPoint& at)> PopupAt;
 
-    const TNotifyIconData& IconData() const { return m_iconData; }
+    const NotifyIconData& IconData() const { return m_iconData; }
     bool NewShell() const { return m_newShell; }
     bool NeedAdd() const { return m_needAdd; }
     bool AppMinimized() const { return m_appMinimized; }
@@ -76,7 +76,7 @@ private:
     QIcon m_icon;
     QPointer<QMenu> m_popupMenu;
     bool m_separateIcon = false;
-    TNotifyIconData m_iconData;
+    NotifyIconData m_iconData;
     bool m_newShell = false;
     bool m_appMinimized = false;
     bool m_needAdd = true;

@@ -38,11 +38,11 @@ void AppFixture::create(const QByteArray& settingsText)
         if (file.open(QIODevice::WriteOnly))
             file.write(settingsText);
     }
-    startup = std::make_unique<Startup>(TServices{dialogs, beeper, launcher, area, settingsPath()});
+    startup = std::make_unique<Startup>(Services{dialogs, beeper, launcher, area, settingsPath()});
     // The scripted server has no TLS. The notice that logins to it go out
     // unencrypted comes once per address; it counts as given, so that each
     // test sees only the boxes of its own subject.
-    startup->settings().ServerTrust().MarkClearTextTold(server.address());
+    startup->settings().serverTrust().MarkClearTextTold(server.address());
     start().Wait1->setInterval(TickMs);
     start().pop->setTimeOut(TimeOutTicks);
 }

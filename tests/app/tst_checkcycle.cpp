@@ -467,7 +467,7 @@ int main(int argc, char** argv)
 {
     // The program's own dispatch, so an error that escapes a timer tick goes
     // to the default error handling as in the program.
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     TestCheckCycle test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

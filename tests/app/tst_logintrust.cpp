@@ -95,7 +95,7 @@ void TestLoginTrust::certificateTrustedByItsFingerprint()
         f.start().WMLoginRequest();
         QCOMPARE(f.dialogs.questions.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(f.start().LoggedIn(), 15000);
-        QVERIFY2(f.settingsText().contains(TServerTrust::CertificateValueName(relay.address())),
+        QVERIFY2(f.settingsText().contains(ServerTrust::CertificateValueName(relay.address())),
                  qPrintable(f.settingsText()));
         QVERIFY(f.settingsText().contains(QString(fingerprint).remove(u':').toLower()));
         QVERIFY(!relay.fromClients().contains("PASS"));

@@ -31,19 +31,19 @@ struct ProgramRun
     ProgramRun(const QString& dir, TestBrowser& browser, const OAuthClient& client)
         : store(dir + QStringLiteral("/PLK_Postlark.ini")), keyring(dir + QStringLiteral("/key")),
           protection(keyring), tokens(store, protection), session(signIn, tokens),
-          readySpy(&session, &TOAuthSession::ready), failedSpy(&session, &TOAuthSession::failed)
+          readySpy(&session, &OAuthSession::ready), failedSpy(&session, &OAuthSession::failed)
     {
         store.open();
         signIn.setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
         session.setClient(client);
     }
 
-    TSettingsStore store;
-    TKeyring keyring;
-    TDataProtection protection;
-    TOAuthTokenStore tokens;
-    TOAuthSignIn signIn;
-    TOAuthSession session;
+    SettingsStore store;
+    Keyring keyring;
+    DataProtection protection;
+    OAuthTokenStore tokens;
+    OAuthSignIn signIn;
+    OAuthSession session;
     QSignalSpy readySpy, failedSpy;
 };
 
@@ -223,7 +223,7 @@ void TestOAuthSession::revokedSignInAsksOnce()
              QStringLiteral("The provider no longer accepts the saved sign-in (invalid_grant). Please sign "
                             "in again."));
     QCOMPARE(run.failedSpy.first().at(1).toBool(), true);
-    QVERIFY(run.store.readString(TOAuthTokenStore::ValueName()).value_or(QString()).isEmpty());
+    QVERIFY(run.store.readString(OAuthTokenStore::ValueName()).value_or(QString()).isEmpty());
 
     // Every later check fails quietly with the same words; no browser opens.
     for (int check = 0; check < 3; ++check)

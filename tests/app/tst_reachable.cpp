@@ -45,7 +45,7 @@ void TestReachable::fallbackWhenNoNotificationArea()
     QVERIFY(f.app().IsMinimized());
     QVERIFY(f.area.calls.isEmpty());
 
-    TFallbackWindow* window = start.FallbackWindow();
+    FallbackWindow* window = start.fallbackWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->statusText(), QStringLiteral("No mails waiting"));
@@ -83,14 +83,14 @@ void TestReachable::fallbackWhenTheIconIsRefused()
     QVERIFY(f.loginToMailbox());
     // No error box: the window says where the program is.
     QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(start.FallbackWindow() && start.FallbackWindow()->isVisible());
+    QVERIFY(start.fallbackWindow() && start.fallbackWindow()->isVisible());
 
     // The next minimise tries the icon again; once it shows, the window goes.
     f.area.addSucceeds = true;
     start.ShowModal = [](QDialog&) {};
     start.Options1Click();
     QVERIFY(f.area.shown);
-    QVERIFY(!start.FallbackWindow()->isVisible());
+    QVERIFY(!start.fallbackWindow()->isVisible());
 }
 
 void TestReachable::closingTheFallbackOnlyMinimisesIt()
@@ -99,7 +99,7 @@ void TestReachable::closingTheFallbackOnlyMinimisesIt()
     f.area.available = false;
     f.create();
     QVERIFY(f.loginToMailbox());
-    TFallbackWindow* window = f.start().FallbackWindow();
+    FallbackWindow* window = f.start().fallbackWindow();
     QVERIFY(window);
     window->close();
     QVERIFY(window->isVisible());
@@ -114,7 +114,7 @@ void TestReachable::iconComesWhenTheAreaComesLater()
     f.create();
     TStart& start = f.start();
     QVERIFY(f.loginToMailbox());
-    QVERIFY(start.FallbackWindow()->isVisible());
+    QVERIFY(start.fallbackWindow()->isVisible());
     QTimer* retry = start.TrayRetryTimer();
     QVERIFY(retry && retry->isActive());
     retry->setInterval(AppFixture::TickMs);
@@ -123,13 +123,13 @@ void TestReachable::iconComesWhenTheAreaComesLater()
     // Nothing yet: the window stays and so does the retry.
     QVERIFY(tries.wait());
     QVERIFY(f.area.calls.isEmpty());
-    QVERIFY(start.FallbackWindow()->isVisible());
+    QVERIFY(start.fallbackWindow()->isVisible());
 
     // The panel has come: the icon shows with the current tooltip, the window goes.
     f.area.available = true;
     QTRY_VERIFY(f.area.shown);
     QCOMPARE(f.area.shownTip, QStringLiteral("No mails waiting"));
-    QVERIFY(!start.FallbackWindow()->isVisible());
+    QVERIFY(!start.fallbackWindow()->isVisible());
     QVERIFY(!retry->isActive());
 }
 
@@ -140,7 +140,7 @@ void TestReachable::panelThatGoesAndComesBack()
     TStart& start = f.start();
     QVERIFY(f.loginToMailbox());
     QVERIFY(f.area.shown);
-    QVERIFY(!start.FallbackWindow() || !start.FallbackWindow()->isVisible());
+    QVERIFY(!start.fallbackWindow() || !start.fallbackWindow()->isVisible());
     QTimer* watch = start.TrayWatchTimer();
     QVERIFY(watch && watch->isActive());
     watch->setInterval(AppFixture::TickMs);
@@ -148,8 +148,8 @@ void TestReachable::panelThatGoesAndComesBack()
     // The panel goes away while the program runs, and its icon with it.
     f.area.available = false;
     f.area.shown = false;
-    QTRY_VERIFY(start.FallbackWindow() && start.FallbackWindow()->isVisible());
-    QCOMPARE(start.FallbackWindow()->statusText(), QStringLiteral("No mails waiting"));
+    QTRY_VERIFY(start.fallbackWindow() && start.fallbackWindow()->isVisible());
+    QCOMPARE(start.fallbackWindow()->statusText(), QStringLiteral("No mails waiting"));
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(!watch->isActive());
     QTimer* retry = start.TrayRetryTimer();
@@ -163,7 +163,7 @@ void TestReachable::panelThatGoesAndComesBack()
     f.area.available = true;
     QTRY_VERIFY(f.area.shown);
     QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
-    QVERIFY(!start.FallbackWindow()->isVisible());
+    QVERIFY(!start.fallbackWindow()->isVisible());
     QVERIFY(!retry->isActive());
     QVERIFY(watch->isActive());
 }

@@ -63,7 +63,7 @@ void TestTrayMenu::menuItems()
 {
     AppFixture f;
     f.create();
-    TPopMenu& menu = *f.start().popmenu;
+    PopMenu& menu = *f.start().popmenu;
     QStringList captions;
     QStringList names;
     for (QAction* action : menu.actions()) {

@@ -10,12 +10,12 @@
 #include <memory>
 
 namespace {
-TNotice notice(const QString& summary, const QString& body = QString())
+Notice notice(const QString& summary, const QString& body = QString())
 {
-    return TNotice{summary,
-                   body,
-                   {{QStringLiteral("summary"), QStringLiteral("Show summary")},
-                    {QStringLiteral("mailer"), QStringLiteral("Open mail program")}}};
+    return Notice{summary,
+                  body,
+                  {{QStringLiteral("summary"), QStringLiteral("Show summary")},
+                   {QStringLiteral("mailer"), QStringLiteral("Open mail program")}}};
 }
 } // namespace
 

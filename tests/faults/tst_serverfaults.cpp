@@ -323,7 +323,7 @@ int main(int argc, char** argv)
 {
     // The program's own dispatch, so an error that escapes a tick goes to the
     // default error handling as in the program.
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     TestServerFaults test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -164,7 +164,7 @@ void TestSettingsFaults::folderInPlaceOfTheFile()
 
 int main(int argc, char** argv)
 {
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     TestSettingsFaults test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

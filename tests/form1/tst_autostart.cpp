@@ -91,15 +91,15 @@ void TestAutoStart::execValue()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
-    QCOMPARE(TAutoStart::ExecValue(program), exec);
-    QCOMPARE(programOfExec(TAutoStart::ExecValue(program)), program);
+    QCOMPARE(AutoStartEntry::ExecValue(program), exec);
+    QCOMPARE(programOfExec(AutoStartEntry::ExecValue(program)), program);
 }
 
 void TestAutoStart::controlCharactersAreRefused()
 {
     const QString program = QStringLiteral("/tmp/a\nExec=/bin/evil");
-    QCOMPARE(TAutoStart::ExecValue(program), QString());
-    TAutoStart entry(program);
+    QCOMPARE(AutoStartEntry::ExecValue(program), QString());
+    AutoStartEntry entry(program);
     QString error;
     QVERIFY(!entry.Enable(&error));
     QVERIFY(!error.isEmpty());
@@ -109,13 +109,13 @@ void TestAutoStart::entryPathFollowsXdg()
 {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/tmp/xdg-test");
-    QCOMPARE(TAutoStart::EntryPath(), QStringLiteral("/tmp/xdg-test/autostart/postlark.desktop"));
+    QCOMPARE(AutoStartEntry::EntryPath(), QStringLiteral("/tmp/xdg-test/autostart/postlark.desktop"));
     // Unset, empty or relative: the default under the home directory.
     qputenv("XDG_CONFIG_HOME", "relative/dir");
-    QCOMPARE(TAutoStart::EntryPath(),
+    QCOMPARE(AutoStartEntry::EntryPath(),
              QDir::homePath() + QStringLiteral("/.config/autostart/postlark.desktop"));
     qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(TAutoStart::EntryPath(),
+    QCOMPARE(AutoStartEntry::EntryPath(),
              QDir::homePath() + QStringLiteral("/.config/autostart/postlark.desktop"));
     qputenv("XDG_CONFIG_HOME", saved);
 }

@@ -206,16 +206,16 @@ void TestForm1::nothingIsCut()
         m_form->PageControl1->setCurrentWidget(page);
         QList<QWidget*> controls;
         for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (qobject_cast<TSpinEdit*>(w->parentWidget()))
+            if (qobject_cast<SpinEdit*>(w->parentWidget()))
                 continue; // the field's own editor
             if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                qobject_cast<QLineEdit*>(w) || qobject_cast<TSpinEdit*>(w))
+                qobject_cast<QLineEdit*>(w) || qobject_cast<SpinEdit*>(w))
                 controls << w;
         }
         for (QWidget* w : controls) {
             const QString name = w->objectName() + QLatin1Char(' ') + w->property("text").toString();
             QVERIFY2(w->isVisible(), qPrintable(name));
-            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<TSpinEdit*>(w) && w->objectName() != "Image1")
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<SpinEdit*>(w) && w->objectName() != "Image1")
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
             QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(name));
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
@@ -340,7 +340,7 @@ void TestForm1::minutesFieldTakesAnyText()
 
 void TestForm1::spinButtonsStayInBounds()
 {
-    TSpinEdit& minits = *m_form->Minits;
+    SpinEdit& minits = *m_form->Minits;
     minits.setValue(29);
     minits.stepBy(1);
     QCOMPARE(minits.text(), QStringLiteral("30"));
@@ -500,7 +500,7 @@ void TestForm1::escapeDoesNotClose()
 void TestForm1::autoStartBox()
 {
     const QString entry = m_config->path() + QStringLiteral("/autostart/postlark.desktop");
-    QCOMPARE(TAutoStart::EntryPath(), entry);
+    QCOMPARE(AutoStartEntry::EntryPath(), entry);
     QVERIFY(!m_form->AutoStart->isChecked());
 
     m_form->AutoStart->setChecked(true);
@@ -510,7 +510,7 @@ void TestForm1::autoStartBox()
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("\nExec=") +
-                           TAutoStart::ExecValue(QCoreApplication::applicationFilePath()) +
+                           AutoStartEntry::ExecValue(QCoreApplication::applicationFilePath()) +
                            QLatin1Char('\n')),
              qPrintable(text));
     QVERIFY(text.contains(QLatin1String("\nType=Application\n")));

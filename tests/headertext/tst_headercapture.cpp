@@ -84,7 +84,7 @@ void TestHeaderCapture::take()
     QFETCH(QString, subjectPart);
     QFETCH(int, headerLineCount);
 
-    THeaderCapture capture;
+    HeaderCapture capture;
     capture.Reset();
     for (const QString& line : lines)
         capture.Take(line);
@@ -99,7 +99,7 @@ void TestHeaderCapture::foldedFieldStaysWithinItsBound()
     // A server may send any number of continuation lines: the field keeps
     // whole lines up to its bound and drops the rest, later short ones too.
     const QString piece = QLatin1Char(' ') + QString(99, QLatin1Char('x'));
-    THeaderCapture capture;
+    HeaderCapture capture;
     capture.Reset();
     capture.Take(QStringLiteral("Subject: s"));
     for (int i = 0; i < 1000; ++i)
@@ -108,7 +108,7 @@ void TestHeaderCapture::foldedFieldStaysWithinItsBound()
     const QString subject = QStringLiteral("Subject: s") + piece.repeated(9);
     QCOMPARE(capture.SubjectLine(), subject);
     QCOMPARE(capture.HeaderText(), subject + QStringLiteral("\r\n"));
-    QVERIFY(subject.size() + piece.size() > THeaderCapture::MaxFieldLength);
+    QVERIFY(subject.size() + piece.size() > HeaderCapture::MaxFieldLength);
 
     // The next field has a bound of its own.
     capture.Take(QStringLiteral("From: f"));
@@ -118,7 +118,7 @@ void TestHeaderCapture::foldedFieldStaysWithinItsBound()
 
 void TestHeaderCapture::resetForgetsTheLastMail()
 {
-    THeaderCapture capture;
+    HeaderCapture capture;
     capture.Take("From: A");
     capture.Take("Subject: S");
     capture.Take("Subject: ignored");

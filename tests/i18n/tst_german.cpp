@@ -148,7 +148,7 @@ void TestGerman::menuTexts()
 {
     AppFixture f;
     f.create();
-    auto* menu = f.start().findChild<TPopMenu*>();
+    auto* menu = f.start().findChild<PopMenu*>();
     QVERIFY(menu);
     QStringList captions;
     for (QAction* action : menu->commands())
@@ -225,7 +225,7 @@ void TestGerman::nothingIsCut()
     // lies wholly inside its parent and inside the window.
     int checked = 0;
     for (QWidget* w : area->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(shown) || qobject_cast<TSpinEdit*>(w->parentWidget()))
+        if (!w->isVisibleTo(shown) || qobject_cast<SpinEdit*>(w->parentWidget()))
             continue;
         const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
         if (!text || w->objectName() == QLatin1String("Image1") ||

@@ -1,4 +1,4 @@
-// Runs under TGuiApplication (its own main below), so the guarded dispatch
+// Runs under GuiApplication (its own main below), so the guarded dispatch
 // and the program's end are tested as the program has them.
 #include "fakedialogs.h"
 #include "platform/application.h"
@@ -322,7 +322,7 @@ void TestApplication::terminateEndsTheProgram()
 
 int main(int argc, char** argv)
 {
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     TestApplication test;
     return QTest::qExec(&test, argc, argv);
 }

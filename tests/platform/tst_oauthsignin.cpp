@@ -1,4 +1,4 @@
-// TOAuthSignIn against our own authorization server on loopback, with a test
+// OAuthSignIn against our own authorization server on loopback, with a test
 // browser: the authorization code flow with PKCE, the refresh, and every way
 // a sign-in can go wrong ending in one clear failure.
 
@@ -35,14 +35,14 @@ private:
 
     std::unique_ptr<OAuthTestServer> m_server;
     std::unique_ptr<TestBrowser> m_browser;
-    std::unique_ptr<TOAuthSignIn> m_signIn;
+    std::unique_ptr<OAuthSignIn> m_signIn;
     std::unique_ptr<QSignalSpy> m_succeeded, m_failed;
 };
 
 void TestOAuthSignIn::initTestCase()
 {
     qRegisterMetaType<OAuthTokens>();
-    qRegisterMetaType<TOAuthSignIn::Failure>();
+    qRegisterMetaType<OAuthSignIn::Failure>();
 }
 
 void TestOAuthSignIn::init()
@@ -50,10 +50,10 @@ void TestOAuthSignIn::init()
     m_server = std::make_unique<OAuthTestServer>();
     QVERIFY(m_server->listen());
     m_browser = std::make_unique<TestBrowser>();
-    m_signIn = std::make_unique<TOAuthSignIn>();
+    m_signIn = std::make_unique<OAuthSignIn>();
     m_signIn->setBrowserOpener([this](const QUrl& url) { return m_browser->open(url); });
-    m_succeeded = std::make_unique<QSignalSpy>(m_signIn.get(), &TOAuthSignIn::succeeded);
-    m_failed = std::make_unique<QSignalSpy>(m_signIn.get(), &TOAuthSignIn::failed);
+    m_succeeded = std::make_unique<QSignalSpy>(m_signIn.get(), &OAuthSignIn::succeeded);
+    m_failed = std::make_unique<QSignalSpy>(m_signIn.get(), &OAuthSignIn::failed);
 }
 
 void TestOAuthSignIn::cleanup()
@@ -115,10 +115,10 @@ void TestOAuthSignIn::signInGetsTokens()
 void TestOAuthSignIn::failedSignIn_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<TOAuthSignIn::Failure>("failure");
+    QTest::addColumn<OAuthSignIn::Failure>("failure");
     QTest::addColumn<QString>("text");
 
-    using F = TOAuthSignIn::Failure;
+    using F = OAuthSignIn::Failure;
     QTest::newRow("no browser") << "no browser" << F::BrowserNotOpened
                                 << "The browser could not be opened for the sign-in.";
     QTest::newRow("browser closed") << "closed" << F::NotCompleted
@@ -151,7 +151,7 @@ void TestOAuthSignIn::failedSignIn_data()
 void TestOAuthSignIn::failedSignIn()
 {
     QFETCH(QString, fault);
-    QFETCH(TOAuthSignIn::Failure, failure);
+    QFETCH(OAuthSignIn::Failure, failure);
     QFETCH(QString, text);
     OAuthClient target = client();
     m_signIn->setTimeouts(fault == QLatin1String("closed") ? 100 : 20000, 200);
@@ -198,11 +198,11 @@ void TestOAuthSignIn::failedSignIn()
     m_signIn->signIn(target);
     QVERIFY(waitForEnd());
     QCOMPARE(m_failed->size(), 1);
-    QCOMPARE(m_failed->first().at(0).value<TOAuthSignIn::Failure>(), failure);
+    QCOMPARE(m_failed->first().at(0).value<OAuthSignIn::Failure>(), failure);
     const QString told = m_failed->first().at(1).toString();
     QVERIFY2(told.startsWith(text), qPrintable(told));
     QVERIFY(m_succeeded->isEmpty());
-    using F = TOAuthSignIn::Failure;
+    using F = OAuthSignIn::Failure;
     if (failure == F::Insecure || failure == F::BrowserNotOpened)
         QCOMPARE(m_server->authorizeRequests(), 0);
     if (failure == F::Insecure)
@@ -233,7 +233,7 @@ void TestOAuthSignIn::refresh()
     QVERIFY(waitForEnd());
     QCOMPARE(m_browser->opened, 1); // a refresh never opens the browser
     if (revoked) {
-        QCOMPARE(m_failed->first().at(0).value<TOAuthSignIn::Failure>(), TOAuthSignIn::Failure::Refused);
+        QCOMPARE(m_failed->first().at(0).value<OAuthSignIn::Failure>(), OAuthSignIn::Failure::Refused);
         QCOMPARE(
             m_failed->first().at(1).toString(),
             QStringLiteral("The provider no longer accepts the saved sign-in (invalid_grant). Please sign in "

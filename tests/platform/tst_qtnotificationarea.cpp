@@ -18,15 +18,15 @@
 #include <stdexcept>
 
 namespace {
-TNotifyIconData record(const QString& tip, Qt::GlobalColor color = Qt::blue)
+NotifyIconData record(const QString& tip, Qt::GlobalColor color = Qt::blue)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(color);
-    TNotifyIconData data;
+    NotifyIconData data;
     data.cbSize = 88;
-    data.uFlags = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON;
+    data.uFlags = NotifyIconData::NIF_MESSAGE | NotifyIconData::NIF_ICON;
     if (!tip.isEmpty())
-        data.uFlags |= TNotifyIconData::NIF_TIP;
+        data.uFlags |= NotifyIconData::NIF_TIP;
     data.uCallbackMessage = 1025;
     data.hIcon = QIcon(pixmap);
     data.szTip = tip;
@@ -115,7 +115,7 @@ void TestQtNotificationArea::withoutATrayEverythingIsRefused()
         QSKIP("This display has a notification area");
     QtNotificationArea area;
     QVERIFY(!area.IsAvailable());
-    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    const NotifyIconData data = record(QStringLiteral("Postlark"));
     QVERIFY(!area.Add(data));
     QVERIFY(!area.isShown());
     QVERIFY(!area.Modify(data));
@@ -129,11 +129,11 @@ void TestQtNotificationArea::showsUpdatesAndRemovesTheIcon()
     QtNotificationArea area;
     QVERIFY(area.IsAvailable());
 
-    TNotifyIconData noPicture = record(QStringLiteral("Postlark"));
+    NotifyIconData noPicture = record(QStringLiteral("Postlark"));
     noPicture.hIcon = QIcon();
     QVERIFY(!area.Add(noPicture));
 
-    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    const NotifyIconData data = record(QStringLiteral("Postlark"));
     QCOMPARE(area.trayKind(), QtNotificationArea::TrayKind::None);
     QVERIFY(area.Add(data));
     QVERIFY(area.isShown());
@@ -164,7 +164,7 @@ void TestQtNotificationArea::reportsTheMouseToTheRecordsMessage()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         QSKIP(noTray);
     QtNotificationArea area;
-    TNotifyIconData data = record(QStringLiteral("Postlark"));
+    NotifyIconData data = record(QStringLiteral("Postlark"));
     data.uCallbackMessage = 1030;
     QVERIFY(area.Add(data));
     QSignalSpy notified(&area, &INotificationArea::Notify);
@@ -190,7 +190,7 @@ void TestQtNotificationArea::anErrorOfAHandlerReachesTheApplication()
     FakeDialogs dialogs;
     TApplication application(dialogs);
     QtNotificationArea area;
-    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    const NotifyIconData data = record(QStringLiteral("Postlark"));
     QVERIFY(area.Add(data));
     int told = 0;
     connect(&area, &INotificationArea::Notify, this, [&told](unsigned, int) {
@@ -211,7 +211,7 @@ void TestQtNotificationArea::realClicksArriveAsTheShellTellsThem()
     if (xdotool.isEmpty())
         QSKIP("xdotool is not installed");
     QtNotificationArea area;
-    const TNotifyIconData data = record(QStringLiteral("Postlark"));
+    const NotifyIconData data = record(QStringLiteral("Postlark"));
     QVERIFY(area.Add(data));
     // The icon's own window, found by the program's class name, is clicked
     // in its middle.
@@ -313,7 +313,7 @@ int main(int argc, char** argv)
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    TGuiApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     TestQtNotificationArea test;
     return QTest::qExec(&test, argc, argv);
 }

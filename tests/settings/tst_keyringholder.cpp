@@ -55,7 +55,7 @@ namespace {
 
 constexpr const char* kInSession = "POSTLARK_TEST_KEYRING_SESSION";
 
-bool writeKeyFile(const QString& path, const TKeyring::Key& key)
+bool writeKeyFile(const QString& path, const Keyring::Key& key)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -91,11 +91,11 @@ void TestKeyringHolder::noBusMeansKeyFile()
     if (qEnvironmentVariableIsSet(kInSession))
         QSKIP("runs outside the keyring session");
     QTemporaryDir dir;
-    TKeyring keyring(dir.path() + "/postlark/key");
+    Keyring keyring(dir.path() + "/postlark/key");
     QString error;
-    const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+    const std::optional<Keyring::Found> found = keyring.obtainKey(&error);
     QVERIFY2(found, qPrintable(error));
-    QCOMPARE(found->holder, TKeyring::Holder::KeyFile);
+    QCOMPARE(found->holder, Keyring::Holder::KeyFile);
     QVERIFY(QFileInfo::exists(dir.path() + "/postlark/key"));
 }
 
@@ -191,33 +191,33 @@ void TestKeyringHolder::keyringSession()
     QString error;
 
     // An existing key file is used while the keyring holds no key.
-    TKeyring::Key fileKey;
+    Keyring::Key fileKey;
     randombytes_buf(fileKey.data(), fileKey.size());
     const QString oldFile = root + "/old/postlark/key";
     QVERIFY(writeKeyFile(oldFile, fileKey));
     QString sealedWithFileKey;
     {
-        TKeyring keyring(oldFile);
-        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        Keyring keyring(oldFile);
+        const std::optional<Keyring::Found> found = keyring.obtainKey(&error);
         QVERIFY2(found, qPrintable(error));
-        QCOMPARE(found->holder, TKeyring::Holder::KeyFile);
+        QCOMPARE(found->holder, Keyring::Holder::KeyFile);
         QVERIFY(found->key == fileKey);
-        TDataProtection protection(keyring);
+        DataProtection protection(keyring);
         sealedWithFileKey = EncodePassword(protection, "from the file days").value_or(QString());
         QVERIFY(!sealedWithFileKey.isEmpty());
     }
 
     // Without a key file the new key goes to the keyring, not to a file.
     const QString newFile = root + "/new/postlark/key";
-    TKeyring::Key keyringKey;
+    Keyring::Key keyringKey;
     QString stored;
     {
-        TKeyring keyring(newFile);
-        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        Keyring keyring(newFile);
+        const std::optional<Keyring::Found> found = keyring.obtainKey(&error);
         QVERIFY2(found, qPrintable(error));
-        QCOMPARE(found->holder, TKeyring::Holder::SecretService);
+        QCOMPARE(found->holder, Keyring::Holder::SecretService);
         keyringKey = found->key;
-        TDataProtection protection(keyring);
+        DataProtection protection(keyring);
         stored = EncodePassword(protection, "s3cret").value_or(QString());
         QVERIFY(stored.startsWith("S1:"));
         const std::optional<QString> empty = EncodePassword(protection, QString());
@@ -228,19 +228,19 @@ void TestKeyringHolder::keyringSession()
 
     // A later run finds it there, and the keyring wins over a key file.
     {
-        TKeyring keyring(oldFile);
-        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        Keyring keyring(oldFile);
+        const std::optional<Keyring::Found> found = keyring.obtainKey(&error);
         QVERIFY2(found, qPrintable(error));
-        QCOMPARE(found->holder, TKeyring::Holder::SecretService);
+        QCOMPARE(found->holder, Keyring::Holder::SecretService);
         QVERIFY(found->key == keyringKey);
-        TDataProtection protection(keyring);
+        DataProtection protection(keyring);
         QCOMPARE(DecodePassword(protection, stored, &error), QString("s3cret"));
         // What the key file protected before still opens.
         QCOMPARE(DecodePassword(protection, sealedWithFileKey, &error), QString("from the file days"));
     }
     {
-        TKeyring keyring(newFile);
-        TDataProtection protection(keyring);
+        Keyring keyring(newFile);
+        DataProtection protection(keyring);
         QCOMPARE(DecodePassword(protection, stored, &error), QString("s3cret"));
         QVERIFY(!QFileInfo::exists(newFile));
     }
@@ -250,10 +250,10 @@ void TestKeyringHolder::keyringSession()
     QVERIFY(lockDefaultKeyring());
     const QString lockedFile = root + "/locked/postlark/key";
     {
-        TKeyring keyring(lockedFile);
+        Keyring keyring(lockedFile);
         QCOMPARE(keyring.obtainKey(&error), std::nullopt);
         QVERIFY2(error.contains("locked"), qPrintable(error));
-        TDataProtection protection(keyring);
+        DataProtection protection(keyring);
         error.clear();
         QCOMPARE(DecodePassword(protection, stored, &error), QString());
         QVERIFY2(error.contains("locked"), qPrintable(error));
@@ -272,7 +272,7 @@ void TestKeyringHolder::lockedKeyringSession()
     const QString keyFile = root + "/data/postlark/key";
     QString error;
     {
-        TKeyring keyring;
+        Keyring keyring;
         QCOMPARE(keyring.keyFilePath(), keyFile);
         QCOMPARE(keyring.obtainKey(&error), std::nullopt);
         QVERIFY2(error.contains("locked"), qPrintable(error));
@@ -285,7 +285,7 @@ void TestKeyringHolder::lockedKeyringSession()
     {
         QFile f(settingsPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(TSettingsStore::serialize({{"MailAccountName", "ann"}, {"SavePass", "False"}}));
+        f.write(SettingsStore::serialize({{"MailAccountName", "ann"}, {"SavePass", "False"}}));
     }
     FakeDialogs dialogs;
     FakeLauncher launcher;
@@ -295,9 +295,9 @@ void TestKeyringHolder::lockedKeyringSession()
     auto* password = new QLineEdit(&login);
     auto* address = new QComboBox(&login);
     auto* cover = new QWidget(&login);
-    const TLoginFields fields{userid, password, address, cover};
+    const LoginFields fields{userid, password, address, cover};
     QTimer timer;
-    TSettings settings(dialogs, settingsPath);
+    Settings settings(dialogs, settingsPath);
     settings.Open();
     settings.Load(fields, form1, timer);
     QVERIFY(dialogs.messages.isEmpty());
@@ -307,7 +307,7 @@ void TestKeyringHolder::lockedKeyringSession()
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages.first().contains("locked"), qPrintable(dialogs.messages.first()));
     QVERIFY(!form1.SavePassWd->isChecked());
-    TSettingsStore stored(settingsPath);
+    SettingsStore stored(settingsPath);
     QVERIFY(stored.open());
     QCOMPARE(stored.readString("SavePass"), std::optional<QString>("False"));
     QVERIFY(!QFileInfo::exists(keyFile));
@@ -320,21 +320,21 @@ void TestKeyringHolder::unlockPromptSession()
         QSKIP("runs inside the private keyring session that unlockPromptInPrivateSession starts");
     const QString keyFile = root + "/prompt/postlark/key";
     QString error;
-    TKeyring::Key stored{};
+    Keyring::Key stored{};
     {
-        TKeyring keyring(keyFile);
-        const std::optional<TKeyring::Found> found = keyring.obtainKey(&error);
+        Keyring keyring(keyFile);
+        const std::optional<Keyring::Found> found = keyring.obtainKey(&error);
         QVERIFY2(found, qPrintable(error));
-        QCOMPARE(found->holder, TKeyring::Holder::SecretService);
+        QCOMPARE(found->holder, Keyring::Holder::SecretService);
         stored = found->key;
     }
     QVERIFY(lockDefaultKeyring());
 
     // The next start finds the keyring locked and asks for it to be
     // unlocked; the desktop's prompt waits for the user meanwhile.
-    std::optional<TKeyring::Found> unlocked;
+    std::optional<Keyring::Found> unlocked;
     std::thread start([&] {
-        TKeyring keyring(keyFile);
+        Keyring keyring(keyFile);
         unlocked = keyring.obtainKey(&error);
     });
     QProcess xdotool;
@@ -348,7 +348,7 @@ void TestKeyringHolder::unlockPromptSession()
     QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
     start.join();
     QVERIFY2(unlocked, qPrintable(error));
-    QCOMPARE(unlocked->holder, TKeyring::Holder::SecretService);
+    QCOMPARE(unlocked->holder, Keyring::Holder::SecretService);
     QVERIFY(unlocked->key == stored);
     QVERIFY(!QFileInfo::exists(keyFile));
 }

@@ -111,8 +111,8 @@ void TestPasswordForm::legacyForm()
     QFETCH(QString, password);
     QFETCH(bool, readable);
 
-    TKeyring keyring;
-    TDataProtection protection(keyring);
+    Keyring keyring;
+    DataProtection protection(keyring);
     QString error;
     QCOMPARE(DecodePassword(protection, stored, &error), password);
     QCOMPARE(error.isEmpty(), readable);
@@ -135,15 +135,15 @@ void TestPasswordForm::protectedRoundTripThroughKeyFile()
     QFETCH(QString, password);
     QString stored;
     {
-        TKeyring keyring;
-        TDataProtection protection(keyring);
+        Keyring keyring;
+        DataProtection protection(keyring);
         QString error;
         const std::optional<QString> encoded = EncodePassword(protection, password, &error);
         QVERIFY2(encoded, qPrintable(error));
         stored = *encoded;
-        std::optional<TKeyring::Found> key = keyring.obtainKey(&error);
+        std::optional<Keyring::Found> key = keyring.obtainKey(&error);
         QVERIFY(key);
-        QCOMPARE(key->holder, TKeyring::Holder::KeyFile);
+        QCOMPARE(key->holder, Keyring::Holder::KeyFile);
     }
     QVERIFY(stored.startsWith("S1:"));
     QVERIFY(!isAllDigits(stored));
@@ -151,8 +151,8 @@ void TestPasswordForm::protectedRoundTripThroughKeyFile()
         QVERIFY(!stored.contains(password));
     // The same password never gives the same text twice (a fresh nonce).
     {
-        TKeyring keyring;
-        TDataProtection protection(keyring);
+        Keyring keyring;
+        DataProtection protection(keyring);
         QCOMPARE_NE(EncodePassword(protection, password).value_or(QString()), stored);
     }
 
@@ -163,8 +163,8 @@ void TestPasswordForm::protectedRoundTripThroughKeyFile()
     QCOMPARE(QByteArray::fromBase64(keyText.trimmed()).size(), 32);
 
     // A later run reads it with the key from the file.
-    TKeyring keyring;
-    TDataProtection protection(keyring);
+    Keyring keyring;
+    DataProtection protection(keyring);
     QString error;
     QCOMPARE(DecodePassword(protection, stored, &error), password);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -187,8 +187,8 @@ void TestPasswordForm::unreadableProtectedForms_data()
 void TestPasswordForm::unreadableProtectedForms()
 {
     QFETCH(int, kind);
-    TKeyring keyring;
-    TDataProtection protection(keyring);
+    Keyring keyring;
+    DataProtection protection(keyring);
     const QString good = EncodePassword(protection, QStringLiteral("s3cret")).value_or(QString());
     QVERIFY(!good.isEmpty());
     const qsizetype sealedSize = QByteArray::fromBase64(good.mid(3).toLatin1()).size();
@@ -230,13 +230,13 @@ void TestPasswordForm::foreignKeyGivesEmptyPassword()
 {
     QString stored;
     {
-        TKeyring other(m_env->root() + "/other-user/key");
-        TDataProtection protection(other);
+        Keyring other(m_env->root() + "/other-user/key");
+        DataProtection protection(other);
         stored = EncodePassword(protection, QStringLiteral("s3cret")).value_or(QString());
     }
     QVERIFY(!stored.isEmpty());
-    TKeyring keyring;
-    TDataProtection protection(keyring);
+    Keyring keyring;
+    DataProtection protection(keyring);
     QVERIFY(EncodePassword(protection, QStringLiteral("mine"))); // this user's key exists too
     QString error;
     QCOMPARE(DecodePassword(protection, stored, &error), QString());
@@ -246,8 +246,8 @@ void TestPasswordForm::foreignKeyGivesEmptyPassword()
 void TestPasswordForm::keyNeitherOpenedNorCreated()
 {
     QVERIFY(writeAll(m_env->root() + "/blocker", "a file where the data folder should be"));
-    TKeyring keyring(m_env->root() + "/blocker/postlark/key");
-    TDataProtection protection(keyring);
+    Keyring keyring(m_env->root() + "/blocker/postlark/key");
+    DataProtection protection(keyring);
     QString error;
     QCOMPARE(EncodePassword(protection, QStringLiteral("s3cret"), &error), std::nullopt);
     QVERIFY(!error.isEmpty());
@@ -259,8 +259,8 @@ void TestPasswordForm::keyNeitherOpenedNorCreated()
 void TestPasswordForm::damagedKeyFileIsLeftAlone()
 {
     QVERIFY(writeAll(m_env->keyFile(), "not a key\n"));
-    TKeyring keyring;
-    TDataProtection protection(keyring);
+    Keyring keyring;
+    DataProtection protection(keyring);
     QString error;
     QCOMPARE(EncodePassword(protection, QStringLiteral("s3cret"), &error), std::nullopt);
     QVERIFY2(error.contains("damaged"), qPrintable(error));

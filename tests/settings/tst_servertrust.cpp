@@ -1,4 +1,4 @@
-// TServerTrust: the certificate chosen per address and the clear-text
+// ServerTrust: the certificate chosen per address and the clear-text
 // notice, as values of the settings store, and values edited into nonsense.
 
 #include "settings/servertrust.h"
@@ -23,18 +23,18 @@ void TestServerTrust::keptPerAddress()
     const QByteArray digest =
         QByteArray::fromHex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
     {
-        TSettingsStore store(path);
+        SettingsStore store(path);
         QVERIFY(store.open());
-        TServerTrust trust(store);
+        ServerTrust trust(store);
         QVERIFY(trust.PinnedSha256(QStringLiteral("pop.example.org")).isEmpty());
         QVERIFY(trust.TrustCertificate(QStringLiteral(" POP.example.org:110 "), digest));
         QVERIFY(!trust.ClearTextTold(QStringLiteral("other.example.org")));
         QVERIFY(trust.MarkClearTextTold(QStringLiteral("other.example.org")));
     }
     // Read back from the file, by another store.
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
-    TServerTrust trust(store);
+    ServerTrust trust(store);
     QCOMPARE(trust.PinnedSha256(QStringLiteral("pop.example.org:110")), digest);
     QVERIFY(trust.PinnedSha256(QStringLiteral("pop.example.org")).isEmpty());
     QVERIFY(trust.ClearTextTold(QStringLiteral("Other.Example.org")));
@@ -54,11 +54,11 @@ void TestServerTrust::storedValueThatIsNoDigest()
 {
     QFETCH(QString, text);
     QTemporaryDir dir;
-    TSettingsStore store(dir.filePath(QStringLiteral("s.ini")));
+    SettingsStore store(dir.filePath(QStringLiteral("s.ini")));
     QVERIFY(store.open());
-    QVERIFY(store.writeString(TServerTrust::CertificateValueName(QStringLiteral("h")), text));
+    QVERIFY(store.writeString(ServerTrust::CertificateValueName(QStringLiteral("h")), text));
     // No pin: the usual checks apply, and a refused certificate is offered again.
-    QVERIFY(TServerTrust(store).PinnedSha256(QStringLiteral("h")).isEmpty());
+    QVERIFY(ServerTrust(store).PinnedSha256(QStringLiteral("h")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServerTrust)

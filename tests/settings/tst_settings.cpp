@@ -21,24 +21,24 @@ namespace {
 // A settings file holding these string values.
 QByteArray settingsFile(const QList<QPair<QString, QString>>& values, const QByteArray& extra = {})
 {
-    QList<TSettingsStore::Value> list;
+    QList<SettingsStore::Value> list;
     for (const auto& [name, text] : values)
         list.append({name, text, true});
-    return TSettingsStore::serialize(list) + extra;
+    return SettingsStore::serialize(list) + extra;
 }
 
 // The stored values as name=text, in file order.
 QStringList stored(const QString& path)
 {
     QStringList out;
-    for (const TSettingsStore::Value& v : TSettingsStore::parse(readAll(path)).values)
+    for (const SettingsStore::Value& v : SettingsStore::parse(readAll(path)).values)
         out.append(v.name + u'=' + v.data);
     return out;
 }
 
 QString storedValue(const QString& path, const QString& name)
 {
-    for (const TSettingsStore::Value& v : TSettingsStore::parse(readAll(path)).values) {
+    for (const SettingsStore::Value& v : SettingsStore::parse(readAll(path)).values) {
         if (v.name.compare(name, Qt::CaseInsensitive) == 0)
             return v.data;
     }
@@ -68,7 +68,7 @@ struct Run
         timer.setInterval(300000);
     }
 
-    TLoginFields fields() const { return {userid, password, Addressc, CoverPnl}; }
+    LoginFields fields() const { return {userid, password, Addressc, CoverPnl}; }
     void start()
     {
         settings.Open();
@@ -91,7 +91,7 @@ struct Run
     QComboBox* Addressc;
     QWidget* CoverPnl;
     QTimer timer;
-    TSettings settings;
+    Settings settings;
 };
 
 } // namespace

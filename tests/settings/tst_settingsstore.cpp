@@ -15,11 +15,11 @@ namespace {
 
 // name=data for strings, name:data for other types, #line for a line kept
 // unread; in file order.
-QStringList describe(const QList<TSettingsStore::Value>& values)
+QStringList describe(const QList<SettingsStore::Value>& values)
 {
     QStringList out;
     for (const auto& v : values) {
-        if (v.kept != TSettingsStore::Value::Kept::No)
+        if (v.kept != SettingsStore::Value::Kept::No)
             out.append(u'#' + QString::fromUtf8(v.line));
         else
             out.append(v.name + (v.isString ? u'=' : u':') + v.data);
@@ -138,7 +138,7 @@ void TestSettingsStore::parse()
     QFETCH(QStringList, values);
     QFETCH(bool, droppedTail);
 
-    const TSettingsStore::ParseResult r = TSettingsStore::parse(bytes);
+    const SettingsStore::ParseResult r = SettingsStore::parse(bytes);
     QCOMPARE(r.ok, ok);
     QCOMPARE(r.errorLine, errorLine);
     QCOMPARE(r.error.isEmpty(), errorLine == 0);
@@ -147,12 +147,12 @@ void TestSettingsStore::parse()
     if (!ok)
         return;
     // What is written back reads the same: kept lines stay where they belong.
-    const TSettingsStore::ParseResult again = TSettingsStore::parse(TSettingsStore::serialize(r.values));
+    const SettingsStore::ParseResult again = SettingsStore::parse(SettingsStore::serialize(r.values));
     QVERIFY(again.ok);
     QCOMPARE(again.keptLines.size(), r.keptLines.size());
     QCOMPARE(describe(again.values).filter(QRegularExpression("^[^#]")),
              describe(r.values).filter(QRegularExpression("^[^#]")));
-    QCOMPARE(TSettingsStore::serialize(again.values), TSettingsStore::serialize(r.values));
+    QCOMPARE(SettingsStore::serialize(again.values), SettingsStore::serialize(r.values));
 }
 
 void TestSettingsStore::serializeRoundTrip_data()
@@ -170,9 +170,9 @@ void TestSettingsStore::serializeRoundTrip_data()
 void TestSettingsStore::serializeRoundTrip()
 {
     QFETCH(QString, text);
-    const QList<TSettingsStore::Value> values{{QStringLiteral("Name \"x\""), text, true},
-                                              {QStringLiteral("Other"), QStringLiteral("a,b"), false}};
-    const TSettingsStore::ParseResult r = TSettingsStore::parse(TSettingsStore::serialize(values));
+    const QList<SettingsStore::Value> values{{QStringLiteral("Name \"x\""), text, true},
+                                             {QStringLiteral("Other"), QStringLiteral("a,b"), false}};
+    const SettingsStore::ParseResult r = SettingsStore::parse(SettingsStore::serialize(values));
     QVERIFY(r.ok);
     QCOMPARE(describe(r.values), describe(values));
 }
@@ -181,7 +181,7 @@ void TestSettingsStore::firstOpenCreatesPrivateEmptyFile()
 {
     const QString path = m_env->settingsFile();
     {
-        TSettingsStore store(path);
+        SettingsStore store(path);
         QVERIFY(store.open());
         QVERIFY(!store.existedBefore());
         QVERIFY(!store.valuesLoaded());
@@ -192,12 +192,12 @@ void TestSettingsStore::firstOpenCreatesPrivateEmptyFile()
     // The folders the store made are the owner's alone.
     QCOMPARE(modeOf(m_env->configHome() + "/postlark"), 0700);
     QCOMPARE(modeOf(m_env->configHome() + "/postlark/Software"), 0700);
-    const TSettingsStore::ParseResult r = TSettingsStore::parse(readAll(path));
+    const SettingsStore::ParseResult r = SettingsStore::parse(readAll(path));
     QVERIFY(r.ok);
     QVERIFY(r.values.isEmpty());
     QVERIFY(readAll(path).contains("[HKEY_CURRENT_USER\\Software\\PLK_Postlark]"));
 
-    TSettingsStore again(path);
+    SettingsStore again(path);
     QVERIFY(again.open());
     QVERIFY(again.existedBefore());
     QVERIFY(again.valuesLoaded());
@@ -207,13 +207,13 @@ void TestSettingsStore::namesIgnoreCaseAcrossRestart()
 {
     const QString path = m_env->settingsFile();
     {
-        TSettingsStore store(path);
+        SettingsStore store(path);
         QVERIFY(store.open());
         QVERIFY(store.writeString("PopUp", "True"));
         QVERIFY(store.writeString("Popup", "False"));
         QCOMPARE(store.values().size(), 1);
     }
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
     QCOMPARE(describe(store.values()), QStringList{"PopUp=False"});
     QCOMPARE(store.readString("POPUP"), std::optional<QString>("False"));
@@ -225,7 +225,7 @@ void TestSettingsStore::namesIgnoreCaseAcrossRestart()
 
 void TestSettingsStore::readStopsAtZeroCharacter()
 {
-    TSettingsStore store(m_env->settingsFile());
+    SettingsStore store(m_env->settingsFile());
     QVERIFY(store.open());
     QVERIFY(store.writeString("LastIP", QStringLiteral("host") + QChar(0) + QStringLiteral("tail")));
     QCOMPARE(store.readString("LastIP"), std::optional<QString>("host"));
@@ -235,7 +235,7 @@ void TestSettingsStore::otherTypesKeptButNotRead()
 {
     const QString path = m_env->settingsFile();
     QVERIFY(writeAll(path, kHeader + "\"IPAddress0\"=a,b\n\"Beep\"=\"True\"\n"));
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
     QCOMPARE(store.readString("IPAddress0"), std::nullopt);
     QCOMPARE(store.readString("Beep"), std::optional<QString>("True"));
@@ -244,7 +244,7 @@ void TestSettingsStore::otherTypesKeptButNotRead()
     QVERIFY(readAll(path).contains("\"IPAddress0\"=a,b\n"));
     // Writing the value itself makes it a string.
     QVERIFY(store.writeString("ipaddress0", "h"));
-    QCOMPARE(TSettingsStore::parse(readAll(path)).values.first().isString, true);
+    QCOMPARE(SettingsStore::parse(readAll(path)).values.first().isString, true);
 }
 
 void TestSettingsStore::openTightensLooseMode()
@@ -253,7 +253,7 @@ void TestSettingsStore::openTightensLooseMode()
     QVERIFY(writeAll(path, kHeader));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
     QCOMPARE(modeOf(path), 0600);
     QVERIFY(store.writeString("MailAccountName", "u"));
@@ -270,7 +270,7 @@ void TestSettingsStore::garbageIsSetAsideAndFreshFileStarted()
                              27);
     QVERIFY(writeAll(path, garbage));
 
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
     QVERIFY(store.existedBefore());
     QVERIFY(!store.valuesLoaded());
@@ -281,7 +281,7 @@ void TestSettingsStore::garbageIsSetAsideAndFreshFileStarted()
     QCOMPARE(aside.size(), 1);
     QVERIFY(store.notes().first().contains(aside.first()));
     QCOMPARE(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), garbage);
-    QVERIFY(TSettingsStore::parse(readAll(path)).ok);
+    QVERIFY(SettingsStore::parse(readAll(path)).ok);
     QVERIFY(store.writeString("LastIP", "h"));
     QCOMPARE(modeOf(path), 0600);
 }
@@ -290,7 +290,7 @@ void TestSettingsStore::truncatedFileLoadsWhatItCan()
 {
     const QString path = m_env->settingsFile();
     QVERIFY(writeAll(path, kHeader + "\"LastIP\"=\"h\"\n\"MailAccountName\"=\"us"));
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
     QVERIFY(store.valuesLoaded());
     QCOMPARE(store.readString("LastIP"), std::optional<QString>("h"));
@@ -310,7 +310,7 @@ void TestSettingsStore::lineNotUnderstoodIsKeptAndToldOnce()
     QVERIFY(
         writeAll(path, kHeader + "\"LastIP\"=\"h\"\n" + odd + "\n\"MailAccountName\"=\"ann\"\n" + foreign));
     {
-        TSettingsStore store(path);
+        SettingsStore store(path);
         QVERIFY(store.open());
         QVERIFY(store.valuesLoaded());
         QCOMPARE(store.readString("LastIP"), std::optional<QString>("h"));
@@ -326,7 +326,7 @@ void TestSettingsStore::lineNotUnderstoodIsKeptAndToldOnce()
     QVERIFY2(saved.endsWith(foreign), saved.constData());
     QVERIFY(saved.contains("\"Beep\"=\"False\"\n"));
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"PLK_Postlark.ini"});
-    TSettingsStore again(path);
+    SettingsStore again(path);
     QVERIFY(again.open());
     QCOMPARE(again.readString("Beep"), std::optional<QString>("False"));
     QCOMPARE(again.readString("x"), std::optional<QString>(QString()));
@@ -334,7 +334,7 @@ void TestSettingsStore::lineNotUnderstoodIsKeptAndToldOnce()
     // One line alone is told as one, with its reason.
     QTest::failOnWarning(QRegularExpression("."));
     QVERIFY(writeAll(path, kHeader + odd + "\n"));
-    TSettingsStore single(path);
+    SettingsStore single(path);
     QVERIFY(single.open());
     QCOMPARE(single.notes().size(), 1);
     QVERIFY2(single.notes().first().contains("skipped line 2 of its settings file"),
@@ -352,7 +352,7 @@ void TestSettingsStore::setAsideFileAndFoldersArePrivate()
     for (const QString& folder : {software, postlark, m_env->configHome()})
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
 
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(store.open());
     QVERIFY(!store.valuesLoaded());
     const QStringList aside = QDir(software).entryList({"PLK_Postlark.ini.corrupt-*"});
@@ -368,7 +368,7 @@ void TestSettingsStore::setAsideFileAndFoldersArePrivate()
     QVERIFY(QDir().mkpath(shared + "/cfg"));
     for (const QString& folder : {shared, shared + "/cfg"})
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
-    TSettingsStore elsewhere(shared + "/cfg/PLK_Postlark.ini");
+    SettingsStore elsewhere(shared + "/cfg/PLK_Postlark.ini");
     QVERIFY(elsewhere.open());
     QCOMPARE(modeOf(shared), 0755);
     QCOMPARE(modeOf(shared + "/cfg"), 0755);
@@ -425,7 +425,7 @@ void TestSettingsStore::filesNotTrusted()
     };
     QVERIFY(::lstat(file.constData(), &before) == 0);
 
-    TSettingsStore store(path);
+    SettingsStore store(path);
     QVERIFY(!store.open());
     QVERIFY(!store.valuesLoaded());
     QCOMPARE(store.readString("LastIP"), std::optional<QString>(QString()));
@@ -468,7 +468,7 @@ void TestSettingsStore::unusableLocations()
     if (!folder.isEmpty())
         QVERIFY(QDir().mkpath(root + "/" + folder));
 
-    TSettingsStore store(root + "/" + file);
+    SettingsStore store(root + "/" + file);
     QVERIFY(!store.open());
     QCOMPARE(store.existedBefore(), existed);
     QVERIFY(!store.valuesLoaded());
@@ -483,7 +483,7 @@ void TestSettingsStore::unusableLocations()
 
 void TestSettingsStore::defaultPathFollowsXdgConfig()
 {
-    QCOMPARE(TSettingsStore::defaultFilePath(), m_env->settingsFile());
+    QCOMPARE(SettingsStore::defaultFilePath(), m_env->settingsFile());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -77,8 +77,8 @@ public:
 private:
     TPop3Client& m_pop;
     TSummary& m_summary;
-    THeaderCapture m_capture;
-    THeaderDigest m_digest;
+    HeaderCapture m_capture;
+    HeaderDigest m_digest;
     QCheckBox* m_sound = nullptr;
     QCheckBox* m_popUp = nullptr;
     QCheckBox* m_ask = nullptr;

@@ -179,7 +179,7 @@ void TestSummary::rowCells()
     QLocale::setDefault(QLocale(locale));
     SizedMailbox mailbox({128, 1024, 1536, 5000});
     QVERIFY(mailbox.listening());
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = &mailbox.pop;
     m_summary->setHost(host);
 
@@ -297,7 +297,7 @@ void TestSummary::smallerFirstOrder()
     QFETCH(QStringList, expectedRows);
     SizedMailbox mailbox(sizes);
     QVERIFY(mailbox.listening());
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = &mailbox.pop;
     m_summary->setHost(host);
     const QStringList numbers = {"10", "2", "9"};
@@ -336,7 +336,7 @@ void TestSummary::insertionMatchesStableSort()
                                ""};
     SizedMailbox mailbox(sizes);
     QVERIFY(mailbox.listening());
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = &mailbox.pop;
     m_summary->setHost(host);
 

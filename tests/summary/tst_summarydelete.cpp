@@ -133,7 +133,7 @@ void TestSummaryDelete::init()
     m_timer1 = std::make_unique<QTimer>();
     m_timer1->setInterval(600000);
 
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = m_pop.get();
     host.Timer1 = m_timer1.get();
     host.GetAndDisplayMessages = [this] {
@@ -321,7 +321,7 @@ void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
 {
     listThreeMails();
     // The main window refuses a check while one of its own exchanges runs.
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = m_pop.get();
     host.Timer1 = m_timer1.get();
     host.GetAndDisplayMessages = [] {};
@@ -342,7 +342,7 @@ void TestSummaryDelete::failingCheckRestoresOptions()
 {
     listThreeMails();
     m_options->ask->setChecked(false);
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = m_pop.get();
     host.Timer1 = m_timer1.get();
     host.GetAndDisplayMessages = [] { throw std::runtime_error("the line dropped"); };

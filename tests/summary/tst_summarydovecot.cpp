@@ -86,7 +86,7 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
     MiniCheck check(pop, summary);
     check.setOptionBoxes(options.Sound, options.PopUpChkBox, options.ask);
     QTimer timer1;
-    TSummaryHost host;
+    SummaryHost host;
     host.pop = &pop;
     host.Timer1 = &timer1;
     host.GetAndDisplayMessages = [&check] { check.run(); };

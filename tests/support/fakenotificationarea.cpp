@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-bool FakeNotificationArea::Add(const TNotifyIconData& data)
+bool FakeNotificationArea::Add(const NotifyIconData& data)
 {
     // As the desktop's own: no area, no icon.
     const bool accepted = available && addSucceeds && !shown;
@@ -14,7 +14,7 @@ bool FakeNotificationArea::Add(const TNotifyIconData& data)
     return accepted;
 }
 
-bool FakeNotificationArea::Modify(const TNotifyIconData& data)
+bool FakeNotificationArea::Modify(const NotifyIconData& data)
 {
     const bool accepted = shown;
     if (accepted)
@@ -23,7 +23,7 @@ bool FakeNotificationArea::Modify(const TNotifyIconData& data)
     return accepted;
 }
 
-bool FakeNotificationArea::Delete(const TNotifyIconData& data)
+bool FakeNotificationArea::Delete(const NotifyIconData& data)
 {
     const bool accepted = shown;
     shown = false;
@@ -82,17 +82,17 @@ QStringList FakeNotificationArea::opNames() const
     return names;
 }
 
-void FakeNotificationArea::record(Op op, const TNotifyIconData& data, bool accepted)
+void FakeNotificationArea::record(Op op, const NotifyIconData& data, bool accepted)
 {
     calls.append({op, data, data.hIcon.cacheKey(), accepted});
 }
 
-void FakeNotificationArea::take(const TNotifyIconData& data)
+void FakeNotificationArea::take(const NotifyIconData& data)
 {
-    if (data.uFlags & TNotifyIconData::NIF_MESSAGE)
+    if (data.uFlags & NotifyIconData::NIF_MESSAGE)
         m_callbackMessage = data.uCallbackMessage;
-    if (data.uFlags & TNotifyIconData::NIF_ICON)
+    if (data.uFlags & NotifyIconData::NIF_ICON)
         shownIconKey = data.hIcon.cacheKey();
-    if (data.uFlags & TNotifyIconData::NIF_TIP)
+    if (data.uFlags & NotifyIconData::NIF_TIP)
         shownTip = data.szTip;
 }

@@ -25,17 +25,17 @@ public:
     struct Call
     {
         Op op;
-        TNotifyIconData data; // the record as it was handed over
-        qint64 iconKey;       // data.hIcon.cacheKey() at the time of the call
-        bool accepted;        // what the call returned
+        NotifyIconData data; // the record as it was handed over
+        qint64 iconKey;      // data.hIcon.cacheKey() at the time of the call
+        bool accepted;       // what the call returned
     };
 
     using INotificationArea::INotificationArea;
 
     bool IsAvailable() const override { return available; }
-    bool Add(const TNotifyIconData& data) override;
-    bool Modify(const TNotifyIconData& data) override;
-    bool Delete(const TNotifyIconData& data) override;
+    bool Add(const NotifyIconData& data) override;
+    bool Modify(const NotifyIconData& data) override;
+    bool Delete(const NotifyIconData& data) override;
     QPoint CursorPos() const override { return cursor; }
 
     // What the desktop reports for each gesture (the callback message of the
@@ -60,7 +60,7 @@ public:
     qint64 shownIconKey = 0;
 
 private:
-    void record(Op op, const TNotifyIconData& data, bool accepted);
-    void take(const TNotifyIconData& data);
+    void record(Op op, const NotifyIconData& data, bool accepted);
+    void take(const NotifyIconData& data);
     unsigned m_callbackMessage = 1025;
 };

@@ -107,13 +107,13 @@ QStringList menuLines(const MenuEntry& root)
     return lines;
 }
 
-TNotifyIconData record(const QString& tip, Qt::GlobalColor color)
+NotifyIconData record(const QString& tip, Qt::GlobalColor color)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(color);
-    TNotifyIconData data;
+    NotifyIconData data;
     data.cbSize = 88;
-    data.uFlags = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON | TNotifyIconData::NIF_TIP;
+    data.uFlags = NotifyIconData::NIF_MESSAGE | NotifyIconData::NIF_ICON | NotifyIconData::NIF_TIP;
     data.uCallbackMessage = 1025;
     data.hIcon = QIcon(pixmap);
     data.szTip = tip;
@@ -225,7 +225,7 @@ void TestStatusNotifierItem::aChangedTipAndPictureReachTheHost()
 void TestStatusNotifierItem::theIconGoesAwayAndComesBack()
 {
     QtNotificationArea area;
-    const TNotifyIconData data = record(QStringLiteral("Postlark"), Qt::blue);
+    const NotifyIconData data = record(QStringLiteral("Postlark"), Qt::blue);
     QVERIFY(area.Add(data));
     QTRY_COMPARE(g_watcher->registeredStatusNotifierItems().size(), 1);
     // As around a message box: the item leaves the host and comes back.

@@ -100,11 +100,10 @@ void TestTrayIcon::run(const QString& step)
 
 void TestTrayIcon::constructionFillsTheRecord()
 {
-    const TNotifyIconData& data = m_tray->IconData();
+    const NotifyIconData& data = m_tray->IconData();
     QCOMPARE(data.cbSize, 88u);
     QCOMPARE(data.uID, 0u);
-    QCOMPARE(data.uFlags,
-             TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON | TNotifyIconData::NIF_TIP);
+    QCOMPARE(data.uFlags, NotifyIconData::NIF_MESSAGE | NotifyIconData::NIF_ICON | NotifyIconData::NIF_TIP);
     QCOMPARE(data.uCallbackMessage, 1025u);
     QCOMPARE(data.szTip, QStringLiteral("Postlark"));
     QCOMPARE(data.hIcon.cacheKey(), m_appIcon.cacheKey());
@@ -124,12 +123,11 @@ void TestTrayIcon::constructionTipFallsBackToTitle_data()
     QTest::addColumn<unsigned>("flags");
     QTest::addColumn<QString>("tip");
 
-    const unsigned base = TNotifyIconData::NIF_MESSAGE | TNotifyIconData::NIF_ICON;
-    QTest::newRow("title") << "Postlark" << (base | TNotifyIconData::NIF_TIP) << "Postlark";
+    const unsigned base = NotifyIconData::NIF_MESSAGE | NotifyIconData::NIF_ICON;
+    QTest::newRow("title") << "Postlark" << (base | NotifyIconData::NIF_TIP) << "Postlark";
     QTest::newRow("no title, no tip") << "" << base << "";
     QTest::newRow("long title cut to 63")
-        << QString(70, QLatin1Char('t')) << (base | TNotifyIconData::NIF_TIP)
-        << QString(63, QLatin1Char('t'));
+        << QString(70, QLatin1Char('t')) << (base | NotifyIconData::NIF_TIP) << QString(63, QLatin1Char('t'));
 }
 
 void TestTrayIcon::constructionTipFallsBackToTitle()
@@ -263,9 +261,9 @@ void TestTrayIcon::propertyWritesAndEvents()
         QCOMPARE(call.data.cbSize, 88u);
         QCOMPARE(call.data.uID, 0u);
         QCOMPARE(call.data.uCallbackMessage, 1025u);
-        QVERIFY(call.data.uFlags & TNotifyIconData::NIF_MESSAGE);
-        QVERIFY(call.data.uFlags & TNotifyIconData::NIF_ICON);
-        QCOMPARE(bool(call.data.uFlags & TNotifyIconData::NIF_TIP), !call.data.szTip.isEmpty());
+        QVERIFY(call.data.uFlags & NotifyIconData::NIF_MESSAGE);
+        QVERIFY(call.data.uFlags & NotifyIconData::NIF_ICON);
+        QCOMPARE(bool(call.data.uFlags & NotifyIconData::NIF_TIP), !call.data.szTip.isEmpty());
         QVERIFY(call.data.szTip.size() <= 63);
     }
 }
