@@ -1,28 +1,18 @@
 #include "app/checkreport.h"
 
+#include "platform/textcut.h"
+
 #include <algorithm>
 
 namespace {
 const QLatin1StringView Ellipsis{"..."};
 }
 
-QString CheckReport::LeftWhole(const QString& text, int count)
-{
-    if (count <= 0)
-        return {};
-    if (count >= text.size())
-        return text;
-    QString left = text.left(count);
-    if (left.back().isHighSurrogate())
-        left.chop(1);
-    return left;
-}
-
 QString CheckReport::Fit(const QString& text, int max)
 {
     if (text.size() <= max)
         return text;
-    return LeftWhole(text, max - int(Ellipsis.size())) + Ellipsis;
+    return leftWhole(text, max - int(Ellipsis.size())) + Ellipsis;
 }
 
 QString CheckReport::NothingNew(const QString& userId, int msgCount, const QString& hintPrefix,
@@ -36,7 +26,7 @@ QString CheckReport::NothingNew(const QString& userId, int msgCount, const QStri
     const int room = MaxBoxText - int(head.size()) - int(Ellipsis.size()) - int(oldLine.size());
     // The line ends in "..." already, so a shortened user ID needs no mark of
     // its own: the dots then also say that it goes on.
-    const QString shownId = userId.size() <= room ? userId : LeftWhole(userId, std::max(room, 0));
+    const QString shownId = userId.size() <= room ? userId : leftWhole(userId, std::max(room, 0));
     return Fit(head + shownId + Ellipsis + oldLine, MaxBoxText);
 }
 

@@ -32,7 +32,4 @@ public:
     // At most max characters: a longer text keeps what fits before "..."; it
     // is never cut inside a character.
     static QString Fit(const QString& text, int max);
-    // The first count UTF-16 units of text, one fewer when that would split a
-    // surrogate pair.
-    static QString LeftWhole(const QString& text, int count);
 };

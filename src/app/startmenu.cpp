@@ -11,6 +11,7 @@
 #include "platform/eoutofresources.h"
 #include "platform/launcher.h"
 #include "platform/programicons.h"
+#include "platform/textcut.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
@@ -19,10 +20,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTimer>
-
-namespace {
-constexpr int MaxCommandLine = 255;
-}
 
 bool TStart::CheckEnabled() const
 {
@@ -111,7 +108,7 @@ void TStart::startMailer(const QString& notSelectedText)
         return;
     }
     QString whyNot;
-    if (!m_launcher.StartProgram(CheckReport::LeftWhole(path, MaxCommandLine), whyNot))
+    if (!m_launcher.StartProgram(leftWhole(path, ILauncher::MaxCommandLine), whyNot))
         messageWithoutTray(tr("The mail program could not be started: %1.").arg(whyNot));
 }
 

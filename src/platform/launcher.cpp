@@ -2,6 +2,7 @@
 
 #include "platform/helpviewer.h"
 #include "platform/shellwords.h"
+#include "platform/textcut.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -50,7 +51,7 @@ QtLauncher::~QtLauncher() = default;
 
 bool QtLauncher::StartProgram(const QString& commandLine, QString& whyNot)
 {
-    const QString used = commandLine.left(MaxCommandLine);
+    const QString used = leftWhole(commandLine, MaxCommandLine);
     const std::optional<QStringList> words = ShellWords::split(used);
     if (!words) {
         whyNot =

@@ -13,6 +13,10 @@ class ILauncher
 public:
     virtual ~ILauncher() = default;
 
+    // Only this much of a command line is used. A "~/" that begins it,
+    // unquoted, is the home folder, as in a shell.
+    static constexpr int MaxCommandLine = 255;
+
     // Runs commandLine (split into words as a shell would, run directly, no
     // shell, detached). False when it could not be started; whyNot then says
     // why, in words for the user (a phrase without a final dot).
@@ -28,10 +32,6 @@ public:
 class QtLauncher : public ILauncher
 {
 public:
-    // Only this much of a command line is used. A "~/" that begins it,
-    // unquoted, is the home folder, as in a shell.
-    static constexpr int MaxCommandLine = 255;
-
     QtLauncher();
     ~QtLauncher() override;
 

@@ -1,5 +1,7 @@
 #include "platform/oauthsignin.h"
 
+#include "platform/textcut.h"
+
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QHostAddress>
@@ -29,7 +31,7 @@ QString shortened(const QString& text)
 {
     QString line = text.simplified();
     if (line.size() > 120)
-        line = line.left(119) + QChar(0x2026);
+        line = leftWhole(line, 119) + QChar(0x2026);
     return line;
 }
 

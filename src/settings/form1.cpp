@@ -257,7 +257,7 @@ void TForm1::OKBtnClick()
     if (OnSave)
         OnSave();
     if (CheckTimer) {
-        const int interval = MinitsValue() * 60000;
+        const int interval = CheckIntervalMs();
         // Setting an interval restarts a running timer: only a new one may.
         if (CheckTimer->interval() != interval)
             CheckTimer->setInterval(interval);

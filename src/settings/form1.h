@@ -32,6 +32,9 @@ public:
 
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;
+    // The check timer's interval for those minutes.
+    int CheckIntervalMs() const { return MinitsValue() * MsPerMinute; }
+    static constexpr int MsPerMinute = 60 * 1000;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* Options = nullptr;

@@ -27,7 +27,6 @@ namespace {
 constexpr int kHistorySize = 6;
 constexpr int kMaxLoadedAddresses = 100;
 constexpr int kDefaultMinutes = 5;
-constexpr int kMsPerMinute = 60000;
 
 QString historyEntry(int n)
 {
@@ -190,7 +189,7 @@ void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTime
         options.path->setText(*mailer);
     if (const std::optional<QString> interval = read(QStringLiteral("Interval")))
         options.Minits->setValue(decimal(*interval).value_or(kDefaultMinutes));
-    checkTimer.setInterval(options.MinitsValue() * kMsPerMinute);
+    checkTimer.setInterval(options.CheckIntervalMs());
 
     // 7: the pop-up box last, so that its rule has the final word on ask.
     if (const std::optional<QString> askMe = read(QStringLiteral("AskMe")))

@@ -2,20 +2,12 @@
 
 #include "platform/application.h"
 #include "platform/eoutofresources.h"
+#include "platform/textcut.h"
 
 #include <QScopeGuard>
 
 namespace {
 constexpr unsigned RecordSize = 88;
-
-// At most MaxTip characters, never half of a surrogate pair.
-QString clippedTip(const QString& text)
-{
-    QString tip = text.left(NotifyIconData::MaxTip);
-    if (!tip.isEmpty() && tip.back().isHighSurrogate())
-        tip.chop(1);
-    return tip;
-}
 } // namespace
 
 TTrayIcon::TTrayIcon(INotificationArea& area, TApplication& application, QObject* owner)
@@ -99,7 +91,7 @@ void TTrayIcon::setIcon(const QIcon& icon)
 
 void TTrayIcon::setTip(const QString& tip)
 {
-    m_iconData.szTip = clippedTip(tip);
+    m_iconData.szTip = leftWhole(tip, NotifyIconData::MaxTip);
     if (tip.isEmpty())
         m_iconData.uFlags &= ~NotifyIconData::NIF_TIP;
     else
