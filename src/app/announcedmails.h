@@ -1,3 +1,4 @@
+// AnnouncedMails: the mails this run has announced, by the servers' unique ids.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// CheckReport: the texts that tell how a mail check went, in a box or in the tooltip.
 #pragma once
 
 #include <QCoreApplication>

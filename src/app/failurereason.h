@@ -1,3 +1,4 @@
+// FailureReason: why the client's last status query failed, in words for the user.
 #pragma once
 
 #include <QCoreApplication>

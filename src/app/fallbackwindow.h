@@ -1,3 +1,4 @@
+// FallbackWindow: the tray menu as a window of its own, for a desktop without a notification area.
 #pragma once
 
 #include <QWidget>

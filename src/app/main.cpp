@@ -1,3 +1,4 @@
+// postlark: the program. One per user; Startup builds the windows, then the event loop runs.
 #include "app/start.h"
 #include "app/startup.h"
 #include "app/translations.h"

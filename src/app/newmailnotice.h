@@ -1,3 +1,4 @@
+// NewMailNotice: the one desktop notice of a pass's new mails.
 #pragma once
 
 #include "platform/desktopnotifier.h"

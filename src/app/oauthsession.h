@@ -1,3 +1,4 @@
+// OAuthSession: the access token of a mailbox that signs in with its provider.
 #pragma once
 
 #include "platform/oauthsignin.h"

@@ -1,3 +1,4 @@
+// PopMenu: the tray menu and its items.
 #pragma once
 
 #include <QMenu>

@@ -1,3 +1,4 @@
+// PopUpText: the text of a new mail's box.
 #pragma once
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// ScopeGuard: runs a function when a scope ends, always or only when an exception leaves it.
 #pragma once
 
 #include <exception>

@@ -1,3 +1,4 @@
+// TStart: the window, the login and the server error reports.
 #include "app/start.h"
 
 #include "app/failurereason.h"

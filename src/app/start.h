@@ -1,3 +1,4 @@
+// TStart: the main window, which is the login window, and the watcher behind the tray icon.
 #pragma once
 
 #include "app/announcedmails.h"

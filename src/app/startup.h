@@ -1,3 +1,4 @@
+// Startup: builds the application object, the three windows and the settings, and wires them.
 #pragma once
 
 #include <QString>

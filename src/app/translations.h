@@ -1,3 +1,4 @@
+// InstallTranslations: the program's and Qt's translations for the user's language.
 #pragma once
 
 #include <QLocale>
