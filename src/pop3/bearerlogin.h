@@ -1,3 +1,4 @@
+// BearerLogin: the SASL step of a login with an OAuth 2.0 access token.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// CharsetConverter: bytes in a MIME charset to text.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// HeaderCapture: the "From:" and "Subject:" fields taken out of a TOP reply.
 #pragma once
 
 #include <QString>

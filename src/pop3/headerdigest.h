@@ -1,3 +1,4 @@
+// HeaderDigest: a digest of a mail's whole header block.
 #pragma once
 
 #include <QByteArray>

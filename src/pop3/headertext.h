@@ -1,3 +1,5 @@
+// Header text for reading: encoded words decoded, control characters made visible, and the
+// pop-up's length rule.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// TPop3Client: one POP3 session, run synchronously; it reports what it does and shows nothing itself.
 #pragma once
 
 #include <QList>

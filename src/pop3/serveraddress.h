@@ -1,3 +1,4 @@
+// ServerAddress: the server address as the user writes it, taken apart for the socket.
 #pragma once
 
 #include <QString>

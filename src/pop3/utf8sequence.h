@@ -1,3 +1,4 @@
+// ReadUtf8Sequence: one UTF-8 sequence, for the text decoders.
 #pragma once
 
 #include <QByteArrayView>

@@ -1,3 +1,4 @@
+// TTrayIcon: the icon in the notification area, tied to the application's minimised state.
 #pragma once
 
 #include "platform/notificationarea.h"
