@@ -1,3 +1,4 @@
+// TForm1: the settings window (pages Settings and About); its controls are the live options.
 #pragma once
 
 #include <QDialog>

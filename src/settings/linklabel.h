@@ -1,3 +1,4 @@
+// LinkLabel: a label that reports presses and releases, for the About page's web link.
 #pragma once
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// OAuthProviders: the mail providers whose servers take an access token, as data.
 #pragma once
 
 #include <QList>

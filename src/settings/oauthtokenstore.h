@@ -1,3 +1,4 @@
+// OAuthTokenStore: the sign-in's refresh token, kept protected in the settings store.
 #pragma once
 
 #include <QString>

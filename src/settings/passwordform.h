@@ -1,3 +1,4 @@
+// The saved password's stored forms: the protected one, written, and the legacy one, read.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// ServerTrust: per server address, the certificate the user trusts and the clear-text notice given.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Settings: the steps that move the settings between the settings file and the windows.
 #pragma once
 
 #include <QString>

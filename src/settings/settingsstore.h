@@ -1,3 +1,4 @@
+// SettingsStore: the per-user settings file of named string values.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SpinEdit: the number field of the settings window's minutes.
 #pragma once
 
 #include <QAbstractSpinBox>

@@ -1,3 +1,4 @@
+// HotTracker: selects the list row under a pointer that rests on it.
 #pragma once
 
 #include <QObject>

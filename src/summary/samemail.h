@@ -1,3 +1,4 @@
+// CheckSameMail: whether the server's mail n is still the mail the summary listed.
 #pragma once
 
 #include <QString>

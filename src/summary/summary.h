@@ -1,3 +1,4 @@
+// TSummary: the summary window, the list of announced mails, and its delete on the server.
 #pragma once
 
 #include <QDialog>

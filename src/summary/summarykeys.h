@@ -1,3 +1,4 @@
+// The summary list's size cell and sort keys.
 #pragma once
 
 #include <QLocale>

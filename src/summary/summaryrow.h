@@ -1,3 +1,4 @@
+// SummaryRow: one row of the summary list, its cells and its mail's own texts.
 #pragma once
 
 #include <QByteArray>
