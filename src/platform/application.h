@@ -1,3 +1,4 @@
+// TApplication: the application object: title, help file, icon, minimise and restore, error box.
 #pragma once
 
 #include <QIcon>

@@ -1,3 +1,4 @@
+// AutoStartEntry: the desktop's autostart entry for the program.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// IBeeper: a sound for the user; QtBeeper is the platform's own.
 #pragma once
 
 // The platform's default sound.

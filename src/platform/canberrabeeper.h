@@ -1,3 +1,4 @@
+// CanberraBeeper: the new-mail sound of the desktop's sound theme.
 #pragma once
 
 #include "platform/beeper.h"

@@ -1,3 +1,4 @@
+// CentreOnScreen: puts a window in the middle of its screen.
 #pragma once
 
 class QWidget;

@@ -1,3 +1,4 @@
+// DataProtection: seals and opens short secrets under the user's key.
 #pragma once
 
 #include <QByteArray>

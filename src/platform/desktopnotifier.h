@@ -1,3 +1,4 @@
+// INotifier and DesktopNotifier: notices through the desktop's notification server.
 #pragma once
 
 #include <QDBusConnection>

@@ -1,3 +1,4 @@
+// IDialogs and QtDialogs: every box and question the program puts to the user.
 #pragma once
 
 #include <QString>

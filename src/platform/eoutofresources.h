@@ -1,3 +1,4 @@
+// EOutOfResources: the platform refused a resource, such as a place in the notification area.
 #pragma once
 
 #include <stdexcept>

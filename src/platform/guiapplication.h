@@ -1,3 +1,4 @@
+// GuiApplication: the QApplication whose dispatch hands escaping errors to the error box.
 #pragma once
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// HelpViewer: the window that shows the help pages.
 #pragma once
 
 #include <QLocale>

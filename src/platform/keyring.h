@@ -1,3 +1,4 @@
+// Keyring: where the user's settings key is kept: the desktop keyring, else a key file.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// ILauncher and QtLauncher: starting the mail program, a web page and the help.
 #pragma once
 
 #include <QString>

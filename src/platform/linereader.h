@@ -1,3 +1,4 @@
+// LineReader: one line assembled from a byte stream, within a length bound.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// INotificationArea and NotifyIconData: the desktop's notification area as the tray icon
+// sees it.
 #pragma once
 
 #include <QIcon>

@@ -1,3 +1,4 @@
+// OAuthSignIn: one OAuth 2.0 sign-in in the browser, and the refresh of its token.
 #pragma once
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// CreatePrivateFolders: folders that only the user may enter.
 #pragma once
 
 #include <QString>

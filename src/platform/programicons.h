@@ -1,3 +1,4 @@
+// The program's icons and logo, from its resources.
 #pragma once
 
 #include <QIcon>

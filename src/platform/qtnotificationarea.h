@@ -1,3 +1,4 @@
+// QtNotificationArea: the notification area through Qt's tray icon support.
 #pragma once
 
 #include "platform/notificationarea.h"

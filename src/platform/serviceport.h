@@ -1,3 +1,4 @@
+// lookupServicePort: the port that a port number or service name names.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// ShellWords: a command line split into words as a POSIX shell would, with no shell run.
 #pragma once
 
 #include <QString>

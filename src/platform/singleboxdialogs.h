@@ -1,3 +1,4 @@
+// SingleBoxDialogs: never a second box with the text of one still open.
 #pragma once
 
 #include "platform/dialogs.h"

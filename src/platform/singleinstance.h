@@ -1,3 +1,4 @@
+// SingleInstance: one running program per user; a second start hands over to the first.
 #pragma once
 
 #include <QObject>

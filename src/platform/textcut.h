@@ -1,3 +1,4 @@
+// leftWhole: a text cut to a length without splitting a character.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// TWait: the countdown control that every wait for a server runs; the event loop keeps turning.
 #pragma once
 
 #include <QPointer>

@@ -1,3 +1,4 @@
+// WakeUpWatcher: a resume or the network's return; whether the network is known to be down.
 #pragma once
 
 #include <QDBusConnection>

@@ -1,3 +1,4 @@
+// TWSocket: a TCP or TLS socket whose waits keep the event loop turning.
 #pragma once
 
 #include "platform/wait.h"
