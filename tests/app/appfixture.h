@@ -1,3 +1,4 @@
+// AppFixture: the whole program on recording doubles and a scripted POP3 server, for the tests.
 #pragma once
 
 #include "fakebeeper.h"

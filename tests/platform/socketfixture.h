@@ -1,3 +1,4 @@
+// Client: a socket of the socket tests with a fast wait control, counting its events.
 #pragma once
 
 #include "platform/wait.h"

@@ -1,3 +1,5 @@
+// TApplication: the live instance, its icon, minimise and restore with their notices, the main
+// window's taskbar entry, the default error box, and the end of the program.
 // Runs under GuiApplication (its own main below), so the guarded dispatch
 // and the program's end are tested as the program has them.
 #include "fakedialogs.h"

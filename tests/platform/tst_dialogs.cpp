@@ -1,3 +1,5 @@
+// QtDialogs and SingleBoxDialogs: the "Postlark" box, the "Confirm" question, the open-file
+// dialog, and one box of a text at a time.
 // The real boxes, opened headless: each test queues a look at the modal
 // widget before the call that opens it, then answers it.
 #include "platform/dialogs.h"

@@ -1,3 +1,5 @@
+// QtLauncher and the help viewer: the mail program's command line split as a shell splits it
+// and started with no shell, what cannot start and why, and the help shown at its topic.
 #include "platform/application.h"
 #include "platform/helpviewer.h"
 #include "platform/launcher.h"

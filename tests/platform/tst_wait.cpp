@@ -1,3 +1,5 @@
+// TWait: the countdown, Stop, discarded input with its beep, modal windows during a wait, nested
+// and owned runs, and the control destroyed while it runs.
 #include "fakebeeper.h"
 #include "platform/wait.h"
 

@@ -1,3 +1,5 @@
+// TWSocket over plain TCP on loopback: the line rules of ReadLine and ReadWholeLine, the peer's
+// close, settings only while closed, ports and names, and a refused connect.
 #include "platform/serviceport.h"
 #include "socketfixture.h"
 

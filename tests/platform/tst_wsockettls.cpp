@@ -1,3 +1,6 @@
+// TWSocket over TLS against a loopback QSslServer with a certificate made by openssl: verification,
+// a server that speaks no TLS, garbage after the handshake, an unreadable CA file, and one socket
+// used for TLS and plain in turn.
 #include "socketfixture.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// HeaderCapture: which lines of a TOP reply it takes, folded fields within their bound, and
+// a reset between mails.
 #include "pop3/headercapture.h"
 
 #include <QTest>

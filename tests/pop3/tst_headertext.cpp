@@ -1,3 +1,5 @@
+// The header text rules: decoding of encoded words and of raw bytes, the visible stand-ins
+// for control characters, and the pop-up's length rule.
 #include "pop3/headertext.h"
 
 #include <QTest>

@@ -1,3 +1,5 @@
+// The built-in pictures and help: every icon at both drawn sizes and sharp at every size,
+// the logo, and the help's topics as anchors the help viewer finds.
 #include "platform/helpviewer.h"
 #include "platform/programicons.h"
 

@@ -1,3 +1,4 @@
+// File helpers of the settings tests: bytes, permission bits, the section line.
 #pragma once
 
 #include <QByteArray>

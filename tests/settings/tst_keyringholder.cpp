@@ -1,3 +1,5 @@
+// Where the settings key is kept: the key file without a session bus, the keyring of a
+// private Secret Service session, locked or unlocked through its prompt.
 #include "fakedialogs.h"
 #include "fakelauncher.h"
 #include "platform/dataprotection.h"

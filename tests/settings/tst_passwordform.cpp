@@ -1,3 +1,5 @@
+// The saved password's stored forms: the legacy digits, the protected form's round trip
+// through the key file, and forms or keys that cannot be read.
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
 #include "settings/passwordform.h"

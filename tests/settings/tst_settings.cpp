@@ -1,3 +1,5 @@
+// Settings between the file and the windows: the first run's defaults, the load into the
+// controls, the address history, the save steps, the saved password, and stores that cannot be used.
 #include "fakedialogs.h"
 #include "fakelauncher.h"
 #include "settings/form1.h"

@@ -1,3 +1,5 @@
+// SettingsStore: the file format, parsed and written back, the file's and folders' modes,
+// damaged and untrusted files, and the default path.
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
 #include "settingstestenv.h"

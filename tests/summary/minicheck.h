@@ -1,3 +1,4 @@
+// MiniCheck: the main window's mail check as far as the summary window sees it.
 #pragma once
 
 #include "pop3/headercapture.h"

@@ -1,3 +1,4 @@
+// SizedMailbox: a client whose MsgSize a test can set, for the summary's rows.
 #pragma once
 
 #include "fakebeeper.h"

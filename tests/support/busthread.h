@@ -1,3 +1,4 @@
+// BusThread: D-Bus objects served from a thread and a connection of their own.
 #pragma once
 
 #include <QDBusConnection>

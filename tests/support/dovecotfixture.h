@@ -1,3 +1,4 @@
+// DovecotFixture: a real Dovecot POP3 server of the test's own, on free loopback ports.
 #pragma once
 
 #include <QByteArray>

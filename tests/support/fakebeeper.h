@@ -1,3 +1,4 @@
+// FakeBeeper: counts the beeps instead of sounding them.
 #pragma once
 
 #include "platform/beeper.h"

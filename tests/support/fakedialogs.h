@@ -1,3 +1,4 @@
+// FakeDialogs: records every box and question, and answers from a script.
 #pragma once
 
 #include "platform/dialogs.h"

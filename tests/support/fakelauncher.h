@@ -1,3 +1,4 @@
+// FakeLauncher: records the programs, addresses and help topics it is asked to start.
 #pragma once
 
 #include "platform/launcher.h"

@@ -1,3 +1,4 @@
+// FakeNotificationArea: a notification area that records every call and acts like the shell.
 #pragma once
 
 #include "platform/notificationarea.h"

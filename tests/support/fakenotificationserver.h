@@ -1,3 +1,4 @@
+// FakeNotificationServer: a desktop notification server that records the notices.
 #pragma once
 
 #include <QDBusConnection>

@@ -1,3 +1,4 @@
+// FakeStatusNotifierWatcher: the watcher and host of a StatusNotifierItem tray.
 #pragma once
 
 #include <QDBusConnection>

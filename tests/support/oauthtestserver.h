@@ -1,3 +1,4 @@
+// OAuthTestServer: an OAuth 2.0 authorization server on loopback, for the sign-in tests.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// PrivateBus: a D-Bus daemon of the test's own, as session bus or as a stand-in system bus.
 #pragma once
 
 #include <QDBusConnection>

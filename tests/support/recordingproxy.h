@@ -1,3 +1,4 @@
+// RecordingProxy: a loopback TCP relay that keeps the bytes of both directions.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// ScriptedPop3Server: a POP3 server in the test's thread that plays scripts of exact bytes.
 #pragma once
 
 #include <QByteArray>

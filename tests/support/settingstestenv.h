@@ -1,3 +1,4 @@
+// SettingsTestEnv: private configuration and data folders for one test.
 #pragma once
 
 #include <QByteArray>

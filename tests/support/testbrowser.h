@@ -1,3 +1,4 @@
+// TestBrowser: follows a sign-in's authorization page and redirect, as a browser would.
 #pragma once
 
 #include <QNetworkAccessManager>

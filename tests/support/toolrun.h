@@ -1,3 +1,4 @@
+// runTool: runs the built postlark-pop3 for a test and collects what it printed.
 #pragma once
 
 // Runs the built postlark-pop3 (POSTLARK_POP3_TOOL) for a test.

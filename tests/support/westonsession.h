@@ -1,3 +1,4 @@
+// WestonSession: a headless Wayland compositor of the test's own.
 #pragma once
 
 #include <QProcess>

@@ -1,3 +1,5 @@
+// TTrayIcon on a recording notification area: the record it hands over, its properties and
+// events, the minimised state, clicks and the menu, a refused add, and removal at the end.
 #include "fakedialogs.h"
 #include "fakenotificationarea.h"
 #include "platform/application.h"
