@@ -1,3 +1,4 @@
+// CheckBench: full mail checks timed, the program's client beside the raw-socket floor.
 #pragma once
 
 #include "samples.h"

@@ -1,3 +1,4 @@
+// CountingProxy: a loopback relay that counts the bytes of a check.
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,4 @@
+// PassBench: the program's pop-up pass over every mail of an account, timed.
 #pragma once
 
 #include "checkbench.h"

@@ -1,3 +1,4 @@
+// RawPop3Check: the floor of one mail check, over a blocking POSIX socket.
 #pragma once
 
 #include <string>

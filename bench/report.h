@@ -1,3 +1,4 @@
+// Rows of the benchmark table, in Markdown, and the figures' units.
 #pragma once
 
 #include <QString>

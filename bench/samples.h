@@ -1,3 +1,4 @@
+// Samples: the timings of one measurement, with their quantiles.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// measureSettingsRead: the time the settings file takes to read, by its size.
 #pragma once
 
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// measureSummary: the summary list's adds and header clicks, timed by its rows.
 #pragma once
 
 #include "samples.h"

@@ -1,3 +1,4 @@
+// FUZZ_CHECK: a broken promise of the code under test, recorded by libFuzzer as a crash.
 #pragma once
 
 #include <cstdio>

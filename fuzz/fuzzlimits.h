@@ -1,3 +1,4 @@
+// The bounds every fuzz target carries into its runs.
 #pragma once
 
 #include <string>

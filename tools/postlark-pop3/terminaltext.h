@@ -1,3 +1,4 @@
+// TerminalText: server bytes made safe for a terminal.
 #pragma once
 
 #include <QByteArray>
