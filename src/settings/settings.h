@@ -9,6 +9,7 @@ class QComboBox;
 class QLineEdit;
 class QTimer;
 class QWidget;
+class ServerTrust;
 class TForm1;
 
 // The login window's controls that the store loads and saves.
@@ -22,9 +23,8 @@ struct LoginFields
 
 // The per-user settings and the steps that move them between the store and
 // the windows' controls. The controls are the live settings; this class keeps
-// only the open store and the address count.
-class ServerTrust;
-
+// the open store with the key that protects the password and the trusted
+// certificates, the address count, and the password of the last login.
 class Settings
 {
 public:
