@@ -7,8 +7,8 @@
 
 // Runs a function when the scope ends: always, or only when an exception is
 // leaving it. The checks and the login use it to put their state back (the
-// one-exchange mark, the options, the check timer) however they end, while
-// the exception itself goes on to the default error handling.
+// options, the check timer, the login window) however they end, while the
+// exception itself goes on to the default error handling.
 class ScopeGuard
 {
 public:

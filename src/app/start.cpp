@@ -10,6 +10,7 @@
 #include "platform/programicons.h"
 #include "platform/wait.h"
 #include "platform/wsocket.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "settings/servertrust.h"
@@ -108,9 +109,9 @@ const char* const MakerCredit = QT_TRANSLATE_NOOP("TStart", "Postlark developers
 } // namespace
 
 TStart::TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
-               INotificationArea& notificationArea, QWidget* parent)
+               INotificationArea& notificationArea, MailboxExchange& exchange, QWidget* parent)
     : QDialog(parent), m_application(application), m_dialogs(dialogs), m_beeper(beeper), m_launcher(launcher),
-      m_notificationArea(notificationArea)
+      m_notificationArea(notificationArea), m_exchange(exchange)
 {
     setObjectName(QStringLiteral("Start"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -323,7 +324,7 @@ void TStart::FormActivate()
     // The counts start afresh before the first check, not in its middle: the
     // first check runs with this window on screen, and every box it shows
     // hands the activation back here when it closes.
-    if (!m_exchangeRunning && !m_loggedIn) {
+    if (!m_exchange.isRunning() && !m_loggedIn) {
         MailCount = 0;
         NextToPop = 1;
     }
@@ -370,7 +371,7 @@ void TStart::WMLoginRequest()
 {
     // A request queued behind a running attempt, or one after the login,
     // finds nothing to do.
-    if (m_exchangeRunning || m_loggedIn)
+    if (m_exchange.isRunning() || m_loggedIn)
         return;
 
     ok->setEnabled(false);
@@ -394,8 +395,7 @@ void TStart::WMLoginRequest()
     FailureReason reason;
     TPop3State stateAtFailure = pop3Disconnected;
     {
-        m_exchangeRunning = true;
-        ScopeGuard done([this] { m_exchangeRunning = false; });
+        const MailboxExchange::Turn turn = m_exchange.begin();
         // An error that escapes the attempt still leaves the window ready for
         // a correction; the error itself goes on to the default handling.
         ScopeGuard ready([this] { loginFailed(nullptr); }, ScopeGuard::OnException);

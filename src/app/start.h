@@ -19,6 +19,7 @@ class IDialogs;
 class ILauncher;
 class INotificationArea;
 class INotifier;
+class MailboxExchange;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -50,8 +51,9 @@ public:
     // The login request posted by OK and by the automatic login.
     static constexpr QEvent::Type WM_LOGIN_REQUEST = QEvent::Type(QEvent::User + 1);
 
+    // exchange is the one-exchange-at-a-time guard, shared with the summary window.
     TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
-           INotificationArea& notificationArea, QWidget* parent = nullptr);
+           INotificationArea& notificationArea, MailboxExchange& exchange, QWidget* parent = nullptr);
     ~TStart() override;
 
     // The windows created after this one, and the store; handed over by the
@@ -131,11 +133,9 @@ public:
 
     // Whether the tray menu's Enabled item carries its check mark.
     bool CheckEnabled() const;
-    // Whether a POP3 exchange is running right now.
-    bool ExchangeRunning() const { return m_exchangeRunning; }
-    // While held (by the summary's delete), ticks and commands start no
-    // exchange of their own; GetAndDisplayMessages itself still runs.
-    void HoldChecks(bool held) { m_checksHeld = held; }
+    // Whether an exchange with the server may begin now; held by the
+    // login, the check, the summary's refresh and the summary's delete.
+    MailboxExchange& exchange() const { return m_exchange; }
     // Forgets the announced mails and the summary's rows: the next check
     // lists every waiting mail again.
     void ForgetAnnounced();
@@ -242,9 +242,6 @@ private:
     void restartCheckTimerIfEnabled();
     // Tells, in the tooltip, a check that ended with an error.
     void checkFailed(const QString& reason);
-    // A tick or command must not start an exchange now.
-    bool exchangeBusy() const { return m_exchangeRunning || m_checksHeld; }
-
     // The notices' actions, and a wake-up.
     void noticeAction(const QString& key);
     void wokeUp();
@@ -256,6 +253,7 @@ private:
     IBeeper& m_beeper;
     ILauncher& m_launcher;
     INotificationArea& m_notificationArea;
+    MailboxExchange& m_exchange;
     TForm1* m_form1 = nullptr;
     TSummary* m_summary = nullptr;
     Settings* m_settings = nullptr;
@@ -273,8 +271,6 @@ private:
     QList<NewMail> m_pending; // found new by their ids, not announced yet
     bool m_byIds = false;
     QString m_passFailure;
-    bool m_exchangeRunning = false;
-    bool m_checksHeld = false;
     bool m_lastCheckFailed = false;
     QString m_lastCheckFailure;
     // During a periodic check: failures are told in the tooltip, not in boxes.

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/wakeupwatcher.h"
 #include "pop3/headertext.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/samemail.h"
@@ -111,17 +112,19 @@ bool TStart::readIdListing(int count, std::optional<QStringList>& ids)
 void TStart::GetAndDisplayMessages()
 {
     // One exchange at a time: the callers that could arrive during one (a
-    // command, a tick) hold back themselves; this is the last line.
-    if (m_exchangeRunning)
+    // command, a tick) hold back themselves; this is the last line. A delete
+    // that holds the mailbox lets this check begin: it is the delete's re-check.
+    const MailboxExchange::Turn turn = m_exchange.begin();
+    if (!turn)
         return;
-    m_exchangeRunning = true;
-    ScopeGuard done([this] { m_exchangeRunning = false; });
 
     const bool statSucceeded = connectAndStat();
     const int count = pop->MsgCount();
     std::optional<QStringList> ids;
     const bool queried = statSucceeded && readMailIds(count, ids);
     const FailureReason reason = FailureReason::of(*pop); // before QUIT's reply replaces it
+    // Run as the summary's re-check, this QUIT ends the session its delete
+    // left open, and with it the server deletes the mail marked there.
     pop->Quit();
 
     if (!queried) {
@@ -226,7 +229,7 @@ void TStart::Timer1Timer()
         restartCheckTimerIfEnabled();
         return;
     }
-    if (exchangeBusy()) {
+    if (!m_exchange.isFree()) {
         // Never inside another exchange: this tick is skipped, the next one
         // comes a full interval later.
         restartCheckTimerIfEnabled();
@@ -255,7 +258,7 @@ void TStart::checkFailed(const QString& reason)
 
 void TStart::CheckNow1Click()
 {
-    if (exchangeBusy())
+    if (!m_exchange.isFree())
         return; // refused quietly: the running exchange reports for itself
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });

@@ -12,6 +12,7 @@
 #include "platform/launcher.h"
 #include "platform/programicons.h"
 #include "platform/textcut.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
@@ -66,18 +67,17 @@ void TStart::MailSummary1Click()
 {
     // The summary can delete on the server, so it waits for a running
     // exchange to end: refused quietly, the user can pick it again.
-    if (exchangeBusy())
+    if (!m_exchange.isFree())
         return;
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
     m_application.Restore();
     ShowModal(*m_summary);
     minimizeToTray();
-    if (m_exchangeRunning)
-        return;
     // Refreshes the client's count only; the announcements stay as they are.
-    m_exchangeRunning = true;
-    ScopeGuard done([this] { m_exchangeRunning = false; });
+    const MailboxExchange::Turn turn = m_exchange.begin();
+    if (!turn)
+        return;
     connectAndStat();
     pop->Quit();
 }

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/programicons.h"
 #include "platform/singleboxdialogs.h"
+#include "pop3/mailboxexchange.h"
 #include "settings/form1.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
@@ -35,8 +36,9 @@ Startup::Startup(const Services& services)
     // The program file's icon until the login window first becomes active.
     m_application->setIcon(ProgramIcon());
 
+    m_exchange = std::make_unique<MailboxExchange>();
     m_start = std::make_unique<TStart>(*m_application, dialogs, services.beeper, services.launcher,
-                                       services.notificationArea);
+                                       services.notificationArea, *m_exchange);
     m_application->setMainForm(m_start.get());
     m_form1 = std::make_unique<TForm1>(dialogs, services.launcher);
     m_summary = std::make_unique<TSummary>(dialogs);
@@ -59,7 +61,7 @@ Startup::Startup(const Services& services)
     host.Sound = m_form1->Sound;
     host.PopUpChkBox = m_form1->PopUpChkBox;
     host.ask = m_form1->ask;
-    host.HoldChecks = [start](bool held) { start->HoldChecks(held); };
+    host.exchange = m_exchange.get();
     host.ForgetAnnounced = [start] { start->ForgetAnnounced(); };
     m_summary->setHost(host);
 

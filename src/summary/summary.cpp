@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
 #include "pop3/headertext.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "summary/hottracker.h"
 #include "summary/samemail.h"
@@ -44,7 +45,7 @@ bool isTicked(const QCheckBox* box)
 
 TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_dialogs(dialogs)
+      m_dialogs(dialogs), m_ownExchange(std::make_unique<MailboxExchange>())
 {
     setObjectName(QStringLiteral("Summary"));
     setWindowTitle(tr("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
@@ -116,6 +117,11 @@ TSummary::~TSummary()
 void TSummary::setHost(const SummaryHost& host)
 {
     m_host = host;
+}
+
+MailboxExchange& TSummary::exchange() const
+{
+    return m_host.exchange ? *m_host.exchange : *m_ownExchange;
 }
 
 void TSummary::setHoverDelay(int milliseconds)
@@ -388,15 +394,13 @@ void TSummary::removeRow(quint64 serial)
 void TSummary::DeleteSelected()
 {
     // A Delete key that arrives while this delete talks to the server.
-    if (m_deleting)
+    if (exchange().isHeldForDelete())
         return;
-    m_deleting = true;
     // The guards run also when an exception leaves: a check may let one
     // through, and the options and the timer must come back all the same.
     const QScopeGuard done([this] {
         if (m_host.Timer1 && m_host.CheckEnabled && m_host.CheckEnabled() && !m_host.Timer1->isActive())
             m_host.Timer1->start();
-        m_deleting = false;
     });
 
     if (m_host.Timer1)
@@ -424,19 +428,17 @@ void TSummary::deleteMail(const SummaryRow& mail)
     }
     // The client serves one exchange at a time: a check that is talking to
     // the server (its waits let this key through) must finish first.
-    if (pop->ProtocolState() != pop3Disconnected) {
+    if (exchange().isRunning()) {
         m_dialogs.Message(
             tr("Mail %1 was not deleted: a mail check is running. Try again when it has finished.")
                 .arg(shownNumber));
         return;
     }
-
-    if (m_host.HoldChecks)
-        m_host.HoldChecks(true);
-    const QScopeGuard release([this] {
-        if (m_host.HoldChecks)
-            m_host.HoldChecks(false);
-    });
+    // From here to the re-check that commits it, the main window starts no
+    // check of its own between the delete's steps.
+    const MailboxExchange::Turn hold = exchange().holdForDelete();
+    if (!hold)
+        return;
 
     // Mail numbers move when other programs delete mail: delete only when the
     // server's mail n is still the one this row announced.
@@ -473,10 +475,10 @@ void TSummary::deleteMail(const SummaryRow& mail)
         pop->Quit();
         m_dialogs.Message(problem);
     }
-    recheckWithOptionsOff();
+    commitDeleteWithRecheck();
 }
 
-void TSummary::recheckWithOptionsOff()
+void TSummary::commitDeleteWithRecheck()
 {
     const bool sound = isTicked(m_host.Sound);
     const bool popUp = isTicked(m_host.PopUpChkBox);
@@ -491,8 +493,10 @@ void TSummary::recheckWithOptionsOff()
         setTicked(m_host.ask, ask);
     });
 
-    // The check's Connect finds the session the delete left open; its STAT
-    // no longer counts the marked mail and its QUIT makes the server delete it.
+    // Here the delete is committed. The server removes a mail marked with
+    // DELE only when the session ends with QUIT: the main window's check
+    // finds the session the delete left open, its STAT no longer counts the
+    // marked mail and its QUIT makes the server delete it.
     if (m_host.GetAndDisplayMessages)
         m_host.GetAndDisplayMessages();
     // A check that did not run (or stopped early) must not leave the session

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class IDialogs;
@@ -15,6 +16,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class HotTracker;
+class MailboxExchange;
 class TPop3Client;
 struct ListedMail;
 struct SummaryRow;
@@ -29,9 +31,11 @@ struct SummaryHost
     QCheckBox* Sound = nullptr;                  // the settings window's options
     QCheckBox* PopUpChkBox = nullptr;
     QCheckBox* ask = nullptr;
-    // Holds the main window's own checks off (true) and lets them go again
-    // (false), so that no check runs between the steps of a delete.
-    std::function<void(bool held)> HoldChecks;
+    // The main window's one exchange at a time: a delete holds it, so that no
+    // check of the main window's own runs between its steps, and refuses to
+    // begin while a check talks to the server. Without one, the window
+    // guards only its own deletes.
+    MailboxExchange* exchange = nullptr;
     // Forgets which mails were announced, so that the next check lists them all again.
     std::function<void()> ForgetAnnounced;
 };
@@ -107,7 +111,11 @@ private:
     // The row's mail is copied, so that a delete does not depend on the row
     // surviving the waits of its POP3 exchange.
     void deleteMail(const SummaryRow& mail);
-    void recheckWithOptionsOff();
+    MailboxExchange& exchange() const;
+    // The main window's check, run with the sound, the pop-ups and the
+    // question off in the session the delete left open: its QUIT commits
+    // the delete (or this one's, when the check did not end the session).
+    void commitDeleteWithRecheck();
 
     IDialogs& m_dialogs;
     SummaryHost m_host;
@@ -115,5 +123,6 @@ private:
     std::optional<Order> m_knownOrder; // the order the rows are known to be in
     quint64 m_nextSerial = 0;
     mutable quint64 m_comparisons = 0;
-    bool m_deleting = false;
+    // The guard of a window handed none: it has no main window to share with.
+    std::unique_ptr<MailboxExchange> m_ownExchange;
 };

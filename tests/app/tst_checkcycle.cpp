@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "platform/application.h"
 #include "platform/guiapplication.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
@@ -380,7 +381,7 @@ void TestCheckCycle::exceptionGoesToTheTooltip()
     QTRY_COMPARE(start.Tray->Hint(),
                  QStringLiteral("Mail check failed : Error -1 in function SendStr The socket ..."));
     QVERIFY(start.Timer1->isActive());
-    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(!start.exchange().isRunning());
     QVERIFY(start.LastCheckFailed());
     for (const QString& text : std::as_const(f.dialogs.messages))
         QVERIFY2(text.contains(QStringLiteral("A new mail has arrived")), qPrintable(text));
@@ -415,9 +416,10 @@ void TestCheckCycle::oneExchangeAtATime()
     bool ranInside = false;
     bool timerRearmed = false;
     QTimer::singleShot(40, &start, [&] {
-        ranInside = start.ExchangeRunning();
+        ranInside = start.exchange().isRunning();
         start.CheckNow1Click();
         start.MailSummary1Click();
+        start.GetAndDisplayMessages(); // the last line: the check itself refuses
         start.Timer1->start();
         start.Timer1Timer(); // a tick inside: skipped, re-armed
         timerRearmed = start.Timer1->isActive();
@@ -429,7 +431,7 @@ void TestCheckCycle::oneExchangeAtATime()
     QVERIFY(f.server.scriptsDone());
     QVERIFY(f.server.errors().isEmpty());
     QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(!start.exchange().isRunning());
     QVERIFY(start.Timer1->isActive());
 }
 
@@ -442,14 +444,16 @@ void TestCheckCycle::heldChecksAndForgottenMails()
 
     // While the summary's delete holds the checks, ticks and commands start
     // no exchange of their own.
-    start.HoldChecks(true);
-    start.Timer1Timer();
-    start.CheckNow1Click();
-    start.MailSummary1Click();
-    QCOMPARE(f.server.connectionCount(), before);
-    QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(start.Timer1->isActive()); // the tick was re-armed
-    start.HoldChecks(false);
+    {
+        const MailboxExchange::Turn hold = start.exchange().holdForDelete();
+        QVERIFY(hold);
+        start.Timer1Timer();
+        start.CheckNow1Click();
+        start.MailSummary1Click();
+        QCOMPARE(f.server.connectionCount(), before);
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(start.Timer1->isActive()); // the tick was re-armed
+    }
 
     // Forgotten announcements: the next check lists every mail again.
     start.ForgetAnnounced();

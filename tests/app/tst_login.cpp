@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/programicons.h"
 #include "platform/wait.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "tray/trayicon.h"
@@ -604,7 +605,7 @@ void TestLogin::errorDuringLoginLeavesTheWindowReady()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, start.WMLoginRequest());
     QVERIFY(start.ok->isEnabled());
     QVERIFY(!start.CoverPnl->isVisible());
-    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(!start.exchange().isRunning());
     QVERIFY(!start.LoggedIn());
 }
 

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "platform/application.h"
 #include "platform/programicons.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
@@ -297,7 +298,7 @@ void TestTrayMenu::mailSummaryRefreshWithoutServer()
     // Told once: the status query is not tried on a connection not made.
     QCOMPARE(f.dialogs.messages,
              QStringList{QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText()});
-    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(!start.exchange().isRunning());
     QVERIFY(start.Timer1->isActive());
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/start.h"
 #include "platform/guiapplication.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
@@ -222,7 +223,7 @@ void TestServerFaults::faultyServer()
     QVERIFY2(watch.heartbeats > 0, "the event loop stood still during the exchange");
     QVERIFY2(watch.trace.contains(traced), qPrintable(watch.trace.join(QStringLiteral("\n"))));
     QCOMPARE(start.Tray->Hint(), hint);
-    QVERIFY(!start.ExchangeRunning());
+    QVERIFY(!start.exchange().isRunning());
     QVERIFY(start.Timer1->isActive());
     // Every line is closed, after QUIT where it still stood.
     QTRY_COMPARE(f.server.openConnections(), 0);

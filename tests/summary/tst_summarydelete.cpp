@@ -9,6 +9,7 @@
 #include "fakelauncher.h"
 #include "minicheck.h"
 #include "platform/wait.h"
+#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
 #include "settings/form1.h"
@@ -89,8 +90,8 @@ private:
     FakeLauncher m_launcher;
     FakeBeeper m_beeper;
     bool m_enabled = true;
-    bool m_checksHeld = false;
-    QList<bool> m_heldAtCheck; // whether checks were held off when each re-check ran
+    std::unique_ptr<MailboxExchange> m_exchange; // the main window's, shared with the summary
+    QList<bool> m_heldAtCheck;                   // whether checks were held off when each re-check ran
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_pop;
     std::unique_ptr<ScriptedPop3Server> m_server;
@@ -112,7 +113,7 @@ void TestSummaryDelete::init()
 {
     m_dialogs = FakeDialogs();
     m_enabled = true;
-    m_checksHeld = false;
+    m_exchange = std::make_unique<MailboxExchange>();
     m_heldAtCheck.clear();
     m_wait = std::make_unique<TWait>();
     m_wait->setBeeper(&m_beeper);
@@ -137,10 +138,10 @@ void TestSummaryDelete::init()
     host.pop = m_pop.get();
     host.Timer1 = m_timer1.get();
     host.GetAndDisplayMessages = [this] {
-        m_heldAtCheck.append(m_checksHeld);
+        m_heldAtCheck.append(m_exchange->isHeldForDelete());
         m_check->run();
     };
-    host.HoldChecks = [this](bool held) { m_checksHeld = held; };
+    host.exchange = m_exchange.get();
     host.ForgetAnnounced = [this] {
         m_check->nextToPop = 1;
         m_summary->Clear();
@@ -253,7 +254,7 @@ void TestSummaryDelete::confirmedDelete()
     QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
     // The main window's own checks were held off for the whole delete.
     QCOMPARE(m_heldAtCheck, QList<bool>({true}));
-    QVERIFY(!m_checksHeld);
+    QVERIFY(m_exchange->isFree());
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Three"}));
     QCOMPARE(m_summary->ListView1->topLevelItem(1)->text(1), QStringLiteral(" Cy <cy@example.org>"));
 
@@ -439,6 +440,7 @@ void TestSummaryDelete::clientBusy()
     listThreeMails();
     selectRow(0);
     // A check that is waiting for the server has the session open.
+    const MailboxExchange::Turn check = m_exchange->begin();
     QVERIFY(m_pop->Connect());
     const int connections = m_server->connectionCount();
 
