@@ -5,8 +5,10 @@
 //   postlark_bench [--checks N] [--passes R] [--pass-mails 10,100,1000]
 //                  [--rows 1000,10000,100000] [--click-rounds 5]
 //                  [--settings-values 9828,39312] [--big-mails 10000] [--login-mails 200]
-//                  [--only check,pass,summary,settings,identity]
+//                  [--tool-runs 30] [--pop3-tool PATH] [--curl PATH]
+//                  [--only check,tool,pass,summary,settings,identity]
 #include "checkbench.h"
+#include "commandlinebench.h"
 #include "countingproxy.h"
 #include "passbench.h"
 #include "report.h"
@@ -17,6 +19,8 @@
 #include "platform/guiapplication.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
@@ -50,21 +54,23 @@ QString userFor(int mails)
 bool benchChecks(const Account& account, int checks)
 {
     CheckBench bench(account);
-    Samples program, floor;
+    Samples program, floor, capa;
     for (int i = 0; i < checks + 20; ++i) {
-        std::int64_t a = 0, b = 0;
-        if (!bench.programCheck(a) || !bench.floorCheck(b)) {
+        std::int64_t a = 0, b = 0, c = 0;
+        if (!bench.programCheck(a) || !bench.floorCheck(b, &c)) {
             std::fprintf(stderr, "bench: a check failed: %s\n", qPrintable(bench.lastError()));
             return false;
         }
         if (i >= 20) { // the first ones warm the server's processes
             program.add(a);
             floor.add(b);
+            capa.add(c);
         }
     }
     const QString n = QString::number(checks);
     printRow(
-        QStringLiteral("Full check (connect, greeting, USER, PASS, STAT, QUIT), Postlark, %1 checks").arg(n),
+        QStringLiteral("Full check (connect, greeting, CAPA, USER, PASS, STAT, QUIT), Postlark, %1 checks")
+            .arg(n),
         QStringLiteral("median %1, p95 %2").arg(ms(program.median()), ms(program.p95())));
     printRow(QStringLiteral("Full check, raw blocking socket floor, %1 checks").arg(n),
              QStringLiteral("median %1, p95 %2").arg(ms(floor.median()), ms(floor.p95())));
@@ -73,6 +79,75 @@ bool benchChecks(const Account& account, int checks)
     printRow(QStringLiteral("Full check: Postlark / floor"),
              QStringLiteral("%1x (median), %2x (p95)").arg(ratio, 0, 'f', 2).arg(ratio95, 0, 'f', 2),
              QStringLiteral("within 1.2x"), verdictAtMost(ratio, 1.2));
+    printRow(QStringLiteral("The CAPA exchange every connection makes (within the floor's check), %1 checks")
+                 .arg(n),
+             QStringLiteral("median %1, p95 %2 (%3% of a check)")
+                 .arg(ms(capa.median()), ms(capa.p95()))
+                 .arg(100 * capa.median() / floor.median(), 0, 'f', 1));
+    return true;
+}
+
+// One whole check from the command line, as a user runs it: postlark-pop3
+// and curl's POP3 client in turns, each a new process with the password on
+// its standard input. curl logs in with AUTH PLAIN (two round trips, as USER
+// and PASS are) and asks STAT instead of LIST.
+bool benchCommandLine(const Account& account, int runs, const QString& tool, const QString& curl)
+{
+    if (tool.isEmpty() || curl.isEmpty()) {
+        std::fprintf(stderr,
+                     "bench: the command-line check needs postlark-pop3 and curl (--pop3-tool, --curl)\n");
+        return false;
+    }
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(account.port);
+    const QStringList toolArguments{address, account.user};
+    const QByteArray toolInput = account.password.toUtf8() + '\n';
+    const QStringList curlArguments{QStringLiteral("-s"),
+                                    QStringLiteral("-K"),
+                                    QStringLiteral("-"),
+                                    QStringLiteral("-X"),
+                                    QStringLiteral("STAT"),
+                                    QStringLiteral("-I"),
+                                    QStringLiteral("pop3://%1/").arg(address)};
+    const QByteArray curlInput =
+        "user = \"" + account.user.toUtf8() + ':' + account.password.toUtf8() + "\"\n";
+
+    constexpr int WarmUp = 3;
+    Samples toolTime, curlTime;
+    long toolPeak = 0, curlPeak = 0;
+    for (int i = 0; i < runs + WarmUp; ++i) {
+        CommandRun a, b;
+        long toolKib = 0, curlKib = 0;
+        QString error;
+        if (!runCommand(tool, toolArguments, toolInput, a, error) ||
+            !runCommand(curl, curlArguments, curlInput, b, error) ||
+            !peakResidentKiB(tool, toolArguments, toolInput, toolKib, error) ||
+            !peakResidentKiB(curl, curlArguments, curlInput, curlKib, error)) {
+            std::fprintf(stderr, "bench: %s\n", qPrintable(error));
+            return false;
+        }
+        if (i < WarmUp) // the first ones fill the page cache and warm the server
+            continue;
+        toolTime.add(a.wallNanoseconds);
+        curlTime.add(b.wallNanoseconds);
+        toolPeak = std::max(toolPeak, toolKib);
+        curlPeak = std::max(curlPeak, curlKib);
+    }
+    auto mib = [](long kib) { return QStringLiteral("%1 MiB").arg(double(kib) / 1024, 0, 'f', 1); };
+    const QString what =
+        QStringLiteral("One check from the command line (greeting, CAPA, login, STAT, QUIT), ");
+    printRow(what + QStringLiteral("postlark-pop3, %1 runs").arg(runs),
+             QStringLiteral("median %1, p95 %2, peak %3")
+                 .arg(ms(toolTime.median()), ms(toolTime.p95()), mib(toolPeak)));
+    printRow(what + QStringLiteral("curl, %1 runs").arg(runs),
+             QStringLiteral("median %1, p95 %2, peak %3")
+                 .arg(ms(curlTime.median()), ms(curlTime.p95()), mib(curlPeak)));
+    const double ratio = toolTime.median() / curlTime.median();
+    printRow(QStringLiteral("One check from the command line: postlark-pop3 / curl"),
+             QStringLiteral("%1x (median wall time)").arg(ratio, 0, 'f', 2), QStringLiteral("at most 1.1x"),
+             verdictAtMost(ratio, 1.1));
+    printRow(QStringLiteral("One check from the command line: postlark-pop3's peak resident memory"),
+             QStringLiteral("%1 (curl: %2)").arg(mib(toolPeak), mib(curlPeak)),
+             QStringLiteral("at most 16 MiB"), verdictAtMost(double(toolPeak) / 1024, 16));
     return true;
 }
 
@@ -360,9 +435,20 @@ int main(int argc, char** argv)
                       QStringLiteral("n"), QStringLiteral("10000")});
     parser.addOption({QStringLiteral("login-mails"), QStringLiteral("Mails waiting at the timed login."),
                       QStringLiteral("n"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("tool-runs"), QStringLiteral("Command-line checks per program."),
+                      QStringLiteral("n"), QStringLiteral("30")});
+#ifdef POSTLARK_POP3_TOOL
+    const QString builtTool = QStringLiteral(POSTLARK_POP3_TOOL);
+#else
+    const QString builtTool;
+#endif
+    parser.addOption({QStringLiteral("pop3-tool"), QStringLiteral("The postlark-pop3 to time."),
+                      QStringLiteral("path"), builtTool});
+    parser.addOption({QStringLiteral("curl"), QStringLiteral("The curl to time it against."),
+                      QStringLiteral("path"), QStandardPaths::findExecutable(QStringLiteral("curl"))});
     parser.addOption({QStringLiteral("only"),
-                      QStringLiteral("Sections: check, pass, summary, settings, identity."),
-                      QStringLiteral("list"), QStringLiteral("check,pass,summary,settings,identity")});
+                      QStringLiteral("Sections: check, tool, pass, summary, settings, identity."),
+                      QStringLiteral("list"), QStringLiteral("check,tool,pass,summary,settings,identity")});
     parser.addHelpOption();
     parser.process(app);
     const QStringList only = parser.value(QStringLiteral("only")).split(u',');
@@ -377,13 +463,18 @@ int main(int argc, char** argv)
     const bool identity = only.contains(QStringLiteral("identity"));
     const int bigMails = parser.value(QStringLiteral("big-mails")).toInt();
     const int loginMails = parser.value(QStringLiteral("login-mails")).toInt();
-    if (!only.contains(QStringLiteral("check")) && !only.contains(QStringLiteral("pass")) && !identity)
+    const bool tool = only.contains(QStringLiteral("tool"));
+    if (!only.contains(QStringLiteral("check")) && !tool && !only.contains(QStringLiteral("pass")) &&
+        !identity)
         return 0;
     if (!DovecotFixture::isAvailable()) {
         std::fprintf(stderr, "bench: /usr/sbin/dovecot is not installed\n");
         return 1;
     }
+    // Plain POP3 without STLS, as every figure here was taken: the clients'
+    // own work, not a TLS handshake.
     DovecotFixture dovecot;
+    dovecot.setSetup(DovecotFixture::Setup::NoTls);
     dovecot.addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
     for (const int mails : passMails)
         dovecot.addUser(userFor(mails), QStringLiteral("pw-") + userFor(mails));
@@ -398,16 +489,22 @@ int main(int argc, char** argv)
         return 1;
     }
     // A mail that did not land would make every figure of its mailbox wrong.
+    // Written straight into the mailbox and numbered once: a numbering per
+    // mail made 10,000 mails take minutes.
     auto addMails = [&dovecot](const QString& user, int count) {
-        for (int i = 1; i <= count; ++i) {
-            if (dovecot.addMail(user, sampleMail(i)).isEmpty()) {
-                std::fprintf(stderr, "bench: a mail for %s was not added: %s\n", qPrintable(user),
-                             qPrintable(dovecot.errorString()));
-                return false;
-            }
+        QList<QByteArray> mails;
+        mails.reserve(count);
+        for (int i = 1; i <= count; ++i)
+            mails << sampleMail(i);
+        if (!dovecot.addMails(user, mails)) {
+            std::fprintf(stderr, "bench: the mails for %s were not added: %s\n", qPrintable(user),
+                         qPrintable(dovecot.errorString()));
+            return false;
         }
         return true;
     };
+    QElapsedTimer setUp;
+    setUp.start();
     if (!addMails(QStringLiteral("check"), 5))
         return 1;
     for (const int mails : passMails) {
@@ -416,10 +513,16 @@ int main(int argc, char** argv)
     }
     if (identity && (!addMails(big.user, bigMails) || !addMails(login.user, loginMails)))
         return 1;
+    std::fprintf(stderr, "bench: the mailboxes were filled in %.1f s\n", double(setUp.elapsed()) / 1000);
 
     if (only.contains(QStringLiteral("check")) &&
         !benchChecks({dovecot.port(), QStringLiteral("check"), QStringLiteral("pw-check")},
                      parser.value(QStringLiteral("checks")).toInt()))
+        return 1;
+    if (tool &&
+        !benchCommandLine({dovecot.port(), QStringLiteral("check"), QStringLiteral("pw-check")},
+                          parser.value(QStringLiteral("tool-runs")).toInt(),
+                          parser.value(QStringLiteral("pop3-tool")), parser.value(QStringLiteral("curl"))))
         return 1;
     if (only.contains(QStringLiteral("pass")) &&
         !benchPasses(dovecot.port(), passMails, parser.value(QStringLiteral("passes")).toInt()))

@@ -31,7 +31,7 @@ bool CheckBench::programCheck(std::int64_t& nanoseconds)
     return ok;
 }
 
-bool CheckBench::floorCheck(std::int64_t& nanoseconds)
+bool CheckBench::floorCheck(std::int64_t& nanoseconds, std::int64_t* capaNanoseconds)
 {
     RawPop3Check raw("127.0.0.1", m_account.port, m_account.user.toStdString(),
                      m_account.password.toStdString());
@@ -39,6 +39,8 @@ bool CheckBench::floorCheck(std::int64_t& nanoseconds)
     clock.start();
     const bool ok = raw.run();
     nanoseconds = clock.nsecsElapsed();
+    if (capaNanoseconds)
+        *capaNanoseconds = raw.capaNanoseconds();
     if (!ok)
         m_error = QString::fromStdString(raw.error());
     return ok;

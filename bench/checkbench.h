@@ -16,7 +16,7 @@ struct Account
     QString password;
 };
 
-// Times full checks (connect, greeting, USER, PASS, STAT, QUIT): the
+// Times full checks (connect, greeting, CAPA, USER, PASS, STAT, QUIT): the
 // program's client, and the raw-socket floor.
 class CheckBench
 {
@@ -26,7 +26,8 @@ public:
 
     // One check by TPop3Client as the program runs it; false when it failed.
     bool programCheck(std::int64_t& nanoseconds);
-    bool floorCheck(std::int64_t& nanoseconds);
+    // The floor; capaNanoseconds is the time of its CAPA exchange.
+    bool floorCheck(std::int64_t& nanoseconds, std::int64_t* capaNanoseconds = nullptr);
     // A check and then mails 1..mails read as the pass read them before it
     // kept one session: a connection with login, STAT, LIST n, TOP n 0 and
     // QUIT for each mail.

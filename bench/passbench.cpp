@@ -9,6 +9,8 @@
 #include "app/startup.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "settings/servertrust.h"
+#include "settings/settings.h"
 #include "summary/summary.h"
 
 #include <QCheckBox>
@@ -36,6 +38,10 @@ bool PassBench::logIn(std::int64_t& nanoseconds)
 {
     m_startup = std::make_unique<Startup>(Services{*m_dialogs, *m_beeper, *m_launcher, *m_area,
                                                    m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(m_account.port);
+    // The benchmark's server has no TLS; the note that the password goes out
+    // unencrypted counts as read, as the user's second login would find it.
+    m_startup->settings().serverTrust().MarkClearTextTold(address);
     TStart& start = m_startup->start();
     TForm1& options = m_startup->form1();
     options.PopUpChkBox->setChecked(false);
@@ -43,7 +49,7 @@ bool PassBench::logIn(std::int64_t& nanoseconds)
     options.ask->setChecked(false);
     start.userid->setText(m_account.user);
     start.password->setText(m_account.password);
-    start.Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_account.port));
+    start.Addressc->setEditText(address);
     start.FormActivate();
     QElapsedTimer clock;
     clock.start();

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -55,6 +56,16 @@ bool RawPop3Check::command(int fd, const std::string& line, std::string* reply)
     return true;
 }
 
+// The rest of a multi-line reply, up to its terminating ".".
+bool RawPop3Check::skipDataLines(int fd)
+{
+    for (std::string line; readLine(fd, line);) {
+        if (line == ".")
+            return true;
+    }
+    return false;
+}
+
 bool RawPop3Check::run()
 {
     m_buffer.clear();
@@ -73,6 +84,9 @@ bool RawPop3Check::run()
         m_error = "connect failed: " + std::string(std::strerror(errno));
     std::string greeting;
     ok = ok && readLine(fd, greeting) && !greeting.empty() && greeting[0] == '+';
+    const auto capaStart = std::chrono::steady_clock::now();
+    ok = ok && command(fd, "CAPA", nullptr) && skipDataLines(fd);
+    m_capaNanoseconds = std::chrono::nanoseconds(std::chrono::steady_clock::now() - capaStart).count();
     ok = ok && command(fd, "USER " + m_user, nullptr) && command(fd, "PASS " + m_password, nullptr) &&
          command(fd, "STAT", &m_statReply) && command(fd, "QUIT", nullptr);
     ::close(fd);

@@ -1,11 +1,12 @@
 // RawPop3Check: the floor of one mail check, over a blocking POSIX socket.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The floor of one mail check: the same commands as the program's check
-// (greeting, USER, PASS, STAT, QUIT) over a blocking POSIX socket, with no
-// framework, no event loop and no parsing beyond the status character.
+// (greeting, CAPA, USER, PASS, STAT, QUIT) over a blocking POSIX socket, with
+// no framework, no event loop and no parsing beyond the status character.
 class RawPop3Check
 {
 public:
@@ -16,10 +17,14 @@ public:
     const std::string& error() const { return m_error; }
     // The STAT reply of the last check.
     const std::string& statReply() const { return m_statReply; }
+    // How long the CAPA exchange of the last check took: from sending it to
+    // the end of its reply.
+    std::int64_t capaNanoseconds() const { return m_capaNanoseconds; }
 
 private:
     bool readLine(int fd, std::string& line);
     bool command(int fd, const std::string& line, std::string* reply);
+    bool skipDataLines(int fd);
 
     std::string m_address;
     int m_port;
@@ -28,4 +33,5 @@ private:
     std::string m_buffer;
     std::string m_error;
     std::string m_statReply;
+    std::int64_t m_capaNanoseconds = 0;
 };

@@ -88,9 +88,10 @@ worst=$(tail -1 <<<"$sorted")
 awk -v n="$starts" -v m="$median" -v w="$worst" \
     'BEGIN { printf "| Start-up to the login window on screen (Xvfb, %d starts) | median %.1f ms, slowest %.1f ms | | |\n", n, m / 1000, w / 1000 }'
 
-# The server: one empty mailbox, one with a mail waiting.
+# The server: one empty mailbox, one with a mail waiting; plain POP3, so that
+# no TLS library is loaded (the figures are the program's own).
 printf 'idle:pw-idle\nblink:pw-blink\n' |
-    "$fixture" start "$work/server" --owner $$ --users-stdin >"$work/server.out"
+    "$fixture" start "$work/server" --owner $$ --users-stdin --no-ssl >"$work/server.out"
 port=$(sed -n 's/^PORT=//p' "$work/server.out")
 printf 'From: Ann <ann@example.org>\nSubject: Waiting\n\nHello.\n' >"$work/mail"
 "$fixture" deliver "$work/server" blink "$work/mail" >/dev/null
@@ -99,8 +100,9 @@ log_in() {
     local name=$1 user=$2 password=$3 pid window
     prepare_home "$name"
     mkdir -p "$work/$name/home/.config/postlark/Software"
-    printf '[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"PopUp"="False"\n"Beep"="False"\n"AskMe"="False"\n' \
-        >"$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
+    # The note about a password sent in the clear was already read.
+    printf '[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"PopUp"="False"\n"Beep"="False"\n"AskMe"="False"\n"ClearTextTold 127.0.0.1:%s"="1"\n' \
+        "$port" >"$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
     chmod 600 "$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
     pid=$(run_program "$name")
     poll 20 has_login_window || die "$name: no login window"

@@ -74,6 +74,7 @@ private slots:
     void initTestCase();
     void greetsAndCountsMail();
     void numbersMailsInTheOrderAdded();
+    void numbersManyMailsAddedAtOnceInTheirOrder();
     void deleteReachesTheMaildir();
     void refusesWrongLoginsWithoutGrowingPenalty();
     void servesImplicitTlsWithItsOwnCa();
@@ -89,6 +90,7 @@ void TestDovecotFixture::initTestCase()
     m_dovecot.addUser(QStringLiteral("ann"), QStringLiteral("first secret"));
     m_dovecot.addUser(QStringLiteral("bob"), QStringLiteral("second"));
     m_dovecot.addUser(QStringLiteral("cy"), QStringLiteral("third"));
+    m_dovecot.addUser(QStringLiteral("dee"), QStringLiteral("fourth"));
     POSTLARK_START_DOVECOT(m_dovecot);
     QCOMPARE(m_dovecot.user(), QStringLiteral("ann"));
     QVERIFY(m_dovecot.port() != m_dovecot.tlsPort());
@@ -134,6 +136,39 @@ void TestDovecotFixture::numbersMailsInTheOrderAdded()
     for (int n = 1; n <= mails; ++n) {
         QCOMPARE(pop.ask("TOP " + QByteArray::number(n) + " 0"), QByteArray("+OK\r\n"));
         QVERIFY(pop.readDataLines().contains("Subject: mail " + QByteArray::number(n) + "\r\n"));
+    }
+    QCOMPARE(pop.ask("QUIT"), QByteArray("+OK Logging out.\r\n"));
+}
+
+void TestDovecotFixture::numbersManyMailsAddedAtOnceInTheirOrder()
+{
+    // Hundreds of mails written within a millisecond, numbered by one look
+    // of the server, between mails added one at a time.
+    const QString user = QStringLiteral("dee");
+    QVERIFY2(!m_dovecot.addMail(user, sampleMail("mail 1")).isEmpty(), qPrintable(m_dovecot.errorString()));
+    constexpr int many = 300;
+    QList<QByteArray> batch;
+    for (int n = 2; n <= many + 1; ++n)
+        batch << sampleMail("mail " + QByteArray::number(n));
+    QVERIFY2(m_dovecot.addMails(user, batch), qPrintable(m_dovecot.errorString()));
+    QVERIFY2(!m_dovecot.addMail(user, sampleMail("mail " + QByteArray::number(many + 2))).isEmpty(),
+             qPrintable(m_dovecot.errorString()));
+    QCOMPARE(m_dovecot.mailCount(user), many + 2);
+    QVERIFY(!m_dovecot.addMails(QStringLiteral("nobody-here"), batch));
+    QVERIFY(m_dovecot.errorString().contains(QLatin1String("nobody-here")));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_dovecot.port());
+    QVERIFY(socket.waitForConnected(lineTimeoutMs));
+    Conversation pop(socket);
+    QVERIFY(pop.readLine().startsWith("+OK"));
+    QCOMPARE(pop.ask("USER dee"), QByteArray("+OK\r\n"));
+    QCOMPARE(pop.ask("PASS fourth"), QByteArray("+OK Logged in.\r\n"));
+    for (int n = 1; n <= many + 2; ++n) {
+        QCOMPARE(pop.ask("TOP " + QByteArray::number(n) + " 0"), QByteArray("+OK\r\n"));
+        const QList<QByteArray> header = pop.readDataLines();
+        QVERIFY2(header.contains("Subject: mail " + QByteArray::number(n) + "\r\n"),
+                 qPrintable(QStringLiteral("mail %1: ").arg(n) + QString::fromUtf8(header.join())));
     }
     QCOMPARE(pop.ask("QUIT"), QByteArray("+OK Logging out.\r\n"));
 }

@@ -159,17 +159,12 @@ QString DovecotFixture::maildir(const QString& user) const
     return directory() + QStringLiteral("/home/") + user + QStringLiteral("/Maildir");
 }
 
-QString DovecotFixture::addMail(const QString& user, const QByteArray& rawMessageText)
+QString DovecotFixture::writeMail(const QString& base, const QDateTime& stamp,
+                                  const QByteArray& rawMessageText)
 {
-    const QString base = maildir(user);
-    if (!QFileInfo(base + QStringLiteral("/new")).isDir()) {
-        m_error = QStringLiteral("no Maildir for user '%1'").arg(user);
-        return {};
-    }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString name = QStringLiteral("%1.M%2P%3Q%4.postlark-test")
-                             .arg(now.toSecsSinceEpoch())
-                             .arg(now.time().msec() * 1000)
+                             .arg(stamp.toSecsSinceEpoch())
+                             .arg(stamp.time().msec() * 1000)
                              .arg(QCoreApplication::applicationPid())
                              .arg(++m_mailSerial, 6, 10, QLatin1Char('0'));
     // Written under tmp/ and renamed, so the server never reads half a mail.
@@ -188,10 +183,42 @@ QString DovecotFixture::addMail(const QString& user, const QByteArray& rawMessag
         m_error = QStringLiteral("cannot move %1 into new/").arg(temporary);
         return {};
     }
+    return target;
+}
+
+bool DovecotFixture::numberNewMails(const QString& user)
+{
+    return !m_running || runScript({QStringLiteral("sync"), directory(), user}, {}, nullptr, &m_error);
+}
+
+QString DovecotFixture::addMail(const QString& user, const QByteArray& rawMessageText)
+{
+    const QString base = maildir(user);
+    if (!QFileInfo(base + QStringLiteral("/new")).isDir()) {
+        m_error = QStringLiteral("no Maildir for user '%1'").arg(user);
+        return {};
+    }
+    const QString target = writeMail(base, QDateTime::currentDateTimeUtc(), rawMessageText);
     // Numbered now, so that mails keep the order in which the test added them.
-    if (m_running && !runScript({QStringLiteral("sync"), directory(), user}, {}, nullptr, &m_error))
+    if (target.isEmpty() || !numberNewMails(user))
         return {};
     return target;
+}
+
+bool DovecotFixture::addMails(const QString& user, const QList<QByteArray>& rawMessageTexts)
+{
+    const QString base = maildir(user);
+    if (!QFileInfo(base + QStringLiteral("/new")).isDir()) {
+        m_error = QStringLiteral("no Maildir for user '%1'").arg(user);
+        return false;
+    }
+    // One time stamp for all: the serial in the names alone keeps their order.
+    const QDateTime stamp = QDateTime::currentDateTimeUtc();
+    for (const QByteArray& text : rawMessageTexts) {
+        if (writeMail(base, stamp, text).isEmpty())
+            return false;
+    }
+    return numberNewMails(user);
 }
 
 int DovecotFixture::mailCount(const QString& user) const

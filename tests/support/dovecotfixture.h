@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -69,6 +70,12 @@ public:
     // at once: mails are numbered in the order they were added. Returns the
     // file's path, empty on failure (see errorString()).
     QString addMail(const QString& user, const QByteArray& rawMessageText);
+    // Puts many mails into the user's Maildir/new/ as addMail() does, and has
+    // the server number them once, in this order: it numbers new mails by
+    // their names, which follow the order of adding. For big mailboxes,
+    // where a numbering per mail would take minutes. False on failure (see
+    // errorString()).
+    bool addMails(const QString& user, const QList<QByteArray>& rawMessageTexts);
     // Mails the server holds for the user (new/ and cur/): a DELE followed by
     // QUIT lowers it.
     int mailCount(const QString& user) const;
@@ -83,6 +90,10 @@ private:
         QString password;
     };
     QString maildir(const QString& user) const;
+    // Writes one mail into new/ under a name that sorts after every earlier
+    // one; its path, or empty with m_error set.
+    QString writeMail(const QString& base, const QDateTime& stamp, const QByteArray& rawMessageText);
+    bool numberNewMails(const QString& user);
 
     QTemporaryDir m_dir;
     QList<Account> m_accounts;
