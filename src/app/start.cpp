@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
 #include "platform/wait.h"
+#include "platform/waitinputfilter.h"
 #include "platform/wsocket.h"
 #include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
@@ -176,13 +177,15 @@ void TStart::createControls()
     // Enter presses the button that has the focus: on Cancel it cancels.
     Cancel->setAutoDefault(true);
 
-    // The POP3 client's countdown: below Panel2's visible area, never seen.
-    Wait1 = new TWait(Panel2);
+    // The POP3 client's countdown, never shown; while it runs, the windows
+    // take no input.
+    Wait1 = new TWait(this);
     Wait1->setObjectName(QStringLiteral("Wait1"));
     Wait1->setCaption(QStringLiteral("60"));
     Wait1->setInterval(1000);
+    auto* waitInput = new WaitInputFilter(Wait1);
     // A login that waits for a server can always be given up.
-    Wait1->setPassThrough(Cancel);
+    waitInput->setPassThrough(Cancel);
 
     setTabOrder(userid, password);
     setTabOrder(password, Addressc);
@@ -229,7 +232,6 @@ void TStart::layoutControls()
     const int buttonsLeft = (width - 2 * buttonWidth - 8) / 2;
     ok->setGeometry(buttonsLeft, 4, buttonWidth, buttonHeight);
     Cancel->setGeometry(buttonsLeft + buttonWidth + 8, 4, buttonWidth, buttonHeight);
-    Wait1->setGeometry(64, panel2Height + 128 - (ClientHeight - Panel1Height), 33, 25);
 
     setFixedSize(std::max(ClientWidth, width), std::max(ClientHeight, panel1Height + panel2Height));
 }

@@ -1,13 +1,6 @@
 #include "platform/wait.h"
 
-#include "platform/beeper.h"
-
-#include <QApplication>
 #include <QEventLoop>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -15,17 +8,6 @@
 namespace {
 
 constexpr int DefaultCount = 15;
-
-IBeeper& platformBeeper()
-{
-    static QtBeeper beeper;
-    return beeper;
-}
-
-bool isUserTarget(const QObject* watched)
-{
-    return watched->isWidgetType() || watched->isWindowType();
-}
 
 } // namespace
 
@@ -41,15 +23,11 @@ struct TWait::RunFrame
     bool ended = false;
     bool timedOut = false;
     bool controlDestroyed = false;
-    // A modal window or pop-up opened during the run has an event loop of its
-    // own, which takes input as usual.
-    QPointer<QWidget> modalAtStart;
-    QPointer<QWidget> popupAtStart;
     QEventLoop loop;
     QTimer timer;
 };
 
-TWait::TWait(QWidget* parent) : QWidget(parent) {}
+TWait::TWait(QObject* parent) : QObject(parent) {}
 
 TWait::~TWait()
 {
@@ -58,14 +36,11 @@ TWait::~TWait()
         frame->controlDestroyed = true;
         endFrame(*frame);
     }
-    if (!m_runs.empty())
-        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void TWait::setCaption(const QString& caption)
 {
     m_caption = caption;
-    update();
 }
 
 void TWait::setInterval(int milliseconds)
@@ -73,11 +48,6 @@ void TWait::setInterval(int milliseconds)
     m_interval = milliseconds;
     for (RunFrame* frame : m_runs)
         frame->timer.setInterval(std::max(1, m_interval));
-}
-
-void TWait::setBeeper(IBeeper* beeper)
-{
-    m_beeper = beeper;
 }
 
 int TWait::StartCount(const QString& caption)
@@ -114,10 +84,7 @@ bool TWait::runFrame(RunFrame& frame, const std::function<void(int runId)>& star
 {
     frame.id = m_lastRunId == INT_MAX ? 1 : m_lastRunId + 1;
     m_lastRunId = frame.id;
-    frame.modalAtStart = QApplication::activeModalWidget();
-    frame.popupAtStart = QApplication::activePopupWidget();
-    if (m_runs.empty())
-        QCoreApplication::instance()->installEventFilter(this);
+    emit runStarted();
     m_runs.push_back(&frame);
 
     if (frame.counting) {
@@ -126,7 +93,6 @@ bool TWait::runFrame(RunFrame& frame, const std::function<void(int runId)>& star
         connect(&frame.timer, &QTimer::timeout, this, [this, &frame] { tick(frame); });
         frame.timer.start();
     }
-    update();
     if (started)
         started(frame.id);
 
@@ -138,9 +104,7 @@ bool TWait::runFrame(RunFrame& frame, const std::function<void(int runId)>& star
     if (frame.controlDestroyed)
         return frame.timedOut;
     m_runs.erase(std::find(m_runs.begin(), m_runs.end(), &frame));
-    if (m_runs.empty())
-        QCoreApplication::instance()->removeEventFilter(this);
-    update();
+    emit runEnded();
     return frame.timedOut;
 }
 
@@ -149,7 +113,6 @@ void TWait::tick(RunFrame& frame)
     if (frame.ended)
         return;
     --frame.count;
-    update();
     if (frame.count > 0)
         return;
     frame.timedOut = true;
@@ -194,89 +157,4 @@ int TWait::Remaining() const
             return (*it)->count;
     }
     return 0;
-}
-
-QSize TWait::sizeHint() const
-{
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(QStringLiteral("0000")) + 8, metrics.height() + 4};
-}
-
-void TWait::paintEvent(QPaintEvent* /*event*/)
-{
-    if (!IsRunning())
-        return;
-    QPainter painter(this);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(Remaining()));
-}
-
-void TWait::setPassThrough(QWidget* widget)
-{
-    m_passThrough.emplace_back(widget);
-}
-
-bool TWait::passesThrough(QObject* watched, QEvent* event) const
-{
-    if (m_passThrough.empty())
-        return false;
-    // Input reaches the window first and then the widget inside it that it
-    // is meant for: the key's focus widget, the widget under the mouse.
-    QWidget* target = nullptr;
-    if (watched->isWidgetType())
-        target = static_cast<QWidget*>(watched);
-    else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-        target = QApplication::focusWidget();
-    else
-        target = QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-    if (!target)
-        return false;
-    return std::any_of(m_passThrough.begin(), m_passThrough.end(), [target](const QPointer<QWidget>& widget) {
-        return widget && (widget == target || widget->isAncestorOf(target));
-    });
-}
-
-bool TWait::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_runs.empty() || !isUserTarget(watched) || inNewerModalLoop(*m_runs.back()))
-        return QWidget::eventFilter(watched, event);
-    const QEvent::Type type = event->type();
-    const bool input = type == QEvent::ShortcutOverride || type == QEvent::KeyPress ||
-                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (input && passesThrough(watched, event))
-        return QWidget::eventFilter(watched, event);
-
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // Claiming the key keeps it from triggering a shortcut; the key press
-        // that follows is then discarded below, with its beep.
-        event->accept();
-        return true;
-    case QEvent::KeyPress:
-        beep();
-        return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto button = static_cast<QMouseEvent*>(event)->button();
-        if (button == Qt::LeftButton || button == Qt::RightButton) {
-            beep();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TWait::inNewerModalLoop(const RunFrame& frame)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    QWidget* popup = QApplication::activePopupWidget();
-    return (modal && modal != frame.modalAtStart) || (popup && popup != frame.popupAtStart);
-}
-
-void TWait::beep()
-{
-    (m_beeper ? *m_beeper : platformBeeper()).Beep();
 }

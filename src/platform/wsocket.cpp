@@ -327,20 +327,12 @@ bool TWSocket::runWait(TWait::Limit limit, int count, const std::function<bool()
     pending.wait = m_wait;
     m_waits.push_back(&pending);
 
-    TWait* wait = m_wait;
-    const bool countdown = limit == TWait::Limit::Countdown;
-    // Shown by an outer wait (even inside a hidden window): leave it shown.
-    const bool wasShown = !wait->isHidden();
-    if (countdown) {
-        wait->setCaption(QString::number(count));
-        wait->setVisible(true);
-    }
-    wait->RunOwned([&pending](int runId) { pending.runId = runId; }, limit);
+    if (limit == TWait::Limit::Countdown)
+        m_wait->setCaption(QString::number(count));
+    m_wait->RunOwned([&pending](int runId) { pending.runId = runId; }, limit);
     if (pending.socketDestroyed)
         return false;
     m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &pending));
-    if (countdown && !wasShown && pending.wait)
-        pending.wait->setVisible(false);
     return true;
 }
 

@@ -110,7 +110,8 @@ void TestLogin::startUpShowsTheLoginWindow()
     QCOMPARE(start.Timer2->interval(), 750);
     QVERIFY(start.Tray->Active());
     QVERIFY(start.Tray->PopupMenu() != nullptr);
-    QVERIFY(!start.Wait1->isVisible() || !start.Panel2->rect().intersects(start.Wait1->geometry()));
+    // The countdown is no widget: nothing of it is drawn in the window.
+    QVERIFY(!start.findChild<QWidget*>(QStringLiteral("Wait1")));
 
     // No label is cut off by the field beside it.
     for (QLabel* label : {start.Label1, start.Label2, start.Label3})

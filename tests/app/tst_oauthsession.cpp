@@ -5,7 +5,6 @@
 
 #include "app/oauthsession.h"
 #include "dovecotfixture.h"
-#include "fakebeeper.h"
 #include "oauthtestserver.h"
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
@@ -72,7 +71,6 @@ private:
 
     OAuthTestServer m_authorization;
     DovecotFixture m_dovecot;
-    FakeBeeper m_beeper;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestBrowser> m_browser;
 };
@@ -119,7 +117,6 @@ bool TestOAuthSession::waitForToken(ProgramRun& run)
 bool TestOAuthSession::statWithToken(const QString& token, QString* reply)
 {
     TWait wait;
-    wait.setBeeper(&m_beeper);
     wait.setInterval(100);
     TPop3Client pop3;
     pop3.setWait(&wait);

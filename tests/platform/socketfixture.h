@@ -15,7 +15,7 @@ struct Client
         wait.setInterval(10);
         wait.OnTimeout = [this](QObject*) {
             ++timeouts;
-            visibleAtTimeout = wait.isVisible();
+            runningAtTimeout = wait.IsRunning();
         };
         socket.setWaitCtrl(&wait);
         socket.OnSessionClosed = [this](QObject* sender, int) {
@@ -38,7 +38,7 @@ struct Client
     TWait wait;
     TWSocket socket;
     int timeouts = 0;
-    bool visibleAtTimeout = false;
+    bool runningAtTimeout = false;
     int sessionsClosed = 0;
     int linesTooLong = 0;
 };

@@ -2,6 +2,7 @@
 // and owned runs, and the control destroyed while it runs.
 #include "fakebeeper.h"
 #include "platform/wait.h"
+#include "platform/waitinputfilter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -120,7 +121,7 @@ void TestWait::discardsUserInputWithBeep()
 {
     FakeBeeper beeper;
     TWait wait;
-    wait.setBeeper(&beeper);
+    (new WaitInputFilter(&wait))->setBeeper(&beeper);
     wait.setInterval(10);
     wait.setCaption(QStringLiteral("1000"));
     InputRecorder target;
@@ -160,7 +161,7 @@ void TestWait::keysTriggerNoShortcut()
 {
     FakeBeeper beeper;
     TWait wait;
-    wait.setBeeper(&beeper);
+    (new WaitInputFilter(&wait))->setBeeper(&beeper);
     wait.setInterval(10);
     wait.setCaption(QStringLiteral("1000"));
     QWidget window;
@@ -186,7 +187,7 @@ void TestWait::modalWindowOpenedDuringWaitTakesInput()
 {
     FakeBeeper beeper;
     TWait wait;
-    wait.setBeeper(&beeper);
+    (new WaitInputFilter(&wait))->setBeeper(&beeper);
     wait.setInterval(10);
     wait.setCaption(QStringLiteral("1000"));
     InputRecorder behind;
@@ -268,6 +269,7 @@ void TestWait::ownedRunIgnoresStop()
 void TestWait::destroyedWhileRunning()
 {
     QPointer<TWait> wait = new TWait;
+    new WaitInputFilter(wait);
     wait->setInterval(5);
     wait->setCaption(QStringLiteral("1000"));
     QTimer::singleShot(10, this, [&] { delete wait.data(); });

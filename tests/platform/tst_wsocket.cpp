@@ -146,8 +146,8 @@ void TestWSocket::partialLineWhenCountRunsOut()
     QCOMPARE(line, QStringLiteral("+OK par"));
     QCOMPARE(client.timeouts, 2);
     QCOMPARE(client.socket.State(), wsConnected);
-    QVERIFY(client.visibleAtTimeout);
-    QVERIFY(!client.wait.isVisible());
+    QVERIFY(client.runningAtTimeout);
+    QVERIFY(!client.wait.IsRunning());
 }
 
 void TestWSocket::readWholeLineKeepsItsStart_data()
@@ -356,7 +356,7 @@ void TestWSocket::refusedConnectEndsWaitAtOnce()
     QCOMPARE(client.sessionsClosed, 1);
     QVERIFY2(client.socket.LastErrorText().contains(QStringLiteral("refused"), Qt::CaseInsensitive),
              qPrintable(client.socket.LastErrorText()));
-    QVERIFY(!client.wait.isVisible());
+    QVERIFY(!client.wait.IsRunning());
 }
 
 void TestWSocket::waitsNeedAWaitControl()

@@ -2,7 +2,6 @@
 // taken from CAPA, the exact AUTH lines, a refused token, and a trace that
 // never shows the token.
 
-#include "fakebeeper.h"
 #include "platform/wait.h"
 #include "pop3/bearerlogin.h"
 #include "pop3/pop3client.h"
@@ -35,7 +34,6 @@ private slots:
     void tokenWithLineBreakIsNeverSent();
 
 private:
-    FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_client;
     std::unique_ptr<ScriptedPop3Server> m_server;
@@ -46,7 +44,6 @@ void TestPop3Bearer::init()
 {
     m_trace.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(10);
     m_client = std::make_unique<TPop3Client>();
     m_client->setWait(m_wait.get());

@@ -1,7 +1,6 @@
 // TPop3Client against the scripted server: the exact bytes it sends, the
 // exact trace it reports, and how it ends when the server misbehaves.
 
-#include "fakebeeper.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
@@ -147,7 +146,6 @@ private:
     void verifyServer();
     void verifyPasswordNeverTraced();
 
-    FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_client;
     std::unique_ptr<ScriptedPop3Server> m_server;
@@ -160,7 +158,6 @@ void TestPop3Client::init()
     m_trace.clear();
     m_events.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(10);
     m_client = std::make_unique<TPop3Client>();
     m_client->setWait(m_wait.get());

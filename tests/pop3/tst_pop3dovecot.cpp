@@ -2,7 +2,6 @@
 // implicit TLS: login, STAT, LIST n, TOP n 0, DELE and QUIT.
 
 #include "dovecotfixture.h"
-#include "fakebeeper.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "toolrun.h"
@@ -45,7 +44,6 @@ private:
     QString tlsHost() const { return QStringLiteral("pop3s://127.0.0.1:%1").arg(m_dovecot.tlsPort()); }
 
     DovecotFixture m_dovecot;
-    FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_client;
     QStringList m_trace;
@@ -65,7 +63,6 @@ void TestPop3Dovecot::init()
     m_trace.clear();
     m_lines.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(100);
     m_client = std::make_unique<TPop3Client>();
     m_client->setWait(m_wait.get());

@@ -4,7 +4,6 @@
 // server keeps the exact bytes on the wire.
 
 #include "dovecotfixture.h"
-#include "fakebeeper.h"
 #include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
@@ -37,7 +36,6 @@ private:
     DovecotFixture m_offered;    // STLS offered, clear text allowed
     DovecotFixture m_secureOnly; // disable_plaintext_auth = yes
     DovecotFixture m_noTls;      // ssl = no
-    FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_client;
     std::unique_ptr<RecordingProxy> m_proxy;
@@ -60,7 +58,6 @@ void TestPop3DovecotStls::init()
 {
     m_trace.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(100);
     m_client = std::make_unique<TPop3Client>();
     m_client->setWait(m_wait.get());

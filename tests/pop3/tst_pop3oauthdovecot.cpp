@@ -3,7 +3,6 @@
 // TPop3Client and postlark-pop3 --bearer-token-file.
 
 #include "dovecotfixture.h"
-#include "fakebeeper.h"
 #include "oauthtestserver.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
@@ -34,7 +33,6 @@ private:
 
     OAuthTestServer m_authorization;
     DovecotFixture m_dovecot;
-    FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_client;
     QStringList m_trace;
@@ -54,7 +52,6 @@ void TestPop3OAuthDovecot::init()
 {
     m_trace.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(100);
     m_client = std::make_unique<TPop3Client>();
     m_client->setWait(m_wait.get());

@@ -3,7 +3,6 @@
 // and that nothing of the login crosses the wire in the clear when a server
 // offers STLS, whatever goes wrong.
 
-#include "fakebeeper.h"
 #include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
@@ -71,7 +70,6 @@ private:
 
     QTemporaryDir m_certDir;
     QTemporaryDir m_otherCertDir;
-    FakeBeeper m_beeper;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TPop3Client> m_client;
     std::unique_ptr<ScriptedPop3Server> m_server;
@@ -90,7 +88,6 @@ void TestPop3Stls::init()
 {
     m_trace.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(10);
     m_client = std::make_unique<TPop3Client>();
     m_client->setWait(m_wait.get());

@@ -1,7 +1,6 @@
 // SizedMailbox: a client whose MsgSize a test can set, for the summary's rows.
 #pragma once
 
-#include "fakebeeper.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
@@ -25,7 +24,6 @@ public:
             mail += QByteArray(fill, 'x') + "\r\n";
             mails << mail;
         }
-        m_wait.setBeeper(&m_beeper);
         m_wait.setInterval(10);
         m_server.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), mails);
         m_listening = m_server.listen();
@@ -49,7 +47,6 @@ public:
     TPop3Client pop;
 
 private:
-    FakeBeeper m_beeper;
     TWait m_wait;
     ScriptedPop3Server m_server;
     bool m_listening = false;

@@ -4,7 +4,6 @@
 // mailbox that changed since the row was listed, a server that will not
 // delete, a server that is gone, a client that is busy.
 
-#include "fakebeeper.h"
 #include "fakedialogs.h"
 #include "fakelauncher.h"
 #include "minicheck.h"
@@ -88,7 +87,6 @@ private:
     QTemporaryDir m_config;
     FakeDialogs m_dialogs;
     FakeLauncher m_launcher;
-    FakeBeeper m_beeper;
     bool m_enabled = true;
     std::unique_ptr<MailboxExchange> m_exchange; // the main window's, shared with the summary
     QList<bool> m_heldAtCheck;                   // whether checks were held off when each re-check ran
@@ -116,7 +114,6 @@ void TestSummaryDelete::init()
     m_exchange = std::make_unique<MailboxExchange>();
     m_heldAtCheck.clear();
     m_wait = std::make_unique<TWait>();
-    m_wait->setBeeper(&m_beeper);
     m_wait->setInterval(10);
     m_pop = std::make_unique<TPop3Client>();
     m_pop->setWait(m_wait.get());

@@ -2,7 +2,6 @@
 // leaves the server, the others stay.
 
 #include "dovecotfixture.h"
-#include "fakebeeper.h"
 #include "fakedialogs.h"
 #include "fakelauncher.h"
 #include "minicheck.h"
@@ -62,9 +61,7 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
     for (const auto& [subject, lines] : {std::pair{"One", 2}, {"Two", 5}, {"Three", 9}})
         QVERIFY(!m_dovecot.addMail(user, mail(subject, lines)).isEmpty());
 
-    FakeBeeper beeper;
     TWait wait;
-    wait.setBeeper(&beeper);
     wait.setInterval(10);
     TPop3Client pop;
     pop.setWait(&wait);

@@ -6,7 +6,7 @@
 #include "pop3/pop3client.h"
 #include "terminaltext.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -275,11 +275,8 @@ void printLine(const QString& text, bool serverBytes)
 
 int main(int argc, char** argv)
 {
-    // The wait control is a widget; without a display it still needs a
-    // platform, so run without one unless the user chose another.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    // No windows: the client and its wait need only QtCore and QtNetwork.
+    QCoreApplication application(argc, argv);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
