@@ -1,3 +1,4 @@
+// WaitInputFilter: while a wait runs, the windows take no key or mouse-button press.
 #pragma once
 
 #include <QObject>
