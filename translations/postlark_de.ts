@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>AutoStartEntry</name>
+    <message>
+        <source>The program&apos;s file name cannot be written into a desktop entry.</source>
+        <translation>Der Dateiname des Programms kann nicht in einen Desktop-Eintrag geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder </source>
+        <translation>Der Ordner kann nicht angelegt werden: </translation>
+    </message>
+</context>
+<context>
     <name>CheckReport</name>
     <message>
         <source>No new mails for : </source>
@@ -18,6 +29,21 @@
     <message>
         <source>Could not read new mail : </source>
         <translation>Neue Mail konnte nicht gelesen werden : </translation>
+    </message>
+</context>
+<context>
+    <name>DataProtection</name>
+    <message>
+        <source>the encryption library could not start</source>
+        <translation>die Verschlüsselungsbibliothek konnte nicht starten</translation>
+    </message>
+    <message>
+        <source>the stored value is too short</source>
+        <translation>der gespeicherte Wert ist zu kurz</translation>
+    </message>
+    <message>
+        <source>it was not sealed with this user&apos;s key, or it was changed</source>
+        <translation>er wurde nicht mit dem Schlüssel dieses Benutzers versiegelt, oder er wurde verändert</translation>
     </message>
 </context>
 <context>
@@ -44,193 +70,6 @@
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
-    </message>
-</context>
-<context>
-    <name>PasswordForm</name>
-    <message>
-        <source>the stored value is shorter than it announces</source>
-        <translation>der gespeicherte Wert ist kürzer, als er angibt</translation>
-    </message>
-    <message>
-        <source>the stored value is in no known form</source>
-        <translation>der gespeicherte Wert hat keine bekannte Form</translation>
-    </message>
-    <message>
-        <source>the stored value is damaged</source>
-        <translation>der gespeicherte Wert ist beschädigt</translation>
-    </message>
-</context>
-<context>
-    <name>PopUpText</name>
-    <message>
-        <source>A new mail has arrived...</source>
-        <translation>Eine neue Mail ist angekommen...</translation>
-    </message>
-</context>
-<context>
-    <name>PrivateFolders</name>
-    <message>
-        <source>the folder %1 could not be created</source>
-        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
-    </message>
-</context>
-<context>
-    <name>QtDialogs</name>
-    <message>
-        <source>Confirm</source>
-        <translation>Bestätigen</translation>
-    </message>
-    <message>
-        <source>&amp;Yes</source>
-        <translation>&amp;Ja</translation>
-    </message>
-    <message>
-        <source>&amp;No</source>
-        <translation>&amp;Nein</translation>
-    </message>
-</context>
-<context>
-    <name>QtLauncher</name>
-    <message>
-        <source>no program %1 was found in the folders of PATH</source>
-        <translation>in den Ordnern von PATH wurde kein Programm %1 gefunden</translation>
-    </message>
-    <message>
-        <source>there is no file %1</source>
-        <translation>es gibt keine Datei %1</translation>
-    </message>
-    <message>
-        <source>%1 is a folder, not a program</source>
-        <translation>%1 ist ein Ordner, kein Programm</translation>
-    </message>
-    <message>
-        <source>%1 is not marked as a program that may be run</source>
-        <translation>%1 ist nicht als ausführbares Programm markiert</translation>
-    </message>
-    <message>
-        <source>only the first %1 characters of its command line are used, and they leave a quote open</source>
-        <translation>nur die ersten %1 Zeichen seiner Befehlszeile werden benutzt, und sie lassen ein Anführungszeichen offen</translation>
-    </message>
-    <message>
-        <source>a quote in its command line is not closed, or the line ends in a lone backslash</source>
-        <translation>ein Anführungszeichen in seiner Befehlszeile ist nicht geschlossen, oder die Zeile endet mit einem einzelnen Backslash</translation>
-    </message>
-    <message>
-        <source>its command line names no program</source>
-        <translation>seine Befehlszeile nennt kein Programm</translation>
-    </message>
-    <message>
-        <source> (a path with blanks needs quotes: %1)</source>
-        <translation> (ein Pfad mit Leerzeichen braucht Anführungszeichen: %1)</translation>
-    </message>
-</context>
-<context>
-    <name>TApplication</name>
-    <message>
-        <source>An unexpected error occurred.</source>
-        <translation>Ein unerwarteter Fehler ist aufgetreten.</translation>
-    </message>
-</context>
-<context>
-    <name>AutoStartEntry</name>
-    <message>
-        <source>The program&apos;s file name cannot be written into a desktop entry.</source>
-        <translation>Der Dateiname des Programms kann nicht in einen Desktop-Eintrag geschrieben werden.</translation>
-    </message>
-    <message>
-        <source>Cannot create the folder </source>
-        <translation>Der Ordner kann nicht angelegt werden: </translation>
-    </message>
-</context>
-<context>
-    <name>DataProtection</name>
-    <message>
-        <source>the encryption library could not start</source>
-        <translation>die Verschlüsselungsbibliothek konnte nicht starten</translation>
-    </message>
-    <message>
-        <source>the stored value is too short</source>
-        <translation>der gespeicherte Wert ist zu kurz</translation>
-    </message>
-    <message>
-        <source>it was not sealed with this user&apos;s key, or it was changed</source>
-        <translation>er wurde nicht mit dem Schlüssel dieses Benutzers versiegelt, oder er wurde verändert</translation>
-    </message>
-</context>
-<context>
-    <name>TForm1</name>
-    <message>
-        <source>&amp;OK</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation>Einstellungen</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Info</translation>
-    </message>
-    <message>
-        <source>Check mails for every  </source>
-        <translation>Mails prüfen alle  </translation>
-    </message>
-    <message>
-        <source>mins</source>
-        <translation>Min.</translation>
-    </message>
-    <message>
-        <source>&amp;Beep when mail arrives</source>
-        <translation>&amp;Piepton bei neuer Mail</translation>
-    </message>
-    <message>
-        <source>&amp;Pop up when mail arrives</source>
-        <translation>&amp;Fenster bei neuer Mail</translation>
-    </message>
-    <message>
-        <source>&amp;Ask before popping more than one mail</source>
-        <translation>&amp;Nachfragen vor mehr als einem Fenster</translation>
-    </message>
-    <message>
-        <source>Save my password</source>
-        <translation>Mein Passwort speichern</translation>
-    </message>
-    <message>
-        <source>Start Postlark when I log in</source>
-        <translation>Postlark beim Anmelden starten</translation>
-    </message>
-    <message>
-        <source>Path of the mail software for run mail..</source>
-        <translation>Pfad des Mailprogramms zum Starten..</translation>
-    </message>
-    <message>
-        <source>&amp;Browse...</source>
-        <translation>&amp;Durchsuchen...</translation>
-    </message>
-    <message>
-        <source>&amp;Clear</source>
-        <translation>&amp;Leeren</translation>
-    </message>
-    <message>
-        <source>Version 2.0</source>
-        <translation>Version 2.0</translation>
-    </message>
-    <message>
-        <source>Made by the Postlark developers, 2026</source>
-        <translation>Von den Postlark-Entwicklern, 2026</translation>
-    </message>
-    <message>
-        <source>Visit us at :</source>
-        <translation>Im Netz :</translation>
-    </message>
-    <message>
-        <source>Postlark cannot start when you log in: </source>
-        <translation>Postlark kann nicht beim Anmelden starten: </translation>
-    </message>
-    <message>
-        <source>Postlark cannot stop starting when you log in: </source>
-        <translation>Postlark kann das Starten beim Anmelden nicht abstellen: </translation>
     </message>
 </context>
 <context>
@@ -309,6 +148,56 @@
     </message>
 </context>
 <context>
+    <name>NewMailNotice</name>
+    <message>
+        <source>(no sender)</source>
+        <translation>(kein Absender)</translation>
+    </message>
+    <message>
+        <source>(no subject)</source>
+        <translation>(kein Betreff)</translation>
+    </message>
+    <message>
+        <source>New mail from %1</source>
+        <translation>Neue Mail von %1</translation>
+    </message>
+    <message>
+        <source>%n new mails</source>
+        <translation>%n neue Mails</translation>
+    </message>
+    <message>
+        <source>and %n more</source>
+        <translation>und %n weitere</translation>
+    </message>
+    <message>
+        <source>Show summary</source>
+        <translation>Übersicht zeigen</translation>
+    </message>
+    <message>
+        <source>Open mail program</source>
+        <translation>Mailprogramm öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>OAuthLogin</name>
+    <message>
+        <source>Postlark does not know how to sign in at %1. Please enter the provider&apos;s sign-in page and token address on the Sign-in page of the settings window.</source>
+        <translation>Postlark weiß nicht, wie es sich bei %1 anmelden soll. Bitte geben Sie die Anmeldeseite und die Token-Adresse des Anbieters auf der Seite „Anmeldung“ des Einstellungsfensters ein.</translation>
+    </message>
+    <message>
+        <source>Please enter the client id of your registration with the provider on the Sign-in page of the settings window.</source>
+        <translation>Bitte geben Sie die Client-ID Ihrer Registrierung beim Anbieter auf der Seite „Anmeldung“ des Einstellungsfensters ein.</translation>
+    </message>
+    <message>
+        <source>%1 gives a client secret with the client id. Please enter it on the Sign-in page of the settings window.</source>
+        <translation>%1 vergibt zur Client-ID ein Client-Geheimnis. Bitte geben Sie es auf der Seite „Anmeldung“ des Einstellungsfensters ein.</translation>
+    </message>
+    <message>
+        <source>The sign-in was given up.</source>
+        <translation>Die Anmeldung wurde aufgegeben.</translation>
+    </message>
+</context>
+<context>
     <name>OAuthSession</name>
     <message>
         <source>Please sign in with the provider.</source>
@@ -382,6 +271,21 @@
     </message>
 </context>
 <context>
+    <name>PasswordForm</name>
+    <message>
+        <source>the stored value is shorter than it announces</source>
+        <translation>der gespeicherte Wert ist kürzer, als er angibt</translation>
+    </message>
+    <message>
+        <source>the stored value is in no known form</source>
+        <translation>der gespeicherte Wert hat keine bekannte Form</translation>
+    </message>
+    <message>
+        <source>the stored value is damaged</source>
+        <translation>der gespeicherte Wert ist beschädigt</translation>
+    </message>
+</context>
+<context>
     <name>PopMenu</name>
     <message>
         <source>&amp;Check Now</source>
@@ -413,6 +317,70 @@
     </message>
 </context>
 <context>
+    <name>PopUpText</name>
+    <message>
+        <source>A new mail has arrived...</source>
+        <translation>Eine neue Mail ist angekommen...</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFolders</name>
+    <message>
+        <source>the folder %1 could not be created</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>QtDialogs</name>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+</context>
+<context>
+    <name>QtLauncher</name>
+    <message>
+        <source>no program %1 was found in the folders of PATH</source>
+        <translation>in den Ordnern von PATH wurde kein Programm %1 gefunden</translation>
+    </message>
+    <message>
+        <source>there is no file %1</source>
+        <translation>es gibt keine Datei %1</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a program</source>
+        <translation>%1 ist ein Ordner, kein Programm</translation>
+    </message>
+    <message>
+        <source>%1 is not marked as a program that may be run</source>
+        <translation>%1 ist nicht als ausführbares Programm markiert</translation>
+    </message>
+    <message>
+        <source>only the first %1 characters of its command line are used, and they leave a quote open</source>
+        <translation>nur die ersten %1 Zeichen seiner Befehlszeile werden benutzt, und sie lassen ein Anführungszeichen offen</translation>
+    </message>
+    <message>
+        <source>a quote in its command line is not closed, or the line ends in a lone backslash</source>
+        <translation>ein Anführungszeichen in seiner Befehlszeile ist nicht geschlossen, oder die Zeile endet mit einem einzelnen Backslash</translation>
+    </message>
+    <message>
+        <source>its command line names no program</source>
+        <translation>seine Befehlszeile nennt kein Programm</translation>
+    </message>
+    <message>
+        <source> (a path with blanks needs quotes: %1)</source>
+        <translation> (ein Pfad mit Leerzeichen braucht Anführungszeichen: %1)</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Postlark could not save its settings to %1: %2.</source>
@@ -433,6 +401,18 @@
     <message>
         <source>the password could not be protected (%1)</source>
         <translation>das Passwort konnte nicht geschützt werden (%1)</translation>
+    </message>
+    <message>
+        <source>it is in no known form</source>
+        <translation>es hat keine bekannte Form</translation>
+    </message>
+    <message>
+        <source>Postlark could not read the client secret of your sign-in (%1); please enter it in the settings window again.</source>
+        <translation>Postlark konnte das Client-Geheimnis Ihrer Anmeldung nicht lesen (%1); bitte geben Sie es im Einstellungsfenster neu ein.</translation>
+    </message>
+    <message>
+        <source>the client secret could not be protected (%1)</source>
+        <translation>das Client-Geheimnis konnte nicht geschützt werden (%1)</translation>
     </message>
 </context>
 <context>
@@ -532,6 +512,120 @@
     <message>
         <source>Postlark skipped lines %2 of its settings file %1, which it does not understand (line %3: %4). The lines stay in the file as they are.</source>
         <translation>Postlark hat die Zeilen %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (Zeile %3: %4). Die Zeilen bleiben, wie sie sind, in der Datei.</translation>
+    </message>
+</context>
+<context>
+    <name>TApplication</name>
+    <message>
+        <source>An unexpected error occurred.</source>
+        <translation>Ein unerwarteter Fehler ist aufgetreten.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Check mails for every  </source>
+        <translation>Mails prüfen alle  </translation>
+    </message>
+    <message>
+        <source>mins</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>&amp;Beep when mail arrives</source>
+        <translation>&amp;Piepton bei neuer Mail</translation>
+    </message>
+    <message>
+        <source>&amp;Pop up when mail arrives</source>
+        <translation>&amp;Fenster bei neuer Mail</translation>
+    </message>
+    <message>
+        <source>&amp;Ask before popping more than one mail</source>
+        <translation>&amp;Nachfragen vor mehr als einem Fenster</translation>
+    </message>
+    <message>
+        <source>Save my password</source>
+        <translation>Mein Passwort speichern</translation>
+    </message>
+    <message>
+        <source>Start Postlark when I log in</source>
+        <translation>Postlark beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Path of the mail software for run mail..</source>
+        <translation>Pfad des Mailprogramms zum Starten..</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>&amp;Clear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <source>Version 2.0</source>
+        <translation>Version 2.0</translation>
+    </message>
+    <message>
+        <source>Made by the Postlark developers, 2026</source>
+        <translation>Von den Postlark-Entwicklern, 2026</translation>
+    </message>
+    <message>
+        <source>Visit us at :</source>
+        <translation>Im Netz :</translation>
+    </message>
+    <message>
+        <source>Postlark cannot start when you log in: </source>
+        <translation>Postlark kann nicht beim Anmelden starten: </translation>
+    </message>
+    <message>
+        <source>Postlark cannot stop starting when you log in: </source>
+        <translation>Postlark kann das Starten beim Anmelden nicht abstellen: </translation>
+    </message>
+    <message>
+        <source>Sign-in</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>Show new mail as desktop notifications</source>
+        <translation>Neue Mail als Desktop-Hinweis</translation>
+    </message>
+    <message>
+        <source>Client id of your registration:</source>
+        <translation>Client-ID Ihrer Registrierung:</translation>
+    </message>
+    <message>
+        <source>Client secret (only if the provider gives one):</source>
+        <translation>Client-Geheimnis (nur falls vergeben):</translation>
+    </message>
+    <message>
+        <source>For a server Postlark does not know:</source>
+        <translation>Für einen Server, den Postlark nicht kennt:</translation>
+    </message>
+    <message>
+        <source>Sign-in page</source>
+        <translation>Anmeldeseite</translation>
+    </message>
+    <message>
+        <source>Token address</source>
+        <translation>Token-Adresse</translation>
+    </message>
+    <message>
+        <source>Scope</source>
+        <translation>Bereich (Scope)</translation>
     </message>
 </context>
 <context>
@@ -682,6 +776,14 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
     <message>
         <source>Your password went to %1 unencrypted: this server offers no encryption (neither STLS nor TLS), so others on the network could read it. Use a pop3s:// address if your provider offers POP3 over TLS.</source>
         <translation>Ihr Passwort ging unverschlüsselt an %1: dieser Server bietet keine Verschlüsselung (weder STLS noch TLS), also konnten andere im Netz es lesen. Benutzen Sie eine pop3s://-Adresse, wenn Ihr Anbieter POP3 über TLS anbietet.</translation>
+    </message>
+    <message>
+        <source>Sign in with the provider</source>
+        <translation>Beim Anbieter anmelden</translation>
+    </message>
+    <message>
+        <source>Postlark: no network, no mail check</source>
+        <translation>Postlark: kein Netz, keine Mailprüfung</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,8 @@ public:
     QString accessToken() const { return m_tokens.accessToken; }
     // Why the last sign-in's refresh token could not be kept; empty when it was.
     QString saveProblem() const { return m_saveProblem; }
+    // Whether only the user's new sign-in can give a token now.
+    bool signInNeeded() const { return m_signInNeeded; }
 
     // Ends with ready() (at once when the token at hand is fresh, else after
     // a refresh) or failed().

@@ -2,6 +2,7 @@
 #include "app/start.h"
 
 #include "app/failurereason.h"
+#include "app/oauthlogin.h"
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
 #include "platform/application.h"
@@ -156,6 +157,10 @@ void TStart::createControls()
     Label1->setBuddy(userid);
     Label2->setBuddy(password);
     Label3->setBuddy(Addressc);
+    SignInBox = new QCheckBox(tr("Sign in with the provider"), Panel1);
+    SignInBox->setObjectName(QStringLiteral("SignInBox"));
+    // The password is not needed then.
+    connect(SignInBox, &QCheckBox::toggled, password, &QLineEdit::setDisabled);
 
     CoverPnl = new QLabel(tr("Connecting to mail server..."), Panel1);
     CoverPnl->setObjectName(QStringLiteral("CoverPnl"));
@@ -189,7 +194,8 @@ void TStart::createControls()
 
     setTabOrder(userid, password);
     setTabOrder(password, Addressc);
-    setTabOrder(Addressc, ok);
+    setTabOrder(Addressc, SignInBox);
+    setTabOrder(SignInBox, ok);
     setTabOrder(ok, Cancel);
 
     connect(ok, &QPushButton::clicked, this, &TStart::okClick);
@@ -210,8 +216,12 @@ void TStart::layoutControls()
     // beside the combo box's frame and arrow.
     const int fieldWidth = std::max(
         FieldWidth, Addressc->fontMetrics().horizontalAdvance(QStringLiteral("pop.example.org:995")) + 32);
-    const int width = fieldLeft + fieldWidth + 5;
-    const int panel1Height = std::max(Panel1Height, 8 + 2 * rowStep + fieldHeight + 12);
+    // The sign-in choice in a row of its own under the address, from where
+    // the labels begin, so that the three fields keep their places.
+    const int signInLeft = fieldLeft - LabelGap - labelWidth;
+    const int width = std::max(fieldLeft + fieldWidth, signInLeft + SignInBox->sizeHint().width()) + 5;
+    const int signInTop = 8 + 2 * rowStep + fieldHeight + 4;
+    const int panel1Height = std::max(Panel1Height, signInTop + SignInBox->sizeHint().height() + 6);
 
     const int tops[3] = {8, 8 + rowStep, 8 + 2 * rowStep};
     QLabel* labels[3] = {Label1, Label2, Label3};
@@ -222,6 +232,7 @@ void TStart::layoutControls()
                                  tops[row] + (fieldHeight - hint.height()) / 2, hint.width(), hint.height());
         fields[row]->setGeometry(fieldLeft, tops[row], fieldWidth, fieldHeight);
     }
+    SignInBox->setGeometry(signInLeft, signInTop, width - 5 - signInLeft, SignInBox->sizeHint().height());
     Panel1->setGeometry(0, 0, width, panel1Height);
     CoverPnl->setGeometry(2, 2, width - 4, panel1Height - 2);
 
@@ -287,11 +298,12 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_form1 = &form1;
     m_summary = &summary;
     m_settings = &settings;
+    m_oauth = new OAuthLogin(settings.oauthTokens(), *Wait1, this);
 }
 
 LoginFields TStart::loginFields() const
 {
-    return {userid, password, Addressc, CoverPnl};
+    return {userid, password, Addressc, CoverPnl, SignInBox};
 }
 
 void TStart::showCentred()
@@ -336,9 +348,11 @@ void TStart::FormActivate()
     // A saved password that could not be read would log in with an empty
     // one: the user types it instead.
     const bool passwordReadable = !(m_settings && m_settings->SavedPasswordUnreadable());
-    if (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable && !m_autoLoginPosted &&
-        !m_loggedIn) {
+    const bool savedLogin =
+        (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable) || savedSignInReady();
+    if (savedLogin && !m_autoLoginPosted && !m_loggedIn) {
         m_autoLoginPosted = true;
+        m_signInAsked = false; // a saved sign-in that no longer works never opens the browser by itself
         QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
     }
 }
@@ -407,6 +421,8 @@ void TStart::WMLoginRequest()
         pop->setPassWord(password->text());
         pop->setPinnedSha256(m_settings ? m_settings->serverTrust().PinnedSha256(Addressc->currentText())
                                         : QByteArray());
+        if (!prepareLoginToken())
+            return;
 
         const bool connected = pop->Connect();
         if (BadHostAddress || ConnectFailed) {
@@ -495,6 +511,10 @@ void TStart::popDisplay(QObject* sender, const QString& msg)
 void TStart::reportServerError(int index)
 {
     const ServerErrorRow& row = serverErrorRows().at(index);
+    if (m_holdTokenRefusal && row.flag == ServerErrorRow::Auth) {
+        m_tokenRefusedByServer = true; // a new token is tried before anything is told
+        return;
+    }
     QString text = tr(row.message);
     if (row.append == ServerErrorRow::Address)
         text += Addressc->currentText();

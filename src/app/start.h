@@ -20,6 +20,7 @@ class ILauncher;
 class INotificationArea;
 class INotifier;
 class MailboxExchange;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -28,6 +29,8 @@ class QPushButton;
 class QTimer;
 class TApplication;
 class FallbackWindow;
+class FailureReason;
+class OAuthLogin;
 class TForm1;
 class TPop3Client;
 class PopMenu;
@@ -80,6 +83,8 @@ public:
     QLineEdit* userid = nullptr;
     QLineEdit* password = nullptr;
     QComboBox* Addressc = nullptr;
+    // "Sign in with the provider": the login takes a token, not the password.
+    QCheckBox* SignInBox = nullptr;
     QLabel* CoverPnl = nullptr;
     QPushButton* ok = nullptr;
     QPushButton* Cancel = nullptr;
@@ -158,6 +163,9 @@ public:
     QString LastCheckFailure() const { return m_lastCheckFailure; }
     bool LoggedIn() const { return m_loggedIn; }
 
+    // The sign-in with the provider; null until attach().
+    OAuthLogin* oauthLogin() const { return m_oauth; }
+
     // A second start of the program asked this one to come forward.
     void BringForward();
 
@@ -206,6 +214,21 @@ private:
 
     // Connects and asks the mailbox's status; whether both succeeded.
     bool connectAndStat();
+
+    // With "Sign in with the provider" ticked (startoauth.cpp): the login's
+    // token, the browser only when the user asked for the login; false when
+    // the login cannot go on (told in a box).
+    bool prepareLoginToken();
+    // Hands the client an access token for the next login; false, with
+    // *failure for the user, when there is none.
+    bool prepareToken(bool mayOpenBrowser, QString* failure);
+    // connectAndStat with tokens: a token the server refuses is refreshed
+    // and tried once more, before the refusal is told.
+    bool connectAndStatWithToken();
+    // Why the last connectAndStat failed, for the tooltip and the boxes.
+    QString failureText(const FailureReason& reason) const;
+    // Whether a saved sign-in may log in by itself at start-up.
+    bool savedSignInReady() const;
     // In the check's session: the ids of mails 1..count, or nothing when new
     // mail is to be recognised by the count. False when the session broke.
     bool readMailIds(int count, std::optional<QStringList>& ids);
@@ -278,6 +301,12 @@ private:
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
     bool m_serverBusyTold = false; // a mailbox in use or a passing fault, told
+
+    OAuthLogin* m_oauth = nullptr;
+    bool m_signInAsked = true;       // the pending login request is the user's own
+    bool m_holdTokenRefusal = false; // a refused token is tried again, not told
+    bool m_tokenRefusedByServer = false;
+    QString m_tokenFailure; // why the last check had no token; empty when it had one
 
     INotifier* m_notifier = nullptr;
     WakeUpWatcher* m_wakeUp = nullptr;

@@ -43,6 +43,9 @@ QString TStart::countHint() const
 
 bool TStart::connectAndStat()
 {
+    if (SignInBox->isChecked())
+        return connectAndStatWithToken();
+    m_tokenFailure.clear();
     // No connection, no status query: its login would only try again and
     // tell the same failure a second time.
     return pop->Connect() && pop->Stat();
@@ -130,7 +133,7 @@ void TStart::GetAndDisplayMessages()
     if (!queried) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells.
-        checkFailed(reason.text());
+        checkFailed(failureText(reason));
         return;
     }
     const bool recovered = std::exchange(m_lastCheckFailed, false);
@@ -401,7 +404,7 @@ QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
         // for the next check.
         const FailureReason reason = FailureReason::of(*pop);
         pop->Quit();
-        passFailed(reason.text());
+        passFailed(failureText(reason));
         return fetched;
     }
     // Mails that arrive during a pass are announced in the same pass.

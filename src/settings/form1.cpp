@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const QColor Silver(0xC0, 0xC0, 0xC0);
@@ -102,8 +103,10 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(0, 0, width(), height() - 34);
     Options = createSettingsPage();
+    SignInPage = createSignInPage();
     TabSheet1 = createAboutPage();
     PageControl1->addTab(Options, tr("Settings"));
+    PageControl1->addTab(SignInPage, tr("Sign-in"));
     PageControl1->addTab(TabSheet1, tr("About"));
     // The first showing opens on About; later ones keep the page last chosen.
     PageControl1->setCurrentWidget(TabSheet1);
@@ -179,6 +182,59 @@ QWidget* TForm1::createSettingsPage()
     connect(Browse, &QPushButton::clicked, this, &TForm1::BrowseClick);
     connect(ClearBtn, &QPushButton::clicked, this, &TForm1::ClearBtnClick);
     layout->addWidget(panel2, 1);
+    return page;
+}
+
+QWidget* TForm1::createSignInPage()
+{
+    auto* page = new QWidget(this); // parented at once, so that it lays out in the window's face
+    page->setObjectName(QStringLiteral("SignIn"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QFrame* panel5 = panel(page, "Panel5");
+    layout->addWidget(panel5);
+
+    auto field = [panel5](const char* name, int x, int y, int width) {
+        auto* edit = new QLineEdit(panel5);
+        edit->setObjectName(QLatin1String(name));
+        edit->setGeometry(x, y, width, edit->sizeHint().height());
+        return edit;
+    };
+    // The registration: a text above a field as wide as the path's.
+    auto* idLabel = place(new QLabel(tr("Client id of your registration:"), panel5), 7, 4);
+    ClientId = field("ClientId", 5, idLabel->geometry().bottom() + 2, 285);
+    auto* secretLabel = place(new QLabel(tr("Client secret (only if the provider gives one):"), panel5), 7,
+                              ClientId->geometry().bottom() + 4);
+    ClientSecret = field("ClientSecret", 5, secretLabel->geometry().bottom() + 2, 285);
+    ClientSecret->setEchoMode(QLineEdit::Password);
+    idLabel->setBuddy(ClientId);
+    secretLabel->setBuddy(ClientSecret);
+
+    // The endpoints, for a server not in the provider table: a label beside each field.
+    auto* otherLabel = place(new QLabel(tr("For a server Postlark does not know:"), panel5), 7,
+                             ClientSecret->geometry().bottom() + 8);
+    const QList<std::pair<QString, const char*>> rows{
+        {tr("Sign-in page"), "AuthorizationUrl"}, {tr("Token address"), "TokenUrl"}, {tr("Scope"), "Scope"}};
+    QList<QLabel*> labels;
+    int labelWidth = 0;
+    for (const auto& row : rows) {
+        labels << new QLabel(row.first, panel5);
+        labelWidth = std::max(labelWidth, labels.last()->sizeHint().width());
+    }
+    const int fieldLeft = 7 + labelWidth + 6;
+    int top = otherLabel->geometry().bottom() + 3;
+    QList<QLineEdit*> fields;
+    for (int i = 0; i < rows.size(); ++i) {
+        fields << field(rows.at(i).second, fieldLeft, top, 290 - fieldLeft);
+        place(labels.at(i), 7, top + (fields.last()->height() - labels.at(i)->sizeHint().height()) / 2);
+        labels.at(i)->setBuddy(fields.last());
+        top = fields.last()->geometry().bottom() + 3;
+    }
+    AuthorizationUrl = fields.at(0);
+    TokenUrl = fields.at(1);
+    Scope = fields.at(2);
+    AuthorizationUrl->setPlaceholderText(QStringLiteral("https://"));
+    TokenUrl->setPlaceholderText(QStringLiteral("https://"));
     return page;
 }
 

@@ -52,6 +52,14 @@ public:
     QPushButton* ClearBtn = nullptr;
     QPushButton* OKBtn = nullptr;
     QLabel* Label7 = nullptr;
+    // The Sign-in page: the user's own registration with the provider and,
+    // for a server the provider table does not know, its endpoints.
+    QWidget* SignInPage = nullptr;
+    QLineEdit* ClientId = nullptr;
+    QLineEdit* ClientSecret = nullptr; // shown masked, stored protected
+    QLineEdit* AuthorizationUrl = nullptr;
+    QLineEdit* TokenUrl = nullptr;
+    QLineEdit* Scope = nullptr;
 
 public slots:
     void OKBtnClick();
@@ -74,6 +82,7 @@ protected:
 private:
     QWidget* createSettingsPage();
     QWidget* createAboutPage();
+    QWidget* createSignInPage();
 
     IDialogs& m_dialogs;
     ILauncher& m_launcher;

@@ -34,3 +34,8 @@ bool OAuthTokenStore::clear(QString* error)
 {
     return m_store.removeValue(ValueName(), error);
 }
+
+bool OAuthTokenStore::hasToken() const
+{
+    return !m_store.readString(ValueName()).value_or(QString()).isEmpty();
+}

@@ -23,6 +23,8 @@ public:
     // Empty when none is kept or it cannot be read (*error then says why).
     QString load(QString* error = nullptr) const;
     bool clear(QString* error = nullptr);
+    // Whether a sign-in is kept, without unsealing it.
+    bool hasToken() const;
 
 private:
     SettingsStore& m_store;

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/keyring.h"
 #include "settings/form1.h"
+#include "settings/oauthtokenstore.h"
 #include "settings/passwordform.h"
 #include "settings/servertrust.h"
 #include "settings/settingsstore.h"
@@ -18,7 +19,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,14 @@ namespace {
 constexpr int kHistorySize = 6;
 constexpr int kMaxLoadedAddresses = 100;
 constexpr int kDefaultMinutes = 5;
+
+// The sign-in with the provider.
+constexpr QLatin1StringView SignInValue{"OAuthSignIn"};
+constexpr QLatin1StringView ClientIdValue{"OAuthClientId"};
+constexpr QLatin1StringView ClientSecretValue{"OAuthClientSecret"};
+constexpr QLatin1StringView AuthorizationUrlValue{"OAuthAuthorizationUrl"};
+constexpr QLatin1StringView TokenUrlValue{"OAuthTokenUrl"};
+constexpr QLatin1StringView ScopeValue{"OAuthScope"};
 
 QString historyEntry(int n)
 {
@@ -60,13 +71,17 @@ void tick(QCheckBox* box, bool ticked)
 
 struct Settings::Impl
 {
-    Impl(IDialogs& d, const QString& path) : dialogs(d), store(path), trust(store), protection(keyring) {}
+    Impl(IDialogs& d, const QString& path)
+        : dialogs(d), store(path), trust(store), protection(keyring), tokens(store, protection)
+    {
+    }
 
     IDialogs& dialogs;
     SettingsStore store;
     ServerTrust trust;
     Keyring keyring;
     DataProtection protection;
+    OAuthTokenStore tokens;
     int addressCount = 0;
     QStringList notes; // told to the user once, at the end of the load
     bool savedPasswordUnreadable = false;
@@ -101,6 +116,9 @@ struct Settings::Impl
     };
 
     bool CheckAddressHistory(const LoginFields& login, SaveStep& step);
+    void loadSignIn(const LoginFields& login, TForm1& options,
+                    const std::function<std::optional<QString>(const QString&)>& read);
+    void saveSignIn(TForm1& options, SaveStep& step);
     void tellNotes();
 };
 
@@ -114,6 +132,11 @@ Settings::~Settings() = default;
 ServerTrust& Settings::serverTrust()
 {
     return d->trust;
+}
+
+OAuthTokenStore& Settings::oauthTokens()
+{
+    return d->tokens;
 }
 
 void Settings::Open()
@@ -227,6 +250,8 @@ void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTime
         }
     }
 
+    d->loadSignIn(login, options, read);
+
     if (!notText.isEmpty()) {
         d->notes.append(
             QCoreApplication::translate("Settings",
@@ -280,6 +305,10 @@ void Settings::SaveAtLogin(const LoginFields& login, TForm1& options)
     step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
     step.write(QStringLiteral("Notify"), truth(options.Notify->isChecked()));
     step.write(QStringLiteral("PopUp"), truth(options.PopUpChkBox->isChecked()));
+    if (login.signInWithProvider && login.signInWithProvider->isChecked())
+        step.write(SignInValue, truth(true));
+    else if (login.signInWithProvider)
+        step.remove(SignInValue);
     // The server took this password: the one to save, whatever a later
     // failed check does to the field.
     d->loginPassword = login.password->text();
@@ -323,4 +352,73 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
         step.write(QStringLiteral("PopUp"), QStringLiteral("True"));
     else
         step.write(QStringLiteral("Popup"), QStringLiteral("False"));
+    d->saveSignIn(options, step);
+}
+
+void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
+                                const std::function<std::optional<QString>(const QString&)>& read)
+{
+    if (login.signInWithProvider)
+        if (const std::optional<QString> signIn = read(SignInValue))
+            tick(login.signInWithProvider, isTrue(*signIn));
+    const std::pair<QLineEdit*, QLatin1StringView> plain[] = {
+        {options.ClientId, ClientIdValue},
+        {options.AuthorizationUrl, AuthorizationUrlValue},
+        {options.TokenUrl, TokenUrlValue},
+        {options.Scope, ScopeValue}};
+    for (const auto& [field, name] : plain)
+        if (const std::optional<QString> value = read(name))
+            field->setText(*value);
+    const QString stored = read(ClientSecretValue).value_or(QString());
+    if (stored.isEmpty())
+        return;
+    // Only ever written protected: any other form is not taken.
+    QString error;
+    const QString secret =
+        stored.startsWith(QLatin1String("S1:")) ? DecodePassword(protection, stored, &error) : QString();
+    if (!stored.startsWith(QLatin1String("S1:")))
+        error = QCoreApplication::translate("Settings", "it is in no known form");
+    options.ClientSecret->setText(secret);
+    notes.append(keyring.takeNotices());
+    if (!error.isEmpty())
+        notes.append(QCoreApplication::translate("Settings",
+                                                 "Postlark could not read the client secret of your "
+                                                 "sign-in (%1); please enter it in the settings "
+                                                 "window again.")
+                         .arg(error));
+}
+
+void Settings::Impl::saveSignIn(TForm1& options, SaveStep& step)
+{
+    // Written only when given: the settings of a user who logs in with the
+    // password stay as they were.
+    const std::pair<QString, QLatin1StringView> plain[] = {
+        {options.ClientId->text().trimmed(), ClientIdValue},
+        {options.AuthorizationUrl->text().trimmed(), AuthorizationUrlValue},
+        {options.TokenUrl->text().trimmed(), TokenUrlValue},
+        {options.Scope->text().simplified(), ScopeValue}};
+    for (const auto& [text, name] : plain) {
+        if (text.isEmpty())
+            step.remove(name);
+        else
+            step.write(name, text);
+    }
+    const QString secret = options.ClientSecret->text();
+    if (secret.isEmpty()) {
+        step.remove(ClientSecretValue);
+        return;
+    }
+    // Protected, as the password is; never written in the clear.
+    QString error;
+    const std::optional<QString> sealed =
+        step.failed ? std::nullopt : EncodePassword(protection, secret, &error);
+    const QStringList notices = keyring.takeNotices();
+    if (!notices.isEmpty())
+        dialogs.Message(notices.join(QStringLiteral("\n\n")));
+    if (!step.failed && !sealed) {
+        step.fail(QCoreApplication::translate("Settings", "the client secret could not be protected (%1)")
+                      .arg(error));
+        return;
+    }
+    step.write(ClientSecretValue, sealed.value_or(QString()));
 }

@@ -5,6 +5,8 @@
 #include <memory>
 
 class IDialogs;
+class OAuthTokenStore;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTimer;
@@ -19,6 +21,7 @@ struct LoginFields
     QLineEdit* password = nullptr;
     QComboBox* Addressc = nullptr;
     QWidget* CoverPnl = nullptr;
+    QCheckBox* signInWithProvider = nullptr; // none: the login window has no such choice
 };
 
 // The per-user settings and the steps that move them between the store and
@@ -48,6 +51,8 @@ public:
     void SaveFromSettingsWindow(const LoginFields& login, TForm1& options);
     // The certificates trusted per address and the clear-text notices given.
     ServerTrust& serverTrust();
+    // The refresh token of a sign-in with the provider, kept as the password is.
+    OAuthTokenStore& oauthTokens();
 
 private:
     struct Impl;

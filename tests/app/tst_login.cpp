@@ -119,11 +119,27 @@ void TestLogin::startUpShowsTheLoginWindow()
                      label->width() >= label->sizeHint().width(),
                  qPrintable(label->text()));
 
-    // Tab order: userid, password, Addressc.
+    // "Sign in with the provider" in a row of its own under the address,
+    // whole, inside the top panel; unticked, and ticking it sets the
+    // password aside.
+    QCOMPARE(start.SignInBox->text(), QStringLiteral("Sign in with the provider"));
+    QVERIFY(start.SignInBox->isVisible() && !start.SignInBox->isChecked());
+    QVERIFY(start.SignInBox->width() >= start.SignInBox->sizeHint().width());
+    QVERIFY(start.Panel1->rect().contains(start.SignInBox->geometry()));
+    QVERIFY(start.SignInBox->geometry().top() > start.Addressc->geometry().bottom());
+    QVERIFY(start.password->isEnabled());
+    start.SignInBox->setChecked(true);
+    QVERIFY(!start.password->isEnabled());
+    start.SignInBox->setChecked(false);
+    QVERIFY(start.password->isEnabled());
+
+    // Tab order: userid, password, Addressc, then the sign-in choice.
     QTest::keyClick(start.userid, Qt::Key_Tab);
     QVERIFY(start.password->hasFocus());
     QTest::keyClick(start.password, Qt::Key_Tab);
     QVERIFY(start.Addressc->hasFocus());
+    QTest::keyClick(start.Addressc, Qt::Key_Tab);
+    QVERIFY(start.SignInBox->hasFocus());
 
     // Escape does not end or hide the window.
     QTest::keyClick(&start, Qt::Key_Escape);

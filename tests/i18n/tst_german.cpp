@@ -165,7 +165,8 @@ void TestGerman::settingsTabs()
     f.create();
     QTabWidget* tabs = f.form1().PageControl1;
     QCOMPARE(tabs->tabText(0), QStringLiteral("Einstellungen"));
-    QCOMPARE(tabs->tabText(1), QStringLiteral("Info"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Anmeldung"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Info"));
     f.form1().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form1()));
     // All tabs show whole, with no scroll buttons.
@@ -202,6 +203,8 @@ void TestGerman::nothingIsCut_data()
                            << "";
     QTest::newRow("settings: Settings page") << "settings"
                                              << "Options";
+    QTest::newRow("settings: Sign-in page") << "settings"
+                                            << "SignIn";
     QTest::newRow("settings: About page") << "settings"
                                           << "TabSheet1";
     QTest::newRow("summary") << "summary"

@@ -138,11 +138,13 @@ void TestForm1::windowAsDesigned()
     QCOMPARE(f.OKBtn->parentWidget()->geometry(), QRect(0, 242, 301, 34));
     QVERIFY(f.OKBtn->isDefault());
 
-    QCOMPARE(f.PageControl1->count(), 2);
+    QCOMPARE(f.PageControl1->count(), 3);
     QCOMPARE(f.PageControl1->tabText(0), QStringLiteral("Settings"));
     QCOMPARE(f.PageControl1->widget(0), f.Options);
-    QCOMPARE(f.PageControl1->tabText(1), QStringLiteral("About"));
-    QCOMPARE(f.PageControl1->widget(1), f.TabSheet1);
+    QCOMPARE(f.PageControl1->tabText(1), QStringLiteral("Sign-in"));
+    QCOMPARE(f.PageControl1->widget(1), f.SignInPage);
+    QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("About"));
+    QCOMPARE(f.PageControl1->widget(2), f.TabSheet1);
 
     QCOMPARE(f.Minits->text(), QStringLiteral("5"));
     QCOMPARE(f.Minits->MaxLength(), 30);
@@ -202,7 +204,7 @@ void TestForm1::nothingIsCut()
     // wholly inside its panel, which lies inside the window; no two overlap.
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    for (QWidget* page : {m_form->Options, m_form->TabSheet1}) {
+    for (QWidget* page : {m_form->Options, m_form->SignInPage, m_form->TabSheet1}) {
         m_form->PageControl1->setCurrentWidget(page);
         QList<QWidget*> controls;
         for (QWidget* w : page->findChildren<QWidget*>()) {

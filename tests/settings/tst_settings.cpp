@@ -67,10 +67,11 @@ struct Run
         Addressc->setEditable(true);
         CoverPnl = new QWidget(&login);
         CoverPnl->hide();
+        signIn = new QCheckBox(&login);
         timer.setInterval(300000);
     }
 
-    LoginFields fields() const { return {userid, password, Addressc, CoverPnl}; }
+    LoginFields fields() const { return {userid, password, Addressc, CoverPnl, signIn}; }
     void start()
     {
         settings.Open();
@@ -92,6 +93,7 @@ struct Run
     QLineEdit* password;
     QComboBox* Addressc;
     QWidget* CoverPnl;
+    QCheckBox* signIn;
     QTimer timer;
     Settings settings;
 };
@@ -134,6 +136,9 @@ private slots:
     void unusableStore();
     void garbageStoreStartsFresh();
     void passwordThatCannotBeProtected();
+    void signInAcrossRestart();
+    void clientSecretForms_data();
+    void clientSecretForms();
 
 private:
     std::unique_ptr<SettingsTestEnv> m_env;
@@ -636,6 +641,88 @@ void TestSettings::passwordThatCannotBeProtected()
     // password that is not there, and the step ends with the failure.
     QCOMPARE(stored(file()), (QStringList{"DefaultMailerPath=mutt", "Interval=5"}));
     QVERIFY(!readAll(file()).contains("s3cret"));
+}
+
+void TestSettings::signInAcrossRestart()
+{
+    const QString secret = QStringLiteral("s3cret-of-the-client");
+    {
+        Run run(file());
+        run.start();
+        run.signIn->setChecked(true);
+        run.form1.ClientId->setText(QStringLiteral(" my-client.apps "));
+        run.form1.ClientSecret->setText(secret);
+        run.form1.AuthorizationUrl->setText(QStringLiteral("https://id.example.org/authorize"));
+        run.form1.TokenUrl->setText(QStringLiteral("https://id.example.org/token"));
+        run.form1.Scope->setText(QStringLiteral("mail  offline_access"));
+        run.logIn("mail.example.org");
+        run.pressOk();
+        QVERIFY(run.dialogs.messages.isEmpty());
+    }
+    const QStringList values = stored(file());
+    for (const char* value : {"OAuthSignIn=True", "OAuthClientId=my-client.apps",
+                              "OAuthAuthorizationUrl=https://id.example.org/authorize",
+                              "OAuthTokenUrl=https://id.example.org/token", "OAuthScope=mail offline_access"})
+        QVERIFY2(values.contains(QLatin1String(value)), value);
+    // The secret as the password is kept: protected, never in the clear.
+    QVERIFY(storedValue(file(), "OAuthClientSecret").startsWith("S1:"));
+    QVERIFY(!readAll(file()).contains(secret.toUtf8()));
+
+    {
+        Run run(file());
+        run.start();
+        QVERIFY(run.signIn->isChecked());
+        QCOMPARE(run.form1.ClientId->text(), QStringLiteral("my-client.apps"));
+        QCOMPARE(run.form1.ClientSecret->text(), secret);
+        QCOMPARE(run.form1.AuthorizationUrl->text(), QStringLiteral("https://id.example.org/authorize"));
+        QCOMPARE(run.form1.TokenUrl->text(), QStringLiteral("https://id.example.org/token"));
+        QCOMPARE(run.form1.Scope->text(), QStringLiteral("mail offline_access"));
+        QVERIFY(run.dialogs.messages.isEmpty());
+
+        // Emptied and unticked: nothing of the sign-in stays behind.
+        run.signIn->setChecked(false);
+        for (QLineEdit* field : {run.form1.ClientId, run.form1.ClientSecret, run.form1.AuthorizationUrl,
+                                 run.form1.TokenUrl, run.form1.Scope})
+            field->clear();
+        run.logIn("mail.example.org");
+        run.pressOk();
+    }
+    QVERIFY2(!readAll(file()).contains("OAuth"), readAll(file()).constData());
+}
+
+void TestSettings::clientSecretForms_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("missing") << ""
+                             << "" << false;
+    QTest::newRow("in the clear, as no version wrote it") << "plain-secret"
+                                                          << "" << true;
+    QTest::newRow("digits, the password's legacy form") << "04097098099104000"
+                                                        << "" << true;
+    QTest::newRow("protected but damaged") << "S1:bm90IHNlYWxlZA"
+                                           << "" << true;
+}
+
+void TestSettings::clientSecretForms()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, loaded);
+    QFETCH(bool, told);
+    QList<QPair<QString, QString>> values{{"OAuthClientId", "my-client"}};
+    if (!stored.isEmpty())
+        values.append({QStringLiteral("OAuthClientSecret"), stored});
+    QVERIFY(writeAll(file(), settingsFile(values)));
+    Run run(file());
+    run.start();
+    QCOMPARE(run.form1.ClientId->text(), QStringLiteral("my-client"));
+    QCOMPARE(run.form1.ClientSecret->text(), loaded);
+    QCOMPARE(run.dialogs.messages.size(), told ? 1 : 0);
+    if (told) {
+        QVERIFY(run.dialogs.messages.first().contains("client secret"));
+        QVERIFY(!run.dialogs.messages.first().contains(stored));
+    }
 }
 
 QTEST_MAIN(TestSettings)

@@ -1,0 +1,83 @@
+// TStart: the login and the mail checks with a token of the provider
+// instead of the password.
+#include "app/start.h"
+
+#include "app/failurereason.h"
+#include "app/oauthlogin.h"
+#include "platform/dialogs.h"
+#include "pop3/bearerlogin.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "settings/oauthtokenstore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <utility>
+
+bool TStart::prepareLoginToken()
+{
+    const bool mayOpenBrowser = std::exchange(m_signInAsked, true);
+    if (!SignInBox->isChecked() || !m_oauth || !m_form1) {
+        pop->setBearerToken(QString());
+        return true;
+    }
+    // A login starts with a new token, so that one that a server refused
+    // at an earlier try is not handed in again.
+    m_oauth->tokenRefused();
+    QString failure;
+    if (prepareToken(mayOpenBrowser, &failure))
+        return true;
+    m_dialogs.Message(failure);
+    loginFailed(SignInBox);
+    return false;
+}
+
+bool TStart::prepareToken(bool mayOpenBrowser, QString* failure)
+{
+    const std::optional<OAuthClient> client =
+        OAuthLogin::clientFor(Addressc->currentText(), userid->text(), *m_form1, failure);
+    if (!client)
+        return false;
+    const QString token = m_oauth->obtainToken(*client, mayOpenBrowser, failure);
+    if (token.isEmpty())
+        return false;
+    pop->setBearerToken(token);
+    return true;
+}
+
+bool TStart::connectAndStatWithToken()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A check never opens the browser: only the login does, when asked.
+        if (!prepareToken(false, &m_tokenFailure))
+            return false;
+        m_tokenFailure.clear();
+        m_tokenRefusedByServer = false;
+        m_holdTokenRefusal = attempt == 0;
+        const bool succeeded = pop->Connect() && pop->Stat();
+        m_holdTokenRefusal = false;
+        if (succeeded)
+            return true;
+        // Refused at AUTH in words the reports do not know, too.
+        const bool refused = m_tokenRefusedByServer ||
+                             (pop->ProtocolState() == pop3WaitingUser &&
+                              pop->LastResponse().startsWith(QLatin1String("-ERR")) &&
+                              BearerLogin::choose(pop->Capabilities()) != BearerLogin::Mechanism::None);
+        if (!refused || attempt > 0)
+            return false;
+        pop->Quit();
+        m_oauth->tokenRefused();
+    }
+    return false;
+}
+
+QString TStart::failureText(const FailureReason& reason) const
+{
+    return m_tokenFailure.isEmpty() ? reason.text() : m_tokenFailure;
+}
+
+bool TStart::savedSignInReady() const
+{
+    return SignInBox->isChecked() && m_settings && m_settings->oauthTokens().hasToken();
+}

@@ -1,0 +1,355 @@
+// The program signing in with the provider: the login window's choice runs
+// the sign-in through the test browser at our own authorization server once,
+// and the real Dovecot then sees the mailbox's logins with tokens only,
+// across the access token's expiry, a restart and a revoked sign-in; every
+// failure of the flow ends with one box and the login window as it was.
+
+#include "appfixture.h"
+#include "dovecotfixture.h"
+#include "oauthtestserver.h"
+#include "settingstestenv.h"
+#include "testbrowser.h"
+
+#include "app/checkreport.h"
+#include "app/oauthlogin.h"
+#include "app/start.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "tray/trayicon.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QtTest>
+#include <memory>
+
+class TestOAuthLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void watchesWithTokensOnly();
+    void revokedSignInAsksOnce();
+    void failuresLeaveTheWindowAsItWas_data();
+    void failuresLeaveTheWindowAsItWas();
+
+private:
+    // The store as the user left it: signing in with the provider, the
+    // registration and our server's endpoints on the settings window.
+    QByteArray signInSettings(const QString& address, bool withEndpoints = true,
+                              bool withClientId = true) const;
+    // The program on those settings, its sign-in through browser, every
+    // line of its POP3 trace in *trace.
+    void prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser, QStringList* trace);
+    // Presses OK and runs the login it posts.
+    static void pressOk(AppFixture& f);
+    QString dovecotAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()); }
+    // No password, and no token in the clear, ever went out in the trace.
+    void verifyTokensOnly(const QStringList& trace) const;
+
+    OAuthTestServer m_authorization;
+    DovecotFixture m_dovecot;
+    std::unique_ptr<SettingsTestEnv> m_env;
+    QStringList m_issuedTokens;
+};
+
+void TestOAuthLogin::initTestCase()
+{
+    QVERIFY(m_authorization.listen());
+    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("not the way in"));
+    m_dovecot.setOAuth2Introspection(m_authorization.introspectionUrl().toString());
+    POSTLARK_START_DOVECOT(m_dovecot);
+    QVERIFY(!m_dovecot
+                 .addMail(QStringLiteral("tester"),
+                          AppFixture::mail(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Hello")))
+                 .isEmpty());
+}
+
+void TestOAuthLogin::init()
+{
+    m_env = std::make_unique<SettingsTestEnv>();
+    m_authorization.setConsent(OAuthTestServer::Consent::Grant);
+    m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
+    m_authorization.setAccessTokenLifetime(3600);
+}
+
+void TestOAuthLogin::cleanup()
+{
+    m_env.reset();
+}
+
+QByteArray TestOAuthLogin::signInSettings(const QString& address, bool withEndpoints, bool withClientId) const
+{
+    QByteArray text = "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
+                      "\"LastIP\"=\"" +
+                      address.toUtf8() +
+                      "\"\n"
+                      "\"MailAccountName\"=\"tester\"\n"
+                      "\"OAuthSignIn\"=\"True\"\n"
+                      "\"OAuthScope\"=\"mail offline_access\"\n";
+    if (withClientId)
+        text += "\"OAuthClientId\"=\"postlark-test-client\"\n";
+    if (withEndpoints)
+        text += "\"OAuthAuthorizationUrl\"=\"" + m_authorization.authorizationUrl().toEncoded() +
+                "\"\n"
+                "\"OAuthTokenUrl\"=\"" +
+                m_authorization.tokenUrl().toEncoded() + "\"\n";
+    return text;
+}
+
+void TestOAuthLogin::prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser,
+                             QStringList* trace)
+{
+    f.create(settings);
+    TStart& start = f.start();
+    // Dovecot answers a refused login after about two seconds.
+    start.Wait1->setInterval(100);
+    start.pop->setTimeOut(50);
+    start.pop->setCaFile(m_dovecot.caFile()); // for its STLS
+    start.oauthLogin()->signIn().setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
+    start.oauthLogin()->signIn().setTimeouts(10000, 2000);
+    const auto display = start.pop->OnDisplay;
+    start.pop->OnDisplay = [display, trace](QObject* sender, const QString& line) {
+        trace->append(line);
+        display(sender, line);
+    };
+}
+
+void TestOAuthLogin::pressOk(AppFixture& f)
+{
+    QTest::mouseClick(f.start().ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+}
+
+void TestOAuthLogin::verifyTokensOnly(const QStringList& trace) const
+{
+    QVERIFY(!trace.isEmpty());
+    for (const QString& line : trace) {
+        QVERIFY2(!line.startsWith(QLatin1String("> USER")) && !line.startsWith(QLatin1String("> PASS")),
+                 qPrintable(line));
+        for (const QString& token : m_issuedTokens)
+            QVERIFY2(token.isEmpty() || !line.contains(token), qPrintable(line));
+        // The response that holds the access token is masked.
+        if (line.startsWith(QLatin1String("> AUTH ")))
+            QVERIFY2(line == QLatin1String("> AUTH XOAUTH2 ****") || line == QLatin1String("> AUTH XOAUTH2"),
+                     qPrintable(line));
+    }
+    QVERIFY(trace.filter(QStringLiteral("> AUTH XOAUTH2")).size() > 0);
+}
+
+void TestOAuthLogin::watchesWithTokensOnly()
+{
+    QByteArray settingsAfter;
+    QString refreshToken;
+    {
+        AppFixture f;
+        TestBrowser browser;
+        QStringList trace;
+        prepare(f, signInSettings(dovecotAddress()), browser, &trace);
+        TStart& start = f.start();
+        QVERIFY(start.SignInBox->isChecked());
+        QVERIFY(!start.password->isEnabled()); // not needed with the sign-in
+        QVERIFY(f.show());
+        // Nothing saved yet: no login by itself.
+        QCOMPARE(browser.opened, 0);
+
+        pressOk(f);
+        QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+        QCOMPARE(browser.opened, 1);
+        QCOMPARE(m_authorization.codeExchanges(), 1);
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
+        refreshToken = m_authorization.lastRefreshToken();
+        m_issuedTokens = {refreshToken};
+        verifyTokensOnly(trace);
+        // The refresh token is kept protected, never in the clear.
+        QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthRefreshToken\"=\"S1:")));
+        QVERIFY(!f.settingsText().contains(refreshToken));
+        QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthSignIn\"=\"True\"")));
+
+        // The access token runs out: the server refuses it, and the next
+        // periodic check gets a new one without the browser and says nothing.
+        m_authorization.expireAccessTokens();
+        m_authorization.setAccessTokenLifetime(60);
+        trace.clear();
+        const int refreshes = m_authorization.refreshes();
+        start.Timer1Timer();
+        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QCOMPARE(m_authorization.refreshes(), refreshes + 1);
+        QCOMPARE(trace.filter(QStringLiteral("> AUTH ")).size(), 2); // refused, then taken
+        QVERIFY(f.dialogs.messages.isEmpty());
+        verifyTokensOnly(trace);
+
+        // A token good for a minute is inside the refresh margin: renewed
+        // before it goes out, so the server never refuses it.
+        trace.clear();
+        start.Timer1Timer();
+        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QCOMPARE(m_authorization.refreshes(), refreshes + 2);
+        QCOMPARE(trace.filter(QStringLiteral("> AUTH ")).size(), 1);
+        verifyTokensOnly(trace);
+        QCOMPARE(browser.opened, 1);
+        settingsAfter = f.settingsText().toUtf8();
+    }
+
+    // A restart on the same settings logs in by itself, without the browser.
+    AppFixture f;
+    TestBrowser browser;
+    QStringList trace;
+    const int exchanges = m_authorization.codeExchanges();
+    prepare(f, settingsAfter, browser, &trace);
+    QVERIFY(f.show());
+    f.deliverLoginRequest();
+    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 0);
+    QCOMPARE(m_authorization.codeExchanges(), exchanges);
+    verifyTokensOnly(trace);
+}
+
+void TestOAuthLogin::revokedSignInAsksOnce()
+{
+    QByteArray settingsAfter;
+    const QString told = QStringLiteral(
+        "The provider no longer accepts the saved sign-in (invalid_grant). Please sign in again.");
+    {
+        AppFixture f;
+        TestBrowser browser;
+        QStringList trace;
+        prepare(f, signInSettings(dovecotAddress()), browser, &trace);
+        TStart& start = f.start();
+        QVERIFY(f.show());
+        pressOk(f);
+        QVERIFY(start.LoggedIn());
+
+        m_authorization.expireAccessTokens();
+        m_authorization.revokeRefreshTokens();
+        // A periodic check tells it in the tooltip, with no box and no browser.
+        start.Timer1Timer();
+        QVERIFY(start.LastCheckFailed());
+        QCOMPARE(start.LastCheckFailure(), told);
+        QCOMPARE(f.area.shownTip, CheckReport::FailedHint(told));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(browser.opened, 1);
+
+        // And not again: the next check asks the provider nothing more.
+        const int tokenRequests = m_authorization.tokenRequests();
+        start.Timer1Timer();
+        QCOMPARE(m_authorization.tokenRequests(), tokenRequests);
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QCOMPARE(browser.opened, 1);
+
+        // Check Now tells it in one box.
+        start.CheckNow1Click();
+        QCOMPARE(f.dialogs.messages, QStringList{CheckReport::FailedBox(told)});
+        QCOMPARE(browser.opened, 1);
+        settingsAfter = f.settingsText().toUtf8();
+        QVERIFY(!settingsAfter.contains("OAuthRefreshToken"));
+    }
+
+    // The next start offers the sign-in again: no login by itself, and OK
+    // runs it in the browser.
+    AppFixture f;
+    TestBrowser browser;
+    QStringList trace;
+    prepare(f, settingsAfter, browser, &trace);
+    QVERIFY(f.show());
+    f.deliverLoginRequest();
+    QVERIFY(!f.start().LoggedIn());
+    QVERIFY(f.start().SignInBox->isChecked());
+    pressOk(f);
+    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 1);
+}
+
+void TestOAuthLogin::failuresLeaveTheWindowAsItWas_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("denied consent") << "deny"
+                                    << "The provider did not grant access (access_denied).";
+    QTest::newRow("state mismatch")
+        << "state"
+        << "The browser came back with the answer to another sign-in, so it was not "
+           "accepted.";
+    QTest::newRow("token endpoint stalls")
+        << "stall"
+        << "The provider's token service could not be reached (no answer in "
+           "time).";
+    QTest::newRow("token endpoint sends garbage")
+        << "garbage"
+        << "The provider's token service sent an answer without the tokens.";
+    QTest::newRow("token endpoint down") << "down"
+                                         << "The provider's token service could not be reached (Connection "
+                                            "refused).";
+    QTest::newRow("browser closed") << "closed"
+                                    << "The sign-in was not completed in the browser.";
+    QTest::newRow("server without the mechanism")
+        << "no mechanism"
+        << "Login failed : -ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)";
+    QTest::newRow("no endpoints for an unknown server")
+        << "no endpoints"
+        << "Postlark does not know how to sign in at %1. Please enter the provider's sign-in page and token "
+           "address on the Sign-in page of the settings window.";
+    QTest::newRow("no client id")
+        << "no client id"
+        << "Please enter the client id of your registration with the provider on the "
+           "Sign-in page of the settings window.";
+}
+
+void TestOAuthLogin::failuresLeaveTheWindowAsItWas()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, box);
+    AppFixture f;
+    TestBrowser browser;
+    QStringList trace;
+    const bool scripted = fault == QLatin1String("no mechanism");
+    const QString address = scripted ? f.server.address() : dovecotAddress();
+    QByteArray settings = signInSettings(address, fault != QLatin1String("no endpoints"),
+                                         fault != QLatin1String("no client id"));
+    if (fault == QLatin1String("down"))
+        settings.replace(m_authorization.tokenUrl().toEncoded(),
+                         QByteArray("http://") + AppFixture::closedAddress().toUtf8() + "/token");
+    prepare(f, settings, browser, &trace);
+    if (scripted)
+        f.server.serveMailbox(QStringLiteral("tester"), QStringLiteral("secret"));
+    m_authorization.setConsent(fault == QLatin1String("deny") ? OAuthTestServer::Consent::Deny
+                                                              : OAuthTestServer::Consent::Grant);
+    if (fault == QLatin1String("stall"))
+        m_authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
+    if (fault == QLatin1String("garbage"))
+        m_authorization.setTokenFault(OAuthTestServer::TokenFault::Garbage);
+    if (fault == QLatin1String("state"))
+        browser.alterRedirect = [](QUrlQuery& query) {
+            query.removeAllQueryItems(QStringLiteral("state"));
+            query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
+        };
+    if (fault == QLatin1String("closed")) {
+        browser.closedAtOnce = true;
+        f.start().oauthLogin()->signIn().setTimeouts(200, 2000);
+    }
+
+    TStart& start = f.start();
+    QVERIFY(f.show());
+    pressOk(f);
+    QCOMPARE(f.dialogs.messages, QStringList{box.contains(QLatin1String("%1")) ? box.arg(address) : box});
+    // The window as it was: ready for another try, nothing saved, no login.
+    QVERIFY(!start.LoggedIn());
+    QVERIFY(start.isVisible());
+    QVERIFY(start.ok->isEnabled());
+    QVERIFY(!start.CoverPnl->isVisible());
+    QVERIFY(start.SignInBox->isChecked());
+    QCOMPARE(start.userid->text(), QStringLiteral("tester"));
+    QCOMPARE(start.Addressc->currentText(), address);
+    QVERIFY(!f.settingsText().contains(QStringLiteral("OAuthRefreshToken")) || scripted);
+    QVERIFY(trace.filter(QStringLiteral("> PASS")).isEmpty());
+}
+
+QTEST_MAIN(TestOAuthLogin)
+#include "tst_oauthlogin.moc"
