@@ -1,3 +1,4 @@
+// MailboxExchange: one exchange with the mailbox at a time, for every window that talks to it.
 #pragma once
 
 // One exchange with the mailbox at a time. The login, the mail check, the
