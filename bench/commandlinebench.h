@@ -1,3 +1,4 @@
+// runCommand and peakResidentKiB: a command-line program run and measured as a shell starts it.
 #pragma once
 
 #include <QByteArray>
