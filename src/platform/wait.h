@@ -1,4 +1,4 @@
-// TWait: the countdown control that every wait for a server runs; the event loop keeps turning.
+// TWait: the countdown that every wait for a server runs while the event loop keeps turning.
 #pragma once
 
 #include <QObject>
