@@ -1,3 +1,4 @@
+// OAuthLogin: the sign-in with the provider as the login and the checks use it.
 #pragma once
 
 #include "app/oauthsession.h"

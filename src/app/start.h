@@ -43,10 +43,11 @@ class WakeUpWatcher;
 // the program lives in the notification area, driven by its timers and its
 // tray menu. It owns the POP3 client and every exchange with the server.
 //
-// The implementation is spread over three sources: start.cpp (the window, the
+// The implementation is spread over four sources: start.cpp (the window, the
 // login and the server error reports), startcheck.cpp (the mail check and the
-// new-mail pop-ups) and startmenu.cpp (the tray menu, the blinking, the
-// fallback window).
+// new-mail pop-ups), startmenu.cpp (the tray menu, the blinking, the
+// fallback window) and startoauth.cpp (the login and the checks with a token
+// of the provider).
 class TStart : public QDialog
 {
     Q_OBJECT
