@@ -215,6 +215,8 @@ void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTime
     checkTimer.setInterval(options.CheckIntervalMs());
 
     // 7: the pop-up box last, so that its rule has the final word on ask.
+    // Read as "Popup", the one value that the saves write as "PopUp" or
+    // "Popup" (names compare without regard to case).
     if (const std::optional<QString> askMe = read(QStringLiteral("AskMe")))
         tick(options.ask, isTrue(*askMe));
     if (const std::optional<QString> beep = read(QStringLiteral("Beep")))
@@ -348,6 +350,8 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
     step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
     step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
     step.write(QStringLiteral("Notify"), truth(options.Notify->isChecked()));
+    // "PopUp" and "Popup" are one value (names compare without regard to
+    // case); each step keeps the spelling it has always written.
     if (options.PopUpChkBox->isChecked())
         step.write(QStringLiteral("PopUp"), QStringLiteral("True"));
     else
