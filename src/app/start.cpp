@@ -470,7 +470,8 @@ void TStart::WMLoginRequest()
     m_loggedIn = true;
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
-    if (!encrypted)
+    // A token never leaves this machine unencrypted; a password may.
+    if (!encrypted && !SignInBox->isChecked())
         tellClearText(Addressc->currentText());
     CheckForMailsNow();
     hide();

@@ -225,6 +225,11 @@ bool TWSocket::Encrypted() const
     return m_state == wsConnected && ssl && ssl->isEncrypted();
 }
 
+QHostAddress TWSocket::PeerAddress() const
+{
+    return m_state == wsConnected && m_socket ? m_socket->peerAddress() : QHostAddress();
+}
+
 TWait* TWSocket::WaitCtrl() const
 {
     return m_wait;

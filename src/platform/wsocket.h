@@ -107,6 +107,8 @@ public:
     bool StartTls();
     // Whether the connection is encrypted now.
     bool Encrypted() const;
+    // The address of the connected peer; null when not connected.
+    QHostAddress PeerAddress() const;
     void Close();
     SocketState State() const { return m_state; }
     // Why the last connect failed (refused, TLS verification, ...), for users.

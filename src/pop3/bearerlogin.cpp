@@ -63,4 +63,9 @@ bool isChallenge(const QString& line)
     return line == QLatin1String("+") || line.startsWith(QLatin1String("+ "));
 }
 
+bool mayTravel(bool encrypted, const QHostAddress& peer)
+{
+    return encrypted || (!peer.isNull() && peer.isLoopback());
+}
+
 } // namespace BearerLogin

@@ -1,6 +1,7 @@
 // BearerLogin: the SASL step of a login with an OAuth 2.0 access token.
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ QString initialResponse(Mechanism mechanism, const QString& user, const QString&
 // server ends the exchange with its -ERR: OAUTHBEARER wants a lone %x01,
 // XOAUTH2 an empty line.
 QString failureAcknowledgement(Mechanism mechanism);
+
+// Whether an access token may go over a connection: only an encrypted one,
+// or one to this machine. A token opens the whole mailbox to whoever reads it.
+bool mayTravel(bool encrypted, const QHostAddress& peer);
 
 // Whether a reply line is a SASL challenge ("+ ..." or "+"), not "+OK".
 bool isChallenge(const QString& line);

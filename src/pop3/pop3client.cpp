@@ -383,6 +383,8 @@ bool TPop3Client::Authenticate()
         return Fail(QStringLiteral("-ERR Invalid character in user name"));
     if (breaksCommandLine(token) || token.contains(QChar(1)))
         return Fail(QStringLiteral("-ERR Invalid character in token"));
+    if (!BearerLogin::mayTravel(m_socket->Encrypted(), m_socket->PeerAddress()))
+        return Fail(QStringLiteral("-ERR The token is sent only over an encrypted connection (STLS or TLS)"));
 
     const QString command = QStringLiteral("AUTH ") + BearerLogin::name(mechanism);
     const QString response = BearerLogin::initialResponse(mechanism, user, token);

@@ -25,6 +25,8 @@ private slots:
 
     void chooseMechanism_data();
     void chooseMechanism();
+    void tokenTravelsEncryptedOrLocal_data();
+    void tokenTravelsEncryptedOrLocal();
     void traceMasksTheResponse_data();
     void traceMasksTheResponse();
     void login_data();
@@ -82,6 +84,28 @@ void TestPop3Bearer::chooseMechanism()
 {
     QFETCH(QStringList, capabilities);
     QTEST(BearerLogin::name(BearerLogin::choose(capabilities)), "mechanism");
+}
+
+void TestPop3Bearer::tokenTravelsEncryptedOrLocal_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("encrypted, far") << true << "192.0.2.10" << true;
+    QTest::newRow("plain, far") << false << "192.0.2.10" << false;
+    QTest::newRow("plain, far IPv6") << false << "2001:db8::1" << false;
+    QTest::newRow("plain, this machine") << false << "127.0.0.1" << true;
+    QTest::newRow("plain, this machine's other address") << false << "127.0.0.2" << true;
+    QTest::newRow("plain, this machine IPv6") << false << "::1" << true;
+    QTest::newRow("plain, no peer") << false << "" << false;
+}
+
+void TestPop3Bearer::tokenTravelsEncryptedOrLocal()
+{
+    QFETCH(bool, encrypted);
+    QFETCH(QString, peer);
+    QFETCH(bool, sent);
+    QCOMPARE(BearerLogin::mayTravel(encrypted, QHostAddress(peer)), sent);
 }
 
 void TestPop3Bearer::traceMasksTheResponse_data()
