@@ -391,7 +391,6 @@ void TStart::WMLoginRequest()
         return;
 
     ok->setEnabled(false);
-    AuthFailed = false;
     if (userid->text() == CreditWord) {
         // Shown from their first letter: the fields are narrower than the
         // credits, and the text cursor at the end would hide their start.
@@ -402,68 +401,24 @@ void TStart::WMLoginRequest()
         Addressc->lineEdit()->setCursorPosition(0);
         return;
     }
-    ConnectFailed = false;
-    BadHostAddress = false;
 
-    bool statSucceeded = false;
-    bool encrypted = false;
-    m_serverBusyTold = false;
-    FailureReason reason;
-    TPop3State stateAtFailure = pop3Disconnected;
     {
         const MailboxExchange::Turn turn = m_exchange.begin();
         // An error that escapes the attempt still leaves the window ready for
         // a correction; the error itself goes on to the default handling.
         ScopeGuard ready([this] { loginFailed(nullptr); }, ScopeGuard::OnException);
-
-        pop->setHost(Addressc->currentText());
-        pop->setUserName(userid->text());
-        pop->setPassWord(password->text());
-        pop->setPinnedSha256(m_settings ? m_settings->serverTrust().PinnedSha256(Addressc->currentText())
-                                        : QByteArray());
-        if (!prepareLoginToken())
-            return;
-
-        const bool connected = pop->Connect();
-        if (BadHostAddress || ConnectFailed) {
+        m_lastLogin = attemptLogin();
+        if (m_lastLogin.stoppedAtConnect) {
             loginFailed(Addressc);
             offerTrust(Addressc->currentText());
             return;
         }
-        // No connection, no status query: its login would only connect again
-        // and tell that attempt's failure instead of this one's.
-        statSucceeded = connected && pop->Stat();
-        reason = FailureReason::of(*pop); // before QUIT's reply replaces it
-        stateAtFailure = pop->ProtocolState();
-        encrypted = pop->Encrypted();
-        pop->Quit();
     }
 
-    if (AuthFailed) {
-        loginFailed(nullptr); // the report has placed the focus
-        return;
-    }
-    if (!statSucceeded) {
-        // A connection failure that a report recognised: already told.
-        if (ConnectFailed || BadHostAddress) {
-            loginFailed(Addressc);
-            return;
-        }
-        if (m_serverBusyTold) {
-            loginFailed(password); // kept: the next try needs only Enter
-            return;
-        }
-        // Refused in words the reports do not know, no answer in time, no
-        // host: a failure all the same, never a login to save.
-        m_dialogs.Message(tr("Login failed : ") + reason.text());
-        // The field most likely at fault: where the session stopped when
-        // the server said no, the address for every other failure.
-        QWidget* focus = Addressc;
-        if (reason.source() == FailureReason::Source::ServerRefused && stateAtFailure == pop3WaitingUser)
-            focus = userid;
-        else if (reason.source() == FailureReason::Source::ServerRefused && stateAtFailure == pop3WaitingPass)
-            focus = password;
-        loginFailed(focus);
+    if (!m_lastLogin.loggedIn()) {
+        if (m_lastLogin.untold())
+            m_dialogs.Message(tr("Login failed : ") + m_lastLogin.reason.text());
+        loginFailed(fieldOf(m_lastLogin.focus()));
         return;
     }
 
@@ -471,11 +426,58 @@ void TStart::WMLoginRequest()
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
     // A token never leaves this machine unencrypted; a password may.
-    if (!encrypted && !SignInBox->isChecked())
+    if (!m_lastLogin.encrypted && !SignInBox->isChecked())
         tellClearText(Addressc->currentText());
     CheckForMailsNow();
     hide();
     minimizeToTray();
+}
+
+LoginOutcome TStart::attemptLogin()
+{
+    LoginOutcome outcome;
+    // Until QUIT's reply, the server error report notes what it tells here.
+    m_loginReports = &outcome;
+    ScopeGuard unbind([this] { m_loginReports = nullptr; });
+
+    pop->setHost(Addressc->currentText());
+    pop->setUserName(userid->text());
+    pop->setPassWord(password->text());
+    pop->setPinnedSha256(m_settings ? m_settings->serverTrust().PinnedSha256(Addressc->currentText())
+                                    : QByteArray());
+    if (!prepareLoginToken()) {
+        outcome.signInFailed = true;
+        return outcome;
+    }
+
+    const bool connected = pop->Connect();
+    if (outcome.connectionFailed()) {
+        outcome.stoppedAtConnect = true;
+        return outcome;
+    }
+    // No connection, no status query: its login would only connect again
+    // and tell that attempt's failure instead of this one's.
+    outcome.statSucceeded = connected && pop->Stat();
+    outcome.reason = FailureReason::of(*pop); // before QUIT's reply replaces it
+    outcome.stateAtFailure = pop->ProtocolState();
+    outcome.encrypted = pop->Encrypted();
+    pop->Quit();
+    return outcome;
+}
+
+QWidget* TStart::fieldOf(LoginOutcome::Focus focus) const
+{
+    switch (focus) {
+    case LoginOutcome::Focus::UserId:
+        return userid;
+    case LoginOutcome::Focus::Password:
+        return password;
+    case LoginOutcome::Focus::Address:
+        return Addressc;
+    case LoginOutcome::Focus::AsReported:
+        break;
+    }
+    return nullptr;
 }
 
 void TStart::popDisplay(QObject* sender, const QString& msg)
@@ -488,7 +490,8 @@ void TStart::popDisplay(QObject* sender, const QString& msg)
         msg.startsWith(QLatin1String("< -ERR [")) && pop->HasCapability(QStringLiteral("RESP-CODES"));
     if (coded && (msg.startsWith(QLatin1String("< -ERR [IN-USE]")) ||
                   msg.startsWith(QLatin1String("< -ERR [SYS/TEMP]")))) {
-        m_serverBusyTold = true;
+        if (m_loginReports)
+            m_loginReports->serverBusy = true;
         if (!m_quietReports)
             m_dialogs.Message(
                 msg.startsWith(QLatin1String("< -ERR [IN-USE]"))
@@ -526,16 +529,18 @@ void TStart::reportServerError(int index)
     if (!m_quietReports)
         m_dialogs.Message(text);
 
-    switch (row.flag) {
-    case ServerErrorRow::Auth:
-        AuthFailed = true;
-        break;
-    case ServerErrorRow::Connect:
-        ConnectFailed = true;
-        break;
-    case ServerErrorRow::BadHost:
-        BadHostAddress = true;
-        break;
+    if (m_loginReports) {
+        switch (row.flag) {
+        case ServerErrorRow::Auth:
+            m_loginReports->authRefused = true;
+            break;
+        case ServerErrorRow::Connect:
+            m_loginReports->noConnection = true;
+            break;
+        case ServerErrorRow::BadHost:
+            m_loginReports->badAddress = true;
+            break;
+        }
     }
     if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
         password->clear();

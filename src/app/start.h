@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/announcedmails.h"
+#include "app/loginoutcome.h"
 #include "app/newmailnotice.h"
 #include "pop3/headercapture.h"
 #include "pop3/headerdigest.h"
@@ -98,11 +99,6 @@ public:
     TTrayIcon* Tray = nullptr;
     PopMenu* popmenu = nullptr;
 
-    // Login outcome flags, set by popDisplay.
-    bool AuthFailed = false;
-    bool ConnectFailed = false;
-    bool BadHostAddress = false;
-
     // The mail check's state.
     int MailCount = 0;
     int NextToPop = 0;
@@ -163,6 +159,8 @@ public:
     bool LastCheckFailed() const { return m_lastCheckFailed; }
     QString LastCheckFailure() const { return m_lastCheckFailure; }
     bool LoggedIn() const { return m_loggedIn; }
+    // What the last login attempt came to.
+    const LoginOutcome& LastLoginOutcome() const { return m_lastLogin; }
 
     // The sign-in with the provider; null until attach().
     OAuthLogin* oauthLogin() const { return m_oauth; }
@@ -194,6 +192,10 @@ private:
     void createComponents();
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
+    // One attempt with the login fields: connect, log in and ask the
+    // status, then QUIT; the boxes of the error reports show on the way.
+    LoginOutcome attemptLogin();
+    QWidget* fieldOf(LoginOutcome::Focus focus) const;
     // The report of the server error table's row (from 0).
     void reportServerError(int row);
     // After a connect that a certificate ended: why, and the offer to trust
@@ -301,7 +303,9 @@ private:
     bool m_quietReports = false;
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
-    bool m_serverBusyTold = false; // a mailbox in use or a passing fault, told
+    // During a login attempt: where the error reports note what they told.
+    LoginOutcome* m_loginReports = nullptr;
+    LoginOutcome m_lastLogin;
 
     OAuthLogin* m_oauth = nullptr;
     bool m_signInAsked = true;       // the pending login request is the user's own

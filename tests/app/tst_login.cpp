@@ -490,14 +490,14 @@ void TestLogin::badAddressThenCorrected()
     QVERIFY(start.ok->isEnabled());
     QCOMPARE(f.dialogs.messages,
              QStringList{QStringLiteral("Cannot convert host address : 127.0.0.1:70000")});
-    QVERIFY(start.BadHostAddress);
+    QVERIFY(start.LastLoginOutcome().badAddress);
 
-    // The flags of the first attempt do not decide the second.
+    // The first attempt's outcome does not decide the second.
     start.Addressc->lineEdit()->clear();
     QTest::keyClicks(start.Addressc->lineEdit(), f.server.address());
     QTest::mouseClick(start.ok, Qt::LeftButton);
     QTRY_VERIFY(start.LoggedIn());
-    QVERIFY(!start.BadHostAddress);
+    QVERIFY(!start.LastLoginOutcome().badAddress);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QTRY_VERIFY(f.app().IsMinimized());
 }
