@@ -2,9 +2,9 @@
 // taken from CAPA, the exact AUTH lines, a refused token, and a trace that
 // never shows the token.
 
-#include "platform/wait.h"
 #include "pop3/bearerlogin.h"
 #include "pop3/pop3client.h"
+#include "pop3testclient.h"
 #include "scriptedpop3server.h"
 
 #include <QtTest/QTest>
@@ -36,33 +36,24 @@ private slots:
     void tokenWithLineBreakIsNeverSent();
 
 private:
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<Pop3TestClient> m_pop;
     std::unique_ptr<ScriptedPop3Server> m_server;
-    QStringList m_trace;
 };
 
 void TestPop3Bearer::init()
 {
-    m_trace.clear();
-    m_wait = std::make_unique<TWait>();
-    m_wait->setInterval(10);
-    m_client = std::make_unique<TPop3Client>();
-    m_client->setWait(m_wait.get());
-    m_client->setTimeOut(500);
-    m_client->setUserName(QStringLiteral("ann"));
-    m_client->setBearerToken(QLatin1String(token));
-    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+    m_pop = scriptedServerTestClient();
+    m_pop->client.setUserName(QStringLiteral("ann"));
+    m_pop->client.setBearerToken(QLatin1String(token));
     m_server = std::make_unique<ScriptedPop3Server>();
     QVERIFY(m_server->listen());
-    m_client->setHost(m_server->address());
+    m_pop->client.setHost(m_server->address());
 }
 
 void TestPop3Bearer::cleanup()
 {
-    m_client.reset();
+    m_pop.reset();
     m_server.reset();
-    m_wait.reset();
 }
 
 void TestPop3Bearer::chooseMechanism_data()
@@ -188,15 +179,15 @@ void TestPop3Bearer::login()
     QFETCH(QString, script);
     QFETCH(bool, loggedIn);
     m_server->addScript(script);
-    m_client->setUserName(user);
-    m_client->setBearerToken(token);
-    QCOMPARE(m_client->Stat(), loggedIn);
-    QCOMPARE(m_client->ProtocolState(), loggedIn ? pop3Transaction : pop3WaitingUser);
-    QTEST(m_trace.last(), "lastTrace");
+    m_pop->client.setUserName(user);
+    m_pop->client.setBearerToken(token);
+    QCOMPARE(m_pop->client.Stat(), loggedIn);
+    QCOMPARE(m_pop->client.ProtocolState(), loggedIn ? pop3Transaction : pop3WaitingUser);
+    QTEST(m_pop->trace.last(), "lastTrace");
     QTRY_VERIFY(m_server->scriptsDone());
     QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
     const QString encoded = BearerLogin::initialResponse(BearerLogin::Mechanism::XOAuth2, user, token);
-    for (const QString& text : std::as_const(m_trace)) {
+    for (const QString& text : std::as_const(m_pop->trace)) {
         QVERIFY2(!text.contains(token), qPrintable(text));
         QVERIFY2(!text.contains(encoded.left(40)), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("PASS")), qPrintable(text));
@@ -217,10 +208,10 @@ void TestPop3Bearer::noTokenLoginOffered()
 {
     QFETCH(QString, script);
     m_server->addScript(script);
-    QVERIFY(!m_client->Stat());
-    QCOMPARE(m_client->ErrorMessage(),
+    QVERIFY(!m_pop->client.Stat());
+    QCOMPARE(m_pop->client.ErrorMessage(),
              QStringLiteral("-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)"));
-    QCOMPARE(m_trace.last(), m_client->ErrorMessage());
+    QCOMPARE(m_pop->trace.last(), m_pop->client.ErrorMessage());
     QTRY_VERIFY(m_server->scriptsDone());
     // Neither AUTH nor USER/PASS went out after CAPA.
     QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
@@ -229,9 +220,9 @@ void TestPop3Bearer::noTokenLoginOffered()
 void TestPop3Bearer::tokenWithLineBreakIsNeverSent()
 {
     m_server->addScript(QStringLiteral("S: +OK ready\nC: CAPA\nS: +OK\nS: SASL XOAUTH2\nS: .\n"));
-    m_client->setBearerToken(QStringLiteral("tok\r\nDELE 1"));
-    QVERIFY(!m_client->Stat());
-    QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Invalid character in token"));
+    m_pop->client.setBearerToken(QStringLiteral("tok\r\nDELE 1"));
+    QVERIFY(!m_pop->client.Stat());
+    QCOMPARE(m_pop->client.ErrorMessage(), QStringLiteral("-ERR Invalid character in token"));
     QTRY_VERIFY(m_server->scriptsDone());
     QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
 }

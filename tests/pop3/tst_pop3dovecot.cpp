@@ -2,8 +2,8 @@
 // implicit TLS: login, STAT, LIST n, TOP n 0, DELE and QUIT.
 
 #include "dovecotfixture.h"
-#include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "pop3testclient.h"
 #include "toolrun.h"
 
 #include <QtTest/QTest>
@@ -44,9 +44,7 @@ private:
     QString tlsHost() const { return QStringLiteral("pop3s://127.0.0.1:%1").arg(m_dovecot.tlsPort()); }
 
     DovecotFixture m_dovecot;
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TPop3Client> m_client;
-    QStringList m_trace;
+    std::unique_ptr<Pop3TestClient> m_pop;
     QStringList m_lines;
 };
 
@@ -60,21 +58,14 @@ void TestPop3Dovecot::initTestCase()
 
 void TestPop3Dovecot::init()
 {
-    m_trace.clear();
     m_lines.clear();
-    m_wait = std::make_unique<TWait>();
-    m_wait->setInterval(100);
-    m_client = std::make_unique<TPop3Client>();
-    m_client->setWait(m_wait.get());
-    m_client->setTimeOut(100); // 10 s; Dovecot delays a refusal by 2 s
-    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
-    m_client->OnMessageLine = [this](QObject*) { m_lines << m_client->LastResponse(); };
+    m_pop = dovecotTestClient();
+    m_pop->client.OnMessageLine = [this](QObject*) { m_lines << m_pop->client.LastResponse(); };
 }
 
 void TestPop3Dovecot::cleanup()
 {
-    m_client.reset();
-    m_wait.reset();
+    m_pop.reset();
 }
 
 void TestPop3Dovecot::sessionAgainstTheServer_data()
@@ -90,73 +81,73 @@ void TestPop3Dovecot::sessionAgainstTheServer()
     const QString user = tls ? QStringLiteral("tls") : QStringLiteral("plain");
     QVERIFY(!m_dovecot.addMail(user, sampleMail("first")).isEmpty());
     QVERIFY(!m_dovecot.addMail(user, sampleMail("second")).isEmpty());
-    m_client->setHost(tls ? tlsHost() : plainHost());
-    m_client->setCaFile(m_dovecot.caFile());
-    m_client->setUserName(user);
-    m_client->setPassWord(user + QStringLiteral(" secret"));
+    m_pop->client.setHost(tls ? tlsHost() : plainHost());
+    m_pop->client.setCaFile(m_dovecot.caFile());
+    m_pop->client.setUserName(user);
+    m_pop->client.setPassWord(user + QStringLiteral(" secret"));
 
-    QVERIFY2(m_client->Connect(), qPrintable(m_trace.join(QLatin1Char('\n'))));
-    QVERIFY(m_trace.contains(QStringLiteral("< +OK Dovecot (Debian) ready.")));
-    QVERIFY(m_client->Encrypted());
-    QCOMPARE(m_trace.contains(QStringLiteral("> STLS")), !tls);
-    QVERIFY(m_client->HasCapability(QStringLiteral("RESP-CODES")));
-    QVERIFY(m_client->Stat());
-    QCOMPARE(m_client->MsgCount(), 2);
-    const int total = m_client->MsgSize();
+    QVERIFY2(m_pop->client.Connect(), qPrintable(m_pop->traceText()));
+    QVERIFY(m_pop->trace.contains(QStringLiteral("< +OK Dovecot (Debian) ready.")));
+    QVERIFY(m_pop->client.Encrypted());
+    QCOMPARE(m_pop->trace.contains(QStringLiteral("> STLS")), !tls);
+    QVERIFY(m_pop->client.HasCapability(QStringLiteral("RESP-CODES")));
+    QVERIFY(m_pop->client.Stat());
+    QCOMPARE(m_pop->client.MsgCount(), 2);
+    const int total = m_pop->client.MsgSize();
 
-    m_client->setMsgNum(2);
-    QVERIFY(m_client->List());
-    QCOMPARE(m_client->MsgNum(), 2);
-    const int second = m_client->MsgSize();
+    m_pop->client.setMsgNum(2);
+    QVERIFY(m_pop->client.List());
+    QCOMPARE(m_pop->client.MsgNum(), 2);
+    const int second = m_pop->client.MsgSize();
     QVERIFY(second > 0 && second < total);
 
-    m_client->setMsgLines(0);
-    QVERIFY(m_client->Top());
+    m_pop->client.setMsgLines(0);
+    QVERIFY(m_pop->client.Top());
     QVERIFY(m_lines.contains(QStringLiteral("From: Ann Example <ann@example.org>")));
     QVERIFY(m_lines.contains(QStringLiteral("Subject: first")) !=
             m_lines.contains(QStringLiteral("Subject: second")));
     QCOMPARE(m_lines.last(), QString()); // the header's end; no body line
     QVERIFY(!m_lines.contains(QStringLiteral("Hello.")));
 
-    QVERIFY(m_client->Dele());
-    QVERIFY(m_client->Quit());
-    QCOMPARE(m_client->LastResponse(), QStringLiteral("+OK Logging out, messages deleted."));
+    QVERIFY(m_pop->client.Dele());
+    QVERIFY(m_pop->client.Quit());
+    QCOMPARE(m_pop->client.LastResponse(), QStringLiteral("+OK Logging out, messages deleted."));
     QCOMPARE(m_dovecot.mailCount(user), 1);
 
     // A fresh session sees what is left.
-    QVERIFY(m_client->Connect());
-    QVERIFY(m_client->Stat());
-    QCOMPARE(m_client->MsgCount(), 1);
-    QCOMPARE(m_client->MsgSize(), total - second);
-    QVERIFY(m_client->Quit());
-    QVERIFY(m_trace.contains(QStringLiteral("> PASS ****")));
-    for (const QString& text : std::as_const(m_trace))
+    QVERIFY(m_pop->client.Connect());
+    QVERIFY(m_pop->client.Stat());
+    QCOMPARE(m_pop->client.MsgCount(), 1);
+    QCOMPARE(m_pop->client.MsgSize(), total - second);
+    QVERIFY(m_pop->client.Quit());
+    QVERIFY(m_pop->trace.contains(QStringLiteral("> PASS ****")));
+    for (const QString& text : std::as_const(m_pop->trace))
         QVERIFY2(!text.contains(QLatin1String("secret")), qPrintable(text));
 }
 
 void TestPop3Dovecot::refusedPassword()
 {
-    m_client->setHost(plainHost());
-    m_client->setCaFile(m_dovecot.caFile());
-    m_client->setUserName(QStringLiteral("plain"));
-    m_client->setPassWord(QStringLiteral("wrong"));
-    QVERIFY(!m_client->Stat());
-    QCOMPARE(m_client->LastResponse(), QStringLiteral("-ERR [AUTH] Authentication failed."));
-    QCOMPARE(m_client->ProtocolState(), pop3WaitingPass);
-    QCOMPARE(m_client->MsgCount(), 0);
-    QVERIFY(m_client->ErrorMessage().isEmpty());
-    QVERIFY(m_client->Quit());
+    m_pop->client.setHost(plainHost());
+    m_pop->client.setCaFile(m_dovecot.caFile());
+    m_pop->client.setUserName(QStringLiteral("plain"));
+    m_pop->client.setPassWord(QStringLiteral("wrong"));
+    QVERIFY(!m_pop->client.Stat());
+    QCOMPARE(m_pop->client.LastResponse(), QStringLiteral("-ERR [AUTH] Authentication failed."));
+    QCOMPARE(m_pop->client.ProtocolState(), pop3WaitingPass);
+    QCOMPARE(m_pop->client.MsgCount(), 0);
+    QVERIFY(m_pop->client.ErrorMessage().isEmpty());
+    QVERIFY(m_pop->client.Quit());
 }
 
 void TestPop3Dovecot::untrustedCertificateFailsTheConnect()
 {
-    m_client->setHost(tlsHost());
-    m_client->setUserName(QStringLiteral("tls"));
-    QVERIFY(!m_client->Connect());
+    m_pop->client.setHost(tlsHost());
+    m_pop->client.setUserName(QStringLiteral("tls"));
+    QVERIFY(!m_pop->client.Connect());
     const QString start = QStringLiteral("-ERR Can't connect to host '") + tlsHost() + QLatin1Char('\'');
-    QVERIFY2(m_client->ErrorMessage().startsWith(start), qPrintable(m_client->ErrorMessage()));
-    QVERIFY(m_client->ErrorMessage().size() > start.size());
-    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QVERIFY2(m_pop->client.ErrorMessage().startsWith(start), qPrintable(m_pop->client.ErrorMessage()));
+    QVERIFY(m_pop->client.ErrorMessage().size() > start.size());
+    QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
 }
 
 void TestPop3Dovecot::toolRunsAgainstTheServer_data()

@@ -4,9 +4,9 @@
 // server keeps the exact bytes on the wire.
 
 #include "dovecotfixture.h"
-#include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
+#include "pop3testclient.h"
 #include "recordingproxy.h"
 
 #include <QTcpSocket>
@@ -36,10 +36,8 @@ private:
     DovecotFixture m_offered;    // STLS offered, clear text allowed
     DovecotFixture m_secureOnly; // disable_plaintext_auth = yes
     DovecotFixture m_noTls;      // ssl = no
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<Pop3TestClient> m_pop;
     std::unique_ptr<RecordingProxy> m_proxy;
-    QStringList m_trace;
 };
 
 void TestPop3DovecotStls::initTestCase()
@@ -56,20 +54,13 @@ void TestPop3DovecotStls::initTestCase()
 
 void TestPop3DovecotStls::init()
 {
-    m_trace.clear();
-    m_wait = std::make_unique<TWait>();
-    m_wait->setInterval(100);
-    m_client = std::make_unique<TPop3Client>();
-    m_client->setWait(m_wait.get());
-    m_client->setTimeOut(100); // 10 s; Dovecot delays a refusal by 2 s
-    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+    m_pop = dovecotTestClient();
 }
 
 void TestPop3DovecotStls::cleanup()
 {
-    m_client.reset();
+    m_pop.reset();
     m_proxy.reset();
-    m_wait.reset();
 }
 
 DovecotFixture* TestPop3DovecotStls::fixture(const QString& name)
@@ -84,10 +75,10 @@ void TestPop3DovecotStls::relayTo(DovecotFixture& server)
     QVERIFY(m_proxy->listen(
         QHostAddress(server.address()), server.port(),
         QHostAddress(secureOnly ? QStringLiteral("127.0.0.3") : QStringLiteral("127.0.0.1"))));
-    m_client->setHost(m_proxy->address());
-    m_client->setCaFile(server.caFile());
-    m_client->setUserName(server.user());
-    m_client->setPassWord(server.password());
+    m_pop->client.setHost(m_proxy->address());
+    m_pop->client.setCaFile(server.caFile());
+    m_pop->client.setUserName(server.user());
+    m_pop->client.setPassWord(server.password());
 }
 
 void TestPop3DovecotStls::loginGoesThroughStls_data()
@@ -104,12 +95,12 @@ void TestPop3DovecotStls::loginGoesThroughStls()
     QVERIFY(!dovecot.addMail(dovecot.user(), "Subject: hi\r\n\r\nbody\r\n").isEmpty());
     relayTo(dovecot);
 
-    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n'))));
-    QVERIFY(m_client->MsgCount() >= 1);
-    QVERIFY(m_client->Encrypted());
-    QVERIFY(m_trace.contains(QStringLiteral("> STLS")));
-    QVERIFY(m_trace.contains(QStringLiteral("< +OK Begin TLS negotiation now.")));
-    QVERIFY(m_client->Quit());
+    QVERIFY2(m_pop->client.Stat(), qPrintable(m_pop->traceText()));
+    QVERIFY(m_pop->client.MsgCount() >= 1);
+    QVERIFY(m_pop->client.Encrypted());
+    QVERIFY(m_pop->trace.contains(QStringLiteral("> STLS")));
+    QVERIFY(m_pop->trace.contains(QStringLiteral("< +OK Begin TLS negotiation now.")));
+    QVERIFY(m_pop->client.Quit());
 
     const QByteArray wire = m_proxy->fromClients();
     QVERIFY2(wire.startsWith("CAPA\r\nSTLS\r\n"), wire.left(40).toPercentEncoding().constData());
@@ -146,18 +137,18 @@ void TestPop3DovecotStls::serverWithoutTls()
     QFETCH(QString, scheme);
     QFETCH(bool, loggedIn);
     relayTo(m_noTls);
-    m_client->setHost(scheme + m_proxy->address());
+    m_pop->client.setHost(scheme + m_proxy->address());
 
-    QCOMPARE(m_client->Stat(), loggedIn);
-    QVERIFY(!m_client->Encrypted());
-    QVERIFY(!m_client->HasCapability(QStringLiteral("STLS")));
+    QCOMPARE(m_pop->client.Stat(), loggedIn);
+    QVERIFY(!m_pop->client.Encrypted());
+    QVERIFY(!m_pop->client.HasCapability(QStringLiteral("STLS")));
     const QByteArray wire = m_proxy->fromClients();
     if (loggedIn) {
         // The password went in the clear: the program must say so.
         QVERIFY(wire.contains("PASS " + m_noTls.password().toUtf8() + "\r\n"));
-        QVERIFY(m_client->Quit());
+        QVERIFY(m_pop->client.Quit());
     } else {
-        QCOMPARE(m_client->ErrorMessage(),
+        QCOMPARE(m_pop->client.ErrorMessage(),
                  QStringLiteral("-ERR The server does not offer STLS, so the password is not sent"));
         QCOMPARE(wire, QByteArray("CAPA\r\n"));
     }
@@ -166,27 +157,27 @@ void TestPop3DovecotStls::serverWithoutTls()
 void TestPop3DovecotStls::certificateOfAnUnknownAuthority()
 {
     relayTo(m_offered);
-    m_client->setCaFile({});
-    QVERIFY(!m_client->Stat());
-    QVERIFY(m_client->ErrorMessage().startsWith(QStringLiteral("-ERR Can't connect to host '")));
-    QVERIFY(!m_client->CertificateErrors().isEmpty());
-    const QSslCertificate shown = m_client->PeerCertificate();
+    m_pop->client.setCaFile({});
+    QVERIFY(!m_pop->client.Stat());
+    QVERIFY(m_pop->client.ErrorMessage().startsWith(QStringLiteral("-ERR Can't connect to host '")));
+    QVERIFY(!m_pop->client.CertificateErrors().isEmpty());
+    const QSslCertificate shown = m_pop->client.PeerCertificate();
     QVERIFY(!shown.isNull());
     QVERIFY(!m_proxy->fromClients().contains("USER"));
 
     // Trusted by its fingerprint, the same certificate is accepted.
-    m_client->setPinnedSha256(TWSocket::Sha256Of(shown));
-    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n'))));
-    QVERIFY(m_client->Encrypted());
-    QVERIFY(m_client->Quit());
+    m_pop->client.setPinnedSha256(TWSocket::Sha256Of(shown));
+    QVERIFY2(m_pop->client.Stat(), qPrintable(m_pop->traceText()));
+    QVERIFY(m_pop->client.Encrypted());
+    QVERIFY(m_pop->client.Quit());
 
     // A server that shows another certificate (of another authority) is refused.
     m_proxy = std::make_unique<RecordingProxy>();
     QVERIFY(m_proxy->listen(QHostAddress(m_secureOnly.address()), m_secureOnly.port(),
                             QHostAddress(QStringLiteral("127.0.0.3"))));
-    m_client->setHost(m_proxy->address());
-    QVERIFY(!m_client->Stat());
-    QVERIFY(m_client->CertificateChanged());
+    m_pop->client.setHost(m_proxy->address());
+    QVERIFY(!m_pop->client.Stat());
+    QVERIFY(m_pop->client.CertificateChanged());
     QVERIFY(!m_proxy->fromClients().contains("USER"));
 }
 

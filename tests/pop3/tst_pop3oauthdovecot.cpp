@@ -4,8 +4,8 @@
 
 #include "dovecotfixture.h"
 #include "oauthtestserver.h"
-#include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "pop3testclient.h"
 #include "toolrun.h"
 
 #include <QTemporaryDir>
@@ -33,9 +33,7 @@ private:
 
     OAuthTestServer m_authorization;
     DovecotFixture m_dovecot;
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TPop3Client> m_client;
-    QStringList m_trace;
+    std::unique_ptr<Pop3TestClient> m_pop;
 };
 
 void TestPop3OAuthDovecot::initTestCase()
@@ -50,21 +48,14 @@ void TestPop3OAuthDovecot::initTestCase()
 
 void TestPop3OAuthDovecot::init()
 {
-    m_trace.clear();
-    m_wait = std::make_unique<TWait>();
-    m_wait->setInterval(100);
-    m_client = std::make_unique<TPop3Client>();
-    m_client->setWait(m_wait.get());
-    m_client->setTimeOut(100); // 10 s; Dovecot delays a refusal by 2 s
-    m_client->setCaFile(m_dovecot.caFile());
-    m_client->setUserName(QStringLiteral("tester"));
-    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+    m_pop = dovecotTestClient();
+    m_pop->client.setCaFile(m_dovecot.caFile());
+    m_pop->client.setUserName(QStringLiteral("tester"));
 }
 
 void TestPop3OAuthDovecot::cleanup()
 {
-    m_client.reset();
-    m_wait.reset();
+    m_pop.reset();
 }
 
 void TestPop3OAuthDovecot::tokenLogin_data()
@@ -79,17 +70,17 @@ void TestPop3OAuthDovecot::tokenLogin()
     QFETCH(bool, tls);
     const QString token = m_authorization.issueAccessToken(QStringLiteral("tester"));
     const int introspections = m_authorization.introspections();
-    m_client->setHost(tls ? tlsHost() : plainHost());
-    m_client->setBearerToken(token);
+    m_pop->client.setHost(tls ? tlsHost() : plainHost());
+    m_pop->client.setBearerToken(token);
 
-    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n')) + m_dovecot.logText()));
-    QCOMPARE(m_client->MsgCount(), 1);
-    QVERIFY(m_client->Quit());
-    QVERIFY(m_client->HasCapability(QStringLiteral("SASL")));
-    QVERIFY(m_trace.contains(QStringLiteral("> AUTH XOAUTH2 ****")));
-    QVERIFY(m_trace.contains(QStringLiteral("< +OK Logged in.")));
+    QVERIFY2(m_pop->client.Stat(), qPrintable(m_pop->traceText() + m_dovecot.logText()));
+    QCOMPARE(m_pop->client.MsgCount(), 1);
+    QVERIFY(m_pop->client.Quit());
+    QVERIFY(m_pop->client.HasCapability(QStringLiteral("SASL")));
+    QVERIFY(m_pop->trace.contains(QStringLiteral("> AUTH XOAUTH2 ****")));
+    QVERIFY(m_pop->trace.contains(QStringLiteral("< +OK Logged in.")));
     QVERIFY(m_authorization.introspections() > introspections);
-    for (const QString& text : std::as_const(m_trace))
+    for (const QString& text : std::as_const(m_pop->trace))
         QVERIFY2(!text.contains(token) && !text.contains(QLatin1String("PASS")), qPrintable(text));
 }
 
@@ -113,13 +104,13 @@ void TestPop3OAuthDovecot::refusedToken()
     } else {
         token = QStringLiteral("access-never-issued");
     }
-    m_client->setHost(plainHost());
-    m_client->setBearerToken(token);
-    QVERIFY(!m_client->Stat());
-    QCOMPARE(m_client->LastResponse(), QStringLiteral("-ERR [AUTH] Authentication failed."));
-    QCOMPARE(m_client->ProtocolState(), pop3WaitingUser);
-    QCOMPARE(m_client->MsgCount(), 0);
-    QVERIFY(m_client->Quit());
+    m_pop->client.setHost(plainHost());
+    m_pop->client.setBearerToken(token);
+    QVERIFY(!m_pop->client.Stat());
+    QCOMPARE(m_pop->client.LastResponse(), QStringLiteral("-ERR [AUTH] Authentication failed."));
+    QCOMPARE(m_pop->client.ProtocolState(), pop3WaitingUser);
+    QCOMPARE(m_pop->client.MsgCount(), 0);
+    QVERIFY(m_pop->client.Quit());
 }
 
 void TestPop3OAuthDovecot::toolWithTokenFile_data()

@@ -3,9 +3,9 @@
 // and that nothing of the login crosses the wire in the clear when a server
 // offers STLS, whatever goes wrong.
 
-#include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
+#include "pop3testclient.h"
 #include "recordingproxy.h"
 #include "scriptedpop3server.h"
 
@@ -70,11 +70,9 @@ private:
 
     QTemporaryDir m_certDir;
     QTemporaryDir m_otherCertDir;
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TPop3Client> m_client;
+    std::unique_ptr<Pop3TestClient> m_pop;
     std::unique_ptr<ScriptedPop3Server> m_server;
     std::unique_ptr<RecordingProxy> m_proxy;
-    QStringList m_trace;
 };
 
 void TestPop3Stls::initTestCase()
@@ -86,24 +84,17 @@ void TestPop3Stls::initTestCase()
 
 void TestPop3Stls::init()
 {
-    m_trace.clear();
-    m_wait = std::make_unique<TWait>();
-    m_wait->setInterval(10);
-    m_client = std::make_unique<TPop3Client>();
-    m_client->setWait(m_wait.get());
-    m_client->setTimeOut(500);
-    m_client->setUserName(QStringLiteral("ann"));
-    m_client->setPassWord(QStringLiteral("s3cret"));
-    m_client->setCaFile(m_certDir.filePath(QStringLiteral("cert.pem")));
-    m_client->OnDisplay = [this](QObject*, const QString& text) { m_trace << text; };
+    m_pop = scriptedServerTestClient();
+    m_pop->client.setUserName(QStringLiteral("ann"));
+    m_pop->client.setPassWord(QStringLiteral("s3cret"));
+    m_pop->client.setCaFile(m_certDir.filePath(QStringLiteral("cert.pem")));
 }
 
 void TestPop3Stls::cleanup()
 {
-    m_client.reset();
+    m_pop.reset();
     m_proxy.reset();
     m_server.reset();
-    m_wait.reset();
 }
 
 void TestPop3Stls::startServer(const QString& text)
@@ -115,7 +106,7 @@ void TestPop3Stls::startServer(const QString& text)
     // Between client and server, to see what really crosses the wire.
     m_proxy = std::make_unique<RecordingProxy>();
     QVERIFY(m_proxy->listen(QHostAddress(QHostAddress::LocalHost), m_server->port()));
-    m_client->setHost(m_proxy->address());
+    m_pop->client.setHost(m_proxy->address());
 }
 
 bool TestPop3Stls::loginSentInTheClear() const
@@ -128,12 +119,12 @@ void TestPop3Stls::stlsIsTakenWhenOffered()
 {
     startServer(script(capaWithStls, QStringLiteral("C: STLS\nS: +OK Begin TLS negotiation\nTLS\n") +
                                          QLatin1String(loginAfterTls)));
-    QVERIFY2(m_client->Stat(), qPrintable(m_trace.join(QLatin1Char('\n'))));
-    QCOMPARE(m_client->MsgCount(), 2);
-    QVERIFY(m_client->Encrypted());
+    QVERIFY2(m_pop->client.Stat(), qPrintable(m_pop->traceText()));
+    QCOMPARE(m_pop->client.MsgCount(), 2);
+    QVERIFY(m_pop->client.Encrypted());
     // The list from before TLS is gone; the one asked under TLS counts.
-    QCOMPARE(m_client->Capabilities(), QStringList({"USER", "RESP-CODES"}));
-    QVERIFY(m_client->Quit());
+    QCOMPARE(m_pop->client.Capabilities(), QStringList({"USER", "RESP-CODES"}));
+    QVERIFY(m_pop->client.Quit());
 
     QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n", "STLS\r\n", "CAPA\r\n", "USER ann\r\n",
                                                        "PASS s3cret\r\n", "STAT\r\n", "QUIT\r\n"}));
@@ -141,7 +132,8 @@ void TestPop3Stls::stlsIsTakenWhenOffered()
     QVERIFY(m_proxy->fromClients().startsWith("CAPA\r\nSTLS\r\n"));
     QVERIFY(!loginSentInTheClear());
 
-    const QString fingerprint = TWSocket::FingerprintText(TWSocket::Sha256Of(m_client->PeerCertificate()));
+    const QString fingerprint =
+        TWSocket::FingerprintText(TWSocket::Sha256Of(m_pop->client.PeerCertificate()));
     QCOMPARE(fingerprint.size(), 32 * 3 - 1);
     const QStringList expectedStart = {
         "Connected with POP3 server",
@@ -155,7 +147,7 @@ void TestPop3Stls::stlsIsTakenWhenOffered()
         "TLS started, server certificate SHA-256 " + fingerprint,
         "> CAPA",
     };
-    QCOMPARE(m_trace.mid(0, expectedStart.size()), expectedStart);
+    QCOMPARE(m_pop->trace.mid(0, expectedStart.size()), expectedStart);
     QTRY_VERIFY(m_server->scriptsDone());
     QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
 }
@@ -195,23 +187,23 @@ void TestPop3Stls::stlsFailureEndsTheConnection()
     startServer(script(capaWithStls, afterCapa));
     error = error.arg(m_proxy->address());
     if (!trustCertificate)
-        m_client->setCaFile({});
-    m_client->setTimeOut(20);
+        m_pop->client.setCaFile({});
+    m_pop->client.setTimeOut(20);
 
-    QVERIFY(!m_client->Stat());
-    QVERIFY2(m_client->ErrorMessage().startsWith(error), qPrintable(m_client->ErrorMessage()));
-    QVERIFY(m_client->ErrorMessage().size() > error.size() + (error.endsWith(QLatin1Char('(')) ? 3 : -1));
-    QCOMPARE(m_trace.last(), m_client->ErrorMessage());
-    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
-    QVERIFY(!m_client->Encrypted());
+    QVERIFY(!m_pop->client.Stat());
+    QVERIFY2(m_pop->client.ErrorMessage().startsWith(error), qPrintable(m_pop->client.ErrorMessage()));
+    QVERIFY(m_pop->client.ErrorMessage().size() > error.size() + (error.endsWith(QLatin1Char('(')) ? 3 : -1));
+    QCOMPARE(m_pop->trace.last(), m_pop->client.ErrorMessage());
+    QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
+    QVERIFY(!m_pop->client.Encrypted());
     // Nothing in the clear after STLS (a stalled handshake leaves the
     // client's TLS hello with the server, read as lines).
     QCOMPARE(m_server->received(0).mid(0, 2), QList<QByteArray>({"CAPA\r\n", "STLS\r\n"}));
     QVERIFY(!loginSentInTheClear());
     QCOMPARE(m_server->connectionCount(), 1);
-    QCOMPARE(!m_client->CertificateErrors().isEmpty(), certificateRefused);
-    QCOMPARE(!m_client->PeerCertificate().isNull(), certificateRefused);
-    QVERIFY(!m_client->CertificateChanged());
+    QCOMPARE(!m_pop->client.CertificateErrors().isEmpty(), certificateRefused);
+    QCOMPARE(!m_pop->client.PeerCertificate().isNull(), certificateRefused);
+    QVERIFY(!m_pop->client.CertificateChanged());
     QTRY_COMPARE(m_server->openConnections(), 0);
 }
 
@@ -240,11 +232,11 @@ void TestPop3Stls::plainServerWithoutStls()
     const QString login =
         QStringLiteral("C: USER ann\nS: +OK\nC: PASS s3cret\nS: +OK\nC: STAT\nS: +OK 0 0\n");
     startServer(QStringLiteral("S: +OK ready\nC: CAPA\n") + capa + (loggedIn ? login : QString()));
-    m_client->setHost(scheme + m_proxy->address());
-    m_client->setRequireStls(requireStls);
+    m_pop->client.setHost(scheme + m_proxy->address());
+    m_pop->client.setRequireStls(requireStls);
 
-    QCOMPARE(m_client->Stat(), loggedIn);
-    QVERIFY(!m_client->Encrypted());
+    QCOMPARE(m_pop->client.Stat(), loggedIn);
+    QVERIFY(!m_pop->client.Encrypted());
     if (loggedIn) {
         QCOMPARE(m_server->received(0),
                  QList<QByteArray>({"CAPA\r\n", "USER ann\r\n", "PASS s3cret\r\n", "STAT\r\n"}));
@@ -252,9 +244,9 @@ void TestPop3Stls::plainServerWithoutStls()
     } else {
         const QString error =
             QStringLiteral("-ERR The server does not offer STLS, so the password is not sent");
-        QCOMPARE(m_client->ErrorMessage(), error);
-        QCOMPARE(m_trace.last(), error);
-        QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+        QCOMPARE(m_pop->client.ErrorMessage(), error);
+        QCOMPARE(m_pop->trace.last(), error);
+        QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
         QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n"}));
         QVERIFY(!loginSentInTheClear());
         QTRY_COMPARE(m_server->openConnections(), 0);
@@ -289,30 +281,30 @@ void TestPop3Stls::pinnedCertificate()
         pinTheServersOwn ? serverCert : m_otherCertDir.filePath(QStringLiteral("cert.pem"));
     const QList<QSslCertificate> certificate = QSslCertificate::fromPath(pinned);
     QCOMPARE(certificate.size(), 1);
-    m_client->setPinnedSha256(TWSocket::Sha256Of(certificate.first()));
+    m_pop->client.setPinnedSha256(TWSocket::Sha256Of(certificate.first()));
     if (!systemTrustsIt)
-        m_client->setCaFile({});
+        m_pop->client.setCaFile({});
 
     m_server = std::make_unique<ScriptedPop3Server>();
     const QString key = m_certDir.filePath(QStringLiteral("key.pem"));
     QVERIFY(implicitTls ? m_server->listenTls(serverCert, key) : m_server->listenStls(serverCert, key));
     m_server->serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {"Subject: hi\n\nbody\n"});
-    m_client->setHost((implicitTls ? QStringLiteral("pop3s://") : QString()) + m_server->address());
+    m_pop->client.setHost((implicitTls ? QStringLiteral("pop3s://") : QString()) + m_server->address());
 
-    QCOMPARE(m_client->Stat(), loggedIn);
+    QCOMPARE(m_pop->client.Stat(), loggedIn);
     if (loggedIn) {
-        QCOMPARE(m_client->MsgCount(), 1);
-        QVERIFY(m_client->Encrypted());
-        QVERIFY(m_client->Quit());
+        QCOMPARE(m_pop->client.MsgCount(), 1);
+        QVERIFY(m_pop->client.Encrypted());
+        QVERIFY(m_pop->client.Quit());
         return;
     }
-    QVERIFY(m_client->CertificateChanged());
-    QVERIFY(!m_client->PeerCertificate().isNull());
-    QVERIFY(TWSocket::Sha256Of(m_client->PeerCertificate()) != m_client->PinnedSha256());
+    QVERIFY(m_pop->client.CertificateChanged());
+    QVERIFY(!m_pop->client.PeerCertificate().isNull());
+    QVERIFY(TWSocket::Sha256Of(m_pop->client.PeerCertificate()) != m_pop->client.PinnedSha256());
     const QString error =
-        QStringLiteral("-ERR Can't connect to host '") + m_client->Host() + QLatin1String("' (");
-    QVERIFY2(m_client->ErrorMessage().startsWith(error), qPrintable(m_client->ErrorMessage()));
-    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+        QStringLiteral("-ERR Can't connect to host '") + m_pop->client.Host() + QLatin1String("' (");
+    QVERIFY2(m_pop->client.ErrorMessage().startsWith(error), qPrintable(m_pop->client.ErrorMessage()));
+    QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
     const QList<QByteArray> sent = m_server->received(0);
     QVERIFY2(!sent.contains("USER ann\r\n"), qPrintable(QString::fromLatin1(sent.join())));
 }
