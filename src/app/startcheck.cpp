@@ -9,6 +9,7 @@
 #include "platform/beeper.h"
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
+#include "platform/scopedcheckboxes.h"
 #include "platform/wakeupwatcher.h"
 #include "pop3/headertext.h"
 #include "pop3/mailboxexchange.h"
@@ -200,16 +201,7 @@ void TStart::GetAndDisplayMessages()
         return;
     }
     // "No": the pass still lists the mails, silently.
-    QCheckBox* popUp = m_form1->PopUpChkBox;
-    QCheckBox* sound = m_form1->Sound;
-    const bool popUpWas = popUp->isChecked();
-    const bool soundWas = sound->isChecked();
-    ScopeGuard restore([=] {
-        popUp->setChecked(popUpWas);
-        sound->setChecked(soundWas);
-    });
-    popUp->setChecked(false);
-    sound->setChecked(false);
+    const ScopedCheckBoxes silent{{m_form1->PopUpChkBox, false}, {m_form1->Sound, false}};
     PopUpAllMails();
 }
 
@@ -266,13 +258,12 @@ void TStart::CheckNow1Click()
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
     {
-        QCheckBox* popUp = m_form1->PopUpChkBox;
-        const bool popUpWas = popUp->isChecked();
-        ScopeGuard restore([=] { popUp->setChecked(popUpWas); });
-        if (!popUpWas) {
-            popUp->setChecked(true);
+        // Asked for: this pass pops up what it finds, without the question.
+        // Putting the pop-up box back unticks the question box again.
+        const bool popUpsOff = !m_form1->PopUpChkBox->isChecked();
+        const ScopedCheckBoxes popUps{{popUpsOff ? m_form1->PopUpChkBox : nullptr, true}};
+        if (popUpsOff)
             m_form1->ask->setChecked(false);
-        }
         GetAndDisplayMessages();
     }
     if (!NewMailFound)

@@ -3,6 +3,7 @@
 #include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
+#include "platform/scopedcheckboxes.h"
 #include "pop3/headertext.h"
 #include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
@@ -10,7 +11,6 @@
 #include "summary/samemail.h"
 #include "summary/summaryrow.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
@@ -29,17 +29,6 @@
 namespace {
 constexpr int PanelHeight = 39;
 constexpr int ColumnCount = 4;
-
-void setTicked(QCheckBox* box, bool ticked)
-{
-    if (box)
-        box->setChecked(ticked);
-}
-
-bool isTicked(const QCheckBox* box)
-{
-    return box && box->isChecked();
-}
 
 } // namespace
 
@@ -480,18 +469,8 @@ void TSummary::deleteMail(const SummaryRow& mail)
 
 void TSummary::commitDeleteWithRecheck()
 {
-    const bool sound = isTicked(m_host.Sound);
-    const bool popUp = isTicked(m_host.PopUpChkBox);
-    const bool ask = isTicked(m_host.ask);
-    setTicked(m_host.Sound, false);
-    setTicked(m_host.PopUpChkBox, false);
-    setTicked(m_host.ask, false);
     // The pop-up box's rule sets the ask box, so the ask box comes last.
-    const QScopeGuard restore([=, this] {
-        setTicked(m_host.Sound, sound);
-        setTicked(m_host.PopUpChkBox, popUp);
-        setTicked(m_host.ask, ask);
-    });
+    const ScopedCheckBoxes silent{{m_host.Sound, false}, {m_host.PopUpChkBox, false}, {m_host.ask, false}};
 
     // Here the delete is committed. The server removes a mail marked with
     // DELE only when the session ends with QUIT: the main window's check
