@@ -785,6 +785,10 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
         <source>Postlark: no network, no mail check</source>
         <translation>Postlark: kein Netz, keine Mailprüfung</translation>
     </message>
+    <message>
+        <source>the sign-in has ended: please sign in again</source>
+        <translation>Anmeldung beendet; neu anmelden</translation>
+    </message>
 </context>
 <context>
     <name>TSummary</name>

@@ -50,8 +50,12 @@ bool TStart::connectAndStatWithToken()
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A check never opens the browser: only the login does, when asked.
-        if (!prepareToken(false, &m_tokenFailure))
+        if (!prepareToken(false, &m_tokenFailure)) {
+            // Said in words that fit the tooltip and the Check Now box whole.
+            if (m_oauth->session().signInNeeded())
+                m_tokenFailure = tr("the sign-in has ended: please sign in again");
             return false;
+        }
         m_tokenFailure.clear();
         m_tokenRefusedByServer = false;
         m_holdTokenRefusal = attempt == 0;

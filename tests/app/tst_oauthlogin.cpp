@@ -10,7 +10,6 @@
 #include "settingstestenv.h"
 #include "testbrowser.h"
 
-#include "app/checkreport.h"
 #include "app/oauthlogin.h"
 #include "app/start.h"
 #include "platform/wait.h"
@@ -215,8 +214,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
 void TestOAuthLogin::revokedSignInAsksOnce()
 {
     QByteArray settingsAfter;
-    const QString told = QStringLiteral(
-        "The provider no longer accepts the saved sign-in (invalid_grant). Please sign in again.");
+    const QString told = QStringLiteral("the sign-in has ended: please sign in again");
     {
         AppFixture f;
         TestBrowser browser;
@@ -233,7 +231,8 @@ void TestOAuthLogin::revokedSignInAsksOnce()
         start.Timer1Timer();
         QVERIFY(start.LastCheckFailed());
         QCOMPARE(start.LastCheckFailure(), told);
-        QCOMPARE(f.area.shownTip, CheckReport::FailedHint(told));
+        // Whole in the tooltip, and in the box below.
+        QCOMPARE(f.area.shownTip, QStringLiteral("Mail check failed : ") + told);
         QVERIFY(f.dialogs.messages.isEmpty());
         QCOMPARE(browser.opened, 1);
 
@@ -246,7 +245,7 @@ void TestOAuthLogin::revokedSignInAsksOnce()
 
         // Check Now tells it in one box.
         start.CheckNow1Click();
-        QCOMPARE(f.dialogs.messages, QStringList{CheckReport::FailedBox(told)});
+        QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Mail check failed : ") + told});
         QCOMPARE(browser.opened, 1);
         settingsAfter = f.settingsText().toUtf8();
         QVERIFY(!settingsAfter.contains("OAuthRefreshToken"));

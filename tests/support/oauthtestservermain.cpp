@@ -31,18 +31,23 @@ int main(int argc, char* argv[])
     out.flush();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char line[64] = {};
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        char bytes[256] = {};
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
         if (got <= 0) {
             input.setEnabled(false);
             return;
         }
-        const QByteArray command = QByteArray(line, got).trimmed();
-        if (command == "expire")
-            server.expireAccessTokens();
-        else if (command == "revoke")
-            server.revokeRefreshTokens();
-        std::fprintf(stderr, "oauth-test-server: %s\n", command.constData());
+        // One read may bring several lines.
+        for (const QByteArray& line : QByteArray(bytes, got).split('\n')) {
+            const QByteArray command = line.trimmed();
+            if (command == "expire")
+                server.expireAccessTokens();
+            else if (command == "revoke")
+                server.revokeRefreshTokens();
+            else
+                continue;
+            std::fprintf(stderr, "oauth-test-server: %s\n", command.constData());
+        }
     });
     return app.exec();
 }
