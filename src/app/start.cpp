@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 namespace {
 // The window's layout as designed, grown where the default font needs room.
@@ -290,7 +291,8 @@ void TStart::createComponents()
     Tray->setActive(true);
     Tray->setPopupMenu(popmenu);
     Tray->setSeparateIcon(false);
-    Tray->OnDblClick = [this](QObject* sender) { TrayDblClick(sender); };
+    // The double-click goes straight to the handler that starts the mail program.
+    Tray->OnDblClick = std::bind_front(&TStart::TrayDblClick, this);
 }
 
 void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
