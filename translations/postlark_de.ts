@@ -844,6 +844,10 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
         <source>Mail %1 was not deleted: the server could not be asked whether it is still the mail listed.</source>
         <translation>Mail %1 wurde nicht gelöscht: der Server konnte nicht gefragt werden, ob es noch die aufgelistete Mail ist.</translation>
     </message>
+    <message>
+        <source>Mail %1 was not deleted: %2</source>
+        <translation>Mail %1 wurde nicht gelöscht: %2</translation>
+    </message>
 </context>
 <context>
     <name>TTrayIcon</name>

@@ -164,6 +164,9 @@ public:
 
     // The sign-in with the provider; null until attach().
     OAuthLogin* oauthLogin() const { return m_oauth; }
+    // With the sign-in ticked, a new access token for the client's next
+    // login (never through the browser); false, with *failure, when none.
+    bool PrepareTokenForLogin(QString* failure);
 
     // A second start of the program asked this one to come forward.
     void BringForward();

@@ -76,6 +76,13 @@ bool TStart::connectAndStatWithToken()
     return false;
 }
 
+bool TStart::PrepareTokenForLogin(QString* failure)
+{
+    if (!SignInBox->isChecked() || !m_oauth || !m_form1)
+        return true;
+    return prepareToken(false, failure);
+}
+
 QString TStart::failureText(const FailureReason& reason) const
 {
     return m_tokenFailure.isEmpty() ? reason.text() : m_tokenFailure;

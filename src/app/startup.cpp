@@ -63,6 +63,7 @@ Startup::Startup(const Services& services)
     host.ask = m_form1->ask;
     host.exchange = m_exchange.get();
     host.ForgetAnnounced = [start] { start->ForgetAnnounced(); };
+    host.PrepareLogin = [start](QString* failure) { return start->PrepareTokenForLogin(failure); };
     m_summary->setHost(host);
 
     start->attach(*m_form1, *m_summary, *m_settings);

@@ -428,6 +428,11 @@ void TSummary::deleteMail(const SummaryRow& mail)
     const MailboxExchange::Turn hold = exchange().holdForDelete();
     if (!hold)
         return;
+    QString loginProblem;
+    if (m_host.PrepareLogin && !m_host.PrepareLogin(&loginProblem)) {
+        m_dialogs.Message(tr("Mail %1 was not deleted: %2").arg(shownNumber, loginProblem));
+        return;
+    }
 
     // Mail numbers move when other programs delete mail: delete only when the
     // server's mail n is still the one this row announced.

@@ -38,6 +38,10 @@ struct SummaryHost
     MailboxExchange* exchange = nullptr;
     // Forgets which mails were announced, so that the next check lists them all again.
     std::function<void()> ForgetAnnounced;
+    // Hands the client what its next login needs beyond the password (a new
+    // access token when the main window signs in with the provider); false,
+    // with *failure for the user, when it cannot.
+    std::function<bool(QString* failure)> PrepareLogin;
 };
 
 // The list of announced mails: number, sender, subject, size; sortable by

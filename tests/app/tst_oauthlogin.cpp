@@ -15,6 +15,7 @@
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "summary/summary.h"
 #include "tray/trayicon.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest/QtTest>
 #include <memory>
 
@@ -208,6 +210,18 @@ void TestOAuthLogin::watchesWithTokensOnly()
     QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 0);
     QCOMPARE(m_authorization.codeExchanges(), exchanges);
+    verifyTokensOnly(trace);
+
+    // The summary's delete logs in with a token of its own: the check's,
+    // near its end and refused by the server by now, is renewed first.
+    QCOMPARE(f.summary().RowCount(), 1);
+    m_authorization.expireAccessTokens();
+    trace.clear();
+    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(0));
+    f.dialogs.confirmAnswers = {true};
+    f.summary().DeleteSelected();
+    QVERIFY2(f.summary().RowCount() == 0, qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QVERIFY(trace.contains(QStringLiteral("> DELE 1")));
     verifyTokensOnly(trace);
 }
 
