@@ -554,8 +554,10 @@ void TStart::reportServerError(int index)
 
 void TStart::offerTrust(const QString& address)
 {
+    if (!pop->HasPeerCertificate() || !m_settings)
+        return;
     const QSslCertificate certificate = pop->PeerCertificate();
-    if (certificate.isNull() || !m_settings)
+    if (certificate.isNull())
         return;
     const QString fingerprint = TWSocket::FingerprintText(TWSocket::Sha256Of(certificate));
     if (pop->CertificateChanged()) {

@@ -12,6 +12,9 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +87,16 @@ void TWSocket::useSocketFor(bool tls)
 {
     if ((sslSocket() != nullptr) == tls)
         return;
+    dropSocket();
+    if (tls)
+        m_socket = std::make_unique<QSslSocket>();
+    else
+        m_socket = std::make_unique<QTcpSocket>();
+    connectSocketSignals();
+}
+
+void TWSocket::dropSocket()
+{
     QObject::disconnect(m_socket.get(), nullptr, this, nullptr);
     {
         const QSignalBlocker blocker(m_socket.get());
@@ -93,11 +106,6 @@ void TWSocket::useSocketFor(bool tls)
         m_socket.release()->deleteLater(); // it still runs code after that signal
     else
         m_socket.reset();
-    if (tls)
-        m_socket = std::make_unique<QSslSocket>();
-    else
-        m_socket = std::make_unique<QTcpSocket>();
-    connectSocketSignals();
 }
 
 TWSocket::~TWSocket()
@@ -209,6 +217,11 @@ void TWSocket::setPinnedSha256(const QByteArray& digest)
     m_pinnedSha256 = digest;
 }
 
+QSslCertificate TWSocket::PeerCertificate() const
+{
+    return m_peerCertificate ? *m_peerCertificate : QSslCertificate();
+}
+
 QByteArray TWSocket::Sha256Of(const QSslCertificate& certificate)
 {
     return certificate.isNull() ? QByteArray() : certificate.digest(QCryptographicHash::Sha256);
@@ -249,7 +262,7 @@ quint16 TWSocket::portNumber() const
     return port;
 }
 
-void TWSocket::configureTls()
+void TWSocket::configureTls(QSslSocket& ssl)
 {
     if (!QSslSocket::supportsSsl())
         throw ESocketException(callError(QAbstractSocket::UnsupportedSocketOperationError, "Connect",
@@ -265,7 +278,7 @@ void TWSocket::configureTls()
         config.addCaCertificates(authorities);
     }
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    sslSocket()->setSslConfiguration(config);
+    ssl.setSslConfiguration(config);
 }
 
 void TWSocket::Connect()
@@ -277,23 +290,24 @@ void TWSocket::Connect()
         throw ESocketException(callError(QAbstractSocket::SocketAddressNotAvailableError, "Connect",
                                          QStringLiteral("No host address is set")));
     m_portNumber = portNumber();
-    useSocketFor(m_tls || m_upgradable);
+    useSocketFor(m_tls);
     {
         // Whatever an ended connection left unread goes now, silently.
         const QSignalBlocker blocker(m_socket.get());
         m_socket->abort();
     }
     if (m_tls)
-        configureTls();
+        configureTls(*sslSocket());
     m_socket->setReadBufferSize(ReadBufferSize);
     m_lastError.clear();
     m_socketError = QAbstractSocket::UnknownSocketError;
     m_socketErrorText.clear();
     m_sslErrorText.clear();
-    m_peerCertificate = QSslCertificate();
+    m_peerCertificate.reset();
     m_certificateErrors.clear();
     m_certificateChanged = false;
     m_upgrading = false;
+    m_connectionUpgradable = m_upgradable && !m_tls;
     m_receiveError = 0;
     m_receiveErrorText.clear();
     ++m_connection;
@@ -404,8 +418,7 @@ void TWSocket::SendStr(const QByteArray& data)
 
 bool TWSocket::StartTls()
 {
-    QSslSocket* ssl = sslSocket();
-    if (m_state != wsConnected || !ssl || ssl->isEncrypted())
+    if (m_state != wsConnected || !m_connectionUpgradable || sslSocket())
         throw ESocketException(callError(QAbstractSocket::OperationError, "StartTls",
                                          QStringLiteral("The socket is not an open plain connection")));
     if (m_socket->bytesAvailable() > 0) {
@@ -415,15 +428,53 @@ bool TWSocket::StartTls()
         m_lastError = QStringLiteral("The server sent data before the TLS handshake");
         return false;
     }
-    configureTls();
+    auto ssl = std::make_unique<QSslSocket>();
+    configureTls(*ssl);
     ssl->setPeerVerifyName(m_peerName);
+    ssl->setReadBufferSize(ReadBufferSize);
+    if (!handOverTo(*ssl)) {
+        const QString reason = m_lastError;
+        Close();
+        m_lastError = reason;
+        return false;
+    }
+    // The plain socket closes only its own descriptor: the connection lives
+    // on in the copy the TLS socket now holds.
+    dropSocket();
+    m_socket = std::move(ssl);
+    connectSocketSignals();
     m_lastError.clear();
     m_sslErrorText.clear();
     m_socketError = QAbstractSocket::UnknownSocketError;
     m_socketErrorText.clear();
     m_upgrading = true;
     m_state = wsConnecting;
-    ssl->startClientEncryption();
+    sslSocket()->startClientEncryption();
+    return true;
+}
+
+bool TWSocket::handOverTo(QSslSocket& ssl)
+{
+    // What was written in the clear (the command that asked for TLS) goes
+    // out before the connection changes hands.
+    m_socket->flush();
+    if (m_socket->bytesToWrite() > 0) {
+        m_lastError = QStringLiteral("The connection could not send its data before the TLS handshake");
+        return false;
+    }
+    // Close-on-exec, as Qt's own descriptors are: programs started later
+    // must not hold the mail connection open.
+    const int descriptor = ::fcntl(static_cast<int>(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        m_lastError =
+            QStringLiteral("The connection could not be handed to TLS: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    if (!ssl.setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState)) {
+        ::close(descriptor);
+        m_lastError = QStringLiteral("The connection could not be handed to TLS: %1").arg(ssl.errorString());
+        return false;
+    }
     return true;
 }
 
@@ -469,7 +520,7 @@ void TWSocket::onEncrypted()
     m_peerCertificate = ssl->peerCertificate();
     // A chain the system trusts is no excuse for another certificate than
     // the one the user chose for this server.
-    if (!m_pinnedSha256.isEmpty() && Sha256Of(m_peerCertificate) != m_pinnedSha256) {
+    if (!m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) != m_pinnedSha256) {
         m_certificateChanged = true;
         m_sslErrorText = QStringLiteral("The server's certificate is not the one trusted for it");
         m_socketError = QAbstractSocket::SslHandshakeFailedError;
@@ -505,7 +556,7 @@ void TWSocket::onSslErrors()
         return;
     m_peerCertificate = ssl->peerCertificate();
     const QList<QSslError> errors = ssl->sslHandshakeErrors();
-    if (!m_pinnedSha256.isEmpty() && Sha256Of(m_peerCertificate) == m_pinnedSha256) {
+    if (!m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) == m_pinnedSha256) {
         // The user has seen this very certificate and chose to trust it.
         ssl->ignoreSslErrors(errors);
         return;

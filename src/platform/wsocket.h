@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -103,7 +104,8 @@ public:
     // one), with the same checks as implicit TLS; State is wsConnecting until
     // it is done, then wsConnected again, or wsClosed when it failed
     // (LastErrorText says why). False, with the connection closed, when the
-    // peer already sent bytes that would pass as encrypted ones.
+    // peer already sent bytes that would pass as encrypted ones, or when the
+    // connection could not be handed to the TLS layer.
     bool StartTls();
     // Whether the connection is encrypted now.
     bool Encrypted() const;
@@ -116,7 +118,9 @@ public:
     // The certificate the server showed in the last handshake, and the
     // reasons it was not trusted (none when it was, or when it matched the
     // pin); CertificateChanged when a pinned connection met another one.
-    QSslCertificate PeerCertificate() const { return m_peerCertificate; }
+    // HasPeerCertificate asks without loading the TLS libraries.
+    bool HasPeerCertificate() const { return m_peerCertificate.has_value(); }
+    QSslCertificate PeerCertificate() const;
     QList<QSslError> CertificateErrors() const { return m_certificateErrors; }
     bool CertificateChanged() const { return m_certificateChanged; }
     static QByteArray Sha256Of(const QSslCertificate& certificate);
@@ -132,7 +136,7 @@ private:
 
     QList<QHostAddress> resolve(const QString& name);
     quint16 portNumber() const;
-    void configureTls();
+    void configureTls(QSslSocket& ssl);
     void connectToAddress(int index);
     // Runs the wait control until done() holds (or, with Limit::Countdown,
     // count ticks pass). False when this socket was destroyed meanwhile: the
@@ -143,6 +147,12 @@ private:
     void handleSignal(void (TWSocket::*handler)());
     // Makes m_socket a TLS or a plain socket, as the next connection needs.
     void useSocketFor(bool tls);
+    // Drops the current socket object; it goes later when it still runs code
+    // after one of its signals.
+    void dropSocket();
+    // Gives ssl its own descriptor of the open plain connection; false, with
+    // m_lastError set, when that cannot be done.
+    bool handOverTo(QSslSocket& ssl);
     void connectSocketSignals();
     QSslSocket* sslSocket() const;
     void onConnected();
@@ -165,10 +175,13 @@ private:
     int m_addressIndex = 0;
     bool m_tls = false;
     bool m_upgradable = false;
-    bool m_upgrading = false; // a StartTls handshake is under way
+    bool m_upgrading = false;            // a StartTls handshake is under way
+    bool m_connectionUpgradable = false; // Upgradable as it was at Connect
     QString m_caFile;
     QByteArray m_pinnedSha256;
-    QSslCertificate m_peerCertificate;
+    // Only after a handshake: an empty certificate alone loads the TLS
+    // libraries.
+    std::optional<QSslCertificate> m_peerCertificate;
     QList<QSslError> m_certificateErrors;
     bool m_certificateChanged = false;
     QPointer<TWait> m_wait;
@@ -184,6 +197,7 @@ private:
     int m_inSocketSignal = 0;
     std::vector<PendingWait*> m_waits; // each lives on its wait's stack
     // A plain QTcpSocket unless the connection uses TLS: plain POP3 then never
-    // loads the TLS libraries.
+    // loads the TLS libraries. StartTls hands the open connection over to a
+    // QSslSocket.
     std::unique_ptr<QTcpSocket> m_socket;
 };

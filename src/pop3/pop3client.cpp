@@ -336,6 +336,11 @@ QSslCertificate TPop3Client::PeerCertificate() const
     return m_socket->PeerCertificate();
 }
 
+bool TPop3Client::HasPeerCertificate() const
+{
+    return m_socket->HasPeerCertificate();
+}
+
 QList<QSslError> TPop3Client::CertificateErrors() const
 {
     return m_socket->CertificateErrors();

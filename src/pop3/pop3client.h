@@ -85,6 +85,8 @@ public:
     // The last handshake's server certificate, and why it was refused: its
     // errors (none when it was trusted), or that it is not the pinned one.
     QSslCertificate PeerCertificate() const;
+    // Whether there is one, asked without loading the TLS libraries.
+    bool HasPeerCertificate() const;
     QList<QSslError> CertificateErrors() const;
     bool CertificateChanged() const;
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -18,9 +19,11 @@ struct ToolRun
 // Runs the tool with arguments and input on standard input; a server in the
 // test's own process keeps being served by the event loop that the spy's wait
 // turns.
-inline ToolRun runTool(const QStringList& arguments, const QByteArray& input)
+inline ToolRun runTool(const QStringList& arguments, const QByteArray& input,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
     process.write(input);

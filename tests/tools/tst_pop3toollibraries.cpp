@@ -1,7 +1,13 @@
 // postlark-pop3 opens no window: neither the program file nor any library it
-// links brings in a GUI, X, Wayland or GL library (ldd lists them all).
+// links brings in a GUI, X, Wayland or GL library (ldd lists them all). A
+// check in the clear loads no TLS library either (the loader's own trace of
+// a real run lists every file it maps, plugins included).
+
+#include "scriptedpop3server.h"
+#include "toolrun.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QtTest/QTest>
 
@@ -27,6 +33,60 @@ QStringList linkedLibraries(QString& problem)
     return names;
 }
 
+// The loader's trace (LD_DEBUG=files) of one whole check in the clear
+// against the scripted server: greeting, CAPA without STLS, login, STAT, QUIT.
+QByteArray loaderTraceOfPlainCheck(QString& problem)
+{
+    ScriptedPop3Server server;
+    if (!server.listen()) {
+        problem = QStringLiteral("the scripted server does not listen");
+        return {};
+    }
+    server.addScript(QStringLiteral(R"(
+        S: +OK ready
+        C: CAPA
+        S: +OK
+        S: USER
+        S: .
+        C: USER ann
+        S: +OK
+        C: PASS s3cret
+        S: +OK logged in
+        C: STAT
+        S: +OK 2 320
+        C: QUIT
+        S: +OK bye
+        CLOSE
+    )"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const ToolRun run = runTool({"--timeout", "5", server.address(), "ann"}, "s3cret\n", environment);
+    if (run.exitCode != 0 || !run.out.contains("quit: true")) {
+        problem = QStringLiteral("the check failed (exit %1): %2")
+                      .arg(run.exitCode)
+                      .arg(QString::fromLocal8Bit(run.out));
+        return {};
+    }
+    if (!server.errors().isEmpty()) {
+        problem = server.errors().join(QLatin1Char('\n'));
+        return {};
+    }
+    return run.err;
+}
+
+// The lines of the trace that name a file being mapped.
+QStringList loadedFiles(const QByteArray& trace)
+{
+    QStringList files;
+    const QList<QByteArray> lines = trace.split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype at = line.indexOf("file=");
+        if (at >= 0)
+            files.append(QString::fromLocal8Bit(line.mid(at + 5)).section(QLatin1Char(' '), 0, 0));
+    }
+    return files;
+}
+
 } // namespace
 
 class TestPop3ToolLibraries : public QObject
@@ -37,6 +97,8 @@ private slots:
     void linksTheProtocolLibraries();
     void linksNoWindowLibrary_data();
     void linksNoWindowLibrary();
+    void plainCheckLoadsNoTlsLibrary_data();
+    void plainCheckLoadsNoTlsLibrary();
 };
 
 void TestPop3ToolLibraries::linksTheProtocolLibraries()
@@ -71,6 +133,27 @@ void TestPop3ToolLibraries::linksNoWindowLibrary()
     QVERIFY(!names.isEmpty());
     for (const QString& name : names)
         QVERIFY2(!name.startsWith(prefix), qPrintable(name));
+}
+
+void TestPop3ToolLibraries::plainCheckLoadsNoTlsLibrary_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::newRow("libssl") << QStringLiteral("/libssl.so");
+    QTest::newRow("libcrypto") << QStringLiteral("/libcrypto.so");
+    QTest::newRow("Qt's TLS plugins") << QStringLiteral("/plugins/tls/");
+}
+
+void TestPop3ToolLibraries::plainCheckLoadsNoTlsLibrary()
+{
+    QFETCH(QString, part);
+    QString problem;
+    const QStringList files = loadedFiles(loaderTraceOfPlainCheck(problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The trace is there: it names the network library the tool links.
+    QVERIFY2(files.filter(QStringLiteral("libQt6Network.so")).size() > 0,
+             qPrintable(files.join(QLatin1Char(' '))));
+    for (const QString& file : files)
+        QVERIFY2(!file.contains(part), qPrintable(file));
 }
 
 QTEST_GUILESS_MAIN(TestPop3ToolLibraries)

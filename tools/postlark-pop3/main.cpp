@@ -343,7 +343,7 @@ int main(int argc, char** argv)
     run("connect", [&] { return client.Connect(); });
     // A refused certificate: its fingerprint lets the user compare it with
     // the one the server's administrator publishes.
-    if (client.ProtocolState() == pop3Disconnected && !client.PeerCertificate().isNull())
+    if (client.ProtocolState() == pop3Disconnected && client.HasPeerCertificate())
         printLine(QStringLiteral("server certificate SHA-256 ") +
                       TWSocket::FingerprintText(TWSocket::Sha256Of(client.PeerCertificate())),
                   false);
