@@ -789,6 +789,10 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
         <source>the sign-in has ended: please sign in again</source>
         <translation>Anmeldung beendet; neu anmelden</translation>
     </message>
+    <message>
+        <source>The sign-in with the provider has ended. Sign in again now?</source>
+        <translation>Die Anmeldung beim Anbieter wurde beendet. Jetzt neu anmelden?</translation>
+    </message>
 </context>
 <context>
     <name>TSummary</name>

@@ -228,6 +228,9 @@ private:
     // Hands the client an access token for the next login; false, with
     // *failure for the user, when there is none.
     bool prepareToken(bool mayOpenBrowser, QString* failure);
+    // Check Now after the provider ended the sign-in: asks whether to sign
+    // in again in the browser. False when that sign-in failed (told in a box).
+    bool offerSignInAgain();
     // connectAndStat with tokens: a token the server refuses is refreshed
     // and tried once more, before the refusal is told.
     bool connectAndStatWithToken();

@@ -257,6 +257,8 @@ void TStart::CheckNow1Click()
         return; // refused quietly: the running exchange reports for itself
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
+    if (!offerSignInAgain())
+        return;
     {
         // Asked for: this pass pops up what it finds, without the question.
         // Putting the pop-up box back unticks the question box again.

@@ -76,6 +76,21 @@ bool TStart::connectAndStatWithToken()
     return false;
 }
 
+bool TStart::offerSignInAgain()
+{
+    if (!SignInBox->isChecked() || !m_oauth || !m_oauth->session().signInNeeded())
+        return true;
+    // The checks never open the browser; asked for by the user, the check
+    // brings the sign-in back, once per question answered Yes.
+    if (!m_dialogs.Confirm(tr("The sign-in with the provider has ended. Sign in again now?")))
+        return true; // the check then says why it fails, as before
+    QString failure;
+    if (prepareToken(true, &failure))
+        return true;
+    messageWithoutTray(failure);
+    return false;
+}
+
 bool TStart::PrepareTokenForLogin(QString* failure)
 {
     if (!SignInBox->isChecked() || !m_oauth || !m_form1)

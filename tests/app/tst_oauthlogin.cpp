@@ -257,12 +257,29 @@ void TestOAuthLogin::revokedSignInAsksOnce()
         QVERIFY(f.dialogs.messages.isEmpty());
         QCOMPARE(browser.opened, 1);
 
-        // Check Now tells it in one box.
+        // Check Now asks whether to sign in again; No, and one box tells why
+        // the check failed, with no browser.
+        const QString signInAgain =
+            QStringLiteral("The sign-in with the provider has ended. Sign in again now?");
+        f.dialogs.confirmAnswers = {false};
         start.CheckNow1Click();
+        QCOMPARE(f.dialogs.questions, QStringList{signInAgain});
         QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Mail check failed : ") + told});
         QCOMPARE(browser.opened, 1);
         settingsAfter = f.settingsText().toUtf8();
         QVERIFY(!settingsAfter.contains("OAuthRefreshToken"));
+
+        // Yes: the browser once, and the check goes on with the new sign-in.
+        f.dialogs.confirmAnswers = {true};
+        start.CheckNow1Click();
+        QCOMPARE(f.dialogs.questions, (QStringList{signInAgain, signInAgain}));
+        QCOMPARE(browser.opened, 2);
+        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        verifyTokensOnly(trace);
+        // Signed in again: the next Check Now asks nothing.
+        start.CheckNow1Click();
+        QCOMPARE(f.dialogs.questions.size(), 2);
+        QCOMPARE(browser.opened, 2);
     }
 
     // The next start offers the sign-in again: no login by itself, and OK
