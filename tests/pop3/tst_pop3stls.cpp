@@ -9,8 +9,11 @@
 #include "recordingproxy.h"
 #include "scriptedpop3server.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -46,6 +49,23 @@ QString script(const char* head, const QString& rest = {})
     return QLatin1String(head) + rest;
 }
 
+// The open sockets of this process that a program started now would inherit.
+QStringList inheritedSockets()
+{
+    QStringList found;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const QStringList names = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString target = QFile::symLinkTarget(fds.filePath(name));
+        if (!target.contains(QLatin1String("socket:")))
+            continue;
+        const int flags = ::fcntl(name.toInt(), F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            found.append(name + QLatin1Char(' ') + target);
+    }
+    return found;
+}
+
 } // namespace
 
 class TestPop3Stls : public QObject
@@ -57,6 +77,7 @@ private slots:
     void cleanup();
 
     void stlsIsTakenWhenOffered();
+    void encryptedConnectionIsNotInherited();
     void stlsFailureEndsTheConnection_data();
     void stlsFailureEndsTheConnection();
     void plainServerWithoutStls_data();
@@ -150,6 +171,20 @@ void TestPop3Stls::stlsIsTakenWhenOffered()
     QCOMPARE(m_pop->trace.mid(0, expectedStart.size()), expectedStart);
     QTRY_VERIFY(m_server->scriptsDone());
     QVERIFY2(m_server->errors().isEmpty(), qPrintable(m_server->errors().join(QLatin1Char('\n'))));
+}
+
+void TestPop3Stls::encryptedConnectionIsNotInherited()
+{
+    startServer(script(capaWithStls, QStringLiteral("C: STLS\nS: +OK Begin TLS negotiation\nTLS\n") +
+                                         QLatin1String(loginAfterTls)));
+    QVERIFY2(inheritedSockets().isEmpty(), qPrintable(inheritedSockets().join(QLatin1Char('\n'))));
+    QVERIFY2(m_pop->client.Stat(), qPrintable(m_pop->traceText()));
+    QVERIFY(m_pop->client.Encrypted());
+    // The connection moved to TLS on a descriptor of its own: a program the
+    // tray starts must not keep it open.
+    QVERIFY2(inheritedSockets().isEmpty(), qPrintable(inheritedSockets().join(QLatin1Char('\n'))));
+    QVERIFY(m_pop->client.Quit());
+    QTRY_VERIFY(m_server->scriptsDone());
 }
 
 void TestPop3Stls::stlsFailureEndsTheConnection_data()
