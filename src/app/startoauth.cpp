@@ -26,6 +26,16 @@ bool TStart::prepareLoginToken()
     // at an earlier try is not handed in again.
     m_oauth->tokenRefused();
     QString failure;
+    if (!OAuthLogin::clientFor(Addressc->currentText(), userid->text(), *m_form1, &failure)) {
+        // Nothing to sign in with yet. Before the first login there is no
+        // tray menu to reach the settings window by, so it opens here, on
+        // the page the box names; the login window stays as it was.
+        m_dialogs.Message(failure);
+        m_form1->PageControl1->setCurrentWidget(m_form1->SignInPage);
+        ShowModal(*m_form1);
+        loginFailed(SignInBox);
+        return false;
+    }
     if (prepareToken(mayOpenBrowser, &failure))
         return true;
     m_dialogs.Message(failure);

@@ -48,7 +48,9 @@ Startup::Startup(const Services& services)
     Settings* settings = m_settings.get();
     TForm1* form1 = m_form1.get();
     m_form1->CheckTimer = start->Timer1;
-    m_form1->CheckEnabled = [start] { return start->CheckEnabled(); };
+    // Before the first login (the settings window opened from the login
+    // window for the sign-in) its OK starts no check.
+    m_form1->CheckEnabled = [start] { return start->LoggedIn() && start->CheckEnabled(); };
     m_form1->OnSave = [settings, start, form1] {
         settings->SaveFromSettingsWindow(start->loginFields(), *form1);
     };

@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void watchesWithTokensOnly();
     void revokedSignInAsksOnce();
+    void firstSignInIsSetUpFromTheLoginWindow();
     void failuresLeaveTheWindowAsItWas_data();
     void failuresLeaveTheWindowAsItWas();
 
@@ -297,6 +298,38 @@ void TestOAuthLogin::revokedSignInAsksOnce()
     QCOMPARE(browser.opened, 1);
 }
 
+void TestOAuthLogin::firstSignInIsSetUpFromTheLoginWindow()
+{
+    // A first start: the sign-in ticked, but no client id entered yet.
+    AppFixture f;
+    TestBrowser browser;
+    QStringList trace;
+    prepare(f, signInSettings(dovecotAddress(), true, false), browser, &trace);
+    TStart& start = f.start();
+    int shown = 0;
+    start.ShowModal = [&](QDialog&) {
+        ++shown;
+        // The user enters the registration and presses OK.
+        f.form1().ClientId->setText(QStringLiteral("postlark-test-client"));
+        f.form1().OKBtnClick();
+    };
+    QVERIFY(f.show());
+    pressOk(f);
+    QCOMPARE(shown, 1);
+    QCOMPARE(browser.opened, 0);
+    QVERIFY(!start.LoggedIn());
+    // The settings window's OK before any login starts no check.
+    QVERIFY(!start.Timer1->isActive());
+    QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthClientId\"=\"postlark-test-client\"")));
+
+    // OK again: the sign-in in the browser, and the login with its token.
+    pressOk(f);
+    QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 1);
+    QCOMPARE(shown, 1);
+    verifyTokensOnly(trace);
+}
+
 void TestOAuthLogin::failuresLeaveTheWindowAsItWas_data()
 {
     QTest::addColumn<QString>("fault");
@@ -366,9 +399,19 @@ void TestOAuthLogin::failuresLeaveTheWindowAsItWas()
     }
 
     TStart& start = f.start();
+    QList<QWidget*> modalPages;
+    start.ShowModal = [&](QDialog& window) {
+        modalPages.append(f.form1().PageControl1->currentWidget());
+        QCOMPARE(&window, static_cast<QDialog*>(&f.form1()));
+    };
     QVERIFY(f.show());
     pressOk(f);
     QCOMPARE(f.dialogs.messages, QStringList{box.contains(QLatin1String("%1")) ? box.arg(address) : box});
+    // What is missing goes on the settings window's Sign-in page, opened at
+    // once: before the first login no tray menu leads there.
+    const bool setUpMissing =
+        fault == QLatin1String("no endpoints") || fault == QLatin1String("no client id");
+    QCOMPARE(modalPages, setUpMissing ? QList<QWidget*>{f.form1().SignInPage} : QList<QWidget*>{});
     // The window as it was: ready for another try, nothing saved, no login.
     QVERIFY(!start.LoggedIn());
     QVERIFY(start.isVisible());
