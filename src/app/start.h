@@ -21,6 +21,7 @@ class ILauncher;
 class INotificationArea;
 class INotifier;
 class MailboxExchange;
+struct OAuthClient;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -228,6 +229,8 @@ private:
     // Hands the client an access token for the next login; false, with
     // *failure for the user, when there is none.
     bool prepareToken(bool mayOpenBrowser, QString* failure);
+    // The same for a client registration already looked up.
+    bool takeToken(const OAuthClient& client, bool mayOpenBrowser, QString* failure);
     // Check Now after the provider ended the sign-in: asks whether to sign
     // in again in the browser. False when that sign-in failed (told in a box).
     bool offerSignInAgain();

@@ -26,7 +26,9 @@ bool TStart::prepareLoginToken()
     // at an earlier try is not handed in again.
     m_oauth->tokenRefused();
     QString failure;
-    if (!OAuthLogin::clientFor(Addressc->currentText(), userid->text(), *m_form1, &failure)) {
+    const std::optional<OAuthClient> client =
+        OAuthLogin::clientFor(Addressc->currentText(), userid->text(), *m_form1, &failure);
+    if (!client) {
         // Nothing to sign in with yet. Before the first login there is no
         // tray menu to reach the settings window by, so it opens here, on
         // the page the box names; the login window stays as it was.
@@ -36,7 +38,7 @@ bool TStart::prepareLoginToken()
         loginFailed(SignInBox);
         return false;
     }
-    if (prepareToken(mayOpenBrowser, &failure))
+    if (takeToken(*client, mayOpenBrowser, &failure))
         return true;
     m_dialogs.Message(failure);
     loginFailed(SignInBox);
@@ -47,9 +49,12 @@ bool TStart::prepareToken(bool mayOpenBrowser, QString* failure)
 {
     const std::optional<OAuthClient> client =
         OAuthLogin::clientFor(Addressc->currentText(), userid->text(), *m_form1, failure);
-    if (!client)
-        return false;
-    const QString token = m_oauth->obtainToken(*client, mayOpenBrowser, failure);
+    return client && takeToken(*client, mayOpenBrowser, failure);
+}
+
+bool TStart::takeToken(const OAuthClient& client, bool mayOpenBrowser, QString* failure)
+{
+    const QString token = m_oauth->obtainToken(client, mayOpenBrowser, failure);
     if (token.isEmpty())
         return false;
     pop->setBearerToken(token);
