@@ -281,7 +281,8 @@ private:
     void noticeAction(const QString& key);
     void wokeUp();
     void networkKnownDownChanged();
-    bool networkKnownDown() const;
+    // The network is said to be down, freshly enough to skip a tick.
+    bool checkHeldBackByNetwork() const;
 
     TApplication& m_application;
     IDialogs& m_dialogs;

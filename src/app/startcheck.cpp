@@ -14,6 +14,7 @@
 #include "pop3/headertext.h"
 #include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
+#include "pop3/serveraddress.h"
 #include "settings/form1.h"
 #include "summary/samemail.h"
 #include "summary/summary.h"
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QTimer>
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <utility>
@@ -139,6 +141,8 @@ void TStart::GetAndDisplayMessages()
     }
     const bool recovered = std::exchange(m_lastCheckFailed, false);
     m_lastCheckFailure.clear();
+    if (m_wakeUp)
+        m_wakeUp->CheckSucceeded(); // the server answered: the network is there
     m_passFailure.clear();
 
     MailCount = count;
@@ -217,7 +221,7 @@ void TStart::CheckForMailsNow()
 
 void TStart::Timer1Timer()
 {
-    if (networkKnownDown()) {
+    if (checkHeldBackByNetwork()) {
         // No check that can only fail: the tooltip says why, and the network's
         // return starts the check at once.
         setTrayHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
@@ -513,9 +517,10 @@ void TStart::setWakeUpWatcher(WakeUpWatcher* watcher)
     connect(m_wakeUp, &WakeUpWatcher::NetworkKnownDownChanged, this, &TStart::networkKnownDownChanged);
 }
 
-bool TStart::networkKnownDown() const
+bool TStart::checkHeldBackByNetwork() const
 {
-    return m_wakeUp && m_wakeUp->NetworkKnownDown();
+    return m_wakeUp && m_wakeUp->HoldsBackCheck(ServerAddress::parse(pop->Host()).host(),
+                                                std::chrono::milliseconds(Timer1->interval()));
 }
 
 void TStart::wokeUp()
@@ -530,6 +535,6 @@ void TStart::wokeUp()
 
 void TStart::networkKnownDownChanged()
 {
-    if (networkKnownDown() && Timer1->isActive())
+    if (Timer1->isActive() && checkHeldBackByNetwork())
         setTrayHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
 }

@@ -1,7 +1,7 @@
 // The wake-up of a waiting check: a resume told by a fake logind on a
-// private system bus starts it at once; while the network is known to be
-// down no check is tried, the tooltip says so, and the network's return
-// starts the check.
+// private system bus starts it at once; a server on this machine is checked
+// even while the network is said to be down. (A server elsewhere while the
+// network is down: tst_offlinehint, in a network namespace.)
 #include "appfixture.h"
 #include "privatebus.h"
 
@@ -22,7 +22,7 @@ private slots:
     void initTestCase();
     void aResumeChecksAtOnce_data();
     void aResumeChecksAtOnce();
-    void noCheckWhileTheNetworkIsDown();
+    void aServerOnThisMachineIsCheckedWhileTheNetworkIsDown();
 
 private:
     std::unique_ptr<PrivateBus> m_systemBus;
@@ -76,26 +76,25 @@ void TestWakeUp::aResumeChecksAtOnce()
     }
 }
 
-void TestWakeUp::noCheckWhileTheNetworkIsDown()
+void TestWakeUp::aServerOnThisMachineIsCheckedWhileTheNetworkIsDown()
 {
     AppFixture f;
     f.create();
     WakeUpWatcher watcher(QDBusConnection::systemBus());
     f.start().setWakeUpWatcher(&watcher);
     QVERIFY(f.loginToMailbox(AppFixture::mails(1)));
-    f.server.addMessage(AppFixture::mail(QStringLiteral("Carol"), QStringLiteral("Back online")));
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Carol"), QStringLiteral("Local mail")));
     const int before = f.server.connectionCount();
 
+    // The server is on 127.0.0.1: no network is needed to reach it.
     watcher.setReachability(QNetworkInformation::Reachability::Disconnected);
-    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("Postlark: no network, no mail check"));
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There is [ 1 ] mail waiting for you"));
     f.start().Timer1Timer();
-    QCOMPARE(f.server.connectionCount(), before);
-    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("Postlark: no network, no mail check"));
-    QVERIFY(f.start().Timer1->isActive());
-
-    watcher.setReachability(QNetworkInformation::Reachability::Online);
-    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
     QVERIFY(f.server.connectionCount() > before);
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
+    QVERIFY(f.start().Timer1->isActive());
+    // Its answer outweighs the report.
+    QVERIFY(!watcher.NetworkKnownDown());
 }
 
 QTEST_MAIN(TestWakeUp)

@@ -21,6 +21,11 @@ private slots:
     void aResumeWakesItUp();
     void theNetworkComingBackWakesItUp_data();
     void theNetworkComingBackWakesItUp();
+    void serversThatNeedNoNetwork_data();
+    void serversThatNeedNoNetwork();
+    void aDownReportHoldsBackForOneInterval();
+    void aSucceededCheckOutweighsTheReport();
+    void somethingComingUpWakesOnlyWhileDown();
 
 private:
     static void sendPrepareForSleep(QDBusConnection bus, bool sleeping);
@@ -116,6 +121,87 @@ void TestWakeUpWatcher::theNetworkComingBackWakesItUp()
     QCOMPARE(woke.size(), wakeUps);
     QCOMPARE(down.size(), downChanges);
     QCOMPARE(watcher.NetworkKnownDown(), downAtEnd);
+}
+
+void TestWakeUpWatcher::serversThatNeedNoNetwork_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("needsNone");
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("loopback elsewhere in 127/8") << "127.3.2.1" << true;
+    QTest::newRow("IPv6 loopback") << "::1" << true;
+    QTest::newRow("IPv6 loopback in brackets") << "[::1]" << true;
+    QTest::newRow("link-local") << "169.254.10.20" << true;
+    QTest::newRow("IPv6 link-local with its zone") << "fe80::1%eth0" << true;
+    QTest::newRow("localhost") << "localhost" << true;
+    QTest::newRow("localhost, any case, rooted") << "LocalHost." << true;
+    QTest::newRow("under localhost") << "pop.localhost" << true;
+    QTest::newRow("private address") << "192.168.1.2" << false;
+    QTest::newRow("public address") << "192.0.2.1" << false;
+    QTest::newRow("IPv6 global") << "2001:db8::1" << false;
+    QTest::newRow("a name") << "pop.example.test" << false;
+    QTest::newRow("a name that ends in localhost") << "notlocalhost" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestWakeUpWatcher::serversThatNeedNoNetwork()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, needsNone);
+    QCOMPARE(WakeUpWatcher::NeedsNoNetwork(host), needsNone);
+
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    watcher.setReachability(Reachability::Disconnected);
+    QCOMPARE(watcher.HoldsBackCheck(host, std::chrono::hours(1)), !needsNone);
+}
+
+void TestWakeUpWatcher::aDownReportHoldsBackForOneInterval()
+{
+    using namespace std::chrono_literals;
+    const QString host = QStringLiteral("pop.example.test");
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    QVERIFY(!watcher.HoldsBackCheck(host, 1h));
+    watcher.setReachability(Reachability::Disconnected);
+    QVERIFY(watcher.HoldsBackCheck(host, 1h));
+    // An interval without news: the check runs, the hint stays until it succeeds.
+    QTRY_VERIFY(!watcher.HoldsBackCheck(host, 20ms));
+    QVERIFY(watcher.NetworkKnownDown());
+    // The same report again is news: it holds back for another interval.
+    watcher.setReachability(Reachability::Disconnected);
+    QVERIFY(watcher.HoldsBackCheck(host, 1h));
+}
+
+void TestWakeUpWatcher::aSucceededCheckOutweighsTheReport()
+{
+    using namespace std::chrono_literals;
+    const QString host = QStringLiteral("pop.example.test");
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    QSignalSpy down(&watcher, &WakeUpWatcher::NetworkKnownDownChanged);
+    QSignalSpy woke(&watcher, &WakeUpWatcher::WokeUp);
+    watcher.setReachability(Reachability::Disconnected);
+    watcher.CheckSucceeded();
+    QVERIFY(!watcher.NetworkKnownDown());
+    QVERIFY(!watcher.HoldsBackCheck(host, 1h));
+    QCOMPARE(down.size(), 2);
+    QCOMPARE(woke.size(), 0); // the check has just run
+    // A new report of the backend counts again.
+    watcher.setReachability(Reachability::Disconnected);
+    QVERIFY(watcher.HoldsBackCheck(host, 1h));
+    QCOMPARE(down.size(), 3);
+}
+
+void TestWakeUpWatcher::somethingComingUpWakesOnlyWhileDown()
+{
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    QSignalSpy woke(&watcher, &WakeUpWatcher::WokeUp);
+    watcher.SomethingCameUp();
+    QCOMPARE(woke.size(), 0);
+    watcher.setReachability(Reachability::Disconnected);
+    watcher.SomethingCameUp();
+    QCOMPARE(woke.size(), 1);
+    QVERIFY(!watcher.NetworkKnownDown());
+    watcher.SomethingCameUp(); // once is enough: the check tells the rest
+    QCOMPARE(woke.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWakeUpWatcher)

@@ -257,6 +257,15 @@ bool ScriptedPop3Server::startListening()
     return m_listener->listen(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
+bool ScriptedPop3Server::listenOn(const QHostAddress& address)
+{
+    m_listener->close();
+    m_stls = false;
+    m_certificate.clear();
+    m_privateKey.clear();
+    return m_listener->listen(address, 0);
+}
+
 quint16 ScriptedPop3Server::port() const
 {
     return m_listener->serverPort();
@@ -264,7 +273,10 @@ quint16 ScriptedPop3Server::port() const
 
 QString ScriptedPop3Server::address() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(port());
+    const QHostAddress host = m_listener->serverAddress();
+    if (host.protocol() == QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("[%1]:%2").arg(host.toString()).arg(port());
+    return QStringLiteral("%1:%2").arg(host.toString()).arg(port());
 }
 
 void ScriptedPop3Server::addScript(const QString& script)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QHostAddress;
 class QTcpServer;
 
 // An in-process POP3 server for tests: listens on 127.0.0.1, port 0, in the
@@ -88,8 +89,11 @@ public:
     // Plain connections that a script's TLS step (or the mailbox's STLS)
     // turns into TLS with this certificate.
     bool listenStls(const QString& certFile, const QString& keyFile);
+    // Plain POP3 on another address of this machine (in a network namespace
+    // of the test's own, never one that leaves the machine), instead.
+    bool listenOn(const QHostAddress& address);
     quint16 port() const;
-    // "127.0.0.1:port", ready for TPop3Client::setHost().
+    // "127.0.0.1:port" (or the address of listenOn()), ready for TPop3Client::setHost().
     QString address() const;
 
     // Appends the script of the next connection not yet scripted.
