@@ -11,7 +11,6 @@
 #include "platform/eoutofresources.h"
 #include "platform/launcher.h"
 #include "platform/programicons.h"
-#include "platform/textcut.h"
 #include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
@@ -107,8 +106,10 @@ void TStart::startMailer(const QString& notSelectedText)
         messageWithoutTray(notSelectedText);
         return;
     }
+    // The launcher cuts the line to its limit itself, and says so when the
+    // cut is why it cannot start the program.
     QString whyNot;
-    if (!m_launcher.StartProgram(leftWhole(path, ILauncher::MaxCommandLine), whyNot))
+    if (!m_launcher.StartProgram(path, whyNot))
         messageWithoutTray(tr("The mail program could not be started: %1.").arg(whyNot));
 }
 

@@ -5,6 +5,7 @@
 #include "app/start.h"
 #include "app/startup.h"
 #include "platform/application.h"
+#include "platform/launcher.h"
 #include "platform/programicons.h"
 #include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
@@ -42,6 +43,7 @@ private slots:
     void emptyPathTexts();
     void pathStartsTheMailProgram();
     void startFailureIsTold();
+    void longQuotedPathIsToldWhy();
     void helpAndExit();
     void mailSummary_data();
     void mailSummary();
@@ -209,7 +211,8 @@ void TestTrayMenu::pathStartsTheMailProgram()
     const QString longCommand = QStringLiteral("reader ") + QString(300, QLatin1Char('a'));
     f.form1().path->setText(longCommand);
     choose(f.start().popmenu->RunMailer1);
-    QCOMPARE(f.launcher.programs, (QStringList{command, command, longCommand.left(255)}));
+    // The whole line reaches the launcher, which uses its first 255 characters.
+    QCOMPARE(f.launcher.programs, (QStringList{command, command, longCommand}));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -228,6 +231,25 @@ void TestTrayMenu::startFailureIsTold()
     QCOMPARE(iconShownDuringBox, (QList<bool>{false, false}));
     QVERIFY(f.area.shown);
     QCOMPARE(f.launcher.programs.size(), 2);
+}
+
+// A quoted path that the 255-character limit cuts inside its quotes: the box
+// names the limit, not a quote the user never left open.
+void TestTrayMenu::longQuotedPathIsToldWhy()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    QtLauncher real;
+    f.launcher.realLauncher = &real;
+    const QString path =
+        QStringLiteral("'/home/ann/") + QString(260, QLatin1Char('m')) + QStringLiteral("/mailer'");
+    f.form1().path->setText(path);
+    f.area.doubleClick();
+    QCOMPARE(
+        f.dialogs.messages,
+        (QStringList{QStringLiteral("The mail program could not be started: only the first 255 characters of "
+                                    "its command line are used, and they leave a quote open.")}));
+    QCOMPARE(f.launcher.programs, (QStringList{path}));
 }
 
 void TestTrayMenu::helpAndExit()

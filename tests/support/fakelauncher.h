@@ -14,6 +14,8 @@ public:
     bool StartProgram(const QString& commandLine, QString& whyNot) override
     {
         programs.append(commandLine);
+        if (realLauncher)
+            return realLauncher->StartProgram(commandLine, whyNot);
         if (!startSucceeds)
             whyNot = failureReason;
         return startSucceeds;
@@ -24,6 +26,8 @@ public:
     QStringList programs;
     QList<QUrl> urls;
     QList<QPair<QString, int>> help;
+    // When set, the lines go on to it (a real launcher: the reasons a user sees).
+    ILauncher* realLauncher = nullptr;
     bool startSucceeds = true;
     QString failureReason = QStringLiteral("there is no file /nowhere");
 };
