@@ -41,7 +41,8 @@ Run runServerCommand(const QStringList& arguments)
 QByteArray post(QNetworkAccessManager& network, const QString& url, const QUrlQuery& form)
 {
     QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
     QSignalSpy finished(reply, &QNetworkReply::finished);
     finished.wait(10000);
@@ -84,10 +85,10 @@ void TestOAuthTestServer::commandsReachTheBackgroundServer()
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
     query.addQueryItem(QStringLiteral("client_id"), printed.value(QStringLiteral("CLIENT_ID")));
     query.addQueryItem(QStringLiteral("redirect_uri"), QStringLiteral("http://127.0.0.1:9/back"));
-    query.addQueryItem(QStringLiteral("code_challenge"),
-                       QString::fromLatin1(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                                               .toBase64(QByteArray::Base64UrlEncoding |
-                                                         QByteArray::OmitTrailingEquals)));
+    query.addQueryItem(
+        QStringLiteral("code_challenge"),
+        QString::fromLatin1(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
     query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
     query.addQueryItem(QStringLiteral("state"), QStringLiteral("s"));
     authorize.setQuery(query);
@@ -97,8 +98,8 @@ void TestOAuthTestServer::commandsReachTheBackgroundServer()
     QSignalSpy pageDone(page, &QNetworkReply::finished);
     QVERIFY(pageDone.wait(10000));
     page->deleteLater();
-    const QString code =
-        QUrlQuery(page->header(QNetworkRequest::LocationHeader).toUrl()).queryItemValue(QStringLiteral("code"));
+    const QString code = QUrlQuery(page->header(QNetworkRequest::LocationHeader).toUrl())
+                             .queryItemValue(QStringLiteral("code"));
     QVERIFY(!code.isEmpty());
 
     QUrlQuery exchange;
