@@ -5,8 +5,10 @@
 
 FailureReason FailureReason::of(const TPop3Client& pop)
 {
-    // A session that ended by itself was closed by the server (or the line dropped).
-    return of(pop.LastResponse(), pop.ErrorMessage(), pop.ProtocolState() == pop3Disconnected);
+    // A session that ended by itself was closed by the server (or the line
+    // dropped); one whose reply ran out of time the client closed itself.
+    return of(pop.LastResponse(), pop.ErrorMessage(),
+              pop.ProtocolState() == pop3Disconnected && !pop.LastReplyTimedOut());
 }
 
 FailureReason FailureReason::of(const QString& lastResponse, const QString& errorMessage, bool closed)

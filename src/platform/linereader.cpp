@@ -11,7 +11,10 @@ constexpr qint64 Chunk = 4096;
 
 } // namespace
 
-LineReader::LineReader(int keep, Overflow overflow) : m_keep(std::max(0, keep)), m_overflow(overflow) {}
+LineReader::LineReader(int keep, Overflow overflow, qint64 bound)
+    : m_keep(std::max(0, keep)), m_overflow(overflow), m_bound(bound)
+{
+}
 
 bool LineReader::takeFrom(QIODevice& device)
 {
@@ -19,6 +22,10 @@ bool LineReader::takeFrom(QIODevice& device)
         return m_complete;
     std::array<char, Chunk + 1> chunk{};
     while (!m_complete) {
+        if (m_bound >= 0 && m_length >= m_bound) {
+            m_overlong = true;
+            return true;
+        }
         if (m_text.size() >= m_keep) {
             // Only the next byte tells whether the line goes on.
             char next = 0;
@@ -26,6 +33,7 @@ bool LineReader::takeFrom(QIODevice& device)
                 return false;
             if (next == '\r' || next == '\n') {
                 device.getChar(&next);
+                ++m_length;
                 m_complete = next == '\n';
                 continue;
             }
@@ -34,17 +42,22 @@ bool LineReader::takeFrom(QIODevice& device)
                 m_cut = true;
                 return true;
             }
-            const qint64 n = device.readLine(chunk.data(), Chunk + 1);
+            const qint64 wanted = m_bound >= 0 ? std::min(Chunk, m_bound - m_length) : Chunk;
+            const qint64 n = device.readLine(chunk.data(), wanted + 1);
             if (n <= 0)
                 return false;
+            m_length += n;
             m_complete = chunk[static_cast<std::size_t>(n - 1)] == '\n';
             continue;
         }
         // readLine stops after an LF, so the bytes of the next line stay put.
-        const qint64 wanted = std::min<qint64>(m_keep - m_text.size(), Chunk);
+        qint64 wanted = std::min<qint64>(m_keep - m_text.size(), Chunk);
+        if (m_bound >= 0)
+            wanted = std::min(wanted, m_bound - m_length);
         const qint64 n = device.readLine(chunk.data(), wanted + 1);
         if (n <= 0)
             return false;
+        m_length += n;
         for (qint64 i = 0; i < n; ++i) {
             const char c = chunk[static_cast<std::size_t>(i)];
             if (c == '\n')

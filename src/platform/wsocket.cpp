@@ -372,9 +372,9 @@ int TWSocket::ReadLine(int count, QString& line)
     return readLine(count, line, reader);
 }
 
-int TWSocket::ReadWholeLine(int count, QString& line, int keep)
+int TWSocket::ReadWholeLine(int count, QString& line, int keep, qint64 bound)
 {
-    LineReader reader(keep, LineReader::Overflow::Discard);
+    LineReader reader(keep, LineReader::Overflow::Discard, bound);
     return readLine(count, line, reader);
 }
 
@@ -383,6 +383,7 @@ int TWSocket::readLine(int count, QString& line, LineReader& reader)
     if (!m_wait)
         throw ESocketException(QStringLiteral("No wait object assigned"));
     m_lineComplete = false;
+    m_lineOverlong = false;
     if (!reader.takeFrom(*m_socket) && m_state != wsClosed) {
         const bool socketAlive = runWait(TWait::Limit::Countdown, count, [this, &reader] {
             return reader.takeFrom(*m_socket) || m_state == wsClosed;
@@ -398,6 +399,7 @@ int TWSocket::readLine(int count, QString& line, LineReader& reader)
 
     line = reader.text();
     m_lineComplete = reader.isComplete();
+    m_lineOverlong = reader.isOverlong();
     if (reader.wasCut()) {
         // A copy: the handler may replace OnLineTooLong.
         const auto handler = OnLineTooLong;

@@ -92,13 +92,16 @@ public:
     // A line is cut at LineLimit characters (OnLineTooLong fires; the rest is
     // the next line); a line of exactly LineLimit characters is not cut.
     int ReadLine(int count, QString& line);
-    // As ReadLine, but a line is read whole however long it is and only its
-    // first keep characters are returned; the rest of it is discarded.
-    int ReadWholeLine(int count, QString& line, int keep);
+    // As ReadLine, but a line is read whole and only its first keep
+    // characters are returned; the rest of it is discarded. A line that goes
+    // on beyond bound bytes (none when negative) is given up there, neither
+    // complete nor waited for any longer: LastLineOverlong tells.
+    int ReadWholeLine(int count, QString& line, int keep, qint64 bound = -1);
     // Whether the last ReadLine or ReadWholeLine read a whole line (ended by
     // its LF, or cut at the limit). Lines that arrived before the peer's
     // close are whole and still read; a part line means the line was lost.
     bool LastLineComplete() const { return m_lineComplete; }
+    bool LastLineOverlong() const { return m_lineOverlong; }
     void SendStr(const QByteArray& data);
     // Starts the TLS handshake on the open plain connection (an Upgradable
     // one), with the same checks as implicit TLS; State is wsConnecting until
@@ -193,6 +196,7 @@ private:
     int m_receiveError = 0;
     QString m_receiveErrorText;
     bool m_lineComplete = false;
+    bool m_lineOverlong = false;
     int m_connection = 0; // counts connections, so a stale queued check is ignored
     int m_inSocketSignal = 0;
     std::vector<PendingWait*> m_waits; // each lives on its wait's stack

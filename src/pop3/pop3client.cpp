@@ -7,9 +7,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -34,6 +37,15 @@ bool breaksCommandLine(const QString& text)
 bool isDecimalDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// After a flood the heap holds the pages the reply took; a program that
+// lives in the tray for weeks hands them back to the system at once.
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // The run of digits at position, which it moves past; beyond int's range the
@@ -96,12 +108,21 @@ bool TPop3Client::ParseTwoNumbers(const QString& text, int& first, int& second)
         first = second = 0;
         return false;
     }
+    // A count or a size has no sign: "-1" is no number of mails.
+    if (position > 0 && text[position - 1] == QLatin1Char('-')) {
+        first = second = 0;
+        return false;
+    }
     first = readDecimal(text, position);
     while (position < text.size() &&
            (text[position] == QLatin1Char(' ') || text[position] == QLatin1Char('\t') ||
             text[position] == QLatin1Char('\r') || text[position] == QLatin1Char('\n')))
         ++position;
     if (position == text.size()) {
+        first = second = 0;
+        return false;
+    }
+    if (text[position] == QLatin1Char('-')) {
         first = second = 0;
         return false;
     }
@@ -189,11 +210,37 @@ void TPop3Client::IssueCommand(const QString& line, const QString& trace)
 
 bool TPop3Client::ReadReply()
 {
+    m_replyTimedOut = false;
     // A status line is read whole, so that an overlong one cannot be taken
     // for the reply to the next command.
-    m_socket->ReadWholeLine(m_timeOut, m_lastResponse, MaxStatusLine);
+    m_socket->ReadWholeLine(m_timeOut, m_lastResponse, MaxStatusLine, MaxStatusLineBytes);
     EmitDisplay(QStringLiteral("< ") + m_lastResponse);
+    if (!m_socket->LastLineComplete())
+        return BrokenReply();
     return !m_lastResponse.isEmpty() && m_lastResponse[0] == QLatin1Char('+');
+}
+
+bool TPop3Client::BrokenReply()
+{
+    // Half a line is no reply: "+OK 3 3" cut off before the rest of its
+    // numbers, or "+OK " whose rest would come as the answer to the next
+    // command.
+    m_lastResponse.clear();
+    if (m_socket->LastLineOverlong()) {
+        Fail(QStringLiteral("-ERR Reply too long"));
+        giveBackMemory();
+    } else if (m_socket->State() == wsConnected) {
+        m_replyTimedOut = true;
+    }
+    m_socket->Close();
+    m_state = pop3Disconnected;
+    return false;
+}
+
+int TPop3Client::lineTicks() const
+{
+    // A time-out of no ticks waits as long as the wait's default count.
+    return m_timeOut > 0 ? m_timeOut : TWait::StartCount(QString());
 }
 
 bool TPop3Client::Connect()
@@ -208,6 +255,8 @@ bool TPop3Client::Connect()
     m_errorMessage.clear();
     m_capabilities.clear();
     m_capaAnswered = false;
+    m_replyTimedOut = false;
+    m_statCount = -1;
     if (m_host.isEmpty())
         return Fail(QStringLiteral("-ERR No host specified"));
 
@@ -247,14 +296,17 @@ bool TPop3Client::Connect()
     }
     EmitDisplay(QStringLiteral("Connected with POP3 server"));
     if (!ReadReply()) {
-        // A greeting that never came would leave the failure without a text;
-        // it is told as the same failure of a data line would be.
-        if (m_lastResponse.isEmpty() && m_socket->State() != wsConnected)
-            Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
-        else if (m_lastResponse.isEmpty() && m_timedOut)
-            Fail(QStringLiteral("-ERR Receive Timeout"));
-        else if (m_errorMessage.isEmpty())
-            m_errorMessage = m_lastResponse;
+        // A greeting that never came whole would leave the failure without a
+        // text; it is told as the same failure of a data line would be.
+        // A greeting too long for any status line has said so already.
+        if (m_errorMessage.isEmpty()) {
+            if (m_replyTimedOut)
+                Fail(QStringLiteral("-ERR Receive Timeout"));
+            else if (m_lastResponse.isEmpty() && m_socket->State() != wsConnected)
+                Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
+            else
+                m_errorMessage = m_lastResponse;
+        }
         m_socket->Close();
         return false;
     }
@@ -293,6 +345,8 @@ bool TPop3Client::AskCapabilities()
     // The list broke off and said why: its rest would pass as later replies.
     if (!m_errorMessage.isEmpty())
         return Abandon(m_errorMessage, false);
+    if (m_replyTimedOut)
+        return Abandon(QStringLiteral("-ERR Receive Timeout"));
     if (m_socket->State() != wsConnected)
         return Abandon(QStringLiteral("-ERR Disconneced unexpectedly"));
     // No CAPA at this server (or no answer in time, or an odd one): it is
@@ -306,6 +360,10 @@ bool TPop3Client::StartTls()
     const QString cannotConnect = QStringLiteral("-ERR Can't connect to host '") + m_host + QLatin1Char('\'');
     IssueCommand(QStringLiteral("STLS"));
     if (!ReadReply()) {
+        if (!m_errorMessage.isEmpty())
+            return Abandon(m_errorMessage, false);
+        if (m_replyTimedOut)
+            return Abandon(QStringLiteral("-ERR Receive Timeout"));
         if (m_lastResponse.isEmpty() && m_socket->State() != wsConnected)
             return Abandon(QStringLiteral("-ERR Disconneced unexpectedly"));
         if (m_lastResponse.isEmpty())
@@ -445,7 +503,10 @@ bool TPop3Client::Stat()
     m_msgSize = 0;
     if (!RunTransaction(QStringLiteral("STAT"), {}))
         return false;
-    return ParseTwoNumbers(m_lastResponse, m_msgCount, m_msgSize);
+    if (!ParseTwoNumbers(m_lastResponse, m_msgCount, m_msgSize))
+        return false;
+    m_statCount = m_msgCount;
+    return true;
 }
 
 bool TPop3Client::List()
@@ -457,7 +518,8 @@ bool TPop3Client::List()
     }
     if (!RunTransaction(QStringLiteral("LIST"), {}))
         return false;
-    return ReadMultiLineReply(&TPop3Client::ParseListEntry, OnListBegin, OnListLine, OnListEnd);
+    return ReadMultiLineReply(ReplyKind::Listing, &TPop3Client::ParseListEntry, OnListBegin, OnListLine,
+                              OnListEnd);
 }
 
 void TPop3Client::ParseListEntry()
@@ -469,7 +531,8 @@ bool TPop3Client::Uidl()
 {
     if (!RunTransaction(QStringLiteral("UIDL"), {}))
         return false;
-    return ReadMultiLineReply(&TPop3Client::ParseUidlLine, OnUidlBegin, OnUidlLine, OnUidlEnd);
+    return ReadMultiLineReply(ReplyKind::Listing, &TPop3Client::ParseUidlLine, OnUidlBegin, OnUidlLine,
+                              OnUidlEnd);
 }
 
 bool TPop3Client::Uidl(int number)
@@ -496,9 +559,8 @@ bool TPop3Client::Top()
     if (!RunTransaction(QStringLiteral("TOP"),
                         QString::number(m_msgNum) + QLatin1Char(' ') + QString::number(m_msgLines)))
         return false;
-    m_readingHeader = m_msgLines == 0;
-    const auto plain = qScopeGuard([this] { m_readingHeader = false; });
-    return ReadMultiLineReply(nullptr, OnMessageBegin, OnMessageLine, OnMessageEnd);
+    return ReadMultiLineReply(m_msgLines == 0 ? ReplyKind::Header : ReplyKind::Message, nullptr,
+                              OnMessageBegin, OnMessageLine, OnMessageEnd);
 }
 
 bool TPop3Client::ListAndTop(const QList<int>& numbers, int window,
@@ -551,7 +613,8 @@ bool TPop3Client::ListAndTop(const QList<int>& numbers, int window,
             m_msgNum = number;
         }
         if (read)
-            read = ReadMultiLineReply(nullptr, OnMessageBegin, OnMessageLine, OnMessageEnd);
+            read = ReadMultiLineReply(m_msgLines == 0 ? ReplyKind::Header : ReplyKind::Message, nullptr,
+                                      OnMessageBegin, OnMessageLine, OnMessageEnd);
         if (!read) {
             // The replies still due would be taken for the answers to the
             // next commands.
@@ -578,7 +641,7 @@ bool TPop3Client::Capa()
     IssueCommand(QStringLiteral("CAPA"));
     if (!ReadReply())
         return false;
-    if (ReadMultiLineReply(&TPop3Client::ParseCapability, {}, {}, {})) {
+    if (ReadMultiLineReply(ReplyKind::Capabilities, &TPop3Client::ParseCapability, {}, {}, {})) {
         m_capaAnswered = true;
         return true;
     }
@@ -619,16 +682,17 @@ bool TPop3Client::Quit()
     }
     m_state = pop3Disconnected;
     m_socket->Close();
+    giveBackMemory();
     return ok;
 }
 
-bool TPop3Client::ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent,
+bool TPop3Client::ReadMultiLineReply(ReplyKind kind, Parser parser, const TNotifyEvent& beginEvent,
                                      const TNotifyEvent& lineEvent, const TNotifyEvent& endEvent)
 {
     Fire(beginEvent);
     bool result = false;
     try {
-        result = ReadDataLines(parser, lineEvent);
+        result = ReadDataLines(kind, parser, lineEvent);
     } catch (...) {
         Fire(endEvent);
         throw;
@@ -637,51 +701,65 @@ bool TPop3Client::ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEve
     return result;
 }
 
-TPop3Client::ReplyBounds TPop3Client::replyBounds() const
+TPop3Client::ReplyBounds TPop3Client::replyBounds(ReplyKind kind) const
 {
-    if (!m_readingHeader)
-        return {m_maxReplyChars, m_maxReplyLines, 0};
-    // A time-out of no ticks waits as long as the wait's default count.
-    const int lineTicks = m_timeOut > 0 ? m_timeOut : TWait::StartCount(QString());
-    const qint64 ticks = qint64(lineTicks) * HeaderTimeOuts;
-    return {std::min(m_maxReplyChars, MaxHeaderChars), std::min(m_maxReplyLines, MaxHeaderLines),
-            int(std::min<qint64>(ticks, INT_MAX))};
+    const qint64 line = lineTicks();
+    const auto ticks = [line](qint64 timeOuts) { return int(std::min<qint64>(line * timeOuts, INT_MAX)); };
+    switch (kind) {
+    case ReplyKind::Header:
+        return {std::min(m_maxReplyChars, MaxHeaderChars), std::min(m_maxReplyLines, MaxHeaderLines),
+                ticks(HeaderTimeOuts)};
+    case ReplyKind::Capabilities:
+        return {std::min(m_maxReplyChars, MaxCapabilityChars), std::min(m_maxReplyLines, MaxCapabilityLines),
+                ticks(1)};
+    case ReplyKind::Listing: {
+        int lines = m_maxReplyLines;
+        if (m_statCount >= 0)
+            lines = int(std::min<qint64>(lines, qint64(m_statCount) + ListingSlack));
+        return {m_maxReplyChars, lines, ticks(1 + lines / ListingLinesPerTimeOut)};
+    }
+    case ReplyKind::Message:
+        break;
+    }
+    return {m_maxReplyChars, m_maxReplyLines, ticks(1 + m_maxReplyLines / ListingLinesPerTimeOut)};
 }
 
-bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
+bool TPop3Client::ReadDataLines(ReplyKind kind, Parser parser, const TNotifyEvent& lineEvent)
 {
-    const ReplyBounds bounds = replyBounds();
+    m_replyTimedOut = false;
+    const ReplyBounds bounds = replyBounds(kind);
     const qint64 tickMs = std::max(m_wait ? m_wait->Interval() : 1000, 1);
     QElapsedTimer spent;
     spent.start();
     // Ticks left of the whole reply's time.
     const auto ticksLeft = [&] { return bounds.totalTicks - spent.elapsed() / tickMs; };
+    // Abandoned in its middle: its rest would pass as the replies to later
+    // commands, so the connection goes with it.
+    const auto abandon = [this](const QString& text) {
+        Fail(text);
+        m_socket->Close();
+        m_state = pop3Disconnected;
+        giveBackMemory();
+        return false;
+    };
     bool previousCut = false;
     qint64 chars = 0;
     int pieces = 0;
     for (;;) {
         m_lineCut = false;
-        int count = m_timeOut;
-        if (bounds.totalTicks > 0) {
-            if (ticksLeft() <= 0) {
-                // Abandoned in its middle: the connection goes with it.
-                Fail(QStringLiteral("-ERR Receive Timeout"));
-                m_socket->Close();
-                return false;
-            }
-            const int lineTicks = m_timeOut > 0 ? m_timeOut : TWait::StartCount(QString());
-            count = int(std::min<qint64>(lineTicks, ticksLeft()));
+        if (ticksLeft() <= 0) {
+            m_replyTimedOut = true;
+            return abandon(QStringLiteral("-ERR Receive Timeout"));
         }
+        const int count = int(std::min<qint64>(lineTicks(), ticksLeft()));
         // The lines that came before the server's close are read first: a
         // whole reply followed at once by the close is a whole reply.
         m_socket->ReadLine(count, m_lastResponse);
         if (!m_socket->LastLineComplete() && m_socket->State() != wsConnected)
             return Fail(QStringLiteral("-ERR Disconneced unexpectedly"));
-        if (m_timedOut) {
-            Fail(QStringLiteral("-ERR Receive Timeout"));
-            if (bounds.totalTicks > 0 && ticksLeft() <= 0)
-                m_socket->Close();
-            return false;
+        if (m_timedOut || !m_socket->LastLineComplete()) {
+            m_replyTimedOut = true;
+            return abandon(QStringLiteral("-ERR Receive Timeout"));
         }
         if (!previousCut && m_lastResponse == QLatin1String(".")) {
             m_lastResponse.clear();
@@ -690,14 +768,9 @@ bool TPop3Client::ReadDataLines(Parser parser, const TNotifyEvent& lineEvent)
         if (!previousCut && m_lastResponse.size() > 1 && m_lastResponse[0] == QLatin1Char('.'))
             m_lastResponse.remove(0, 1);
 
-        // The rest of an abandoned reply would be read as the replies to
-        // later commands, so the connection goes with it.
         chars += m_lastResponse.size() + (m_lineCut ? 0 : 2);
-        if (chars > bounds.maxChars || ++pieces > bounds.maxLines) {
-            Fail(QStringLiteral("-ERR Reply too long"));
-            m_socket->Close();
-            return false;
-        }
+        if (chars > bounds.maxChars || ++pieces > bounds.maxLines)
+            return abandon(QStringLiteral("-ERR Reply too long"));
 
         m_pieceContinues = previousCut;
         if (parser)

@@ -148,7 +148,8 @@ public:
     TNotifyEvent OnUidlBegin, OnUidlEnd, OnUidlLine;
 
     // Reads two decimal numbers from text as the client reads STAT and LIST
-    // replies; numbers beyond int's range saturate.
+    // replies; numbers beyond int's range saturate, and a number with a
+    // minus sign fails the reading as no number at all would.
     static bool ParseTwoNumbers(const QString& text, int& first, int& second);
     // Reads "number id" as in a UIDL reply; false (0 and an empty id) unless
     // the id is 1 to 70 characters from 0x21 to 0x7E, as RFC 1939 allows.
@@ -166,21 +167,47 @@ public:
     void setReplyLimits(qint64 maxChars, int maxLines);
 
     // The longest status line kept in LastResponse (RFC 1939 allows 512
-    // octets); the rest of a longer one is read and dropped.
+    // octets); the rest of a longer one is read and dropped, up to
+    // MaxStatusLineBytes: a line that goes on beyond them fails the reply
+    // with "-ERR Reply too long". A status line has TimeOut ticks in all.
     static constexpr int MaxStatusLine = 512;
+    static constexpr qint64 MaxStatusLineBytes = 64 * 1024;
 
-    // A header block (TOP n 0) is small, so its reply has bounds of its own
-    // that a server trickling or flooding it cannot stretch: at most this
-    // many lines and characters, and all of it within HeaderTimeOuts times
-    // TimeOut ticks (each line still within TimeOut). Past them the reply
-    // fails with "-ERR Reply too long" or "-ERR Receive Timeout" and the
-    // connection goes.
+    // Every multi-line reply has a time for the whole of it, besides each
+    // line's TimeOut, in proportion to what it holds; past any bound the
+    // reply fails with "-ERR Reply too long" or "-ERR Receive Timeout" and
+    // the connection goes, since the rest of the reply would pass as later
+    // replies.
+    //
+    // A header block (TOP n 0) is small: at most MaxHeaderLines lines and
+    // MaxHeaderChars characters, within HeaderTimeOuts times TimeOut.
     static constexpr int MaxHeaderLines = 2000;
     static constexpr qint64 MaxHeaderChars = 256 * 1024;
     static constexpr int HeaderTimeOuts = 4;
+    // A CAPA reply is smaller still, and all of it comes within one TimeOut.
+    static constexpr int MaxCapabilityLines = 256;
+    static constexpr qint64 MaxCapabilityChars = 32 * 1024;
+    // A listing (LIST, UIDL) names each mail once: after a STAT of this
+    // session it holds at most that many lines and a few more; each
+    // ListingLinesPerTimeOut lines it may hold add one TimeOut to its time.
+    // Other multi-line replies take the same time for their line bound.
+    static constexpr int ListingLinesPerTimeOut = 2000;
+    static constexpr int ListingSlack = 100;
+
+    // Whether the last reply failed because its time ran out. The connection
+    // is then closed: the rest of the reply could come as the next one.
+    bool LastReplyTimedOut() const { return m_replyTimedOut; }
 
 private:
     using Parser = void (TPop3Client::*)();
+    // What a multi-line reply holds, for its bounds.
+    enum class ReplyKind : std::uint8_t
+    {
+        Message,
+        Header,
+        Capabilities,
+        Listing,
+    };
 
     void EmitDisplay(const QString& text);
     bool Fail(const QString& text);
@@ -201,17 +228,22 @@ private:
     // Ends a connection the client gives up on, with text as the error
     // (traced unless tell is false, when it was traced already).
     bool Abandon(const QString& text, bool tell = true);
-    bool ReadMultiLineReply(Parser parser, const TNotifyEvent& beginEvent, const TNotifyEvent& lineEvent,
-                            const TNotifyEvent& endEvent);
-    // The bounds of one multi-line reply; totalTicks 0: none but each line's.
+    bool ReadMultiLineReply(ReplyKind kind, Parser parser, const TNotifyEvent& beginEvent,
+                            const TNotifyEvent& lineEvent, const TNotifyEvent& endEvent);
+    // The bounds of one multi-line reply.
     struct ReplyBounds
     {
         qint64 maxChars = 0;
         int maxLines = 0;
         int totalTicks = 0;
     };
-    ReplyBounds replyBounds() const;
-    bool ReadDataLines(Parser parser, const TNotifyEvent& lineEvent);
+    ReplyBounds replyBounds(ReplyKind kind) const;
+    // The ticks one line may take.
+    int lineTicks() const;
+    // A status line that did not come whole (cut by the time-out or the
+    // close, or endless): no reply at all; the connection goes.
+    bool BrokenReply();
+    bool ReadDataLines(ReplyKind kind, Parser parser, const TNotifyEvent& lineEvent);
     void ParseListEntry();
     void ParseCapability();
     void ParseUidlLine();
@@ -222,7 +254,8 @@ private:
     bool m_lineCut = false;
     bool m_pieceContinues = false; // the data piece at hand continues a cut line
     bool m_armedWait = false;
-    bool m_readingHeader = false; // the reply being read is a header block
+    bool m_replyTimedOut = false;
+    int m_statCount = -1; // the count of this session's STAT; -1: none yet
     bool m_requireStls = false;
     QByteArray m_pinnedSha256;
     qint64 m_maxReplyChars = DefaultMaxReplyChars;

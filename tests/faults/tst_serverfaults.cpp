@@ -124,17 +124,18 @@ void TestServerFaults::faultyServer_data()
     QTest::addColumn<QString>("hint");        // the tooltip right after
     QTest::addColumn<int>("quitOn");          // the connection (from 0) that gets QUIT; -1: none
 
-    // Stalls: a line begun and never ended, then silence.
-    QTest::newRow("stall in the greeting")
-        << QStringList{QStringLiteral("R: +OK rea\nSTALL\n")} << "> USER ann"
-        << failed("the server did not answer in time") << 0;
+    // Stalls: a line begun and never ended, then silence. Half a line is no
+    // reply, and its rest could come as the next one: the connection goes,
+    // without QUIT.
+    QTest::newRow("stall in the greeting") << QStringList{QStringLiteral("R: +OK rea\nSTALL\n")}
+                                           << "-ERR Receive Timeout" << failed("-ERR Receive Timeout") << -1;
     QTest::newRow("stall in the STAT reply")
         << QStringList{Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3\nSTALL\n")} << "< +OK 3"
-        << failed("the server's answer was not understood") << 0;
+        << failed("the server did not answer in time") << -1;
     QTest::newRow("stall in a TOP data line")
         << QStringList{CheckFindsThree,
                        PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nR: Subject: hal\nSTALL\n")}
-        << "-ERR Receive Timeout" << notRead("-ERR Receive Timeout") << 1;
+        << "-ERR Receive Timeout" << notRead("-ERR Receive Timeout") << -1;
 
     // Trickles: one byte every few milliseconds, within and beyond the
     // 30-tick time-out of a line.
@@ -144,13 +145,12 @@ void TestServerFaults::faultyServer_data()
         << "< +OK 3 300" << ThreeWaiting << 0;
     // The greeting begins with "+OK" at once and then trickles on for five
     // seconds, so its time-out always falls inside it (even when a busy
-    // machine stretches the ticks) and its rest keeps arriving as the answer
-    // to USER.
+    // machine stretches the ticks): the "+OK" it began with is no greeting.
     QTest::newRow("trickle beyond the time-out")
         << QStringList{QStringLiteral("R: +OK\nSLOW 25: ") +
                        QStringLiteral(" POP3 server ready").leftJustified(200, u'.') +
                        QStringLiteral("\nSTALL\n")}
-        << "> USER ann" << failed("the server's answer was not understood") << 0;
+        << "-ERR Receive Timeout" << failed("-ERR Receive Timeout") << -1;
 
     // The line dropped while the client waits for each reply.
     QTest::newRow("close during USER") << QStringList{Greeting + QStringLiteral("C: USER ann\nCLOSE\n")}
@@ -170,11 +170,21 @@ void TestServerFaults::faultyServer_data()
         << QStringList{CheckFindsThree, PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nCLOSE\n")}
         << "-ERR Disconneced unexpectedly" << notRead("-ERR Disconneced unexpectedly") << -1;
 
-    // Odd bytes in status lines: a 1 MiB greeting, NUL, invalid UTF-8, bare CR.
-    QTest::newRow("1 MiB greeting") << QStringList{QStringLiteral("S: +OK ") + QString(1024 * 1024, u'x') +
-                                                   u'\n' + NoCapa + Login +
-                                                   QStringLiteral("C: STAT\nS: +OK 3 300\n") + Quit}
-                                    << "< +OK 3 300" << ThreeWaiting << 0;
+    // Odd bytes in status lines: a long greeting, an endless one, NUL,
+    // invalid UTF-8, bare CR.
+    QTest::newRow("32 KiB greeting") << QStringList{QStringLiteral("S: +OK ") + QString(32 * 1024, u'x') +
+                                                    u'\n' + NoCapa + Login +
+                                                    QStringLiteral("C: STAT\nS: +OK 3 300\n") + Quit}
+                                     << "< +OK 3 300" << ThreeWaiting << 0;
+    QTest::newRow("endless greeting")
+        << QStringList{QStringLiteral("R: +OK \nFLOOD RAW: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n")}
+        << "-ERR Reply too long" << failed("-ERR Reply too long") << -1;
+    QTest::newRow("greeting cut by the close")
+        << QStringList{QStringLiteral("R: +OK \nCLOSE\n")} << "-ERR Disconneced unexpectedly"
+        << failed("-ERR Disconneced unexpectedly") << -1;
+    QTest::newRow("STAT reply cut by the close")
+        << QStringList{Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3 3\nCLOSE\n")} << "< +OK 3 3"
+        << failed("the server closed the connection") << -1;
     QTest::newRow("NUL, invalid UTF-8 and bare CR in replies")
         << QStringList{QStringLiteral("R: +OK \\x00\\xff\\xfe\\r\\n\n") + NoCapa +
                        QStringLiteral("C: USER ann\nR: +OK a\\rb\\r\\n\nC: PASS secret\nS: +OK\nC: STAT\nR: "
@@ -188,9 +198,14 @@ void TestServerFaults::faultyServer_data()
                            "S: +OK\nC: CAPA\nS: +OK\nS: .\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: +OK 3 "
                            "99999999999999999999\nC: *\nS: +OK\n"),
                        QStringLiteral("S: +OK\nC: CAPA\nS: +OK\nS: .\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: "
-                                      "+OK 3 -7\nC: LIST 3\nS: "
-                                      "+OK 4294967296 -1\nC: TOP 3 0\nS: +OK x\nS: .\nC: *\nS: +OK\n")}
-        << "< +OK 4294967296 -1" << ThreeWaiting << 1;
+                                      "+OK 3 7\nC: LIST 3\nS: "
+                                      "+OK 3 -1\nC: *\nS: +OK\n")}
+        << "< +OK 3 -1" << QStringLiteral("Could not read new mail : the server's answer was not unders...")
+        << 1;
+    // A count with a sign is no count: not one mail.
+    QTest::newRow("negative count") << QStringList{Greeting + Login +
+                                                   QStringLiteral("C: STAT\nS: +OK -1 -1\n") + Quit}
+                                    << "< +OK -1 -1" << failed("the server's answer was not understood") << 0;
 }
 
 void TestServerFaults::faultyServer()

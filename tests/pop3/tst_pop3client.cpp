@@ -5,6 +5,7 @@
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -113,8 +114,10 @@ private slots:
     void wholeReplyBeforeTheClose_data();
     void wholeReplyBeforeTheClose();
     void receiveTimeoutDuringTop();
-    void timedOutFlagLastsUntilConnect();
-    void endlessStatusLineEndsWithTheWait();
+    void timedOutReplyEndsTheSession();
+    void brokenStatusLineIsNoReply_data();
+    void brokenStatusLineIsNoReply();
+    void endlessStatusLineEndsAtItsBound();
     void zeroTimeOutWaitsFifteenTicks();
     void overlongReplyIsAbandoned_data();
     void overlongReplyIsAbandoned();
@@ -140,6 +143,10 @@ private slots:
     void capaAfterLoginSendsOnlyCapa();
     void capaReplyThatNeverEnds_data();
     void capaReplyThatNeverEnds();
+    void capaHasBoundsOfItsOwn_data();
+    void capaHasBoundsOfItsOwn();
+    void listingHasBoundsOfItsOwn_data();
+    void listingHasBoundsOfItsOwn();
 
 private:
     void useScript(const QString& script);
@@ -606,65 +613,98 @@ void TestPop3Client::receiveTimeoutDuringTop()
     QCOMPARE(m_trace.last(), QStringLiteral("-ERR Receive Timeout"));
     QCOMPARE(m_client->ErrorMessage(), QStringLiteral("-ERR Receive Timeout"));
     QCOMPARE(m_events, QStringList({"begin", "line:From: ann@example.org", "end"}));
-    // A time-out leaves the session to the caller's Quit.
-    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+    // The rest of the reply could still come and pass as the next reply: the
+    // connection goes.
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QVERIFY(m_client->LastReplyTimedOut());
+    QTRY_COMPARE(m_server->openConnections(), 0);
     verifyServer();
 }
 
-void TestPop3Client::timedOutFlagLastsUntilConnect()
+void TestPop3Client::timedOutReplyEndsTheSession()
 {
-    // STAT gets no answer, so its wait runs out and sets the flag.
+    // STAT gets no answer in time; its late answer must not pass as the
+    // answer to anything else, so that connection is given up and the next
+    // Connect begins a new session.
     useScript(withLogin(R"(
         C: STAT
-        C: TOP 1 0
-        S: +OK
-        S: From: ann@example.org
-        C: TOP 1 0
-        S: +OK
-        S: From: ann@example.org
-        S: .
+        STALL
+    )"));
+    useScript(withLogin(R"(
+        C: STAT
+        S: +OK 2 20
         C: QUIT
         S: +OK bye
     )"));
-    m_client->setMsgNum(1);
+    QVERIFY(m_client->Pass());
     m_client->setTimeOut(5);
     QVERIFY(!m_client->Stat());
     QCOMPARE(m_trace.last(), QStringLiteral("< "));
-    QCOMPARE(m_client->ProtocolState(), pop3Transaction);
+    QCOMPARE(m_client->MsgCount(), 0);
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QVERIFY(m_client->LastReplyTimedOut());
+    QVERIFY(m_client->ErrorMessage().isEmpty());
 
-    // The flag fails the first data line, which is not handed out.
-    QVERIFY(!m_client->Top());
-    QCOMPARE(m_trace.last(), QStringLiteral("-ERR Receive Timeout"));
-    QCOMPARE(m_events, QStringList({"begin", "end"}));
-
-    // Connect on an open session sends nothing but clears the flag.
-    m_events.clear();
-    const qsizetype sentBefore = m_server->received(0).size();
-    QVERIFY(m_client->Connect());
-    QCOMPARE(m_server->received(0).size(), sentBefore);
-    QCOMPARE(m_server->connectionCount(), 1);
     m_client->setTimeOut(500);
-    QVERIFY(m_client->Top());
-    QCOMPARE(m_events, QStringList({"begin", "line:From: ann@example.org", "end"}));
+    QVERIFY(m_client->Stat());
+    QCOMPARE(m_client->MsgCount(), 2);
+    QVERIFY(!m_client->LastReplyTimedOut());
     QVERIFY(m_client->Quit());
+    QCOMPARE(m_server->connectionCount(), 2);
     verifyServer();
 }
 
-void TestPop3Client::endlessStatusLineEndsWithTheWait()
+void TestPop3Client::brokenStatusLineIsNoReply_data()
+{
+    QTest::addColumn<QString>("script"); // the steps after STAT
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("cut by the time-out") << "R: +OK 3 3\nSTALL\n" << true << "";
+    QTest::newRow("cut by the close") << "R: +OK 3 3\nCLOSE\n" << false << "";
+    QTest::newRow("endless") << "R: +OK 3 3\nFLOOD RAW: 3333333333333333\n" << false << "-ERR Reply too long";
+}
+
+void TestPop3Client::brokenStatusLineIsNoReply()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, timedOut);
+    QFETCH(QString, error);
+    useScript(withLogin("C: STAT\n") + script);
+    QVERIFY(m_client->Pass());
+    m_client->setTimeOut(20);
+    QElapsedTimer spent;
+    spent.start();
+    QVERIFY(!m_client->Stat());
+    // Not the three mails the half line seemed to say.
+    QCOMPARE(m_client->MsgCount(), 0);
+    QVERIFY(m_client->LastResponse().isEmpty());
+    QVERIFY(std::any_of(m_trace.cbegin(), m_trace.cend(),
+                        [](const QString& text) { return text.startsWith(QLatin1String("< +OK 3 3")); }));
+    QCOMPARE(m_client->LastReplyTimedOut(), timedOut);
+    QCOMPARE(m_client->ErrorMessage(), error);
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    // An endless line ends at its bound, long before the time-out.
+    if (!timedOut)
+        QVERIFY2(spent.elapsed() < 150, qPrintable(QString::number(spent.elapsed())));
+    QTRY_COMPARE(m_server->openConnections(), 0);
+}
+
+void TestPop3Client::endlessStatusLineEndsAtItsBound()
 {
     useScript(withLogin(R"(
         C: STAT
         FLOOD RAW: -ERR and never a line end 
     )"));
     QVERIFY(m_client->Pass());
-    m_client->setTimeOut(5);
     QVERIFY(!m_client->Stat());
     QCOMPARE(m_client->MsgCount(), 0);
-    QCOMPARE(m_client->LastResponse().size(), TPop3Client::MaxStatusLine);
-    QVERIFY(m_client->LastResponse().startsWith(QLatin1String("-ERR and never a line end -ERR and")));
-    QCOMPARE(m_trace.last(), QStringLiteral("< ") + m_client->LastResponse());
-    QVERIFY(!m_client->Quit());
+    // The trace shows the kept part only.
+    QCOMPARE(m_trace.at(m_trace.size() - 2).size(), 2 + TPop3Client::MaxStatusLine);
+    QVERIFY(m_trace.at(m_trace.size() - 2).startsWith(QLatin1String("< -ERR and never a line end -ERR and")));
+    QCOMPARE(m_trace.last(), QStringLiteral("-ERR Reply too long"));
+    QVERIFY(!m_client->LastReplyTimedOut());
     QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QVERIFY(m_client->Quit());
 }
 
 void TestPop3Client::zeroTimeOutWaitsFifteenTicks()
@@ -1118,6 +1158,80 @@ void TestPop3Client::capaReplyThatNeverEnds()
     QTEST(m_client->ErrorMessage(), "error");
     QTEST(m_trace.last(), "error");
     QVERIFY(m_client->Capabilities().isEmpty());
+}
+
+void TestPop3Client::capaHasBoundsOfItsOwn_data()
+{
+    QTest::addColumn<QString>("reply"); // script steps after "+OK"
+    QTest::addColumn<QString>("error");
+    // Each line within the time-out, the whole far beyond one of them.
+    QString crawl;
+    for (int i = 0; i < 40; ++i)
+        crawl += QStringLiteral("SLOW 4: X-CRAWL-%1\n").arg(i, 4, 10, QLatin1Char('0'));
+    QTest::newRow("crawling") << crawl + "S: .\n"
+                              << "-ERR Receive Timeout";
+    QTest::newRow("too many lines")
+        << QStringLiteral("REPEAT %1: X-MANY\nS: .\n").arg(TPop3Client::MaxCapabilityLines + 1)
+        << "-ERR Reply too long";
+    QTest::newRow("too many characters")
+        << QStringLiteral("REPEAT 200: X-LONG %1\nS: .\n").arg(QString(240, QLatin1Char('x')))
+        << "-ERR Reply too long";
+}
+
+void TestPop3Client::capaHasBoundsOfItsOwn()
+{
+    QFETCH(QString, reply);
+    useScript(QStringLiteral("S: +OK ready\nC: CAPA\nS: +OK\n") + reply);
+    m_client->setTimeOut(25);
+    QElapsedTimer spent;
+    spent.start();
+    // The CAPA that every connection asks first: no login follows.
+    QVERIFY(!m_client->Connect());
+    QTEST(m_client->ErrorMessage(), "error");
+    QVERIFY(m_client->Capabilities().isEmpty());
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QVERIFY2(spent.elapsed() < 2000, qPrintable(QString::number(spent.elapsed())));
+    QTRY_COMPARE(m_server->openConnections(), 0);
+    for (const QByteArray& line : m_server->received(0))
+        QVERIFY2(!line.startsWith("USER"), line.constData());
+}
+
+void TestPop3Client::listingHasBoundsOfItsOwn_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply"); // script steps after the listing's "+OK"
+    QTest::addColumn<QString>("error");
+    QString crawl;
+    for (int i = 1; i <= 40; ++i)
+        crawl += QStringLiteral("SLOW 4: %1 id-%1\n").arg(i, 4, 10, QLatin1Char('0'));
+    QTest::newRow("crawling UIDL") << "UIDL" << crawl + "S: .\n"
+                                   << "-ERR Receive Timeout";
+    QTest::newRow("UIDL longer than the mailbox") << "UIDL"
+                                                  << "FLOOD: 1 same\n"
+                                                  << "-ERR Reply too long";
+    QTest::newRow("LIST longer than the mailbox")
+        << "LIST" << QStringLiteral("REPEAT %1: 1 100\nS: .\n").arg(3 + TPop3Client::ListingSlack + 1)
+        << "-ERR Reply too long";
+}
+
+void TestPop3Client::listingHasBoundsOfItsOwn()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    useScript(withLogin("C: STAT\nS: +OK 3 300\nC: ") + command + QStringLiteral("\nS: +OK\n") + reply);
+    m_client->setTimeOut(25);
+    QVERIFY(m_client->Stat());
+    QElapsedTimer spent;
+    spent.start();
+    m_client->setMsgNum(0);
+    QVERIFY(!(command == QLatin1String("UIDL") ? m_client->Uidl() : m_client->List()));
+    QTEST(m_client->ErrorMessage(), "error");
+    // A listing of three mails has the time of one line, and a few lines
+    // more than three.
+    QVERIFY2(spent.elapsed() < 2000, qPrintable(QString::number(spent.elapsed())));
+    QVERIFY(m_events.size() - 2 <= 3 + TPop3Client::ListingSlack);
+    QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
+    QTRY_COMPARE(m_server->openConnections(), 0);
 }
 
 QTEST_MAIN(TestPop3Client)

@@ -34,7 +34,11 @@ void TestPop3Parsing::parseTwoNumbers_data()
     QTest::newRow("words after the first number") << "+OK 2 messages" << true << 2 << 0;
     QTest::newRow("list entry") << "7 4711" << true << 7 << 4711;
     QTest::newRow("tab between") << "+OK 1\t99" << true << 1 << 99;
-    QTest::newRow("no sign") << "+OK -3 -7" << true << 3 << 0;
+    // A count or size with a sign is a server's mistake, never a number.
+    QTest::newRow("negative count and size") << "+OK -1 -1" << false << 0 << 0;
+    QTest::newRow("negative count") << "+OK -3 7" << false << 0 << 0;
+    QTest::newRow("negative size") << "+OK 3 -7" << false << 0 << 0;
+    QTest::newRow("dash in the words after") << "+OK 3 7 - see you" << true << 3 << 7;
     QTest::newRow("largest int") << "+OK 2147483647 2147483647" << true << INT_MAX << INT_MAX;
     QTest::newRow("first overflows") << "+OK 2147483648 5" << true << INT_MAX << 5;
     QTest::newRow("second overflows") << "+OK 5 99999999999999999999999999" << true << 5 << INT_MAX;
