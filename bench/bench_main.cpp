@@ -4,16 +4,18 @@
 //
 //   postlark_bench [--checks N] [--passes R] [--pass-mails 10,100,1000]
 //                  [--rows 1000,10000,100000] [--click-rounds 5]
-//                  [--settings-values 9828,39312] [--big-mails 10000] [--login-mails 200]
-//                  [--tool-runs 30] [--pop3-tool PATH] [--curl PATH]
-//                  [--only check,tool,pass,summary,settings,identity]
+//                  [--settings-values 9828,39312] [--big-mails 10,10000,100000]
+//                  [--login-mails 200] [--tool-runs 30] [--tls-checks 20]
+//                  [--pop3-tool PATH] [--curl PATH]
+//                  [--only check,tool,pass,summary,settings,identity,stls]
 #include "checkbench.h"
 #include "commandlinebench.h"
-#include "countingproxy.h"
+#include "identitybench.h"
 #include "passbench.h"
 #include "report.h"
 #include "settingsbench.h"
 #include "summarybench.h"
+#include "tlsbench.h"
 
 #include "dovecotfixture.h"
 #include "platform/guiapplication.h"
@@ -34,14 +36,6 @@ QList<int> numbers(const QString& list)
     for (const QString& item : list.split(u',', Qt::SkipEmptyParts))
         values << item.trimmed().toInt();
     return values;
-}
-
-QByteArray sampleMail(int number)
-{
-    return "From: Sender " + QByteArray::number(number) + " <sender" + QByteArray::number(number) +
-           "@example.org>\nTo: Bench <bench@localhost>\nSubject: Benchmark mail number " +
-           QByteArray::number(number) + "\nDate: Sun, 20 Dec 2026 20:00:00 +0000\nMessage-ID: <" +
-           QByteArray::number(number) + "@bench.localhost>\n\nA short body of a mail.\n";
 }
 
 QString userFor(int mails)
@@ -90,24 +84,28 @@ bool benchChecks(const Account& account, int checks)
 // One whole check from the command line, as a user runs it: postlark-pop3
 // and curl's POP3 client in turns, each a new process with the password on
 // its standard input. curl logs in with AUTH PLAIN (two round trips, as USER
-// and PASS are) and asks STAT instead of LIST.
-bool benchCommandLine(const Account& account, int runs, const QString& tool, const QString& curl)
+// and PASS are) and asks STAT instead of LIST. With caFile, both take STLS
+// and trust that authority, as with a real server.
+bool benchCommandLine(const Account& account, int runs, const QString& tool, const QString& curl,
+                      const QString& caFile = QString())
 {
     if (tool.isEmpty() || curl.isEmpty()) {
         std::fprintf(stderr,
                      "bench: the command-line check needs postlark-pop3 and curl (--pop3-tool, --curl)\n");
         return false;
     }
+    const bool stls = !caFile.isEmpty();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(account.port);
-    const QStringList toolArguments{address, account.user};
+    QStringList toolArguments;
+    if (stls)
+        toolArguments << QStringLiteral("--cafile") << caFile << QStringLiteral("--stls");
+    toolArguments << address << account.user;
     const QByteArray toolInput = account.password.toUtf8() + '\n';
-    const QStringList curlArguments{QStringLiteral("-s"),
-                                    QStringLiteral("-K"),
-                                    QStringLiteral("-"),
-                                    QStringLiteral("-X"),
-                                    QStringLiteral("STAT"),
-                                    QStringLiteral("-I"),
-                                    QStringLiteral("pop3://%1/").arg(address)};
+    QStringList curlArguments{QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-")};
+    if (stls)
+        curlArguments << QStringLiteral("--ssl-reqd") << QStringLiteral("--cacert") << caFile;
+    curlArguments << QStringLiteral("-X") << QStringLiteral("STAT") << QStringLiteral("-I")
+                  << QStringLiteral("pop3://%1/").arg(address);
     const QByteArray curlInput =
         "user = \"" + account.user.toUtf8() + ':' + account.password.toUtf8() + "\"\n";
 
@@ -134,7 +132,11 @@ bool benchCommandLine(const Account& account, int runs, const QString& tool, con
     }
     auto mib = [](long kib) { return QStringLiteral("%1 MiB").arg(double(kib) / 1024, 0, 'f', 1); };
     const QString what =
-        QStringLiteral("One check from the command line (greeting, CAPA, login, STAT, QUIT), ");
+        stls ? QStringLiteral("One check from the command line with STLS (greeting, CAPA, "
+                              "STLS, login, STAT, QUIT), ")
+             : QStringLiteral("One check from the command line (greeting, CAPA, login, STAT, QUIT), ");
+    const QString pair = stls ? QStringLiteral("One check from the command line with STLS")
+                              : QStringLiteral("One check from the command line");
     printRow(what + QStringLiteral("postlark-pop3, %1 runs").arg(runs),
              QStringLiteral("median %1, p95 %2, peak %3")
                  .arg(ms(toolTime.median()), ms(toolTime.p95()), mib(toolPeak)));
@@ -142,10 +144,10 @@ bool benchCommandLine(const Account& account, int runs, const QString& tool, con
              QStringLiteral("median %1, p95 %2, peak %3")
                  .arg(ms(curlTime.median()), ms(curlTime.p95()), mib(curlPeak)));
     const double ratio = toolTime.median() / curlTime.median();
-    printRow(QStringLiteral("One check from the command line: postlark-pop3 / curl"),
+    printRow(pair + QStringLiteral(": postlark-pop3 / curl"),
              QStringLiteral("%1x (median wall time)").arg(ratio, 0, 'f', 2), QStringLiteral("at most 1.1x"),
              verdictAtMost(ratio, 1.1));
-    printRow(QStringLiteral("One check from the command line: postlark-pop3's peak resident memory"),
+    printRow(pair + QStringLiteral(": postlark-pop3's peak resident memory"),
              QStringLiteral("%1 (curl: %2)").arg(mib(toolPeak), mib(curlPeak)),
              QStringLiteral("at most 16 MiB"), verdictAtMost(double(toolPeak) / 1024, 16));
     return true;
@@ -212,130 +214,6 @@ bool benchPasses(int port, const QList<int>& sizes, int passes)
                      .arg(growth / serverGrowth, 0, 'f', 2),
                  QStringLiteral("linear (own growth about 1x)"), verdictAtMost(growth / serverGrowth, 1.3));
     }
-    return true;
-}
-
-// Median of runs of one timed step; false when a run failed.
-template <typename Step> bool median(int runs, Samples& samples, Step step)
-{
-    for (int i = 0; i < runs; ++i) {
-        std::int64_t ns = 0;
-        if (!step(ns))
-            return false;
-        samples.add(ns);
-    }
-    return true;
-}
-
-QString bytesText(std::int64_t bytes)
-{
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
-// New mail told by the server's ids, on a big mailbox: the pass with no
-// boxes, a login to a mailbox with mails waiting beside the session-per-mail
-// pass, and a check of an unchanged mailbox, in time and bytes on the wire.
-bool benchIdentity(int port, const Account& big, int bigMails, const Account& login, int loginMails)
-{
-    auto fail = [](const QString& what) {
-        std::fprintf(stderr, "bench: %s\n", qPrintable(what));
-        return false;
-    };
-    constexpr int Rounds = 3;
-
-    // A first login with mails waiting (no question, no boxes, no beeps).
-    Samples loginNow, loginBefore;
-    for (int i = 0; i < Rounds; ++i) {
-        PassBench bench(login);
-        std::int64_t ns = 0;
-        if (!bench.logIn(ns))
-            return fail(bench.error());
-        loginNow.add(ns);
-        CheckBench before(login);
-        if (!before.sessionPerMailPass(loginMails, ns))
-            return fail(before.lastError());
-        loginBefore.add(ns);
-    }
-    printRow(QStringLiteral("First login with %1 mails waiting (no boxes), median of %2")
-                 .arg(loginMails)
-                 .arg(Rounds),
-             QStringLiteral("%1; a connection per mail as before: %2")
-                 .arg(ms(loginNow.median()), ms(loginBefore.median())),
-             QStringLiteral("under 1 s"), verdictAtMost(loginNow.median() / 1e9, 1.0));
-
-    // The pass over every mail of the big mailbox, all new.
-    PassBench bench(big);
-    std::int64_t firstLogin = 0;
-    if (!bench.logIn(firstLogin))
-        return fail(bench.error());
-    if (!bench.checkedByIds())
-        return fail(QStringLiteral("the check did not use UIDL"));
-    Samples pass;
-    if (!median(Rounds, pass, [&](std::int64_t& ns) {
-            int rows = 0;
-            return bench.pass(ns, rows);
-        }))
-        return fail(bench.error());
-    printRow(QStringLiteral("Pop-up pass over %1 new mails with no boxes (check included), median of %2")
-                 .arg(bigMails)
-                 .arg(Rounds),
-             QStringLiteral("%1; the first login to it: %2").arg(ms(pass.median()), ms(firstLogin)),
-             QStringLiteral("under 10 s"), verdictAtMost(pass.median() / 1e9, 10.0));
-
-    // A check of the unchanged big mailbox against the count-only check, in turns.
-    CheckBench countOnly(big);
-    Samples checkNow, checkBefore, listing, plain;
-    for (int i = 0; i < 60; ++i) {
-        std::int64_t a = 0, b = 0, c = 0, d = 0;
-        if (!bench.check(a))
-            return fail(bench.error());
-        if (!countOnly.programCheck(b) || !countOnly.uidlCheck(true, c) || !countOnly.uidlCheck(false, d))
-            return fail(countOnly.lastError());
-        if (i >= 10) {
-            checkNow.add(a);
-            checkBefore.add(b);
-            listing.add(c);
-            plain.add(d);
-        }
-    }
-
-    // The same through a relay that counts the bytes.
-    CountingProxy proxy(quint16(port), nullptr);
-    const Account relayed{proxy.port(), big.user, big.password};
-    PassBench counted(relayed);
-    if (!counted.logIn())
-        return fail(counted.error());
-    proxy.reset();
-    std::int64_t ns = 0;
-    if (!counted.check(ns))
-        return fail(counted.error());
-    const std::int64_t bytesNow = proxy.bytes();
-    CheckBench countedBefore(relayed);
-    proxy.reset();
-    if (!countedBefore.programCheck(ns))
-        return fail(countedBefore.lastError());
-    const std::int64_t bytesBefore = proxy.bytes();
-    proxy.reset();
-    if (!countedBefore.uidlCheck(true, ns))
-        return fail(countedBefore.lastError());
-    const std::int64_t bytesListing = proxy.bytes();
-
-    const double timeRatio = checkNow.median() / checkBefore.median();
-    const double bytesRatio = double(bytesNow) / double(bytesBefore);
-    printRow(QStringLiteral("Check of an unchanged %1-mail mailbox (STAT, UIDL of the last mail), 50 checks")
-                 .arg(bigMails),
-             QStringLiteral("median %1, %2; the count-only check: %3, %4")
-                 .arg(ms(checkNow.median()), bytesText(bytesNow), ms(checkBefore.median()),
-                      bytesText(bytesBefore)),
-             QStringLiteral("within 1.2x in time and bytes"),
-             QStringLiteral("%1x time, %2x bytes: ").arg(timeRatio, 0, 'f', 2).arg(bytesRatio, 0, 'f', 2) +
-                 verdictAtMost(std::max(timeRatio, bytesRatio), 1.2));
-    const double extra = listing.median() - plain.median();
-    printRow(QStringLiteral("After a change: the whole UIDL listing of %1 mails, 50 sessions").arg(bigMails),
-             QStringLiteral("%1 more than the same session without it (%2 in all, %3)")
-                 .arg(ms(extra), ms(listing.median()), bytesText(bytesListing)),
-             QStringLiteral("at most one check (%1)").arg(ms(checkBefore.median())),
-             verdictAtMost(extra / checkBefore.median(), 1.0));
     return true;
 }
 
@@ -431,12 +309,14 @@ int main(int argc, char** argv)
                       QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("settings-values"), QStringLiteral("Values of the settings files."),
                       QStringLiteral("list"), QStringLiteral("9828,39312")});
-    parser.addOption({QStringLiteral("big-mails"), QStringLiteral("Mails of the big mailbox."),
-                      QStringLiteral("n"), QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("big-mails"), QStringLiteral("Mails of the big mailboxes."),
+                      QStringLiteral("list"), QStringLiteral("10,10000,100000")});
     parser.addOption({QStringLiteral("login-mails"), QStringLiteral("Mails waiting at the timed login."),
                       QStringLiteral("n"), QStringLiteral("200")});
     parser.addOption({QStringLiteral("tool-runs"), QStringLiteral("Command-line checks per program."),
                       QStringLiteral("n"), QStringLiteral("30")});
+    parser.addOption({QStringLiteral("tls-checks"), QStringLiteral("Checks with STLS after the first."),
+                      QStringLiteral("n"), QStringLiteral("20")});
 #ifdef POSTLARK_POP3_TOOL
     const QString builtTool = QStringLiteral(POSTLARK_POP3_TOOL);
 #else
@@ -447,8 +327,9 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("curl"), QStringLiteral("The curl to time it against."),
                       QStringLiteral("path"), QStandardPaths::findExecutable(QStringLiteral("curl"))});
     parser.addOption({QStringLiteral("only"),
-                      QStringLiteral("Sections: check, tool, pass, summary, settings, identity."),
-                      QStringLiteral("list"), QStringLiteral("check,tool,pass,summary,settings,identity")});
+                      QStringLiteral("Sections: check, tool, pass, summary, settings, identity, stls."),
+                      QStringLiteral("list"),
+                      QStringLiteral("check,tool,pass,summary,settings,identity,stls")});
     parser.addHelpOption();
     parser.process(app);
     const QStringList only = parser.value(QStringLiteral("only")).split(u',');
@@ -461,11 +342,12 @@ int main(int argc, char** argv)
                      parser.value(QStringLiteral("click-rounds")).toInt());
 
     const bool identity = only.contains(QStringLiteral("identity"));
-    const int bigMails = parser.value(QStringLiteral("big-mails")).toInt();
+    const QList<int> bigMails = numbers(parser.value(QStringLiteral("big-mails")));
     const int loginMails = parser.value(QStringLiteral("login-mails")).toInt();
     const bool tool = only.contains(QStringLiteral("tool"));
+    const bool stls = only.contains(QStringLiteral("stls"));
     if (!only.contains(QStringLiteral("check")) && !tool && !only.contains(QStringLiteral("pass")) &&
-        !identity)
+        !identity && !stls)
         return 0;
     if (!DovecotFixture::isAvailable()) {
         std::fprintf(stderr, "bench: /usr/sbin/dovecot is not installed\n");
@@ -478,41 +360,57 @@ int main(int argc, char** argv)
     dovecot.addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
     for (const int mails : passMails)
         dovecot.addUser(userFor(mails), QStringLiteral("pw-") + userFor(mails));
-    const Account big{0, QStringLiteral("big"), QStringLiteral("pw-big")};
     const Account login{0, QStringLiteral("login"), QStringLiteral("pw-login")};
     if (identity) {
-        dovecot.addUser(big.user, big.password);
+        for (const int mails : bigMails)
+            dovecot.addUser(bigUser(mails), QStringLiteral("pw-") + bigUser(mails));
         dovecot.addUser(login.user, login.password);
     }
     if (!dovecot.start()) {
         std::fprintf(stderr, "bench: Dovecot did not start: %s\n", qPrintable(dovecot.errorString()));
         return 1;
     }
+    // A second one as real servers are set up, with STLS offered, for the
+    // figures of the TLS connection.
+    DovecotFixture tlsDovecot;
+    tlsDovecot.addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
+    if (stls && !tlsDovecot.start()) {
+        std::fprintf(stderr, "bench: Dovecot with STLS did not start: %s\n",
+                     qPrintable(tlsDovecot.errorString()));
+        return 1;
+    }
     // A mail that did not land would make every figure of its mailbox wrong.
     // Written straight into the mailbox and numbered once: a numbering per
     // mail made 10,000 mails take minutes.
-    auto addMails = [&dovecot](const QString& user, int count) {
+    auto addMails = [](DovecotFixture& server, const QString& user, int count) {
         QList<QByteArray> mails;
         mails.reserve(count);
         for (int i = 1; i <= count; ++i)
-            mails << sampleMail(i);
-        if (!dovecot.addMails(user, mails)) {
+            mails << benchmarkMail(i);
+        if (!server.addMails(user, mails)) {
             std::fprintf(stderr, "bench: the mails for %s were not added: %s\n", qPrintable(user),
-                         qPrintable(dovecot.errorString()));
+                         qPrintable(server.errorString()));
             return false;
         }
         return true;
     };
     QElapsedTimer setUp;
     setUp.start();
-    if (!addMails(QStringLiteral("check"), 5))
+    if (!addMails(dovecot, QStringLiteral("check"), 5) ||
+        (stls && !addMails(tlsDovecot, QStringLiteral("check"), 5)))
         return 1;
     for (const int mails : passMails) {
-        if (!addMails(userFor(mails), mails))
+        if (!addMails(dovecot, userFor(mails), mails))
             return 1;
     }
-    if (identity && (!addMails(big.user, bigMails) || !addMails(login.user, loginMails)))
-        return 1;
+    if (identity) {
+        for (const int mails : bigMails) {
+            if (!addMails(dovecot, bigUser(mails), mails))
+                return 1;
+        }
+        if (!addMails(dovecot, login.user, loginMails))
+            return 1;
+    }
     std::fprintf(stderr, "bench: the mailboxes were filled in %.1f s\n", double(setUp.elapsed()) / 1000);
 
     if (only.contains(QStringLiteral("check")) &&
@@ -524,11 +422,18 @@ int main(int argc, char** argv)
                           parser.value(QStringLiteral("tool-runs")).toInt(),
                           parser.value(QStringLiteral("pop3-tool")), parser.value(QStringLiteral("curl"))))
         return 1;
+    const Account tlsCheck{tlsDovecot.port(), QStringLiteral("check"), QStringLiteral("pw-check")};
+    if (stls &&
+        (!benchCommandLine(tlsCheck, parser.value(QStringLiteral("tool-runs")).toInt(),
+                           parser.value(QStringLiteral("pop3-tool")), parser.value(QStringLiteral("curl")),
+                           tlsDovecot.caFile()) ||
+         !benchTlsChecks(tlsCheck, tlsDovecot.caFile(), parser.value(QStringLiteral("tls-checks")).toInt())))
+        return 1;
     if (only.contains(QStringLiteral("pass")) &&
         !benchPasses(dovecot.port(), passMails, parser.value(QStringLiteral("passes")).toInt()))
         return 1;
-    if (identity && !benchIdentity(dovecot.port(), {dovecot.port(), big.user, big.password}, bigMails,
-                                   {dovecot.port(), login.user, login.password}, loginMails))
+    if (identity &&
+        !benchIdentity(dovecot, bigMails, {dovecot.port(), login.user, login.password}, loginMails))
         return 1;
     return 0;
 }

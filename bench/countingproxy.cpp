@@ -21,6 +21,7 @@ quint16 CountingProxy::port() const
 void CountingProxy::accept()
 {
     while (QTcpSocket* client = m_listener->nextPendingConnection()) {
+        ++m_connections;
         auto* server = new QTcpSocket(client);
         client->setParent(this);
         server->connectToHost(QHostAddress::LocalHost, m_serverPort);

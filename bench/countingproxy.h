@@ -21,7 +21,13 @@ public:
     quint16 port() const;
     // Both directions together since the last reset.
     std::int64_t bytes() const { return m_bytes; }
-    void reset() { m_bytes = 0; }
+    // Connections the relay took since the last reset: one login each.
+    int connections() const { return m_connections; }
+    void reset()
+    {
+        m_bytes = 0;
+        m_connections = 0;
+    }
 
 private:
     void accept();
@@ -29,4 +35,5 @@ private:
     quint16 m_serverPort;
     std::unique_ptr<QTcpServer> m_listener;
     std::int64_t m_bytes = 0;
+    int m_connections = 0;
 };

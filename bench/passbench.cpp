@@ -101,3 +101,8 @@ bool PassBench::checkedByIds() const
 {
     return m_startup->start().CheckedByIds();
 }
+
+int PassBench::rows() const
+{
+    return m_startup->summary().RowCount();
+}

@@ -33,6 +33,8 @@ public:
     // One periodic check (nothing new, unless the mailbox changed).
     bool check(std::int64_t& nanoseconds);
     bool checkedByIds() const;
+    // Rows of the summary list.
+    int rows() const;
     QString error() const { return m_error; }
 
 private:

@@ -4,14 +4,17 @@
 # memory, CPU time and wake-ups while it idles in the tray, with no mail and
 # with one mail waiting (the icon blinks). Prints Markdown table rows.
 # A bare Qt tray program (FLOOR, bench/trayfloor.cpp) idles beside it, idle
-# and blinking, for the floor of those figures.
-#   tray-session.sh PROGRAM IDLE_SECONDS STARTS FLOOR
+# and blinking, for the floor of those figures. With MAILS (a comma-separated
+# list of counts), a copy of the program per count idles with that many mails
+# waiting, for the memory that waiting mails cost.
+#   tray-session.sh PROGRAM IDLE_SECONDS STARTS FLOOR [MAILS]
 set -euo pipefail
 
 program=$1
 idle_seconds=$2
 starts=$3
 floor=$4
+IFS=, read -r -a many <<<"${5:-}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fixture="$(dirname "$here")/tests/scripts/dovecot-fixture.sh"
 work=$(mktemp -d -t postlark-bench.XXXXXX)
@@ -90,11 +93,31 @@ awk -v n="$starts" -v m="$median" -v w="$worst" \
 
 # The server: one empty mailbox, one with a mail waiting; plain POP3, so that
 # no TLS library is loaded (the figures are the program's own).
-printf 'idle:pw-idle\nblink:pw-blink\n' |
-    "$fixture" start "$work/server" --owner $$ --users-stdin --no-ssl >"$work/server.out"
+{
+    printf 'idle:pw-idle\nblink:pw-blink\n'
+    for count in "${many[@]}"; do printf 'many%s:pw-many%s\n' "$count" "$count"; done
+} | "$fixture" start "$work/server" --owner $$ --users-stdin --no-ssl >"$work/server.out"
 port=$(sed -n 's/^PORT=//p' "$work/server.out")
 printf 'From: Ann <ann@example.org>\nSubject: Waiting\n\nHello.\n' >"$work/mail"
 "$fixture" deliver "$work/server" blink "$work/mail" >/dev/null
+
+# COUNT mails written straight into USER's Maildir, named in the order of
+# their numbers, and numbered by one look of the server.
+fill() {
+    local user=$1 count=$2 maildir
+    maildir=$(sed -n "s/^MAILDIR_$user=//p" "$work/server/fixture.env")
+    [[ -n $maildir ]] || die "no Maildir for $user"
+    awk -v n="$count" -v dir="$maildir/new" -v stamp="$(date +%s)" 'BEGIN {
+        for (i = 1; i <= n; i++) {
+            name = sprintf("%s/%s.M%06dP1.postlark-bench", dir, stamp, i)
+            printf "From: Sender %d <sender%d@example.org>\nTo: Bench <bench@localhost>\nSubject: Waiting mail number %d\nMessage-ID: <%d@bench.localhost>\n\nA short body of a mail.\n", i, i, i, i > name
+            close(name)
+        }
+    }'
+    find "$maildir/new" -type f -exec chmod 644 {} +
+    "$fixture" sync "$work/server" "$user"
+}
+for count in "${many[@]}"; do fill "many$count" "$count"; done
 
 log_in() {
     local name=$1 user=$2 password=$3 pid window
@@ -114,7 +137,8 @@ log_in() {
     xdotool key Tab
     xdotool type --delay 20 -- "127.0.0.1:$port"
     xdotool key Return
-    poll 30 bash -c "! xwininfo -id $window 2>/dev/null | grep -q IsViewable" || die "$name: the login window stays"
+    # The first check's pass over every waiting mail runs before the window goes.
+    poll 300 bash -c "! xwininfo -id $window 2>/dev/null | grep -q IsViewable" || die "$name: the login window stays"
     echo "$pid"
 }
 
@@ -138,6 +162,8 @@ rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
 idle_pid=$(log_in idle idle pw-idle)
 blink_pid=$(log_in blink blink pw-blink)
+many_pids=()
+for count in "${many[@]}"; do many_pids+=("$(log_in "many$count" "many$count" "pw-many$count")"); done
 "$floor" >/dev/null 2>&1 &
 floor_idle_pid=$!
 pids+=($!)
@@ -146,7 +172,7 @@ floor_blink_pid=$!
 pids+=($!)
 # Settled: the first check is over and the window is gone.
 sleep 5
-all=("$idle_pid" "$blink_pid" "$floor_idle_pid" "$floor_blink_pid")
+all=("$idle_pid" "$blink_pid" "${many_pids[@]}" "$floor_idle_pid" "$floor_blink_pid")
 declare -A cpu0 sw0
 for pid in "${all[@]}"; do
     kill -0 "$pid" || die "a program ended during its start"
@@ -176,5 +202,14 @@ measured() {
 }
 measured "no mail" "$idle_pid" 1
 measured "one mail waiting (blinking)" "$blink_pid" 1
+idle_rss=$(rss_kib "$idle_pid")
+for i in "${!many[@]}"; do
+    pid=${many_pids[$i]}
+    awk -v n="${many[$i]}" -v s="$idle_seconds" -v rss="$(rss_kib "$pid")" -v base="$idle_rss" 'BEGIN {
+        growth = (rss - base) / 1024
+        printf "| Idle in the tray, %d mails waiting, %d s: resident memory | %.1f MiB (%+.1f MiB over no mail, %.2f KiB a mail) | at most +8 MiB over no mail | %s |\n",
+            n, s, rss / 1024, growth, (rss - base) / n, growth <= 8 ? "met" : sprintf("missed: %.1f MiB above", growth - 8)
+    }'
+done
 measured "floor: a bare Qt tray program" "$floor_idle_pid" 0
 measured "floor: a bare Qt tray program blinking every 750 ms" "$floor_blink_pid" 0

@@ -4,6 +4,7 @@
 # Environment:
 #   POSTLARK_BENCH_IDLE_SECONDS  how long the program idles in the tray (600)
 #   POSTLARK_BENCH_STARTS        start-ups timed (20)
+#   POSTLARK_BENCH_TRAY_MAILS    mail counts waiting in the tray (10000,100000)
 #   POSTLARK_BENCH_ARGS          options for postlark_bench (see bench/bench_main.cpp)
 #   POSTLARK_BENCH_BUILD_DIR     build directory (build-bench/)
 #   POSTLARK_JOBS                build jobs (all cores)
@@ -16,6 +17,7 @@ source_dir=$(dirname "$here")
 build_dir=${POSTLARK_BENCH_BUILD_DIR:-$source_dir/build-bench}
 idle_seconds=${POSTLARK_BENCH_IDLE_SECONDS:-600}
 starts=${POSTLARK_BENCH_STARTS:-20}
+tray_mails=${POSTLARK_BENCH_TRAY_MAILS-10000,100000}
 jobs=${POSTLARK_JOBS:-$(nproc)}
 read -r -a bench_args <<<"${POSTLARK_BENCH_ARGS:-}"
 
@@ -41,4 +43,4 @@ EOF_HEADER
 "$build_dir/bench/postlark_bench" "${bench_args[@]}"
 xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
     bash "$source_dir/bench/tray-session.sh" "$build_dir/src/postlark" "$idle_seconds" "$starts" \
-    "$build_dir/bench/postlark_trayfloor"
+    "$build_dir/bench/postlark_trayfloor" "$tray_mails"
