@@ -370,14 +370,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench: Dovecot did not start: %s\n", qPrintable(dovecot.errorString()));
         return 1;
     }
-    // A second one as real servers are set up, with STLS offered, for the
-    // figures of the TLS connection.
-    DovecotFixture tlsDovecot;
-    tlsDovecot.addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
-    if (stls && !tlsDovecot.start()) {
-        std::fprintf(stderr, "bench: Dovecot with STLS did not start: %s\n",
-                     qPrintable(tlsDovecot.errorString()));
-        return 1;
+    // Two as real servers are set up, with STLS offered, for the figures of
+    // the TLS connection: Dovecot's default of a login process per
+    // connection, and one process for all, which can resume TLS sessions.
+    DovecotFixture tlsDovecot, tlsResuming;
+    tlsResuming.setLoginProcessesKept(true);
+    for (DovecotFixture* server : {&tlsDovecot, &tlsResuming}) {
+        server->addUser(QStringLiteral("check"), QStringLiteral("pw-check"));
+        if (stls && !server->start()) {
+            std::fprintf(stderr, "bench: Dovecot with STLS did not start: %s\n",
+                         qPrintable(server->errorString()));
+            return 1;
+        }
     }
     // A mail that did not land would make every figure of its mailbox wrong.
     // Written straight into the mailbox and numbered once: a numbering per
@@ -397,7 +401,8 @@ int main(int argc, char** argv)
     QElapsedTimer setUp;
     setUp.start();
     if (!addMails(dovecot, QStringLiteral("check"), 5) ||
-        (stls && !addMails(tlsDovecot, QStringLiteral("check"), 5)))
+        (stls && (!addMails(tlsDovecot, QStringLiteral("check"), 5) ||
+                  !addMails(tlsResuming, QStringLiteral("check"), 5))))
         return 1;
     for (const int mails : passMails) {
         if (!addMails(dovecot, userFor(mails), mails))
@@ -427,7 +432,11 @@ int main(int argc, char** argv)
         (!benchCommandLine(tlsCheck, parser.value(QStringLiteral("tool-runs")).toInt(),
                            parser.value(QStringLiteral("pop3-tool")), parser.value(QStringLiteral("curl")),
                            tlsDovecot.caFile()) ||
-         !benchTlsChecks(tlsCheck, tlsDovecot.caFile(), parser.value(QStringLiteral("tls-checks")).toInt())))
+         !benchTlsChecks(tlsCheck, tlsDovecot.caFile(), parser.value(QStringLiteral("tls-checks")).toInt(),
+                         QStringLiteral("a login process per connection")) ||
+         !benchTlsChecks({tlsResuming.port(), QStringLiteral("check"), QStringLiteral("pw-check")},
+                         tlsResuming.caFile(), parser.value(QStringLiteral("tls-checks")).toInt(),
+                         QStringLiteral("one login process for all"))))
         return 1;
     if (only.contains(QStringLiteral("pass")) &&
         !benchPasses(dovecot.port(), passMails, parser.value(QStringLiteral("passes")).toInt()))

@@ -4,6 +4,7 @@
 #include "passbench.h"
 #include "report.h"
 
+#include "app/start.h"
 #include "dovecotfixture.h"
 
 #include <QStringList>
@@ -91,11 +92,20 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
             return bench.pass(ns, rows);
         }))
         return fail(bench.error());
+    const int listed = std::min(mails, TStart::MaxMailsPerPass);
     printRow(QStringLiteral("Pop-up pass over %1 new mails with no boxes (check included), median of %2")
-                 .arg(mails)
-                 .arg(Rounds),
+                     .arg(mails)
+                     .arg(Rounds) +
+                 (listed < mails ? QStringLiteral(" (a pass lists %1; the next check goes on)").arg(listed)
+                                 : QString()),
              ms(pass.median()), mails >= 10000 ? QStringLiteral("under 10 s") : QString(),
              mails >= 10000 ? verdictAtMost(pass.median() / 1e9, 10.0) : QString());
+
+    // Every mail listed, as after the checks that follow a big first login.
+    if (!bench.settle())
+        return fail(bench.error());
+    if (!counted.settle())
+        return fail(counted.error());
 
     // The unchanged mailbox: the program's check against the count-only one,
     // in turns; the client's CPU time of each beside.

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 
 PassBench::PassBench(const Account& account)
     : m_account(account), m_dir(std::make_unique<QTemporaryDir>()),
@@ -72,7 +73,7 @@ bool PassBench::pass(std::int64_t& nanoseconds, int& rows)
     start.GetAndDisplayMessages();
     nanoseconds = clock.nsecsElapsed();
     rows = summary.RowCount();
-    if (rows != start.MailCount) {
+    if (rows != std::min(start.MailCount, TStart::MaxMailsPerPass)) {
         m_error = QStringLiteral("the pass listed %1 of %2 mails").arg(rows).arg(start.MailCount);
         return false;
     }
@@ -100,6 +101,17 @@ bool PassBench::check(std::int64_t& nanoseconds)
 bool PassBench::checkedByIds() const
 {
     return m_startup->start().CheckedByIds();
+}
+
+bool PassBench::settle()
+{
+    // A pass lists a limited number of mails; the next checks go on.
+    for (int i = 0; i < 100 && rows() < m_startup->start().MailCount; ++i) {
+        std::int64_t nanoseconds = 0;
+        if (!check(nanoseconds))
+            return false;
+    }
+    return true;
 }
 
 int PassBench::rows() const

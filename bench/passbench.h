@@ -27,12 +27,15 @@ public:
     bool logIn();
     // The login timed: the first check and its pass over every waiting mail.
     bool logIn(std::int64_t& nanoseconds);
-    // One check and its pass over all mails, every mail new again (the
-    // announced set forgotten); the rows it added in rows.
+    // One check and its pass over all mails (as many as one pass lists),
+    // every mail new again (the announced set forgotten); the rows it added
+    // in rows.
     bool pass(std::int64_t& nanoseconds, int& rows);
     // One periodic check (nothing new, unless the mailbox changed).
     bool check(std::int64_t& nanoseconds);
     bool checkedByIds() const;
+    // Checks until every mail has its row; false when one failed.
+    bool settle();
     // Rows of the summary list.
     int rows() const;
     QString error() const { return m_error; }

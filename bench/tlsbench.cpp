@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-bool benchTlsChecks(const Account& account, const QString& caFile, int checks)
+bool benchTlsChecks(const Account& account, const QString& caFile, int checks, const QString& server)
 {
     CountingProxy proxy(quint16(account.port), nullptr);
     TWait wait;
@@ -49,12 +49,15 @@ bool benchTlsChecks(const Account& account, const QString& caFile, int checks)
                        "of one client"),
         QStringLiteral("%1, %2 bytes").arg(ms(double(firstTime))).arg(firstBytes));
     const double share = bytes.median() / double(firstBytes);
-    printRow(QStringLiteral("The same, each later check of the client, %1 checks").arg(checks),
+    printRow(QStringLiteral("The same, Dovecot with %1: each later check of the client, %2 checks")
+                 .arg(server)
+                 .arg(checks),
              QStringLiteral("median %1, %2 bytes (%3% of the first)")
                  .arg(ms(time.median()))
                  .arg(bytes.median(), 0, 'f', 0)
                  .arg(100 * share, 0, 'f', 0),
-             QStringLiteral("fewer bytes than the first (the TLS session resumed)"),
-             share < 1 ? QStringLiteral("met") : QStringLiteral("missed: a full handshake every check"));
+             QStringLiteral("fewer bytes than the first where the server resumes TLS sessions"),
+             pop.SessionResumed() ? QStringLiteral("met: resumed")
+                                  : QStringLiteral("not resumed: a full handshake every check"));
     return true;
 }

@@ -9,5 +9,6 @@
 // the last mail, QUIT) by one client kept from check to check, as the
 // program keeps its own, trusting caFile: the first check's bytes and time
 // beside the ones after it, which may resume the first one's TLS session.
-// Prints the rows; false when a check failed.
-bool benchTlsChecks(const Account& account, const QString& caFile, int checks);
+// server says how the server is set up. Prints the rows; false when a check
+// failed.
+bool benchTlsChecks(const Account& account, const QString& caFile, int checks, const QString& server);
