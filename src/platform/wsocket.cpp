@@ -75,6 +75,8 @@ void TWSocket::connectSocketSignals()
     if (QSslSocket* ssl = sslSocket()) {
         connect(ssl, &QSslSocket::encrypted, this, [this] { handleSignal(&TWSocket::onEncrypted); });
         connect(ssl, &QSslSocket::sslErrors, this, [this] { handleSignal(&TWSocket::onSslErrors); });
+        connect(ssl, &QSslSocket::newSessionTicketReceived, this,
+                [this] { handleSignal(&TWSocket::onNewSessionTicket); });
     }
 }
 
@@ -278,7 +280,15 @@ void TWSocket::configureTls(QSslSocket& ssl)
         config.addCaCertificates(authorities);
     }
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // A check every few minutes need not repeat the whole handshake with
+    // the server's certificates each time.
+    m_sessions.prepare(config, sessionKey());
     ssl.setSslConfiguration(config);
+}
+
+QString TWSocket::sessionKey() const
+{
+    return TlsSessions::keyOf(m_peerName, m_portNumber, m_caFile, m_pinnedSha256);
 }
 
 void TWSocket::Connect()
@@ -306,6 +316,7 @@ void TWSocket::Connect()
     m_peerCertificate.reset();
     m_certificateErrors.clear();
     m_certificateChanged = false;
+    m_sessionResumed = false;
     m_upgrading = false;
     m_connectionUpgradable = m_upgradable && !m_tls;
     m_receiveError = 0;
@@ -529,7 +540,17 @@ void TWSocket::onEncrypted()
         ssl->abort();
         return;
     }
+    m_sessionResumed = m_sessions.handshakeDone(*ssl, sessionKey());
+    m_sessions.keep(*ssl, sessionKey());
     onConnected();
+}
+
+void TWSocket::onNewSessionTicket()
+{
+    // Only a connection that passed every check hands on its session.
+    QSslSocket* ssl = sslSocket();
+    if (ssl && m_state == wsConnected && ssl->isEncrypted())
+        m_sessions.keep(*ssl, sessionKey());
 }
 
 void TWSocket::onReadyRead()

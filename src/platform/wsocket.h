@@ -1,6 +1,7 @@
 // TWSocket: a TCP or TLS socket whose waits keep the event loop turning.
 #pragma once
 
+#include "platform/tlssessions.h"
 #include "platform/wait.h"
 
 #include <QAbstractSocket>
@@ -126,6 +127,11 @@ public:
     QSslCertificate PeerCertificate() const;
     QList<QSslError> CertificateErrors() const { return m_certificateErrors; }
     bool CertificateChanged() const { return m_certificateChanged; }
+    // Whether the TLS handshake of the open connection resumed the session of
+    // an earlier connection to the same server (no certificate was sent; the
+    // one of the first handshake holds). Each socket keeps the last session
+    // of each server it spoke to, in memory only.
+    bool SessionResumed() const { return m_sessionResumed; }
     static QByteArray Sha256Of(const QSslCertificate& certificate);
     // A digest as people compare them: hex pairs in capitals, with colons.
     static QString FingerprintText(const QByteArray& digest);
@@ -164,6 +170,8 @@ private:
     void onError();
     void onSslErrors();
     void onEncrypted();
+    void onNewSessionTicket();
+    QString sessionKey() const;
     void scheduleEndCheck();
     void checkEnded();
     void endConnection(int error);
@@ -187,6 +195,8 @@ private:
     std::optional<QSslCertificate> m_peerCertificate;
     QList<QSslError> m_certificateErrors;
     bool m_certificateChanged = false;
+    TlsSessions m_sessions;
+    bool m_sessionResumed = false;
     QPointer<TWait> m_wait;
     SocketState m_state = wsClosed;
     QString m_lastError;

@@ -389,6 +389,11 @@ bool TPop3Client::Encrypted() const
     return m_socket->Encrypted();
 }
 
+bool TPop3Client::SessionResumed() const
+{
+    return m_socket->SessionResumed();
+}
+
 QSslCertificate TPop3Client::PeerCertificate() const
 {
     return m_socket->PeerCertificate();

@@ -82,6 +82,9 @@ public:
 
     // Whether the open connection is encrypted (implicit TLS or STLS).
     bool Encrypted() const;
+    // Whether its handshake resumed the TLS session of an earlier connection
+    // of this client to the same server, as a server allows between checks.
+    bool SessionResumed() const;
     // The last handshake's server certificate, and why it was refused: its
     // errors (none when it was trusted), or that it is not the pinned one.
     QSslCertificate PeerCertificate() const;

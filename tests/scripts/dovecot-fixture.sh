@@ -2,12 +2,16 @@
 # A throw-away Dovecot POP3 server on loopback, for tests and the demo mailbox.
 #
 #   dovecot-fixture.sh start DIR [--owner PID] [--users-stdin] [--address A]
-#                     [--no-ssl] [--secure-logins-only] [USER:PASSWORD ...]
+#                     [--no-ssl] [--secure-logins-only] [--keep-login-processes]
+#                     [USER:PASSWORD ...]
 #       Writes DIR/dovecot.conf, a CA and a server certificate for localhost,
 #       127.0.0.1 and 127.0.0.2, one Maildir per user, and starts "dovecot -F"
 #       in the background on two free ports of loopback address A (127.0.0.1
 #       unless given): plain POP3, which offers STLS, and implicit TLS.
 #       --no-ssl: no TLS at all (no STLS, no implicit TLS port, TLS_PORT=0).
+#       --keep-login-processes: one login process serves every connection
+#       ("service_count = 0"), so TLS sessions can be resumed; by default each
+#       connection gets a process of its own, with TLS keys of its own.
 #       --secure-logins-only: Debian's default "disable_plaintext_auth = yes",
 #       so a login in the clear is refused (but Dovecot counts a client whose
 #       address is the server's own as secure).
@@ -90,7 +94,7 @@ write_users() {
 
 write_config() {
     local dir=$1 port=$2 tls_port=$3 internal_user=$4 login_user=$5 mail_uid=$6 mail_gid=$7
-    local address=$8 ssl=$9 plaintext_auth=${10}
+    local address=$8 ssl=$9 plaintext_auth=${10} login_processes=${11}
     cat >"$dir/dovecot.conf" <<EOF
 # Written by dovecot-fixture.sh for one test run; nothing here is shared
 # with the system's Dovecot.
@@ -138,6 +142,7 @@ service pop3-login {
 $(if [[ $ssl == yes ]]; then echo "    ssl = yes"; fi)
   }
 $(if ((EUID != 0)); then echo "  chroot ="; fi)
+$(if [[ $login_processes == kept ]]; then echo "  service_count = 0"; fi)
 }
 
 service imap-login {
@@ -224,7 +229,7 @@ start() {
     [[ $# -ge 1 ]] || usage
     local dir=$1 owner=""
     shift
-    local users=() ssl=yes plaintext_auth=yes
+    local users=() ssl=yes plaintext_auth=yes login_processes=each
     ADDRESS=127.0.0.1
     while (($# > 0)); do
         case $1 in
@@ -239,6 +244,10 @@ start() {
             ;;
         --secure-logins-only)
             plaintext_auth=no
+            shift
+            ;;
+        --keep-login-processes)
+            login_processes=kept
             shift
             ;;
         --owner)
@@ -309,7 +318,7 @@ start() {
         tls_port=$(random_port)
         [[ $port != "$tls_port" ]] || continue
         write_config "$dir" "$port" "$tls_port" "$internal_user" "$login_user" "$mail_uid" "$mail_gid" \
-            "$ADDRESS" "$ssl" "$plaintext_auth"
+            "$ADDRESS" "$ssl" "$plaintext_auth" "$login_processes"
         : >"$dir/dovecot.log"
         # Its own session, so that a terminal's Ctrl+C reaches only the caller,
         # which then stops the server in order.

@@ -116,6 +116,8 @@ bool DovecotFixture::start()
         arguments << QStringLiteral("--secure-logins-only");
     else if (m_setup == Setup::NoTls)
         arguments << QStringLiteral("--no-ssl");
+    if (m_loginProcessesKept)
+        arguments << QStringLiteral("--keep-login-processes");
     if (!m_oauth2Introspection.isEmpty())
         arguments << QStringLiteral("--oauth2") << m_oauth2Introspection;
     if (!runScript(arguments, users, &output, &m_error))

@@ -45,6 +45,10 @@ public:
         NoTls,            // "ssl = no": no STLS and no implicit TLS port
     };
     void setSetup(Setup setup) { m_setup = setup; }
+    // One login process for every connection instead of one each, as servers
+    // set up for many clients run: TLS sessions can then be resumed. Only
+    // before start().
+    void setLoginProcessesKept(bool kept) { m_loginProcessesKept = kept; }
     // A loopback address such as 127.0.0.2: Dovecot counts a client whose
     // address is the server's own as secure, whatever the connection.
     void setAddress(const QString& address) { m_address = address; }
@@ -101,6 +105,7 @@ private:
     QString m_caFile;
     QString m_oauth2Introspection;
     Setup m_setup = Setup::StlsOffered;
+    bool m_loginProcessesKept = false;
     QString m_address = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
