@@ -16,7 +16,7 @@ SettingsFigures measureSettingsRead(int values, int rounds)
     QList<SettingsStore::Value> list;
     for (int n = 0; n < values; ++n)
         list.append({QStringLiteral("IPAddress%1").arg(n), QStringLiteral("h%1").arg(n % 100)});
-    const QByteArray bytes = SettingsStore::serialize(list);
+    const QByteArray bytes = SettingsFormat::serialize(list);
     figures.bytes = bytes.size();
     figures.openMs = -1; // until every round has read every value
 

@@ -1,21 +1,17 @@
 #include "platform/keyring.h"
 
+#include "platform/privatefile.h"
 #include "platform/privatefolders.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sodium.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #undef signals
@@ -291,54 +287,53 @@ Keyring::Lookup Keyring::storeInSecretService(const Key& key, QString* error)
 
 Keyring::Lookup Keyring::readKeyFile(Key& key, QString* error)
 {
+    using PrivateFile::Refusal;
     if (m_keyFilePath.isEmpty()) {
         *error = QCoreApplication::translate("Keyring", "no data folder for the key file (HOME is not set)");
         return Lookup::NoHolder;
     }
     const QString shown = QDir::toNativeSeparators(m_keyFilePath);
-    const QByteArray path = QFile::encodeName(m_keyFilePath);
-    struct stat st
-    {
-    };
-    if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
-        return Lookup::Absent;
     // A link planted at the path would make us use a key of someone else's.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = errno == ELOOP
-                     ? QCoreApplication::translate(
-                           "Keyring", "the key file %1 is a symbolic link, which Postlark does not "
-                                      "follow; remove it")
-                           .arg(shown)
-                     : QCoreApplication::translate("Keyring", "the key file %1 cannot be read: %2")
-                           .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    PrivateFile::ReadResult file = PrivateFile::read(m_keyFilePath, 256);
+    switch (file.refusal) {
+    case Refusal::Absent:
+        return Lookup::Absent;
+    case Refusal::None:
+    case Refusal::TooLarge: // not a key file of ours: damaged, below
+        break;
+    case Refusal::Link:
+        *error =
+            QCoreApplication::translate("Keyring", "the key file %1 is a symbolic link, which Postlark does "
+                                                   "not follow; remove it")
+                .arg(shown);
         return Lookup::Blocked;
-    }
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    case Refusal::CannotOpen:
+    case Refusal::CannotRead:
+        *error = QCoreApplication::translate("Keyring", "the key file %1 cannot be read: %2")
+                     .arg(shown, PrivateFile::systemErrorText(file.systemError));
+        return Lookup::Blocked;
+    case Refusal::Folder:
+    case Refusal::NotPlain:
         *error = QCoreApplication::translate("Keyring", "the key file %1 is not a plain file").arg(shown);
         return Lookup::Blocked;
-    }
-    if (st.st_uid != ::geteuid()) {
+    case Refusal::OtherOwner:
         *error = QCoreApplication::translate("Keyring", "the key file %1 belongs to another user; remove it")
                      .arg(shown);
         return Lookup::Blocked;
-    }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    case Refusal::OthersMayWrite:
         *error = QCoreApplication::translate("Keyring", "other users may change the key file %1; remove it")
                      .arg(shown);
         return Lookup::Blocked;
     }
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    if (file.wasReadable)
         m_notices.append(QCoreApplication::translate(
                              "Keyring", "Other users could read Postlark's key file %1; it is now yours "
                                         "alone. Anyone who read it and your settings file could read your "
                                         "saved password: consider changing that password.")
                              .arg(shown));
-    }
-    if (!keyFromText(file.read(256), key)) {
+    const bool read = file.refusal == Refusal::None && keyFromText(file.bytes, key);
+    wipe(file.bytes);
+    if (!read) {
         *error = QCoreApplication::translate("Keyring", "the key file %1 is damaged").arg(shown);
         return Lookup::Blocked;
     }
@@ -369,46 +364,21 @@ bool Keyring::createKeyFile(Key& key, QString* error)
 
     QByteArray text = keyToText(key);
     text.append('\n');
-    QByteArray tempName = QFile::encodeName(m_keyFilePath) + ".XXXXXX";
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) {
-        *error =
-            QCoreApplication::translate("Keyring", "the key file %1 could not be created: %2")
-                .arg(QDir::toNativeSeparators(m_keyFilePath), QString::fromLocal8Bit(std::strerror(errno)));
-        wipe(text);
-        return false;
-    }
-    bool written = true;
-    for (qsizetype done = 0; written && done < text.size();) {
-        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += n > 0 ? n : 0;
-    }
+    QString reason;
+    const PrivateFile::Created created = PrivateFile::create(m_keyFilePath, text, &reason);
     wipe(text);
-    written = written && ::fsync(fd) == 0;
-    ::close(fd);
-    int linkErrno = 0;
-    if (written && ::link(tempName.constData(), QFile::encodeName(m_keyFilePath).constData()) != 0)
-        linkErrno = errno;
-    ::unlink(tempName.constData());
-    if (written && linkErrno == EEXIST) {
+    switch (created) {
+    case PrivateFile::Created::Yes:
+        return true;
+    case PrivateFile::Created::AlreadyThere:
         // Another run was faster: its key is the one.
         return readKeyFile(key, error) == Lookup::Found;
+    case PrivateFile::Created::Failed:
+        break;
     }
-    if (!written || linkErrno != 0) {
-        *error = QCoreApplication::translate("Keyring", "the key file %1 could not be written")
-                     .arg(QDir::toNativeSeparators(m_keyFilePath));
-        return false;
-    }
-    const int dirFd =
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    *error = QCoreApplication::translate("Keyring", "the key file %1 could not be created: %2")
+                 .arg(QDir::toNativeSeparators(m_keyFilePath), reason);
+    return false;
 }
 
 std::optional<Keyring::Found> Keyring::obtainKey(QString* error)

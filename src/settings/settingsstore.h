@@ -1,8 +1,8 @@
 // SettingsStore: the per-user settings file of named string values.
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include "settings/settingsformat.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,63 +16,19 @@
 // where <config> is $XDG_CONFIG_HOME or ~/.config. The folder postlark stands
 // for the user's root key and Software for the key of that name.
 //
-// File format (UTF-8, one value a line, blank lines and lines starting with
-// ';' or '#' ignored):
-//     [HKEY_CURRENT_USER\Software\PLK_Postlark]
-//     "LastIP"="127.0.0.1"
-// Names and string values are quoted; inside quotes \\ \" \n \r \t and \xHH
-// are escapes. A value whose text after '=' is not a quoted string (a hand
-// written `a,b` or `dword:5`) is a value of another type: it is kept and
-// written back as it stands, but it does not read as a string. A line the
-// reader does not understand (and every line outside the section) is skipped
-// and kept: it is written back byte for byte. Only a file without the section
-// is not read at all.
+// The file's text is SettingsFormat's (settingsformat.h): values, comments
+// and lines the reader does not understand, all kept at a write.
 //
 // Names are compared without regard to letter case; a write to an existing
 // value keeps the stored spelling of its name. Every write replaces the file
-// atomically (temporary file of mode 0600, flush to disk, rename), so it
-// replaces a link at the path rather than writing through it; but open()
-// refuses a link there, a file of another user and one that others can change.
+// atomically under the rules of PrivateFile (temporary file of mode 0600,
+// flush to disk, rename, folder flushed), so it replaces a link at the path
+// rather than writing through it; but open() refuses a link there, a file of
+// another user and one that others can change.
 class SettingsStore
 {
 public:
-    struct Value
-    {
-        // A line not understood, kept as it stands, and where it stood.
-        enum class Kept
-        {
-            No,            // a value
-            InSection,     // a line of the section that does not parse
-            BeforeSection, // a line before the section
-            OtherSection   // a line of another section, or its heading
-        };
-
-        Value() = default;
-        Value(const QString& valueName, const QString& valueData, bool valueIsString = true)
-            : name(valueName), data(valueData), isString(valueIsString)
-        {
-        }
-
-        QString name;
-        QString data; // the text, or the raw line part of another type
-        bool isString = true;
-        Kept kept = Kept::No;
-        QByteArray line; // the kept line's bytes, without its line break
-    };
-
-    struct ParseResult
-    {
-        bool ok = false;          // false: the file has no section, nothing is read
-        int errorLine = 0;        // 1-based line of the first line not understood
-        QString error;            // what is wrong there
-        bool droppedTail = false; // an unfinished last line was left out
-        QList<int> keptLines;     // 1-based lines not understood, kept in values
-        QList<Value> values;      // in file order, one per name, kept lines among them
-    };
-
-    // The file's bytes as values. Pure and total: any bytes give a result.
-    static ParseResult parse(QByteArrayView bytes);
-    static QByteArray serialize(const QList<Value>& values);
+    using Value = SettingsFormat::Value;
 
     static QString defaultFilePath();
 

@@ -1,6 +1,6 @@
 // Inputs that the fuzz targets (fuzz/) once broke, replayed so that the fault
 // stays fixed.
-#include "settings/settingsstore.h"
+#include "settings/settingsformat.h"
 
 #include <QtTest/QtTest>
 
@@ -34,13 +34,13 @@ void TestFuzzFindings::settingsValueOfAnotherTypeSurvivesASave()
     QFETCH(bool, isString);
     const QByteArray file =
         "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n" + line + "\n\"LastIP\"=\"127.0.0.1\"\n";
-    const SettingsStore::ParseResult read = SettingsStore::parse(file);
+    const SettingsFormat::ParseResult read = SettingsFormat::parse(file);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.values.size(), 2);
     QCOMPARE(read.values[0].data, data);
     QCOMPARE(read.values[0].isString, isString);
 
-    const SettingsStore::ParseResult again = SettingsStore::parse(SettingsStore::serialize(read.values));
+    const SettingsFormat::ParseResult again = SettingsFormat::parse(SettingsFormat::serialize(read.values));
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(again.values.size(), 2);
     QCOMPARE(again.values[0].data, data);
@@ -54,14 +54,14 @@ void TestFuzzFindings::settingsLoneQuoteIsRefusedAtOnce()
     // not read as a value, and it is written back as it was, never as a
     // value of another type that a later start would read differently.
     const QByteArray file = "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n";
-    const SettingsStore::ParseResult read = SettingsStore::parse(file);
+    const SettingsFormat::ParseResult read = SettingsFormat::parse(file);
     QVERIFY(read.ok);
     QCOMPARE(read.errorLine, 2);
     QCOMPARE(read.error, QStringLiteral("a broken quoted value"));
     QCOMPARE(read.values.size(), 2);
-    QCOMPARE(read.values[0].kept, SettingsStore::Value::Kept::InSection);
+    QCOMPARE(read.values[0].kept, SettingsFormat::Value::Kept::InSection);
     QCOMPARE(read.values[1].data, QStringLiteral("1"));
-    QVERIFY(SettingsStore::serialize(read.values).endsWith("\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n"));
+    QVERIFY(SettingsFormat::serialize(read.values).endsWith("\"AskMe\"=\f\f\"\n\"Beep\"=\"1\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzFindings)

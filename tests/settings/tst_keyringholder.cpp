@@ -287,7 +287,7 @@ void TestKeyringHolder::lockedKeyringSession()
     {
         QFile f(settingsPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(SettingsStore::serialize({{"MailAccountName", "ann"}, {"SavePass", "False"}}));
+        f.write(SettingsFormat::serialize({{"MailAccountName", "ann"}, {"SavePass", "False"}}));
     }
     FakeDialogs dialogs;
     FakeLauncher launcher;

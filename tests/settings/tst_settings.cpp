@@ -26,21 +26,21 @@ QByteArray settingsFile(const QList<QPair<QString, QString>>& values, const QByt
     QList<SettingsStore::Value> list;
     for (const auto& [name, text] : values)
         list.append({name, text, true});
-    return SettingsStore::serialize(list) + extra;
+    return SettingsFormat::serialize(list) + extra;
 }
 
 // The stored values as name=text, in file order.
 QStringList stored(const QString& path)
 {
     QStringList out;
-    for (const SettingsStore::Value& v : SettingsStore::parse(readAll(path)).values)
+    for (const SettingsStore::Value& v : SettingsFormat::parse(readAll(path)).values)
         out.append(v.name + u'=' + v.data);
     return out;
 }
 
 QString storedValue(const QString& path, const QString& name)
 {
-    for (const SettingsStore::Value& v : SettingsStore::parse(readAll(path)).values) {
+    for (const SettingsStore::Value& v : SettingsFormat::parse(readAll(path)).values) {
         if (v.name.compare(name, Qt::CaseInsensitive) == 0)
             return v.data;
     }

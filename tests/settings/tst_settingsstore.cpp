@@ -36,10 +36,6 @@ class TestSettingsStore : public QObject
     Q_OBJECT
 
 private slots:
-    void parse_data();
-    void parse();
-    void serializeRoundTrip_data();
-    void serializeRoundTrip();
     void firstOpenCreatesPrivateEmptyFile();
     void namesIgnoreCaseAcrossRestart();
     void readStopsAtZeroCharacter();
@@ -48,6 +44,7 @@ private slots:
     void garbageIsSetAsideAndFreshFileStarted();
     void truncatedFileLoadsWhatItCan();
     void lineNotUnderstoodIsKeptAndToldOnce();
+    void handWrittenCommentSurvivesASave();
     void setAsideFileAndFoldersArePrivate();
     void filesNotTrusted_data();
     void filesNotTrusted();
@@ -67,118 +64,6 @@ private slots:
     void cleanup() { m_env.reset(); }
 };
 
-void TestSettingsStore::parse_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("errorLine"); // the first line not understood, 0 for none
-    QTest::addColumn<QStringList>("values");
-    QTest::addColumn<bool>("droppedTail");
-
-    QTest::newRow("empty file") << QByteArray() << true << 0 << QStringList() << false;
-    QTest::newRow("header only, comments, CRLF")
-        << QByteArray("; comment\r\n# another\r\n\r\n[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\r\n") << true
-        << 0 << QStringList() << false;
-    QTest::newRow("header in other case, BOM, blanks")
-        << QByteArray("\xEF\xBB\xBF  [hkey_current_user\\software\\plk_postlark]  \n \"LastIP\" = \"h\" \n")
-        << true << 0 << QStringList{"LastIP=h"} << false;
-    QTest::newRow("escapes") << kHeader + "\"a\"=\"q\\\"b\\\\s\\n\\r\\t\\x41\\x00z\"\n"
-                             << true << 0 << QStringList{QStringLiteral("a=q\"b\\s\n\r\tA") + QChar(0) + u'z'}
-                             << false;
-    QTest::newRow("UTF-8 text") << kHeader + "\"MailAccountName\"=\"j\xC3\xBCrg \xE2\x82\xAC\"\n"
-                                << true << 0
-                                << QStringList{QStringLiteral("MailAccountName=j\u00fcrg \u20ac")} << false;
-    QTest::newRow("other types") << kHeader + "\"IPAddress0\"=a,b\n\"Interval\"=dword:00000005\n\"E\"=\n"
-                                 << true << 0
-                                 << QStringList{"IPAddress0:a,b", "Interval:dword:00000005", "E:"} << false;
-    QTest::newRow("same name twice, later wins") << kHeader + "\"PopUp\"=\"True\"\n\"popup\"=\"False\"\n"
-                                                 << true << 0 << QStringList{"PopUp=False"} << false;
-    // A line not understood is skipped and kept; the values around it load.
-    QTest::newRow("value before section") << QByteArray("\"a\"=\"b\"\n" + kHeader + "\"c\"=\"d\"\n") << true
-                                          << 1 << QStringList{"#\"a\"=\"b\"", "c=d"} << false;
-    QTest::newRow("foreign section") << kHeader + "[General]\n\"a\"=\"b\"\n"
-                                     << true << 2 << QStringList{"#[General]", "#\"a\"=\"b\""} << false;
-    QTest::newRow("back in the section after a foreign one")
-        << kHeader + "[General]\n\"a\"=\"b\"\n" + kHeader + "\"c\"=\"d\"\n"
-        << true << 2 << QStringList{"#[General]", "#\"a\"=\"b\"", "c=d"} << false;
-    QTest::newRow("unquoted name") << kHeader + "a=\"b\"\n\"c\"=\"d\"\n"
-                                   << true << 2 << QStringList{"#a=\"b\"", "c=d"} << false;
-    QTest::newRow("no equals") << kHeader + "\"a\" \"b\"\n"
-                               << true << 2 << QStringList{"#\"a\" \"b\""} << false;
-    QTest::newRow("bad escape") << kHeader + "\"a\"=\"\\q\"\n"
-                                << true << 2 << QStringList{"#\"a\"=\"\\q\""} << false;
-    QTest::newRow("short hex escape") << kHeader + "\"a\"=\"\\x4\"\n"
-                                      << true << 2 << QStringList{"#\"a\"=\"\\x4\""} << false;
-    QTest::newRow("text after value") << kHeader + "\"a\"=\"b\" c\n"
-                                      << true << 2 << QStringList{"#\"a\"=\"b\" c"} << false;
-    QTest::newRow("unterminated quote, finished line")
-        << kHeader + "\"a\"=\"b\n\"c\"=\"d\"\n"
-        << true << 2 << QStringList{"#\"a\"=\"b", "c=d"} << false;
-    QTest::newRow("not UTF-8") << kHeader + "\"a\"=\"\xFF\xFE\"\n\"c\"=\"d\"\n"
-                               << true << 2 << QStringList{QStringLiteral("#\"a\"=\"\uFFFD\uFFFD\""), "c=d"}
-                               << false;
-    // Without the section nothing in the file is ours.
-    QTest::newRow("binary garbage") << QByteArray("\x00\x01\x02\x89PNG\r\n", 9) << false << 1 << QStringList()
-                                    << false;
-    QTest::newRow("values but no section")
-        << QByteArray("\"a\"=\"b\"\n") << false << 1 << QStringList() << false;
-    QTest::newRow("cut inside a value")
-        << kHeader + "\"LastIP\"=\"h\"\n\"Interval\"=\"1" << true << 0 << QStringList{"LastIP=h"} << true;
-    QTest::newRow("cut inside a UTF-8 character")
-        << kHeader + "\"a\"=\"b\"\n\"c\"=\"\xC3" << true << 0 << QStringList{"a=b"} << true;
-    QTest::newRow("garbage without a newline")
-        << QByteArray("\x89PNG\x1a") << false << 1 << QStringList() << false;
-    QTest::newRow("whole last line without newline")
-        << kHeader + "\"a\"=\"b\"" << true << 0 << QStringList{"a=b"} << false;
-}
-
-void TestSettingsStore::parse()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, ok);
-    QFETCH(int, errorLine);
-    QFETCH(QStringList, values);
-    QFETCH(bool, droppedTail);
-
-    const SettingsStore::ParseResult r = SettingsStore::parse(bytes);
-    QCOMPARE(r.ok, ok);
-    QCOMPARE(r.errorLine, errorLine);
-    QCOMPARE(r.error.isEmpty(), errorLine == 0);
-    QCOMPARE(describe(r.values), values);
-    QCOMPARE(r.droppedTail, droppedTail);
-    if (!ok)
-        return;
-    // What is written back reads the same: kept lines stay where they belong.
-    const SettingsStore::ParseResult again = SettingsStore::parse(SettingsStore::serialize(r.values));
-    QVERIFY(again.ok);
-    QCOMPARE(again.keptLines.size(), r.keptLines.size());
-    QCOMPARE(describe(again.values).filter(QRegularExpression("^[^#]")),
-             describe(r.values).filter(QRegularExpression("^[^#]")));
-    QCOMPARE(SettingsStore::serialize(again.values), SettingsStore::serialize(r.values));
-}
-
-void TestSettingsStore::serializeRoundTrip_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("quotes and backslashes") << QStringLiteral("C:\\Program Files\\\"mail\".exe \\x41");
-    QTest::newRow("blanks kept") << QStringLiteral("  padded\t ");
-    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\r\nthree");
-    QTest::newRow("control characters") << QStringLiteral("a\x01\x1f\x7f") + QChar(0) + u'b';
-    QTest::newRow("beyond Latin-1") << QStringLiteral("\u00e9\u4e2d\U0001F600");
-    QTest::newRow("looks like a section") << QStringLiteral("[General]");
-}
-
-void TestSettingsStore::serializeRoundTrip()
-{
-    QFETCH(QString, text);
-    const QList<SettingsStore::Value> values{{QStringLiteral("Name \"x\""), text, true},
-                                             {QStringLiteral("Other"), QStringLiteral("a,b"), false}};
-    const SettingsStore::ParseResult r = SettingsStore::parse(SettingsStore::serialize(values));
-    QVERIFY(r.ok);
-    QCOMPARE(describe(r.values), describe(values));
-}
-
 void TestSettingsStore::firstOpenCreatesPrivateEmptyFile()
 {
     const QString path = m_env->settingsFile();
@@ -194,7 +79,7 @@ void TestSettingsStore::firstOpenCreatesPrivateEmptyFile()
     // The folders the store made are the owner's alone.
     QCOMPARE(modeOf(m_env->configHome() + "/postlark"), 0700);
     QCOMPARE(modeOf(m_env->configHome() + "/postlark/Software"), 0700);
-    const SettingsStore::ParseResult r = SettingsStore::parse(readAll(path));
+    const SettingsFormat::ParseResult r = SettingsFormat::parse(readAll(path));
     QVERIFY(r.ok);
     QVERIFY(r.values.isEmpty());
     QVERIFY(readAll(path).contains("[HKEY_CURRENT_USER\\Software\\PLK_Postlark]"));
@@ -246,7 +131,7 @@ void TestSettingsStore::otherTypesKeptButNotRead()
     QVERIFY(readAll(path).contains("\"IPAddress0\"=a,b\n"));
     // Writing the value itself makes it a string.
     QVERIFY(store.writeString("ipaddress0", "h"));
-    QCOMPARE(SettingsStore::parse(readAll(path)).values.first().isString, true);
+    QCOMPARE(SettingsFormat::parse(readAll(path)).values.first().isString, true);
 }
 
 void TestSettingsStore::openTightensLooseMode()
@@ -283,7 +168,7 @@ void TestSettingsStore::garbageIsSetAsideAndFreshFileStarted()
     QCOMPARE(aside.size(), 1);
     QVERIFY(store.notes().first().contains(aside.first()));
     QCOMPARE(readAll(QFileInfo(path).absolutePath() + "/" + aside.first()), garbage);
-    QVERIFY(SettingsStore::parse(readAll(path)).ok);
+    QVERIFY(SettingsFormat::parse(readAll(path)).ok);
     QVERIFY(store.writeString("LastIP", "h"));
     QCOMPARE(modeOf(path), 0600);
 }
@@ -342,6 +227,25 @@ void TestSettingsStore::lineNotUnderstoodIsKeptAndToldOnce()
     QVERIFY2(single.notes().first().contains("skipped line 2 of its settings file"),
              qPrintable(single.notes().first()));
     QVERIFY2(single.notes().first().contains("(a broken quoted value)"), qPrintable(single.notes().first()));
+}
+
+void TestSettingsStore::handWrittenCommentSurvivesASave()
+{
+    const QString path = m_env->settingsFile();
+    QVERIFY(writeAll(path, kHeader + "; work account, ask Ann before changing\n\"LastIP\"=\"h\"\n"));
+    {
+        SettingsStore store(path);
+        QVERIFY(store.open());
+        QVERIFY(store.notes().isEmpty());
+        QVERIFY(store.writeString("LastIP", "pop.example.org"));
+        QVERIFY(store.writeString("Beep", "False"));
+    }
+    const QByteArray saved = readAll(path);
+    QVERIFY2(
+        saved.contains(kHeader + "; work account, ask Ann before changing\n\"LastIP\"=\"pop.example.org\"\n"),
+        saved.constData());
+    // The program's own first line stays one line however often it saves.
+    QCOMPARE(saved.count("; Postlark settings"), 1);
 }
 
 void TestSettingsStore::setAsideFileAndFoldersArePrivate()
