@@ -111,10 +111,6 @@
         <translation>die Schlüsseldatei %1 konnte nicht angelegt werden: %2</translation>
     </message>
     <message>
-        <source>the key file %1 could not be written</source>
-        <translation>die Schlüsseldatei %1 konnte nicht geschrieben werden</translation>
-    </message>
-    <message>
         <source>no key for it was found</source>
         <translation>es wurde kein Schlüssel dafür gefunden</translation>
     </message>
@@ -161,13 +157,19 @@
         <source>New mail from %1</source>
         <translation>Neue Mail von %1</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%n new mails</source>
-        <translation>%n neue Mails</translation>
+        <translation>
+            <numerusform>%n neue Mail</numerusform>
+            <numerusform>%n neue Mails</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>and %n more</source>
-        <translation>und %n weitere</translation>
+        <translation>
+            <numerusform>und %n weitere</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
     </message>
     <message>
         <source>Show summary</source>

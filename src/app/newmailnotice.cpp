@@ -6,9 +6,9 @@
 namespace NewMailNotice {
 
 namespace {
-QString tr(const char* text, int n = -1)
+QString tr(const char* text)
 {
-    return QCoreApplication::translate("NewMailNotice", text, nullptr, n);
+    return QCoreApplication::translate("NewMailNotice", text);
 }
 
 // The header values as a line of the notice: without the blanks the header
@@ -39,12 +39,15 @@ Notice Build(const QList<Mail>& mails, bool mailerSet)
         notice.summary = tr("New mail from %1").arg(fromOf(mail));
         notice.body = subjectOf(mail);
     } else {
-        notice.summary = tr("%n new mails", int(mails.size()));
+        // Spelled out, so that lupdate sees the plural forms.
+        notice.summary =
+            QCoreApplication::translate("NewMailNotice", "%n new mails", nullptr, int(mails.size()));
         QStringList lines;
         for (const Mail& mail : mails.mid(0, MaxListed))
             lines << line(mail);
         if (mails.size() > MaxListed)
-            lines << tr("and %n more", int(mails.size()) - MaxListed);
+            lines << QCoreApplication::translate("NewMailNotice", "and %n more", nullptr,
+                                                 int(mails.size()) - MaxListed);
         notice.body = lines.join(QLatin1Char('\n'));
     }
     notice.actions << qMakePair(ShowSummaryAction, tr("Show summary"));

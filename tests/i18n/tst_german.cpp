@@ -1,6 +1,7 @@
 // The program in German, as a user whose desktop speaks German meets it: the
 // language comes from the locale (LANGUAGE, or LC_MESSAGES), every window's
 // texts are German, and none of them is cut in the windows' fixed sizes.
+#include "app/newmailnotice.h"
 #include "app/popmenu.h"
 #include "app/start.h"
 #include "app/translations.h"
@@ -76,6 +77,8 @@ private slots:
     void nothingIsCut_data();
     void nothingIsCut();
     void trayAndBoxTexts();
+    void newMailNotice_data();
+    void newMailNotice();
     void helpIsGerman();
     void helpFollowsTheLanguage_data();
     void helpFollowsTheLanguage();
@@ -286,6 +289,34 @@ void TestGerman::trayAndBoxTexts()
                  .match(size)
                  .hasMatch(),
              qPrintable(size));
+}
+
+void TestGerman::newMailNotice_data()
+{
+    QTest::addColumn<int>("mails");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("one") << 1 << "Neue Mail von Ann 0"
+                         << "Betreff 0";
+    QTest::newRow("two") << 2 << "2 neue Mails"
+                         << "Ann 1: Betreff 1";
+    QTest::newRow("five") << 5 << "5 neue Mails"
+                          << "und 2 weitere";
+}
+
+void TestGerman::newMailNotice()
+{
+    QFETCH(int, mails);
+    QFETCH(QString, summary);
+    QFETCH(QString, lastLine);
+    QList<NewMailNotice::Mail> list;
+    for (int i = 0; i < mails; ++i)
+        list.append({QStringLiteral("Ann %1").arg(i), QStringLiteral("Betreff %1").arg(i)});
+    const Notice notice = NewMailNotice::Build(list, true);
+    QCOMPARE(notice.summary, summary);
+    QCOMPARE(notice.body.split(u'\n').last(), lastLine);
+    QCOMPARE(notice.actions.value(0).second, QStringLiteral("Übersicht zeigen"));
+    QCOMPARE(notice.actions.value(1).second, QStringLiteral("Mailprogramm öffnen"));
 }
 
 void TestGerman::helpIsGerman()
