@@ -252,9 +252,15 @@ bool ScriptedPop3Server::loadCertificate(const QString& certFile, const QString&
     return !m_certificate.isNull() && !m_privateKey.isNull();
 }
 
+void ScriptedPop3Server::setListenAddress(const QHostAddress& address, quint16 port)
+{
+    m_listenAddress = address;
+    m_listenPort = port;
+}
+
 bool ScriptedPop3Server::startListening()
 {
-    return m_listener->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return m_listener->listen(m_listenAddress, m_listenPort);
 }
 
 bool ScriptedPop3Server::listenOn(const QHostAddress& address)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -92,6 +93,9 @@ public:
     // Plain POP3 on another address of this machine (in a network namespace
     // of the test's own, never one that leaves the machine), instead.
     bool listenOn(const QHostAddress& address);
+    // Where the next listen*() listens instead of 127.0.0.1 at a free port
+    // (a fixed port such as 995, in a network of the test's own).
+    void setListenAddress(const QHostAddress& address, quint16 port);
     quint16 port() const;
     // "127.0.0.1:port" (or the address of listenOn()), ready for TPop3Client::setHost().
     QString address() const;
@@ -148,6 +152,8 @@ private:
     void noteError(const Connection& connection, const QString& text);
 
     std::unique_ptr<Listener> m_listener;
+    QHostAddress m_listenAddress{QHostAddress::LocalHost};
+    quint16 m_listenPort = 0;
     QSslCertificate m_certificate; // null: plain connections
     QSslKey m_privateKey;
     bool m_stls = false; // the certificate serves STLS, not implicit TLS
