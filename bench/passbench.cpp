@@ -40,9 +40,9 @@ bool PassBench::logIn(std::int64_t& nanoseconds)
     m_startup = std::make_unique<Startup>(Services{*m_dialogs, *m_beeper, *m_launcher, *m_area,
                                                    m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
     const QString address = QStringLiteral("127.0.0.1:%1").arg(m_account.port);
-    // The benchmark's server has no TLS; the note that the password goes out
-    // unencrypted counts as read, as the user's second login would find it.
-    m_startup->settings().serverTrust().MarkClearTextTold(address);
+    // The benchmark's server has no TLS; logging in to it in the clear counts
+    // as agreed, as the user's second login would find it.
+    m_startup->settings().serverTrust().AllowClearText(address);
     TStart& start = m_startup->start();
     TForm1& options = m_startup->form1();
     options.PopUpChkBox->setChecked(false);

@@ -591,11 +591,11 @@ void TStart::offerTrust(const QString& address)
 
 void TStart::tellClearText(const QString& address)
 {
-    if (!m_settings || m_settings->serverTrust().ClearTextTold(address))
+    if (!m_settings || m_settings->serverTrust().ClearTextAllowed(address))
         return;
     m_dialogs.Message(tr("Your password went to %1 unencrypted: this server offers no encryption (neither "
                          "STLS nor TLS), so others on the network could read it. Use a pop3s:// address if "
                          "your provider offers POP3 over TLS.")
                           .arg(address));
-    m_settings->serverTrust().MarkClearTextTold(address);
+    m_settings->serverTrust().AllowClearText(address);
 }

@@ -317,6 +317,8 @@ void TWSocket::Connect()
     m_certificateErrors.clear();
     m_certificateChanged = false;
     m_sessionResumed = false;
+    m_tlsFailure = TlsFailure::None;
+    m_handshaking = false;
     m_upgrading = false;
     m_connectionUpgradable = m_upgradable && !m_tls;
     m_receiveError = 0;
@@ -439,6 +441,7 @@ bool TWSocket::StartTls()
         // come encrypted: a planted reply.
         Close();
         m_lastError = QStringLiteral("The server sent data before the TLS handshake");
+        m_tlsFailure = TlsFailure::NotTls;
         return false;
     }
     auto ssl = std::make_unique<QSslSocket>();
@@ -449,6 +452,7 @@ bool TWSocket::StartTls()
         const QString reason = m_lastError;
         Close();
         m_lastError = reason;
+        m_tlsFailure = TlsFailure::Other;
         return false;
     }
     // The plain socket closes only its own descriptor: the connection lives
@@ -460,6 +464,7 @@ bool TWSocket::StartTls()
     m_sslErrorText.clear();
     m_socketError = QAbstractSocket::UnknownSocketError;
     m_socketErrorText.clear();
+    m_tlsFailure = TlsFailure::None;
     m_upgrading = true;
     m_state = wsConnecting;
     sslSocket()->startClientEncryption();
@@ -520,8 +525,11 @@ void TWSocket::onConnected()
         return;
     // With TLS the connection is usable only once the handshake is done and
     // the certificate has been verified.
-    if ((m_tls || m_upgrading) && !sslSocket()->isEncrypted())
+    if ((m_tls || m_upgrading) && !sslSocket()->isEncrypted()) {
+        m_handshaking = true;
         return;
+    }
+    m_handshaking = false;
     m_upgrading = false;
     m_state = wsConnected;
     wakeWaits();
@@ -531,10 +539,18 @@ void TWSocket::onEncrypted()
 {
     QSslSocket* ssl = sslSocket();
     m_peerCertificate = ssl->peerCertificate();
+    if (TlsFailures::isWeakKey(*m_peerCertificate)) {
+        m_tlsFailure = TlsFailure::WeakKey;
+        m_sslErrorText = QStringLiteral("The server's certificate has a weak key");
+        m_socketError = QAbstractSocket::SslHandshakeFailedError;
+        ssl->abort();
+        return;
+    }
     // A chain the system trusts is no excuse for another certificate than
     // the one the user chose for this server.
     if (!m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) != m_pinnedSha256) {
         m_certificateChanged = true;
+        m_tlsFailure = TlsFailure::CertificateChanged;
         m_sslErrorText = QStringLiteral("The server's certificate is not the one trusted for it");
         m_socketError = QAbstractSocket::SslHandshakeFailedError;
         ssl->abort();
@@ -579,13 +595,17 @@ void TWSocket::onSslErrors()
         return;
     m_peerCertificate = ssl->peerCertificate();
     const QList<QSslError> errors = ssl->sslHandshakeErrors();
-    if (!m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) == m_pinnedSha256) {
+    const bool weak = TlsFailures::isWeakKey(*m_peerCertificate);
+    if (!weak && !m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) == m_pinnedSha256) {
         // The user has seen this very certificate and chose to trust it.
         ssl->ignoreSslErrors(errors);
         return;
     }
     m_certificateErrors = errors;
-    m_certificateChanged = !m_pinnedSha256.isEmpty();
+    m_certificateChanged = !m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) != m_pinnedSha256;
+    m_tlsFailure = weak                   ? TlsFailure::WeakKey
+                   : m_certificateChanged ? TlsFailure::CertificateChanged
+                                          : TlsFailure::CertificateRefused;
     QStringList reasons;
     for (const QSslError& error : errors) {
         if (!reasons.contains(error.errorString()))
@@ -640,6 +660,8 @@ void TWSocket::checkEnded()
         m_lastError = !m_sslErrorText.isEmpty()      ? m_sslErrorText
                       : !m_socketErrorText.isEmpty() ? m_socketErrorText
                                                      : m_socket->errorString();
+        if ((m_handshaking || m_upgrading) && m_tlsFailure == TlsFailure::None)
+            m_tlsFailure = TlsFailures::classify(error, m_lastError);
         m_upgrading = false;
         endConnection(error);
         return;

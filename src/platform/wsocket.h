@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/tlssessions.h"
+#include "platform/tlsfailure.h"
 #include "platform/wait.h"
 
 #include <QAbstractSocket>
@@ -132,6 +133,10 @@ public:
     // one of the first handshake holds). Each socket keeps the last session
     // of each server it spoke to, in memory only.
     bool SessionResumed() const { return m_sessionResumed; }
+    // Why the last TLS handshake failed; None after one that succeeded, and
+    // for a plain connection. A certificate with a weak key is refused even
+    // when it is the pinned one.
+    TlsFailure LastTlsFailure() const { return m_tlsFailure; }
     static QByteArray Sha256Of(const QSslCertificate& certificate);
     // A digest as people compare them: hex pairs in capitals, with colons.
     static QString FingerprintText(const QByteArray& digest);
@@ -197,6 +202,8 @@ private:
     bool m_certificateChanged = false;
     TlsSessions m_sessions;
     bool m_sessionResumed = false;
+    TlsFailure m_tlsFailure = TlsFailure::None;
+    bool m_handshaking = false; // connected, the TLS handshake under way
     QPointer<TWait> m_wait;
     SocketState m_state = wsClosed;
     QString m_lastError;

@@ -257,6 +257,8 @@ bool TPop3Client::Connect()
     m_capaAnswered = false;
     m_replyTimedOut = false;
     m_statCount = -1;
+    m_securityStop = SecurityStop::None;
+    m_tlsFailure = TlsFailure::None;
     if (m_host.isEmpty())
         return Fail(QStringLiteral("-ERR No host specified"));
 
@@ -290,6 +292,10 @@ bool TPop3Client::Connect()
         // With TLS the user needs to know why, e.g. an untrusted certificate.
         if (address.tls() && !m_socket->LastErrorText().isEmpty())
             text += QStringLiteral(" (") + m_socket->LastErrorText() + QLatin1Char(')');
+        if (m_socket->LastTlsFailure() != TlsFailure::None) {
+            m_securityStop = SecurityStop::TlsFailed;
+            m_tlsFailure = m_socket->LastTlsFailure();
+        }
         Fail(text);
         m_socket->Close();
         return false;
@@ -311,7 +317,8 @@ bool TPop3Client::Connect()
         return false;
     }
     m_state = pop3WaitingUser;
-    return Negotiate(address.tls(), m_requireStls || address.stlsRequired());
+    // A pinned certificate is a promise of TLS: without it there is nothing to check.
+    return Negotiate(address.tls(), m_requireStls || address.stlsRequired() || !m_pinnedSha256.isEmpty());
 }
 
 bool TPop3Client::Abandon(const QString& text, bool tell)
@@ -331,7 +338,8 @@ bool TPop3Client::Negotiate(bool tlsAlready, bool stlsRequired)
         return true;
     if (!HasCapability(QStringLiteral("STLS"))) {
         if (stlsRequired)
-            return Abandon(
+            return StopForSecurity(
+                SecurityStop::StlsNotOffered,
                 QStringLiteral("-ERR The server does not offer STLS, so the password is not sent"));
         return true;
     }
@@ -368,20 +376,34 @@ bool TPop3Client::StartTls()
             return Abandon(QStringLiteral("-ERR Disconneced unexpectedly"));
         if (m_lastResponse.isEmpty())
             return Abandon(QStringLiteral("-ERR Receive Timeout"));
-        return Abandon(QStringLiteral("-ERR The server refused STLS, so the password is not sent"));
+        return StopForSecurity(SecurityStop::StlsRefused,
+                               QStringLiteral("-ERR The server refused STLS, so the password is not sent"));
     }
-    if (!m_socket->StartTls())
-        return Abandon(cannotConnect + QStringLiteral(" (") + m_socket->LastErrorText() + QLatin1Char(')'));
+    if (!m_socket->StartTls()) {
+        m_tlsFailure = m_socket->LastTlsFailure();
+        return StopForSecurity(SecurityStop::TlsFailed, cannotConnect + QStringLiteral(" (") +
+                                                            m_socket->LastErrorText() + QLatin1Char(')'));
+    }
     if (!m_socket->WaitForState(wsConnected, m_timeOut)) {
-        const QString reason = m_socket->LastErrorText().isEmpty()
-                                   ? QStringLiteral("the TLS handshake did not finish in time")
-                                   : m_socket->LastErrorText();
-        return Abandon(cannotConnect + QStringLiteral(" (") + reason + QLatin1Char(')'));
+        const bool timedOut = m_socket->LastErrorText().isEmpty();
+        const QString reason =
+            timedOut ? QStringLiteral("the TLS handshake did not finish in time") : m_socket->LastErrorText();
+        m_tlsFailure = timedOut ? TlsFailure::TimedOut : m_socket->LastTlsFailure();
+        if (m_tlsFailure == TlsFailure::None)
+            m_tlsFailure = TlsFailure::Other;
+        return StopForSecurity(SecurityStop::TlsFailed,
+                               cannotConnect + QStringLiteral(" (") + reason + QLatin1Char(')'));
     }
     EmitDisplay(QStringLiteral("TLS started, server certificate SHA-256 ") +
                 TWSocket::FingerprintText(TWSocket::Sha256Of(m_socket->PeerCertificate())));
     // What the server listed before TLS may have been altered on the way.
     return AskCapabilities();
+}
+
+bool TPop3Client::StopForSecurity(SecurityStop stop, const QString& text)
+{
+    m_securityStop = stop;
+    return Abandon(text);
 }
 
 bool TPop3Client::Encrypted() const
@@ -420,6 +442,9 @@ bool TPop3Client::User()
         return Fail(QStringLiteral("-ERR USER command invalid now"));
     if (m_state == pop3Disconnected && !Connect())
         return false;
+    if (!m_socket->Encrypted() && OnClearTextLogin && !OnClearTextLogin(*this))
+        return StopForSecurity(SecurityStop::ClearTextDeclined,
+                               QStringLiteral("-ERR The login was not sent unencrypted"));
     return SendLogin(QStringLiteral("USER "), m_userName,
                      QStringLiteral("-ERR Invalid character in user name"), pop3WaitingPass);
 }

@@ -1,6 +1,8 @@
 // TPop3Client: one POP3 session, run synchronously; it reports what it does and shows nothing itself.
 #pragma once
 
+#include "platform/tlsfailure.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +27,16 @@ enum TPop3State : std::uint8_t
 };
 
 using TPop3Display = std::function<void(QObject* sender, const QString& msg)>;
+
+// Why the client stopped a connection for its security, before any login.
+enum class SecurityStop : std::uint8_t
+{
+    None,
+    StlsNotOffered,    // TLS was required, and the server did not offer STLS
+    StlsRefused,       // the server answered STLS with "-ERR"
+    TlsFailed,         // the handshake failed: TPop3Client::LastTlsFailure says why
+    ClearTextDeclined, // OnClearTextLogin answered no
+};
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // One POP3 session with one server, run synchronously: each operation sends
@@ -45,8 +57,8 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 // lists STLS it sends STLS and turns the connection into TLS, with the same
 // checks as implicit TLS, before anything else is sent; a refused STLS or a
 // failed handshake ends the connection, which never goes on in the clear.
-// With RequireStls (or a pop3+stls address) a server that does not offer
-// STLS is left before the login.
+// With RequireStls, a pinned certificate or a pop3+stls address, a server
+// that does not offer STLS is left before the login.
 // A user name or password holding CR, LF or NUL is never sent.
 class TPop3Client : public QObject
 {
@@ -72,7 +84,8 @@ public:
     // Extra certificate authorities (PEM) trusted for TLS, besides the system's.
     QString CaFile() const { return m_caFile; }
     void setCaFile(const QString& pemFile) { m_caFile = pemFile; }
-    // Refuse to log in on a plain connection that STLS cannot encrypt.
+    // Refuse to log in on a plain connection that STLS cannot encrypt. A
+    // pinned certificate requires it too.
     bool RequireStls() const { return m_requireStls; }
     void setRequireStls(bool required) { m_requireStls = required; }
     // The SHA-256 digest of the one certificate trusted for this server
@@ -92,6 +105,11 @@ public:
     bool HasPeerCertificate() const;
     QList<QSslError> CertificateErrors() const;
     bool CertificateChanged() const;
+    // Why the last Connect ended the connection for its security; None when
+    // it did not. Cleared by each connection attempt.
+    SecurityStop LastSecurityStop() const { return m_securityStop; }
+    // With SecurityStop::TlsFailed: what went wrong in the handshake.
+    TlsFailure LastTlsFailure() const { return m_tlsFailure; }
 
     QString ErrorMessage() const { return m_errorMessage; }
     QString LastResponse() const { return m_lastResponse; }
@@ -146,6 +164,10 @@ public:
     bool ListAndTop(const QList<int>& numbers, int window, const std::function<void(int number)>& done);
 
     TPop3Display OnDisplay;
+    // Asked before USER goes out on a connection that is not encrypted; an
+    // answer of false ends the connection with nothing of the login sent.
+    // Unset: the login goes.
+    std::function<bool(TPop3Client& sender)> OnClearTextLogin;
     TNotifyEvent OnMessageBegin, OnMessageEnd, OnMessageLine;
     TNotifyEvent OnListBegin, OnListEnd, OnListLine;
     TNotifyEvent OnUidlBegin, OnUidlEnd, OnUidlLine;
@@ -228,6 +250,8 @@ private:
     // list came whole or the server knows no CAPA.
     bool AskCapabilities();
     bool StartTls();
+    // Abandon for a reason of security.
+    bool StopForSecurity(SecurityStop stop, const QString& text);
     // Ends a connection the client gives up on, with text as the error
     // (traced unless tell is false, when it was traced already).
     bool Abandon(const QString& text, bool tell = true);
@@ -260,6 +284,8 @@ private:
     bool m_replyTimedOut = false;
     int m_statCount = -1; // the count of this session's STAT; -1: none yet
     bool m_requireStls = false;
+    SecurityStop m_securityStop = SecurityStop::None;
+    TlsFailure m_tlsFailure = TlsFailure::None;
     QByteArray m_pinnedSha256;
     qint64 m_maxReplyChars = DefaultMaxReplyChars;
     int m_maxReplyLines = DefaultMaxReplyLines;

@@ -82,3 +82,19 @@ ServerAddress ServerAddress::parse(const QString& text)
     address.m_valid = true;
     return address;
 }
+
+QString ServerAddress::serverKey() const
+{
+    if (!m_valid)
+        return {};
+    const QString host = m_host.toLower();
+    const QString port = m_port == defaultService ? QStringLiteral("110") : m_port;
+    return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+           QLatin1Char(':') + port;
+}
+
+QString ServerAddress::keyOf(const QString& text)
+{
+    const ServerAddress address = parse(text);
+    return address.isValid() ? address.serverKey() : text.trimmed().toLower();
+}

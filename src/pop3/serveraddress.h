@@ -27,6 +27,14 @@ public:
     bool tls() const { return m_tls; }
     // STLS is required: the login never goes out in the clear.
     bool stlsRequired() const { return m_stlsRequired; }
+    // The server the address reaches, as one text: the host in small letters
+    // (an IPv6 address in brackets), a colon and the port number. "host",
+    // "host:110" and "pop3+stls://host" are one server, "host:995" and
+    // "pop3s://host" another. Empty for an address that is not valid.
+    QString serverKey() const;
+    // The serverKey of text; for text that is no valid address, the text
+    // itself without blanks around it and in small letters.
+    static QString keyOf(const QString& text);
 
 private:
     bool m_valid = false;

@@ -39,10 +39,10 @@ void AppFixture::create(const QByteArray& settingsText)
             file.write(settingsText);
     }
     startup = std::make_unique<Startup>(Services{dialogs, beeper, launcher, area, settingsPath()});
-    // The scripted server has no TLS. The notice that logins to it go out
-    // unencrypted comes once per address; it counts as given, so that each
-    // test sees only the boxes of its own subject.
-    startup->settings().serverTrust().MarkClearTextTold(server.address());
+    // The scripted server has no TLS. The question whether to log in to it
+    // in the clear comes once per server; it counts as answered Yes, so that
+    // each test sees only the boxes of its own subject.
+    startup->settings().serverTrust().AllowClearText(server.address());
     start().Wait1->setInterval(TickMs);
     start().pop->setTimeOut(TimeOutTicks);
 }

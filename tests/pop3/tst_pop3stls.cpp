@@ -84,6 +84,8 @@ private slots:
     void plainServerWithoutStls();
     void pinnedCertificate_data();
     void pinnedCertificate();
+    void clearTextLoginIsAskedFirst_data();
+    void clearTextLoginIsAskedFirst();
 
 private:
     void startServer(const QString& script);
@@ -193,24 +195,35 @@ void TestPop3Stls::stlsFailureEndsTheConnection_data()
     QTest::addColumn<bool>("trustCertificate");
     QTest::addColumn<QString>("error"); // its start
     QTest::addColumn<bool>("certificateRefused");
+    QTest::addColumn<SecurityStop>("stop");
+    QTest::addColumn<TlsFailure>("tlsFailure");
 
     const QString cannotConnect = QStringLiteral("-ERR Can't connect to host '%1'");
     QTest::newRow("STLS refused") << "C: STLS\nS: -ERR not now\n"
                                   << true << "-ERR The server refused STLS, so the password is not sent"
-                                  << false;
-    QTest::newRow("no answer to STLS") << "C: STLS\nSTALL\n" << true << "-ERR Receive Timeout" << false;
-    QTest::newRow("closed after STLS") << "C: STLS\nCLOSE\n"
-                                       << true << "-ERR Disconneced unexpectedly" << false;
+                                  << false << SecurityStop::StlsRefused << TlsFailure::None;
+    QTest::newRow("no answer to STLS")
+        << "C: STLS\nSTALL\n"
+        << true << "-ERR Receive Timeout" << false << SecurityStop::None << TlsFailure::None;
+    QTest::newRow("closed after STLS")
+        << "C: STLS\nCLOSE\n"
+        << true << "-ERR Disconneced unexpectedly" << false << SecurityStop::None << TlsFailure::None;
     QTest::newRow("garbage instead of a handshake")
         << "C: STLS\nS: +OK\nS: this is no TLS at all, just text\n"
-        << true << cannotConnect + " (" << false;
+        << true << cannotConnect + " (" << false << SecurityStop::TlsFailed << TlsFailure::NotTls;
     QTest::newRow("handshake that stalls")
         << "C: STLS\nS: +OK\nSTALL\n"
-        << true << cannotConnect + " (the TLS handshake did not finish in time)" << false;
-    QTest::newRow("reply planted before the handshake") << "C: STLS\nR: +OK\\r\\n+OK planted\\r\\n\nTLS\n"
-                                                        << true << cannotConnect + " (" << false;
-    QTest::newRow("certificate not trusted") << "C: STLS\nS: +OK\nTLS\n"
-                                             << false << cannotConnect + " (" << true;
+        << true << cannotConnect + " (the TLS handshake did not finish in time)" << false
+        << SecurityStop::TlsFailed << TlsFailure::TimedOut;
+    QTest::newRow("closed in the handshake")
+        << "C: STLS\nS: +OK\nCLOSE\n"
+        << true << cannotConnect + " (" << false << SecurityStop::TlsFailed << TlsFailure::Closed;
+    QTest::newRow("reply planted before the handshake")
+        << "C: STLS\nR: +OK\\r\\n+OK planted\\r\\n\nTLS\n"
+        << true << cannotConnect + " (" << false << SecurityStop::TlsFailed << TlsFailure::NotTls;
+    QTest::newRow("certificate not trusted")
+        << "C: STLS\nS: +OK\nTLS\n"
+        << false << cannotConnect + " (" << true << SecurityStop::TlsFailed << TlsFailure::CertificateRefused;
 }
 
 void TestPop3Stls::stlsFailureEndsTheConnection()
@@ -219,6 +232,8 @@ void TestPop3Stls::stlsFailureEndsTheConnection()
     QFETCH(bool, trustCertificate);
     QFETCH(QString, error);
     QFETCH(bool, certificateRefused);
+    QFETCH(SecurityStop, stop);
+    QFETCH(TlsFailure, tlsFailure);
     startServer(script(capaWithStls, afterCapa));
     error = error.arg(m_proxy->address());
     if (!trustCertificate)
@@ -239,6 +254,8 @@ void TestPop3Stls::stlsFailureEndsTheConnection()
     QCOMPARE(!m_pop->client.CertificateErrors().isEmpty(), certificateRefused);
     QCOMPARE(!m_pop->client.PeerCertificate().isNull(), certificateRefused);
     QVERIFY(!m_pop->client.CertificateChanged());
+    QCOMPARE(m_pop->client.LastSecurityStop(), stop);
+    QCOMPARE(m_pop->client.LastTlsFailure(), tlsFailure);
     QTRY_COMPARE(m_server->openConnections(), 0);
 }
 
@@ -247,15 +264,20 @@ void TestPop3Stls::plainServerWithoutStls_data()
     QTest::addColumn<QString>("capa");
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<bool>("requireStls");
+    QTest::addColumn<bool>("pinned");
     QTest::addColumn<bool>("loggedIn");
 
     const QString withoutStls = QStringLiteral("S: +OK\nS: USER\nS: .\n");
     const QString noCapa = QStringLiteral("S: -ERR unknown command\n");
-    QTest::newRow("CAPA without STLS") << withoutStls << "" << false << true;
-    QTest::newRow("no CAPA") << noCapa << "" << false << true;
-    QTest::newRow("CAPA without STLS, pop3+stls address") << withoutStls << "pop3+stls://" << false << false;
-    QTest::newRow("no CAPA, pop3+stls address") << noCapa << "POP3+STLS://" << false << false;
-    QTest::newRow("CAPA without STLS, STLS required") << withoutStls << "" << true << false;
+    QTest::newRow("CAPA without STLS") << withoutStls << "" << false << false << true;
+    QTest::newRow("no CAPA") << noCapa << "" << false << false << true;
+    QTest::newRow("CAPA without STLS, pop3+stls address")
+        << withoutStls << "pop3+stls://" << false << false << false;
+    QTest::newRow("no CAPA, pop3+stls address") << noCapa << "POP3+STLS://" << false << false << false;
+    QTest::newRow("CAPA without STLS, STLS required") << withoutStls << "" << true << false << false;
+    // A pinned certificate promises TLS: a stripped STLS cannot drop it.
+    QTest::newRow("CAPA without STLS, certificate pinned") << withoutStls << "" << false << true << false;
+    QTest::newRow("no CAPA, certificate pinned") << noCapa << "" << false << true << false;
 }
 
 void TestPop3Stls::plainServerWithoutStls()
@@ -263,12 +285,15 @@ void TestPop3Stls::plainServerWithoutStls()
     QFETCH(QString, capa);
     QFETCH(QString, scheme);
     QFETCH(bool, requireStls);
+    QFETCH(bool, pinned);
     QFETCH(bool, loggedIn);
     const QString login =
         QStringLiteral("C: USER ann\nS: +OK\nC: PASS s3cret\nS: +OK\nC: STAT\nS: +OK 0 0\n");
     startServer(QStringLiteral("S: +OK ready\nC: CAPA\n") + capa + (loggedIn ? login : QString()));
     m_pop->client.setHost(scheme + m_proxy->address());
     m_pop->client.setRequireStls(requireStls);
+    if (pinned)
+        m_pop->client.setPinnedSha256(QByteArray(32, 'x'));
 
     QCOMPARE(m_pop->client.Stat(), loggedIn);
     QVERIFY(!m_pop->client.Encrypted());
@@ -281,6 +306,7 @@ void TestPop3Stls::plainServerWithoutStls()
             QStringLiteral("-ERR The server does not offer STLS, so the password is not sent");
         QCOMPARE(m_pop->client.ErrorMessage(), error);
         QCOMPARE(m_pop->trace.last(), error);
+        QCOMPARE(m_pop->client.LastSecurityStop(), SecurityStop::StlsNotOffered);
         QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
         QCOMPARE(m_server->received(0), QList<QByteArray>({"CAPA\r\n"}));
         QVERIFY(!loginSentInTheClear());
@@ -342,6 +368,49 @@ void TestPop3Stls::pinnedCertificate()
     QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
     const QList<QByteArray> sent = m_server->received(0);
     QVERIFY2(!sent.contains("USER ann\r\n"), qPrintable(QString::fromLatin1(sent.join())));
+}
+
+void TestPop3Stls::clearTextLoginIsAskedFirst_data()
+{
+    QTest::addColumn<bool>("stlsOffered");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("in the clear, declined") << false << false << 1;
+    QTest::newRow("in the clear, agreed") << false << true << 1;
+    QTest::newRow("through STLS: never asked") << true << false << 0;
+}
+
+void TestPop3Stls::clearTextLoginIsAskedFirst()
+{
+    QFETCH(bool, stlsOffered);
+    QFETCH(bool, answer);
+    QFETCH(int, asked);
+    const QString plainLogin = QStringLiteral(
+        "S: +OK ready\nC: CAPA\nS: +OK\nS: USER\nS: .\nC: USER ann\nS: +OK\nC: PASS s3cret\nS: +OK\n"
+        "C: STAT\nS: +OK 0 0\n");
+    startServer(stlsOffered ? script(capaWithStls,
+                                     QStringLiteral("C: STLS\nS: +OK\nTLS\n") + QLatin1String(loginAfterTls))
+                            : plainLogin.left(answer ? plainLogin.size() : plainLogin.indexOf(u"C: USER")));
+    int questions = 0;
+    QByteArray sentBeforeTheAnswer;
+    m_pop->client.OnClearTextLogin = [&](TPop3Client& client) {
+        ++questions;
+        sentBeforeTheAnswer = m_proxy->fromClients();
+        return &client == &m_pop->client && answer;
+    };
+    const bool loggedIn = m_pop->client.Stat();
+    QCOMPARE(questions, asked);
+    QCOMPARE(loggedIn, stlsOffered || answer);
+    if (asked)
+        QCOMPARE(sentBeforeTheAnswer, QByteArray("CAPA\r\n"));
+    if (!loggedIn) {
+        QCOMPARE(m_pop->client.LastSecurityStop(), SecurityStop::ClearTextDeclined);
+        QCOMPARE(m_pop->client.ErrorMessage(), QStringLiteral("-ERR The login was not sent unencrypted"));
+        QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
+        QVERIFY(!loginSentInTheClear());
+    }
+    m_pop->client.Quit();
+    QTRY_VERIFY(m_server->scriptsDone());
 }
 
 QTEST_MAIN(TestPop3Stls)
