@@ -59,6 +59,22 @@ bool QtDialogs::Confirm(const QString& text)
     return box.clickedButton() == yes;
 }
 
+bool QtDialogs::ConfirmRisk(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("QtDialogs", "Confirm"), QString(),
+                    QMessageBox::NoButton);
+    preparePlainBox(box, text);
+    QPushButton* yes = box.addButton(QCoreApplication::translate("QtDialogs", "&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QCoreApplication::translate("QtDialogs", "&No"), QMessageBox::NoRole);
+    // Enter, pressed out of habit, must not take the risk.
+    yes->setAutoDefault(false);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    no->setFocus();
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 std::optional<QString> QtDialogs::OpenFile(const QString& initialPath, const QString& defaultSuffix)
 {
     QFileDialog dialog;

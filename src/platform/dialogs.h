@@ -18,6 +18,12 @@ public:
     // Escape answers No. True for Yes.
     virtual bool Confirm(const QString& text) = 0;
 
+    // A question whose Yes takes a risk (trusting a certificate, a login in
+    // the clear): title "Confirm", warning icon, "&Yes" and "&No", with No
+    // the default, so that Enter alone answers No; Escape answers No too.
+    // True only for a Yes chosen on purpose.
+    virtual bool ConfirmRisk(const QString& text) = 0;
+
     // Open-file dialog starting at initialPath; the confirmed file's full name,
     // or nothing when the user cancels.
     virtual std::optional<QString> OpenFile(const QString& initialPath, const QString& defaultSuffix) = 0;
@@ -29,5 +35,6 @@ class QtDialogs : public IDialogs
 public:
     void Message(const QString& text) override;
     bool Confirm(const QString& text) override;
+    bool ConfirmRisk(const QString& text) override;
     std::optional<QString> OpenFile(const QString& initialPath, const QString& defaultSuffix) override;
 };

@@ -15,6 +15,7 @@ public:
 
     void Message(const QString& text) override;
     bool Confirm(const QString& text) override { return m_dialogs.Confirm(text); }
+    bool ConfirmRisk(const QString& text) override { return m_dialogs.ConfirmRisk(text); }
     std::optional<QString> OpenFile(const QString& initialPath, const QString& defaultSuffix) override
     {
         return m_dialogs.OpenFile(initialPath, defaultSuffix);

@@ -58,6 +58,8 @@ private slots:
     void messageIsAPlainPostlarkBox();
     void confirmAsksYesOrNo_data();
     void confirmAsksYesOrNo();
+    void riskyQuestionTakesNoByDefault_data();
+    void riskyQuestionTakesNoByDefault();
     void openFile_data();
     void openFile();
     void sameTextNeverTwiceAtATime();
@@ -132,6 +134,56 @@ void TestDialogs::confirmAsksYesOrNo()
             box->close();
     });
     QCOMPARE(m_dialogs.Confirm(QStringLiteral("5 mails are new. Pop up all of them?")), result);
+    QVERIFY(inspected);
+}
+
+void TestDialogs::riskyQuestionTakesNoByDefault_data()
+{
+    QTest::addColumn<QStringList>("keys"); // pressed in turn; "yes"/"no" click the button
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("Yes clicked") << QStringList{"yes"} << true;
+    QTest::newRow("No clicked") << QStringList{"no"} << false;
+    QTest::newRow("Enter answers No") << QStringList{"enter"} << false;
+    QTest::newRow("Space answers No") << QStringList{"space"} << false;
+    QTest::newRow("Escape answers No") << QStringList{"escape"} << false;
+    QTest::newRow("to Yes with the keys, then Space") << QStringList{"backtab", "space"} << true;
+}
+
+void TestDialogs::riskyQuestionTakesNoByDefault()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, result);
+
+    bool inspected = false;
+    whenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        inspected = true;
+        QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(buttonTexts(box), (QStringList{"&Yes", "&No"}));
+        QVERIFY(box->defaultButton());
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("&No"));
+        QCOMPARE(box->escapeButton()->text(), QStringLiteral("&No"));
+        for (const QString& key : keys) {
+            QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            if (key == QLatin1String("yes"))
+                box->buttons().at(0)->click();
+            else if (key == QLatin1String("no"))
+                box->defaultButton()->click();
+            else if (key == QLatin1String("enter"))
+                QTest::keyClick(focused, Qt::Key_Return);
+            else if (key == QLatin1String("space"))
+                QTest::keyClick(focused, Qt::Key_Space);
+            else if (key == QLatin1String("escape"))
+                QTest::keyClick(focused, Qt::Key_Escape);
+            else if (key == QLatin1String("backtab"))
+                QTest::keyClick(focused, Qt::Key_Backtab);
+        }
+    });
+    QCOMPARE(m_dialogs.ConfirmRisk(QStringLiteral("Trust this certificate?")), result);
     QVERIFY(inspected);
 }
 

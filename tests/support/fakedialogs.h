@@ -18,6 +18,7 @@ public:
         {
             Message,
             Confirm,
+            ConfirmRisk,
             OpenFile
         } kind;
         QString text;
@@ -40,6 +41,16 @@ public:
         return confirmAnswers.isEmpty() ? defaultAnswer : confirmAnswers.takeFirst();
     }
 
+    // Answers as a user who only presses Enter would, unless told otherwise.
+    bool ConfirmRisk(const QString& text) override
+    {
+        shown.append({Shown::ConfirmRisk, text});
+        riskQuestions.append(text);
+        if (onShow)
+            onShow(text);
+        return riskAnswers.isEmpty() ? false : riskAnswers.takeFirst();
+    }
+
     std::optional<QString> OpenFile(const QString& initialPath, const QString& defaultSuffix) override
     {
         shown.append({Shown::OpenFile, initialPath});
@@ -53,10 +64,12 @@ public:
     QList<Shown> shown;
     QStringList messages;
     QStringList questions;
+    QStringList riskQuestions;
     QStringList openFileStarts;
     QString lastSuffix;
     QList<bool> confirmAnswers; // consumed in order; then defaultAnswer
     bool defaultAnswer = true;
+    QList<bool> riskAnswers;                    // consumed in order; then No
     QList<std::optional<QString>> fileAnswers;  // consumed in order; then cancel
     std::function<void(const QString&)> onShow; // runs while the "box" is open
 };
