@@ -773,19 +773,23 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
     }
 }
 
-bool ScriptedPop3Server::createTestCertificate(const QString& directory, QString* error)
+bool ScriptedPop3Server::createTestCertificate(const QString& directory, QString* error,
+                                               const QString& rsaBits)
 {
+    const QStringList key = rsaBits.isEmpty() ? QStringList{QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                                                            QStringLiteral("ec_paramgen_curve:prime256v1")}
+                                              : QStringList{QStringLiteral("rsa:") + rsaBits};
     QProcess openssl;
     openssl.setWorkingDirectory(directory);
     openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
-                   QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+    openssl.start(
+        QStringLiteral("openssl"),
+        QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey")} + key +
+            QStringList{QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("key.pem"),
+                        QStringLiteral("-out"), QStringLiteral("cert.pem"), QStringLiteral("-days"),
+                        QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                        QStringLiteral("-addext"),
+                        QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
     const bool finished = openssl.waitForFinished(30000);
     const bool ok = finished && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0 &&
                     QFile::exists(QDir(directory).filePath(QStringLiteral("cert.pem")));

@@ -132,8 +132,10 @@ public:
     QStringList errors() const;
 
     // Writes a self-signed certificate for 127.0.0.1 and localhost as
-    // cert.pem and key.pem into directory (with the openssl tool).
-    static bool createTestCertificate(const QString& directory, QString* error = nullptr);
+    // cert.pem and key.pem into directory (with the openssl tool): an EC key,
+    // or an RSA key of rsaBits bits.
+    static bool createTestCertificate(const QString& directory, QString* error = nullptr,
+                                      const QString& rsaBits = {});
 
 private:
     struct Connection;
