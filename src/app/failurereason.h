@@ -8,7 +8,9 @@ class TPop3Client;
 
 // Why the last status query of the client failed, in words for the user:
 // the server's negative reply, else the client's own error text, else what
-// the silence, the closed line or the odd answer means. Read it before Quit, whose reply
+// the silence, the closed line or the odd answer means. A connection stopped
+// for its security, and a refusal with a response code the server announced,
+// are told in the program's own short words. Read it before Quit, whose reply
 // replaces the last response.
 class FailureReason
 {
@@ -19,6 +21,7 @@ public:
     {
         ServerRefused,
         ClientError,
+        Security, // stopped for the connection's security: told in our words
         NoAnswer,
         Closed,
         OddAnswer

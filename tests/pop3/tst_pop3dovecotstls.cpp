@@ -6,6 +6,7 @@
 #include "dovecotfixture.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
+#include "pop3/responsecode.h"
 #include "pop3testclient.h"
 #include "recordingproxy.h"
 
@@ -27,6 +28,8 @@ private slots:
     void serverWithoutTls_data();
     void serverWithoutTls();
     void certificateOfAnUnknownAuthority();
+    void strippedStls_data();
+    void strippedStls();
 
 private:
     DovecotFixture* fixture(const QString& name);
@@ -179,6 +182,60 @@ void TestPop3DovecotStls::certificateOfAnUnknownAuthority()
     QVERIFY(!m_pop->client.Stat());
     QVERIFY(m_pop->client.CertificateChanged());
     QVERIFY(!m_proxy->fromClients().contains("USER"));
+}
+
+void TestPop3DovecotStls::strippedStls_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("guard"); // what the client knows of the server
+    QTest::addColumn<bool>("userSent");
+    QTest::newRow("TLS reached before") << "offered"
+                                        << "required" << false;
+    QTest::newRow("certificate pinned") << "offered"
+                                        << "pinned" << false;
+    QTest::newRow("strict server, nothing known") << "secure only"
+                                                  << "" << true;
+}
+
+void TestPop3DovecotStls::strippedStls()
+{
+    // A relay that removes STLS from the server's CAPA, as an attacker on
+    // the line would.
+    QFETCH(QString, server);
+    QFETCH(QString, guard);
+    QFETCH(bool, userSent);
+    DovecotFixture& dovecot = *fixture(server);
+    relayTo(dovecot);
+    m_proxy->setStripStls(true);
+    if (guard == QLatin1String("required"))
+        m_pop->client.setRequireStls(true);
+    if (guard == QLatin1String("pinned")) {
+        const QList<QSslCertificate> chain =
+            QSslCertificate::fromPath(dovecot.directory() + QStringLiteral("/server.pem"));
+        QVERIFY(!chain.isEmpty());
+        m_pop->client.setPinnedSha256(TWSocket::Sha256Of(chain.first()));
+    }
+
+    QVERIFY(!m_pop->client.Stat());
+    QVERIFY(m_proxy->fromTarget().contains("STLS"));
+    QVERIFY(!m_pop->client.HasCapability(QStringLiteral("STLS")));
+    const QByteArray wire = m_proxy->fromClients();
+    QVERIFY2(!wire.contains("PASS"), wire.constData());
+    QVERIFY(!wire.contains(dovecot.password().toUtf8()));
+    QCOMPARE(wire.contains("USER"), userSent);
+    if (userSent) {
+        // Dovecot refuses the user before any password: told as a server
+        // that wants encryption, not as a wrong password.
+        QVERIFY2(ResponseCode::refusesClearText(m_pop->client.LastResponse()),
+                 qPrintable(m_pop->client.LastResponse()));
+        QCOMPARE(ResponseCode::of(m_pop->client.LastResponse(), m_pop->client.Capabilities()),
+                 ResponseCode::Auth);
+        QCOMPARE(m_pop->client.LastSecurityStop(), SecurityStop::None);
+    } else {
+        QCOMPARE(m_pop->client.LastSecurityStop(), SecurityStop::StlsNotOffered);
+        QCOMPARE(wire, QByteArray("CAPA\r\n"));
+    }
+    m_pop->client.Quit();
 }
 
 QTEST_MAIN(TestPop3DovecotStls)

@@ -9,7 +9,27 @@ struct RecordingProxy::Pair
     QPointer<QTcpSocket> client;
     QPointer<QTcpSocket> upstream;
     QByteArray waiting; // client bytes that came before the target answered
+    bool strip = false;
+    QByteArray partLine; // of the target, while STLS lines are stripped
 };
+
+namespace {
+// Whole lines of bytes, without those that offer STLS; the part of a line
+// not yet ended stays in partLine.
+QByteArray withoutStls(QByteArray& partLine, const QByteArray& bytes)
+{
+    partLine += bytes;
+    QByteArray out;
+    qsizetype end;
+    while ((end = partLine.indexOf('\n')) >= 0) {
+        const QByteArray line = partLine.left(end + 1);
+        partLine.remove(0, end + 1);
+        if (line.trimmed().toUpper() != "STLS")
+            out += line;
+    }
+    return out;
+}
+} // namespace
 
 RecordingProxy::RecordingProxy(QObject* parent) : QObject(parent), m_server(std::make_unique<QTcpServer>())
 {
@@ -53,6 +73,7 @@ void RecordingProxy::accept()
         Pair& pair = *owned;
         m_pairs.push_back(std::move(owned));
         pair.client = client;
+        pair.strip = m_stripStls;
         auto* upstream = new QTcpSocket(this);
         pair.upstream = upstream;
 
@@ -72,7 +93,7 @@ void RecordingProxy::accept()
             const QByteArray bytes = pair.upstream->readAll();
             m_fromTarget += bytes;
             if (pair.client)
-                pair.client->write(bytes);
+                pair.client->write(pair.strip ? withoutStls(pair.partLine, bytes) : bytes);
         });
         // One side's end is passed on to the other once its bytes are out.
         connect(client, &QTcpSocket::disconnected, this, [&pair] {

@@ -31,6 +31,10 @@ public:
         m_target = target;
         m_targetPort = targetPort;
     }
+    // An attacker on the line: later connections get the target's replies
+    // without any "STLS" line, so the client sees a server that offers no
+    // encryption. What the target sent is still kept as it was.
+    void setStripStls(bool strip) { m_stripStls = strip; }
     quint16 port() const;
     // "127.0.0.1:port", ready for TPop3Client::setHost().
     QString address() const;
@@ -49,6 +53,7 @@ private:
     QHostAddress m_target;
     quint16 m_targetPort = 0;
     QHostAddress m_source;
+    bool m_stripStls = false;
     std::vector<std::unique_ptr<Pair>> m_pairs;
     QByteArray m_fromClients;
     QByteArray m_fromTarget;
