@@ -1,8 +1,8 @@
 // TWSocket: a TCP or TLS socket whose waits keep the event loop turning.
 #pragma once
 
-#include "platform/tlssessions.h"
 #include "platform/tlsfailure.h"
+#include "platform/tlssessions.h"
 #include "platform/wait.h"
 
 #include <QAbstractSocket>
