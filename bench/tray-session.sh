@@ -7,6 +7,8 @@
 # and blinking, for the floor of those figures. With MAILS (a comma-separated
 # list of counts), a copy of the program per count idles with that many mails
 # waiting, for the memory that waiting mails cost.
+# With POSTLARK_BENCH_LIBRARIES=FILE, the libraries only the program maps go
+# into FILE with their resident KiB.
 #   tray-session.sh PROGRAM IDLE_SECONDS STARTS FLOOR [MAILS]
 set -euo pipefail
 
@@ -202,6 +204,21 @@ measured() {
 }
 measured "no mail" "$idle_pid" 1
 measured "one mail waiting (blinking)" "$blink_pid" 1
+# Resident KiB of each shared library a process maps, one "KIB PATH" a line.
+library_rss() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { path = ($6 ~ /\.so/) ? $6 : "" }
+        /^Rss:/ && path != "" { kib[path] += $2 }
+        END { for (p in kib) print kib[p], p }' "/proc/$1/smaps" | sort -k2
+}
+library_rss "$idle_pid" >"$work/idle.libs"
+library_rss "$floor_idle_pid" >"$work/floor.libs"
+awk 'NR == FNR { floor[$2] = 1; next } !($2 in floor) { n++; kib += $1; names = names sep $2; sep = " " }
+    END { printf "| Idle in the tray, no mail: shared libraries the program maps and the bare tray program does not | %d, %.1f MiB resident | | |\n", n, kib / 1024 }' \
+    "$work/floor.libs" "$work/idle.libs"
+if [[ -n ${POSTLARK_BENCH_LIBRARIES:-} ]]; then
+    awk 'NR == FNR { floor[$2] = 1; next } !($2 in floor)' "$work/floor.libs" "$work/idle.libs" |
+        sort -rn >"$POSTLARK_BENCH_LIBRARIES"
+fi
 idle_rss=$(rss_kib "$idle_pid")
 for i in "${!many[@]}"; do
     pid=${many_pids[$i]}
