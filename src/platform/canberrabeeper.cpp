@@ -1,22 +1,58 @@
 #include "platform/canberrabeeper.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 
-CanberraBeeper::CanberraBeeper(IBeeper& fallback) : m_fallback(fallback)
+// libcanberra, loaded by name, with the four calls the beeper makes and the
+// context it plays on.
+struct CanberraLibrary
 {
-    if (ca_context_create(&m_context) != CA_SUCCESS) {
-        m_context = nullptr;
-        return;
+    void* handle = nullptr;
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    ca_context* context = nullptr;
+
+    ~CanberraLibrary()
+    {
+        if (context)
+            destroy(context);
+        // The sound server's threads may still run code of the library: it
+        // stays mapped until the program ends.
     }
-    ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Postlark", CA_PROP_APPLICATION_ID,
-                            "postlark", CA_PROP_APPLICATION_ICON_NAME, "postlark", nullptr);
-}
 
-CanberraBeeper::~CanberraBeeper()
-{
-    if (m_context)
-        ca_context_destroy(m_context);
-}
+    // Loads the library and makes a context; null when either fails.
+    static std::unique_ptr<CanberraLibrary> load()
+    {
+        auto library = std::make_unique<CanberraLibrary>();
+        library->handle = ::dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (!library->handle)
+            return nullptr;
+        const bool found = library->resolve(library->create, "ca_context_create") &&
+                           library->resolve(library->changeProps, "ca_context_change_props") &&
+                           library->resolve(library->play, "ca_context_play") &&
+                           library->resolve(library->destroy, "ca_context_destroy");
+        if (!found || library->create(&library->context) != CA_SUCCESS) {
+            library->context = nullptr;
+            return nullptr;
+        }
+        library->changeProps(library->context, CA_PROP_APPLICATION_NAME, "Postlark", CA_PROP_APPLICATION_ID,
+                             "postlark", CA_PROP_APPLICATION_ICON_NAME, "postlark", nullptr);
+        return library;
+    }
+
+private:
+    template <typename Function> bool resolve(Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function>(::dlsym(handle, name));
+        return function != nullptr;
+    }
+};
+
+CanberraBeeper::CanberraBeeper(IBeeper& fallback) : m_fallback(fallback) {}
+
+CanberraBeeper::~CanberraBeeper() = default;
 
 void CanberraBeeper::Beep()
 {
@@ -27,12 +63,16 @@ void CanberraBeeper::Beep()
 
 bool CanberraBeeper::play()
 {
-    if (!m_context)
+    if (!m_loadTried) {
+        m_loadTried = true;
+        m_library = CanberraLibrary::load();
+    }
+    if (!m_library)
         return false;
     // Opens the sound server's connection on first use (and tries again at
     // the next beep when that failed). The sound plays asynchronously; an
     // error here means nothing will sound: no server or device, or no sound
     // in the theme for the event.
-    return ca_context_play(m_context, 0, CA_PROP_EVENT_ID, "message-new-email", CA_PROP_EVENT_DESCRIPTION,
-                           "New mail", nullptr) == CA_SUCCESS;
+    return m_library->play(m_library->context, 0, CA_PROP_EVENT_ID, "message-new-email",
+                           CA_PROP_EVENT_DESCRIPTION, "New mail", nullptr) == CA_SUCCESS;
 }

@@ -15,6 +15,7 @@ class TestCanberraBeeper : public QObject
 private slots:
     void init();
     void cleanup();
+    void loadsTheLibraryAtTheFirstBeep();
     void soundsWhereItCanAndBellsOtherwise_data();
     void soundsWhereItCanAndBellsOtherwise();
 
@@ -74,6 +75,32 @@ void TestCanberraBeeper::soundsWhereItCanAndBellsOtherwise()
         if (played) // the theme's sound reaches the device
             QTRY_VERIFY(QFileInfo(sound).size() > 0);
     }
+}
+
+namespace {
+bool mapped(const QByteArray& library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+} // namespace
+
+void TestCanberraBeeper::loadsTheLibraryAtTheFirstBeep()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("CANBERRA_DRIVER", "no-such-driver");
+
+    // Runs first: no earlier beep of this program has loaded the library.
+    FakeBeeper bell;
+    CanberraBeeper beeper(bell);
+    QVERIFY(!beeper.libraryLoaded());
+    QVERIFY(!mapped("libcanberra.so"));
+    beeper.Beep();
+    QVERIFY(beeper.libraryLoaded());
+    QVERIFY(mapped("libcanberra.so"));
+    QCOMPARE(bell.beeps, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCanberraBeeper)
