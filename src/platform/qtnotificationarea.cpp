@@ -118,7 +118,14 @@ void QtNotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (m_callbackMessage == 0)
         return;
-    const QList<int> mouseEvents = mouseEventsFor(reason, m_trayKind);
+    QList<int> mouseEvents = mouseEventsFor(reason, m_trayKind);
+    if (mouseEvents.contains(WM_LBUTTONDBLCLK)) {
+        if (m_sinceDoubleClick.isValid() &&
+            std::chrono::milliseconds(m_sinceDoubleClick.elapsed()) < m_repeatPause)
+            mouseEvents.removeAll(WM_LBUTTONDBLCLK); // the same request again
+        else
+            m_sinceDoubleClick.start();
+    }
     if (mouseEvents.isEmpty())
         return;
     // Told from the event loop, not from inside Qt's mouse handling: the

@@ -3,8 +3,10 @@
 
 #include "platform/notificationarea.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <memory>
 
 // The notification area of the desktop, through Qt's tray icon support. One
@@ -48,6 +50,13 @@ public:
     static QList<int> mouseEventsFor(QSystemTrayIcon::ActivationReason reason,
                                      TrayKind kind = TrayKind::XEmbed);
 
+    // A double click (or a StatusNotifierItem activation) that comes less
+    // than this after the last one told is not told again: such trays send an
+    // activation for each click of a double click (waybar three), and each
+    // would start the mail program once more. One second unless set.
+    void setRepeatPause(std::chrono::milliseconds pause) { m_repeatPause = pause; }
+    static constexpr std::chrono::milliseconds DefaultRepeatPause{1000};
+
     // The tooltip as handed to Qt: a tip that Qt would take for markup (it
     // may quote a server) is escaped, so it shows exactly as written.
     static QString displayedTip(const QString& tip);
@@ -60,4 +69,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     unsigned m_callbackMessage = 0;
     TrayKind m_trayKind = TrayKind::None;
+    std::chrono::milliseconds m_repeatPause = DefaultRepeatPause;
+    QElapsedTimer m_sinceDoubleClick; // since the last double click told
 };

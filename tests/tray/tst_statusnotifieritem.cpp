@@ -136,6 +136,8 @@ private slots:
     void anActivationDoesWhatADoubleClickDoes_data();
     void anActivationDoesWhatADoubleClickDoes();
     void theHostReadsAndRunsTheMenu();
+    void aDoubleClickOnThePanelIsOneRequest_data();
+    void aDoubleClickOnThePanelIsOneRequest();
 
 private:
     // Calls the item (or its menu) as the host does, without blocking the
@@ -261,6 +263,7 @@ void TestStatusNotifierItem::anActivationDoesWhatADoubleClickDoes()
     TApplication application(dialogs);
     application.setIcon(record(QString(), Qt::blue).hIcon);
     QtNotificationArea area;
+    area.setRepeatPause(std::chrono::milliseconds(0)); // the activation after the call is one of its own
     QMenu menu;
     menu.addAction(QStringLiteral("Exit"));
     TTrayIcon tray(area, application);
@@ -338,6 +341,50 @@ void TestStatusNotifierItem::theHostReadsAndRunsTheMenu()
         {root.children.at(0).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(triggered.size(), 1);
+    tray.setActive(false);
+}
+
+void TestStatusNotifierItem::aDoubleClickOnThePanelIsOneRequest_data()
+{
+    QTest::addColumn<int>("activations");
+    QTest::newRow("one click") << 1;
+    QTest::newRow("a double click on xfce4-panel or lxqt-panel") << 2;
+    QTest::newRow("a double click on waybar") << 3;
+}
+
+void TestStatusNotifierItem::aDoubleClickOnThePanelIsOneRequest()
+{
+    QFETCH(int, activations);
+
+    FakeDialogs dialogs;
+    TApplication application(dialogs);
+    application.setIcon(record(QString(), Qt::blue).hIcon);
+    QtNotificationArea area;
+    TTrayIcon tray(area, application);
+    int clicked = 0;
+    int doubleClicked = 0;
+    tray.OnClick = [&clicked](QObject*) { ++clicked; };
+    tray.OnDblClick = [&doubleClicked](QObject*) { ++doubleClicked; };
+    tray.setActive(true);
+    application.Minimize();
+    QTRY_VERIFY(!itemService().isEmpty());
+
+    const auto activate = [this] {
+        return callItem(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                        QStringLiteral("Activate"), {0, 0})
+            .type();
+    };
+    for (int i = 0; i < activations; ++i)
+        QCOMPARE(activate(), QDBusMessage::ReplyMessage);
+    // Every activation's releases are told, so once they are all in, so
+    // would be every double click.
+    QTRY_COMPARE(clicked, 2 * activations);
+    QCOMPARE(doubleClicked, 1);
+
+    // Once the pause is over, an activation is a new request.
+    area.setRepeatPause(std::chrono::milliseconds(0));
+    QCOMPARE(activate(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(doubleClicked, 2);
     tray.setActive(false);
 }
 
