@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws Postlark's icons and logo as 16-colour XPM files, and each large
-drawing once more as SVG.
+"""Draws Postlark's icons and logo as 16-colour XPM files, each large
+drawing once more as SVG, and the pictures of the sizes trays and icon themes
+ask for (16, 22, 24, 32 and twice each) as PNG files, pixel for pixel.
 
 Run from anywhere: the files are written next to this script (the logo one
 folder up). The pictures are built from a few primitives so that each size
@@ -11,6 +12,8 @@ crisp edges: scaled by any whole factor they stay exactly the drawing, with
 no blur, and every other size comes out sharp as well.
 """
 import os
+import struct
+import zlib
 
 # The 16 classic colours, one XPM character each; ' ' is transparent.
 PALETTE = {
@@ -71,6 +74,43 @@ class Canvas:
         out.append('};')
         return '\n'.join(out) + '\n'
 
+    def doubled(self):
+        """The drawing with each pixel a 2 x 2 square: for screens with two
+        pixels to a point."""
+        big = Canvas(self.w * 2, self.h * 2)
+        for y, row in enumerate(self.px):
+            for x, c in enumerate(row):
+                big.fill(2 * x, 2 * y, 2 * x + 1, 2 * y + 1, c)
+        return big
+
+    def placed(self, w, h):
+        """The drawing in the middle of a larger, clear canvas."""
+        big = Canvas(w, h)
+        dx, dy = (w - self.w) // 2, (h - self.h) // 2
+        for y, row in enumerate(self.px):
+            for x, c in enumerate(row):
+                big.set(x + dx, y + dy, c)
+        return big
+
+    def png(self):
+        """The drawing as an 8-bit RGBA PNG: every pixel either clear or
+        fully one of the palette's colours."""
+        raw = b''
+        for row in self.px:
+            raw += b'\0'
+            for c in row:
+                if c == ' ':
+                    raw += b'\0\0\0\0'
+                else:
+                    raw += bytes.fromhex(PALETTE[c][1:]) + b'\xff'
+
+        def chunk(kind, data):
+            return (struct.pack('>I', len(data)) + kind + data +
+                    struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
+        return (b'\x89PNG\r\n\x1a\n' +
+                chunk(b'IHDR', struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0)) +
+                chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
     def runs(self):
         """The drawing as rectangles of one colour: the runs of a row, each
         joined with the same run of the rows right below it."""
@@ -126,6 +166,16 @@ def plate(cv, x0, y0, x1, y1, slot, screws):
 
 def slot32(cv):
     plate(cv, 1, 9, 30, 24, (5, 15, 26, 18), [(3, 16), (28, 16), (3, 17), (28, 17)])
+
+
+# The sizes the trays ask for, drawn from the same parts as 32 x 32 but
+# square by square for their own grid: a scaled drawing would blur.
+def slot22(cv):
+    plate(cv, 1, 6, 20, 16, (5, 10, 16, 12), [(3, 11), (18, 11)])
+
+
+def slot24(cv):
+    plate(cv, 1, 6, 22, 17, (5, 10, 18, 12), [(3, 11), (20, 11)])
 
 
 SLOT16 = [
@@ -214,6 +264,27 @@ def letter16(cv):
     art(cv, LETTER16)
 
 
+def small_letter(cv, x0, x1):
+    """The letter of 22 and 24 px, in the slot that starts at row 10."""
+    cv.fill(x0, 1, x1, 11, 'w')
+    cv.frame(x0, 1, x1, 11, 'k')
+    cv.fill(x1 - 3, 2, x1 - 2, 3, 'r')    # stamp
+    for y in (4, 6, 8):
+        cv.line(x0 + 2, y, x0 + 4, y, 'b')
+    cv.line(x0, 12, x1, 12, 'k')          # the slot stays dark around it
+    cv.line(x0 + 1, 11, x1 - 1, 11, 'G')
+
+
+def letter22(cv):
+    slot22(cv)
+    small_letter(cv, 7, 14)
+
+
+def letter24(cv):
+    slot24(cv)
+    small_letter(cv, 8, 15)
+
+
 def cross(cv, n, width):
     cv.line(0, 0, n - width, n - 1, 'r', width)
     cv.line(n - width, 0, 0, n - 1, 'r', width)
@@ -227,6 +298,16 @@ def crossed32(cv):
 def crossed16(cv):
     slot16(cv)
     cross(cv, 16, 2)
+
+
+def crossed22(cv):
+    slot22(cv)
+    cross(cv, 22, 2)
+
+
+def crossed24(cv):
+    slot24(cv)
+    cross(cv, 24, 2)
 
 
 # --- the envelope with its loudspeaker --------------------------------------
@@ -258,6 +339,19 @@ def program32(cv):
 
 def program16(cv):
     art(cv, PROGRAM16)
+
+
+def program22(cv):
+    # The envelope needs no more room than at 16: its drawing, centred.
+    small = Canvas(16, 16)
+    program16(small)
+    cv.px = small.placed(22, 22).px
+
+
+def program24(cv):
+    small = Canvas(16, 16)
+    program16(small)
+    cv.px = small.placed(24, 24).px
 
 
 # --- the About page's logo: an envelope going into a slot --------------------
@@ -305,6 +399,14 @@ PICTURES = [
     ('program_16', 'program-16.xpm', 16, program16),
 ]
 
+# The PNG pictures: (drawing, size, draw); each is written at its size and
+# doubled, as <drawing>-<size>.png.
+PNG_PICTURES = [
+    (name, size, globals()['%s%d' % (name, size)])
+    for name in ('slot', 'letter', 'crossed', 'program')
+    for size in (16, 22, 24, 32)
+]
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
@@ -318,6 +420,12 @@ def main():
         draw(cv)
         with open(os.path.join(here, file), 'w') as f:
             f.write(cv.svg(title))
+    for name, size, draw in PNG_PICTURES:
+        cv = Canvas(size, size)
+        draw(cv)
+        for picture in (cv, cv.doubled()):
+            with open(os.path.join(here, '%s-%d.png' % (name, picture.w)), 'wb') as f:
+                f.write(picture.png())
     cv = Canvas(88, 87)
     logo(cv)
     with open(os.path.join(here, '..', 'logo.xpm'), 'w') as f:

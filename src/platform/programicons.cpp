@@ -1,5 +1,7 @@
 #include "platform/programicons.h"
 
+#include "platform/drawniconengine.h"
+
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
@@ -18,15 +20,18 @@ void InitProgramResources()
 
 namespace {
 
-QIcon loadIcon(const char* name)
+// The sizes that have drawings of their own: what trays and menus ask for,
+// and twice each for screens with two pixels to a point.
+const QList<int> DrawnSizes{16, 22, 24, 32, 44, 48, 64};
+
+// Our own drawings, under the icon theme's name for them. Not the theme's
+// pictures themselves: Qt's theme lookup takes the 24 px picture for 22 px
+// (their size ranges overlap) and scales it, blurred.
+QIcon loadIcon(const char* drawing, const char* themeName)
 {
     InitProgramResources();
-    const QString base = QStringLiteral(":/icons/") + QLatin1String(name);
-    // The scalable picture first, so the icon is Qt's SVG icon engine; the
-    // 16 x 16 drawing then stands in for it at that one size.
-    QIcon icon(base + QStringLiteral(".svg"));
-    icon.addFile(base + QStringLiteral("-16.xpm"), QSize(16, 16));
-    return icon;
+    return QIcon(new DrawnIconEngine(QStringLiteral(":/icons/") + QLatin1String(drawing), DrawnSizes,
+                                     QLatin1String(themeName)));
 }
 
 } // namespace
@@ -38,25 +43,25 @@ QIcon loadIcon(const char* name)
 
 QIcon AppIcon()
 {
-    static const QIcon* const icon = new QIcon(loadIcon("slot"));
+    static const QIcon* const icon = new QIcon(loadIcon("slot", "postlark-slot"));
     return *icon;
 }
 
 QIcon SummaryIcon()
 {
-    static const QIcon* const icon = new QIcon(loadIcon("letter"));
+    static const QIcon* const icon = new QIcon(loadIcon("letter", "postlark-letter"));
     return *icon;
 }
 
 QIcon SettingsIcon()
 {
-    static const QIcon* const icon = new QIcon(loadIcon("crossed"));
+    static const QIcon* const icon = new QIcon(loadIcon("crossed", "postlark-crossed"));
     return *icon;
 }
 
 QIcon ProgramIcon()
 {
-    static const QIcon* const icon = new QIcon(loadIcon("program"));
+    static const QIcon* const icon = new QIcon(loadIcon("program", "postlark"));
     return *icon;
 }
 

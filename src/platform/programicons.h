@@ -4,11 +4,13 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The program's pictures, from its built-in resources. Each icon is drawn
-// from its scalable picture at every size but 16 x 16, which has a drawing
-// of its own; at 32 x 32, and at every whole multiple of it on screens with
-// more than one pixel to a point, it is exactly the 32 x 32 drawing. Repeated calls return the same QIcon
-// (equal cacheKey()), so a caller may compare icons to see what is showing.
+// The program's pictures, from its built-in resources, each named (QIcon::name())
+// as the icon theme knows it: postlark-slot, postlark-letter, postlark-crossed,
+// postlark. At 16, 22, 24 and 32 px, and twice each, an icon is exactly its
+// drawing for that size; at other sizes it is drawn from its
+// scalable picture, exact at whole multiples of 32. Repeated calls return the
+// same QIcon (equal cacheKey()), so a caller may compare icons to see what is
+// showing.
 QIcon AppIcon();      // an empty mail slot: no mail waits
 QIcon SummaryIcon();  // a letter coming through the slot: mail waits
 QIcon SettingsIcon(); // the slot crossed out: periodic checks are off

@@ -2,9 +2,12 @@
 // the icon theme sizes, the help, the manual pages, the AppStream metadata
 // and the package's documents land in the usual places below the prefix, and
 // nowhere else.
+#include "platform/programicons.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -73,6 +76,9 @@ private slots:
     void desktopEntryValidates();
     void iconsHaveTheirThemeSizes_data();
     void iconsHaveTheirThemeSizes();
+    void trayPicturesAreTheDrawingsInTheTheme_data();
+    void trayPicturesAreTheDrawingsInTheTheme();
+    void theTrayShowsTheThemesPicturesByName();
     void scalableIconsAreInTheTheme_data();
     void scalableIconsAreInTheTheme();
     void installsTheHelp();
@@ -206,6 +212,63 @@ void TestInstall::iconsHaveTheirThemeSizes()
     QVERIFY2(colours.size() <= 16, "more colours than the drawing has: blurred");
 }
 
+void TestInstall::trayPicturesAreTheDrawingsInTheTheme_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("drawing"); // in the program's resources
+    const QList<std::pair<const char*, const char*>> pictures{{"postlark", "program"},
+                                                              {"postlark-slot", "slot"},
+                                                              {"postlark-letter", "letter"},
+                                                              {"postlark-crossed", "crossed"}};
+    for (const auto& [name, drawing] : pictures)
+        for (int size : {16, 22, 24, 32}) {
+            QTest::addRow("%s %dx%d", name, size, size)
+                << QString::fromLatin1(name) << QStringLiteral("%1x%1").arg(size)
+                << QStringLiteral("%1-%2").arg(QLatin1String(drawing)).arg(size);
+            QTest::addRow("%s %dx%d@2", name, size, size)
+                << QString::fromLatin1(name) << QStringLiteral("%1x%1@2").arg(size)
+                << QStringLiteral("%1-%2").arg(QLatin1String(drawing)).arg(2 * size);
+        }
+}
+
+void TestInstall::trayPicturesAreTheDrawingsInTheTheme()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QFETCH(QString, drawing);
+    InitProgramResources();
+    const QString file = staged(QStringLiteral("share/icons/hicolor/%1/apps/%2.png").arg(folder, name));
+    const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!installed.isNull(), qPrintable(file));
+    const QImage drawn =
+        QImage(QStringLiteral(":/icons/%1.png").arg(drawing)).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!drawn.isNull());
+    QVERIFY2(installed == drawn, "the installed picture is not the drawing, pixel by pixel");
+}
+
+void TestInstall::theTrayShowsTheThemesPicturesByName()
+{
+    // The tray is handed the icon under its theme name, so that a theme of
+    // the desktop's own can replace the picture, and the pixels that the
+    // installed theme holds under that name.
+    const std::pair<QIcon, const char*> icons[] = {{AppIcon(), "postlark-slot"},
+                                                   {SummaryIcon(), "postlark-letter"},
+                                                   {SettingsIcon(), "postlark-crossed"},
+                                                   {ProgramIcon(), "postlark"}};
+    for (const auto& [icon, name] : icons) {
+        QCOMPARE(icon.name(), QString::fromLatin1(name));
+        for (int size : {22, 24}) {
+            const QImage installed =
+                QImage(staged(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(name)))
+                    .convertToFormat(QImage::Format_ARGB32);
+            const QImage shown =
+                icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(shown == installed, name);
+        }
+    }
+}
+
 void TestInstall::scalableIconsAreInTheTheme_data()
 {
     QTest::addColumn<QString>("name");
@@ -290,5 +353,5 @@ void TestInstall::installsCopyrightAndChangelog()
     QVERIFY2(changelog.output.startsWith("postlark (" POSTLARK_VERSION ") "), changelog.output.constData());
 }
 
-QTEST_GUILESS_MAIN(TestInstall)
+QTEST_MAIN(TestInstall)
 #include "tst_install.moc"

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -76,6 +77,8 @@ class TestResources : public QObject
 private slots:
     void iconHasBothSizes_data();
     void iconHasBothSizes();
+    void iconIsItsDrawingAtTheTraysSizes_data();
+    void iconIsItsDrawingAtTheTraysSizes();
     void iconsAreSharpAtEverySize_data();
     void iconsAreSharpAtEverySize();
     void iconsArePairwiseDifferent();
@@ -105,6 +108,47 @@ void TestResources::iconHasBothSizes()
     }
     // Callers compare icons by cacheKey() to know what is showing.
     QCOMPARE(kIcons[index].get().cacheKey(), icon.cacheKey());
+}
+
+void TestResources::iconIsItsDrawingAtTheTraysSizes_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qreal>("pixelRatio");
+    // The sizes the panels ask for (xfce4-panel, lxqt-panel and waybar: 22),
+    // on plain screens and on screens with two pixels to a point.
+    for (int i = 0; i < int(std::size(kIcons)); ++i)
+        for (int size : {22, 24})
+            for (qreal ratio : {1.0, 2.0})
+                QTest::addRow("%s at %d, %gx", kIcons[i].name, size, ratio) << i << size << ratio;
+}
+
+void TestResources::iconIsItsDrawingAtTheTraysSizes()
+{
+    QFETCH(int, index);
+    QFETCH(int, size);
+    QFETCH(qreal, pixelRatio);
+    const QImage image = kIcons[index]
+                             .get()
+                             .pixmap(QSize(size, size), pixelRatio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    const int pixels = qRound(size * pixelRatio);
+    QCOMPARE(image.size(), QSize(pixels, pixels));
+    QVERIFY2(onlyClassicColours(image),
+             "blurred: a colour outside the 16 classic ones, or a half-clear pixel");
+    const QImage drawn =
+        QImage(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(kIcons[index].drawing)).arg(pixels))
+            .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawn.size(), QSize(pixels, pixels));
+    QVERIFY2(image == drawn, "not the drawing, pixel by pixel");
+    // Something is drawn, in more than one colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y));
+    QVERIFY(colours.size() >= 4);
 }
 
 void TestResources::iconsAreSharpAtEverySize_data()

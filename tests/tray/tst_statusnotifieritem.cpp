@@ -6,6 +6,7 @@
 #include "fakedialogs.h"
 #include "fakestatusnotifierwatcher.h"
 #include "platform/application.h"
+#include "platform/programicons.h"
 #include "platform/qtnotificationarea.h"
 #include "privatebus.h"
 #include "tray/trayicon.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -136,6 +138,7 @@ private slots:
     void anActivationDoesWhatADoubleClickDoes_data();
     void anActivationDoesWhatADoubleClickDoes();
     void theHostReadsAndRunsTheMenu();
+    void theHostGetsTheDrawingsAndTheThemeName();
     void aDoubleClickOnThePanelIsOneRequest_data();
     void aDoubleClickOnThePanelIsOneRequest();
 
@@ -342,6 +345,42 @@ void TestStatusNotifierItem::theHostReadsAndRunsTheMenu()
     QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(triggered.size(), 1);
     tray.setActive(false);
+}
+
+void TestStatusNotifierItem::theHostGetsTheDrawingsAndTheThemeName()
+{
+    QtNotificationArea area;
+    NotifyIconData data = record(QStringLiteral("Postlark"), Qt::blue);
+    data.hIcon = AppIcon();
+    QVERIFY(area.Add(data));
+    QTRY_VERIFY(!itemService().isEmpty());
+    const QVariantMap properties = itemProperties();
+    // A desktop whose theme has the name shows the theme's picture.
+    QCOMPARE(properties.value(QStringLiteral("IconName")).toString(), QStringLiteral("postlark-slot"));
+    // The others get the drawings themselves at the sizes the panels ask
+    // for, pixel for pixel.
+    const QList<IconImage> images =
+        readImages(properties.value(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+    for (int size : {16, 22, 24, 32}) {
+        const auto found = std::find_if(images.cbegin(), images.cend(),
+                                        [size](const IconImage& image) { return image.width == size; });
+        QVERIFY2(found != images.cend(), qPrintable(QStringLiteral("no %1 px picture").arg(size)));
+        QCOMPARE(found->height, size);
+        const QImage drawn =
+            QImage(QStringLiteral(":/icons/slot-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+        QByteArray argb; // network byte order, as the item sends it
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = drawn.pixel(x, y);
+                argb += char(qAlpha(pixel));
+                argb += char(qRed(pixel));
+                argb += char(qGreen(pixel));
+                argb += char(qBlue(pixel));
+            }
+        QVERIFY2(found->argb == argb,
+                 qPrintable(QStringLiteral("the %1 px picture is not the drawing").arg(size)));
+    }
+    QVERIFY(area.Delete(data));
 }
 
 void TestStatusNotifierItem::aDoubleClickOnThePanelIsOneRequest_data()

@@ -1,0 +1,28 @@
+// DrawnIconEngine: an icon drawn pixel for pixel at the sizes trays ask for, scalable beyond.
+#pragma once
+
+#include <QIconEngine>
+#include <QList>
+#include <QString>
+
+// One of the program's pictures: at each size it was drawn for (the PNG file
+// "<base>-<size>.png") exactly that drawing, never a scaled one; at every other size the scalable picture
+// "<base>.svg", whose squares stay crisp at whole multiples.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    DrawnIconEngine(const QString& base, const QList<int>& drawnSizes, const QString& themeName);
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
+    QIconEngine* clone() const override;
+    QString key() const override;
+    QString iconName() override;
+
+private:
+    QString m_base;
+    QList<int> m_drawnSizes;
+    QString m_themeName;
+};
