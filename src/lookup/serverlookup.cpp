@@ -135,12 +135,13 @@ QString ServerLookup::failureText() const
         text = tr("No POP3 server found for %1: %2 tried; please type the server address")
                    .arg(m_domain, joinedList(tried));
     }
+    // Each further sentence ends the one before.
     if (!m_untrusted.isEmpty())
-        text += QLatin1Char(' ') +
+        text += QStringLiteral(". ") +
                 tr("Refused, as its certificate does not check against the system's authorities: %1.")
                     .arg(m_untrusted.join(QStringLiteral(", ")));
     if (!m_plainOnly.isEmpty())
-        text += QLatin1Char(' ') +
+        text += (m_untrusted.isEmpty() ? QStringLiteral(". ") : QStringLiteral(" ")) +
                 tr("Offered only without encryption: %1; type it as the server address to use it anyway.")
                     .arg(m_plainOnly.join(QStringLiteral(", ")));
     return text;

@@ -285,7 +285,7 @@ void TestServerLookup::cases_data()
         << "ann@plain.test"
         << "" << int(S::None)
         << "No POP3 server found for plain.test: " + allTried +
-               " Offered only without encryption: pop3://pop.plain.test; type it as the server address to "
+               ". Offered only without encryption: pop3://pop.plain.test; type it as the server address to "
                "use "
                "it anyway.";
     QTest::newRow("file at the well-known place")
@@ -315,7 +315,7 @@ void TestServerLookup::cases_data()
         << "ann@badcert.test"
         << "" << int(S::None)
         << "No POP3 server found for badcert.test: " + allTried +
-               " Refused, as its certificate does not check against the system's authorities: "
+               ". Refused, as its certificate does not check against the system's authorities: "
                "pop3s://localhost:%B.";
     QTest::newRow("provider list by domain") << "Ann@GMail.com"
                                              << "pop3s://pop.gmail.com" << int(S::ProviderList)

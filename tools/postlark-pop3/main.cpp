@@ -1,6 +1,7 @@
 // postlark-pop3: runs the POP3 client against a server and prints what it
 // does, for users whose server does not behave and for our own measurements.
 
+#include "findserver.h"
 #include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
@@ -33,6 +34,7 @@ constexpr qint64 MaxTokenFileBytes = 64 * 1024;
 const char usageText[] =
     "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] [--stls] [--bearer-token-file FILE]\n"
     "                     ADDRESS USER [OP ...]\n"
+    "       postlark-pop3 [--cafile PEM] --find MAIL-ADDRESS\n"
     "\n"
     "Connects to the POP3 server at ADDRESS, logs in as USER with the password\n"
     "read as one line from standard input, runs STAT, then each OP in order,\n"
@@ -49,8 +51,12 @@ const char usageText[] =
     "          log in with the OAuth 2.0 access token in FILE instead of USER/PASS\n"
     "          (SASL XOAUTH2 when the server's CAPA lists it, else OAUTHBEARER);\n"
     "          no password is read\n"
+    "--find    look up the POP3 server of MAIL-ADDRESS as the login window does\n"
+    "          (provider list, DNS SRV and MX, the domain's autoconfiguration file,\n"
+    "          pop/mail names), print every step and what was found; no login\n"
     "\n"
-    "Exit status: 0 when every operation succeeded, 1 otherwise, 2 for usage errors.\n";
+    "Exit status: 0 when every operation succeeded (with --find: a server was found),\n"
+    "1 otherwise, 2 for usage errors.\n";
 
 struct Operation
 {
@@ -70,6 +76,7 @@ struct Options
     int timeout = 15;
     QString caFile;
     QString bearerTokenFile;
+    QString find;
     bool stls = false;
     QString address;
     QString user;
@@ -132,7 +139,7 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
             name = argument.left(equals);
             value = argument.mid(equals + 1);
         } else if (name == QLatin1String("--timeout") || name == QLatin1String("--cafile") ||
-                   name == QLatin1String("--bearer-token-file")) {
+                   name == QLatin1String("--bearer-token-file") || name == QLatin1String("--find")) {
             if (++i == arguments.size()) {
                 problem = name + QStringLiteral(" needs a value");
                 return false;
@@ -152,6 +159,12 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
                 return false;
             }
             options.caFile = value;
+        } else if (name == QLatin1String("--find")) {
+            if (value.isEmpty()) {
+                problem = QStringLiteral("--find needs a mail address");
+                return false;
+            }
+            options.find = value;
         } else if (name == QLatin1String("--bearer-token-file")) {
             if (value.isEmpty()) {
                 problem = QStringLiteral("--bearer-token-file needs a file");
@@ -162,6 +175,13 @@ bool parseArguments(const QStringList& arguments, Options& options, QString& pro
             problem = QStringLiteral("unknown option ") + name;
             return false;
         }
+    }
+    if (!options.find.isEmpty()) {
+        if (!positional.isEmpty() || options.stls || !options.bearerTokenFile.isEmpty()) {
+            problem = QStringLiteral("--find takes only --cafile besides its mail address");
+            return false;
+        }
+        return true;
     }
     if (positional.size() < 2) {
         problem = QStringLiteral("ADDRESS and USER are required");
@@ -289,6 +309,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "postlark-pop3: %s\n\n%s", problem.toLocal8Bit().constData(), usageText);
         return ExitUsage;
     }
+
+    if (!options.find.isEmpty())
+        return FindServer(options.find, options.caFile, [](const QString& line) { printLine(line, false); });
 
     QString bearerToken;
     if (!options.bearerTokenFile.isEmpty()) {
