@@ -1,5 +1,7 @@
 // The new-mail sound through libcanberra, played into a file by ALSA's file
 // plugin where the test gives it one, and the bell where nothing can sound.
+// The rows name libcanberra's driver: on a desktop machine it would first
+// try the sound server (PulseAudio), whatever the test's ALSA devices are.
 #include "fakebeeper.h"
 #include "platform/canberrabeeper.h"
 
@@ -43,9 +45,9 @@ void TestCanberraBeeper::soundsWhereItCanAndBellsOtherwise_data()
 
     const QString intoFile =
         QStringLiteral("pcm.!default { type file; slave.pcm \"null\"; file \"%1\"; format \"raw\" }\n");
-    QTest::newRow("a device that takes the sound") << intoFile << QByteArray() << true;
-    QTest::newRow("no sound device") << QStringLiteral("pcm.!default { type hw; card 99 }\n") << QByteArray()
-                                     << false;
+    QTest::newRow("a device that takes the sound") << intoFile << QByteArray("alsa") << true;
+    QTest::newRow("no sound device") << QStringLiteral("pcm.!default { type hw; card 99 }\n")
+                                     << QByteArray("alsa") << false;
     QTest::newRow("no such sound system") << intoFile << QByteArray("no-such-driver") << false;
 }
 
@@ -63,8 +65,7 @@ void TestCanberraBeeper::soundsWhereItCanAndBellsOtherwise()
     rc.write(asoundrc.arg(sound).toUtf8());
     rc.close();
     qputenv("HOME", QFile::encodeName(home.path()));
-    if (!driver.isEmpty())
-        qputenv("CANBERRA_DRIVER", driver);
+    qputenv("CANBERRA_DRIVER", driver);
 
     FakeBeeper bell;
     {

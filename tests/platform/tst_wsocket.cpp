@@ -1,8 +1,10 @@
 // TWSocket over plain TCP on loopback: the line rules of ReadLine and ReadWholeLine, the peer's
 // close, settings only while closed, ports and names, and a refused connect.
 #include "platform/serviceport.h"
+#include "privatenetwork.h"
 #include "socketfixture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -374,5 +376,7 @@ void TestWSocket::waitsNeedAWaitControl()
     QCOMPARE(socket.WaitCtrl(), nullptr);
 }
 
-QTEST_MAIN(TestWSocket)
+// In a network of its own: the unknown name is asked of no name server off
+// the machine.
+POSTLARK_TEST_MAIN_IN_PRIVATE_NETWORK(QApplication, TestWSocket)
 #include "tst_wsocket.moc"
