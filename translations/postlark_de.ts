@@ -144,6 +144,21 @@
     </message>
 </context>
 <context>
+    <name>LoopbackRedirect</name>
+    <message>
+        <source>This request is too large.</source>
+        <translation>Diese Anfrage ist zu groß.</translation>
+    </message>
+    <message>
+        <source>This is not a request Postlark understands.</source>
+        <translation>Diese Anfrage versteht Postlark nicht.</translation>
+    </message>
+    <message>
+        <source>There is nothing here.</source>
+        <translation>Hier gibt es nichts.</translation>
+    </message>
+</context>
+<context>
     <name>NewMailNotice</name>
     <message>
         <source>(no sender)</source>
@@ -198,6 +213,41 @@
         <source>The sign-in was given up.</source>
         <translation>Die Anmeldung wurde aufgegeben.</translation>
     </message>
+    <message>
+        <source>Postlark has forgotten the sign-in with the provider.</source>
+        <translation>Postlark hat die Anmeldung beim Anbieter vergessen.</translation>
+    </message>
+    <message>
+        <source>Postlark could not forget the saved sign-in (%1).</source>
+        <translation>Postlark konnte die gespeicherte Anmeldung nicht vergessen (%1).</translation>
+    </message>
+    <message>
+        <source>The provider offers no way to end it from here: you can end it on the provider&apos;s account page.</source>
+        <translation>Der Anbieter bietet keinen Weg, sie von hier zu beenden: Sie können sie auf der Kontoseite des Anbieters beenden.</translation>
+    </message>
+    <message>
+        <source>The provider did not take the sign-in back in time. You can end it on the provider&apos;s account page.</source>
+        <translation>Der Anbieter hat die Anmeldung nicht rechtzeitig zurückgenommen. Sie können sie auf der Kontoseite des Anbieters beenden.</translation>
+    </message>
+    <message>
+        <source>The provider has ended it too.</source>
+        <translation>Der Anbieter hat sie ebenfalls beendet.</translation>
+    </message>
+    <message>
+        <source>the sign-in was given up</source>
+        <translation>Anmeldung abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>OAuthRevocation</name>
+    <message>
+        <source>The sign-out address %1 is not secure (https), so it is not used.</source>
+        <translation>Die Abmeldeadresse %1 ist nicht sicher (https) und wird darum nicht verwendet.</translation>
+    </message>
+    <message>
+        <source>The provider did not take the sign-in back (%1). You can end it on the provider&apos;s account page.</source>
+        <translation>Der Anbieter hat die Anmeldung nicht zurückgenommen (%1). Sie können sie auf der Kontoseite des Anbieters beenden.</translation>
+    </message>
 </context>
 <context>
     <name>OAuthSession</name>
@@ -210,8 +260,20 @@
         <translation>Die gespeicherte Anmeldung kann nicht gelesen werden (%1). Bitte melden Sie sich neu beim Anbieter an.</translation>
     </message>
     <message>
-        <source>The sign-in could not be saved (%1).</source>
-        <translation>Die Anmeldung konnte nicht gespeichert werden (%1).</translation>
+        <source>please sign in with the provider</source>
+        <translation>bitte beim Anbieter anmelden</translation>
+    </message>
+    <message>
+        <source>the saved sign-in cannot be read</source>
+        <translation>Anmeldung nicht lesbar</translation>
+    </message>
+    <message>
+        <source>The sign-in could not be saved (%1). Postlark keeps it while it runs and tries to save it again at the next check; until then the next start asks you to sign in again.</source>
+        <translation>Die Anmeldung konnte nicht gespeichert werden (%1). Postlark behält sie, solange es läuft, und versucht bei der nächsten Prüfung erneut, sie zu speichern; bis dahin verlangt der nächste Start eine neue Anmeldung.</translation>
+    </message>
+    <message>
+        <source>The provider gave Postlark no lasting sign-in, so it holds for this run only: the next start asks you to sign in again.</source>
+        <translation>Der Anbieter hat Postlark keine dauerhafte Anmeldung gegeben; sie gilt darum nur bis zum Ende dieses Laufs: Der nächste Start verlangt eine neue Anmeldung.</translation>
     </message>
 </context>
 <context>
@@ -263,6 +325,106 @@
     <message>
         <source>The sign-in address %1 is not secure (https), so it is not used.</source>
         <translation>Die Anmeldeadresse %1 ist nicht sicher (https), darum wird sie nicht benutzt.</translation>
+    </message>
+    <message>
+        <source>an answer for another sign-in came back</source>
+        <translation>fremde Anmeldeantwort erhalten</translation>
+    </message>
+    <message>
+        <source>the sign-in was not completed</source>
+        <translation>Anmeldung nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>the sign-in could not wait for the browser</source>
+        <translation>Warten auf Browser unmöglich</translation>
+    </message>
+    <message>
+        <source>the browser could not be opened</source>
+        <translation>Browser ließ sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>You may close this page and go back to Postlark.</source>
+        <translation>Sie können diese Seite schließen und zu Postlark zurückkehren.</translation>
+    </message>
+    <message>
+        <source>Postlark is not waiting for a sign-in any more.</source>
+        <translation>Postlark wartet auf keine Anmeldung mehr.</translation>
+    </message>
+    <message>
+        <source>This page is where Postlark takes the answer of a sign-in, and there is none here.</source>
+        <translation>Auf dieser Seite nimmt Postlark die Antwort einer Anmeldung entgegen, doch hier ist keine.</translation>
+    </message>
+    <message>
+        <source>This answer is for another sign-in, so Postlark did not take it. If you are signing in, please finish it in the page Postlark opened.</source>
+        <translation>Diese Antwort gehört zu einer anderen Anmeldung, darum hat Postlark sie nicht angenommen. Wenn Sie sich gerade anmelden, beenden Sie das bitte auf der Seite, die Postlark geöffnet hat.</translation>
+    </message>
+    <message>
+        <source>the provider did not grant access</source>
+        <translation>Anbieter verweigert den Zugriff</translation>
+    </message>
+    <message>
+        <source>The provider did not grant Postlark access (%1).</source>
+        <translation>Der Anbieter hat Postlark den Zugriff nicht gewährt (%1).</translation>
+    </message>
+    <message>
+        <source>the sign-in service did not answer</source>
+        <translation>Anmeldedienst antwortet nicht</translation>
+    </message>
+    <message>
+        <source>the sign-in service cannot be reached</source>
+        <translation>Anmeldedienst nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>the sign-in service sent no token</source>
+        <translation>Anmeldedienst schickte kein Token</translation>
+    </message>
+    <message>
+        <source>the sign-in has ended: please sign in again</source>
+        <translation>Anmeldung beendet; neu anmelden</translation>
+    </message>
+    <message>
+        <source>the provider refused the sign-in</source>
+        <translation>Anbieter lehnt Anmeldung ab</translation>
+    </message>
+    <message>
+        <source>The provider&apos;s token service is not working just now (%1). Postlark tries again at the next check.</source>
+        <translation>Der Token-Dienst des Anbieters arbeitet gerade nicht (%1). Postlark versucht es bei der nächsten Prüfung erneut.</translation>
+    </message>
+    <message>
+        <source>the sign-in service is busy for now</source>
+        <translation>Anmeldedienst gerade überlastet</translation>
+    </message>
+    <message>
+        <source>the sign-in service failed (%1)</source>
+        <translation>Anmeldung gestört (%1)</translation>
+    </message>
+    <message>
+        <source>The provider does not accept the client id or the client secret (%1). Please check them on the Sign-in page of the settings window.</source>
+        <translation>Der Anbieter nimmt die Client-ID oder das Client-Geheimnis nicht an (%1). Bitte prüfen Sie beide auf der Seite „Anmeldung“ des Einstellungsfensters.</translation>
+    </message>
+    <message>
+        <source>the client id or secret is not accepted</source>
+        <translation>Client-ID oder Geheimnis abgelehnt</translation>
+    </message>
+    <message>
+        <source>The provider does not let this client id sign in this way (%1). Please check your registration with the provider.</source>
+        <translation>Der Anbieter lässt diese Client-ID nicht auf diese Weise anmelden (%1). Bitte prüfen Sie Ihre Registrierung beim Anbieter.</translation>
+    </message>
+    <message>
+        <source>the client id may not sign in this way</source>
+        <translation>Client-ID hier nicht zugelassen</translation>
+    </message>
+    <message>
+        <source>The provider refused the request (%1). Please check the sign-in settings.</source>
+        <translation>Der Anbieter hat die Anfrage abgelehnt (%1). Bitte prüfen Sie die Anmeldeeinstellungen.</translation>
+    </message>
+    <message>
+        <source>the provider refused: %1</source>
+        <translation>abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>the sign-in address is not secure</source>
+        <translation>Anmeldeadresse ist nicht sicher</translation>
     </message>
 </context>
 <context>
@@ -517,6 +679,13 @@
     </message>
 </context>
 <context>
+    <name>Startup</name>
+    <message>
+        <source>A sign-in with the provider is under way. Please try again when it has ended.</source>
+        <translation>Eine Anmeldung beim Anbieter läuft gerade. Bitte versuchen Sie es erneut, wenn sie beendet ist.</translation>
+    </message>
+</context>
+<context>
     <name>TApplication</name>
     <message>
         <source>An unexpected error occurred.</source>
@@ -628,6 +797,22 @@
     <message>
         <source>Scope</source>
         <translation>Bereich (Scope)</translation>
+    </message>
+    <message>
+        <source>Sign &amp;out</source>
+        <translation>&amp;Abmelden</translation>
+    </message>
+    <message>
+        <source>Forgets the sign-in with the provider here, and ends it at the provider where it offers a way.</source>
+        <translation>Vergisst die Anmeldung beim Anbieter hier und beendet sie beim Anbieter, wo er einen Weg dafür bietet.</translation>
+    </message>
+    <message>
+        <source>Sign-out address</source>
+        <translation>Abmeldeadresse</translation>
+    </message>
+    <message>
+        <source>https:// (if the provider offers one)</source>
+        <translation>https:// (falls der Anbieter eine hat)</translation>
     </message>
 </context>
 <context>

@@ -20,15 +20,28 @@ std::optional<OAuthClient> OAuthLogin::clientFor(const QString& address, const Q
     client.clientSecret = options.ClientSecret->text();
     client.loginHint = user.trimmed();
     const OAuthProvider* provider = OAuthProviderForHost(address);
+    const OAuthProvider& values = provider ? *provider : OAuthOtherServer();
+    QString scope;
     if (provider) {
         client.authorizationUrl = provider->authorizationUrl;
         client.tokenUrl = provider->tokenUrl;
-        client.scope = provider->scope;
+        client.revocationUrl = provider->revocationUrl;
+        scope = provider->scope;
     } else {
         client.authorizationUrl = QUrl(options.AuthorizationUrl->text().trimmed(), QUrl::StrictMode);
         client.tokenUrl = QUrl(options.TokenUrl->text().trimmed(), QUrl::StrictMode);
-        client.scope = options.Scope->text().simplified();
+        const QString revocation = options.RevocationUrl->text().trimmed();
+        if (!revocation.isEmpty())
+            client.revocationUrl = QUrl(revocation, QUrl::StrictMode);
+        scope = options.Scope->text();
     }
+    // What the provider needs to hand out a refresh token, so that the
+    // sign-in outlasts this run.
+    bool offline = false;
+    client.scope = OAuthScopeFor(values, scope, &offline);
+    if (offline)
+        client.authorizationParameters = values.offlineParameters;
+    client.basicAuthentication = values.basicAuthentication;
     const auto fail = [error](const QString& text) {
         if (error)
             *error = text;
@@ -59,11 +72,56 @@ QString OAuthLogin::obtainToken(const OAuthClient& client, bool mayOpenBrowser, 
     return waitForSession([this] { m_session.signIn(); }, error, &signInNeeded);
 }
 
+bool OAuthLogin::signOut(const std::optional<OAuthClient>& client, QString* told)
+{
+    const QString refreshToken = m_session.refreshToken();
+    const QString accessToken = m_session.hasUsableToken() ? m_session.accessToken() : QString();
+    QString error;
+    const bool forgotten = m_session.forget(&error);
+    QStringList lines;
+    lines << (forgotten ? tr("Postlark has forgotten the sign-in with the provider.")
+                        : tr("Postlark could not forget the saved sign-in (%1).").arg(error));
+    const QString token = refreshToken.isEmpty() ? accessToken : refreshToken;
+    if (token.isEmpty()) {
+        *told = lines.join(QLatin1Char(' '));
+        return forgotten;
+    }
+    if (!client || client->revocationUrl.isEmpty()) {
+        lines << tr("The provider offers no way to end it from here: you can end it on the provider's "
+                    "account page.");
+        *told = lines.join(QLatin1Char(' '));
+        return forgotten;
+    }
+    // The provider ends the whole grant with its refresh token (RFC 7009).
+    bool answered = false, revoked = false;
+    QString failure;
+    int runId = 0;
+    const QMetaObject::Connection done =
+        connect(&m_revocation, &OAuthRevocation::finished, this, [&](bool ok, const QString& text) {
+            answered = true;
+            revoked = ok;
+            failure = text;
+            if (runId != 0)
+                m_wait.StopRun(runId);
+        });
+    m_revocation.revoke(*client, token, !refreshToken.isEmpty());
+    if (!answered)
+        m_wait.RunOwned([&runId](int id) { runId = id; }, TWait::Limit::Untimed);
+    disconnect(done);
+    if (!answered)
+        failure = tr("The provider did not take the sign-in back in time. You can end it on the provider's "
+                     "account page.");
+    lines << (revoked ? tr("The provider has ended it too.") : failure);
+    *told = lines.join(QLatin1Char(' '));
+    return forgotten && revoked;
+}
+
 QString OAuthLogin::waitForSession(const std::function<void()>& step, QString* error, bool* signInNeeded)
 {
     bool answered = false;
     int runId = 0;
     QString token, failure;
+    m_failureBrief.clear();
     const auto answer = [&] {
         answered = true;
         if (runId != 0)
@@ -74,9 +132,10 @@ QString OAuthLogin::waitForSession(const std::function<void()>& step, QString* e
             token = t;
             answer();
         });
-    const QMetaObject::Connection failed =
-        connect(&m_session, &OAuthSession::failed, this, [&](const QString& text, bool needed) {
+    const QMetaObject::Connection failed = connect(
+        &m_session, &OAuthSession::failed, this, [&](const QString& text, bool needed, const QString& brief) {
             failure = text;
+            m_failureBrief = brief;
             *signInNeeded = needed;
             answer();
         });
@@ -90,6 +149,7 @@ QString OAuthLogin::waitForSession(const std::function<void()>& step, QString* e
     if (!answered) {
         m_signIn.cancel();
         failure = tr("The sign-in was given up.");
+        m_failureBrief = tr("the sign-in was given up");
     }
     if (error)
         *error = failure;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/oauthsession.h"
+#include "platform/oauthrevocation.h"
 #include "platform/oauthsignin.h"
 
 #include <QObject>
@@ -25,6 +26,7 @@ public:
     // The sign-in's browser and time-outs; the session's refresh margin.
     OAuthSignIn& signIn() { return m_signIn; }
     OAuthSession& session() { return m_session; }
+    OAuthRevocation& revocation() { return m_revocation; }
 
     // The client for a login of user at the server address: the provider
     // table's endpoints for a server it knows, else those of the settings
@@ -39,6 +41,14 @@ public:
     QString obtainToken(const OAuthClient& client, bool mayOpenBrowser, QString* error);
     // The server refused the token handed out last: the next one is new.
     void tokenRefused() { m_session.tokenRefused(); }
+    // Why the last obtainToken() gave no token, in a few words for the
+    // tooltip and the check's box.
+    QString failureBrief() const { return m_failureBrief; }
+
+    // Forgets the sign-in here and, where the client names a revocation
+    // endpoint, ends it at the provider too, waiting for its answer. *told
+    // says what became of it, for the user. True when both worked.
+    bool signOut(const std::optional<OAuthClient>& client, QString* told);
 
 private:
     // Runs the step and waits for the session's one answer.
@@ -46,5 +56,7 @@ private:
 
     OAuthSignIn m_signIn;
     OAuthSession m_session;
+    OAuthRevocation m_revocation;
     TWait& m_wait;
+    QString m_failureBrief;
 };

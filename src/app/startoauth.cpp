@@ -69,6 +69,8 @@ bool TStart::connectAndStatWithToken()
             // Said in words that fit the tooltip and the Check Now box whole.
             if (m_oauth->session().signInNeeded())
                 m_tokenFailure = tr("the sign-in has ended: please sign in again");
+            else if (!m_oauth->failureBrief().isEmpty())
+                m_tokenFailure = m_oauth->failureBrief();
             return false;
         }
         m_tokenFailure.clear();

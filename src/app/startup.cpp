@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/oauthlogin.h"
 #include "app/popmenu.h"
 #include "app/start.h"
 #include "platform/application.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <sys/prctl.h>
@@ -53,6 +55,20 @@ Startup::Startup(const Services& services)
     m_form1->CheckEnabled = [start] { return start->LoggedIn() && start->CheckEnabled(); };
     m_form1->OnSave = [settings, start, form1] {
         settings->SaveFromSettingsWindow(start->loginFields(), *form1);
+    };
+    m_form1->OnSignOut = [start, form1, &dialogs] {
+        OAuthLogin* oauth = start->oauthLogin();
+        if (oauth->signIn().isRunning()) {
+            dialogs.Message(QCoreApplication::translate(
+                "Startup", "A sign-in with the provider is under way. Please try again when it has ended."));
+            return;
+        }
+        const LoginFields login = start->loginFields();
+        const std::optional<OAuthClient> client =
+            OAuthLogin::clientFor(login.Addressc->currentText(), login.userid->text(), *form1, nullptr);
+        QString told;
+        oauth->signOut(client, &told);
+        dialogs.Message(told);
     };
 
     SummaryHost host;

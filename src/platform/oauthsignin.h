@@ -1,6 +1,9 @@
 // OAuthSignIn: one OAuth 2.0 sign-in in the browser, and the refresh of its token.
 #pragma once
 
+#include "platform/loopbackredirect.h"
+#include "platform/oauthrequest.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +16,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QOAuthHttpServerReplyHandler;
 
 // The client registration and the endpoints of one OAuth 2.0 sign-in.
 struct OAuthClient
@@ -24,12 +26,19 @@ struct OAuthClient
     QString clientId;
     QString clientSecret; // empty for the providers whose desktop flow needs none
     QString loginHint;    // the mail address, so the provider's page asks for the right account
+    // Further parameters of the authorization request, such as those a
+    // provider needs before it hands out a refresh token.
+    OAuthForm authorizationParameters;
+    // The client secret as HTTP Basic authentication rather than in the form.
+    bool basicAuthentication = false;
+    // Where the provider takes a token back (RFC 7009); empty when it offers none.
+    QUrl revocationUrl;
 };
 
 struct OAuthTokens
 {
     QString accessToken;
-    QString refreshToken; // empty when a refresh did not hand out a new one
+    QString refreshToken; // empty when the provider handed out none (or no new one)
     QDateTime expiresAt;  // UTC; invalid when the provider did not tell
 };
 
@@ -39,9 +48,9 @@ struct OAuthTokens
 // tokens; or the refresh of an access token. Each run ends with exactly one
 // succeeded() or failed(), with a text for the user.
 //
-// The loopback listener is Qt Network Authorization's; the exchange is our
-// own, since Qt 6.4's flow has no PKCE and reports a state mismatch, an
-// unreachable token endpoint and an answer without tokens only as warnings.
+// The flow is our own, since Qt 6.4's has no PKCE, reports a state mismatch,
+// an unreachable token endpoint and an answer without tokens only as
+// warnings, and answers the browser with an empty reply when it ends.
 class OAuthSignIn : public QObject
 {
     Q_OBJECT
@@ -49,13 +58,15 @@ public:
     enum class Failure : std::uint8_t
     {
         BrowserNotOpened,
-        NotCompleted, // the browser never came back (closed, or left)
-        Denied,       // the user or the provider refused the consent
-        StateMismatch,
-        EndpointDown, // the token endpoint failed, stalled or could not be reached
-        BadReply,     // the token endpoint's answer held no tokens
-        Refused,      // the token endpoint refused the code or the refresh token
-        Insecure,     // an endpoint that is neither https nor on this machine
+        NotCompleted,  // the browser never came back (closed, or left)
+        Denied,        // the user or the provider refused the consent
+        StateMismatch, // only answers to another sign-in came back
+        EndpointDown,  // the token endpoint stalled or could not be reached
+        Unavailable,   // the token endpoint failed or is busy for now (5xx, server_error, ...)
+        BadReply,      // the token endpoint's answer held no tokens
+        Refused,       // invalid_grant: the code or the refresh token is no good (any more)
+        Misconfigured, // the provider refused the client or the request (invalid_client, ...)
+        Insecure,      // an endpoint that is neither https nor on this machine
     };
     Q_ENUM(Failure)
 
@@ -83,13 +94,16 @@ public:
 
 signals:
     void succeeded(const OAuthTokens& tokens);
-    void failed(OAuthSignIn::Failure failure, const QString& text);
+    // text for a box; brief, in a few words, for the tooltip and the check's box.
+    void failed(OAuthSignIn::Failure failure, const QString& text, const QString& brief);
 
 private:
-    void callbackReceived(const QVariantMap& values);
-    void postToTokenEndpoint(const QList<std::pair<QString, QString>>& form);
+    LoopbackRedirect::Page callbackReceived(const QUrlQuery& query);
+    void postToTokenEndpoint(const OAuthForm& form);
     void tokenReplyFinished(QNetworkReply* reply);
-    void fail(Failure failure, const QString& text);
+    void fail(Failure failure, const QString& text, const QString& brief);
+    // The token endpoint's error answer (RFC 6749 section 5.2) as a failure.
+    void failWithError(int status, const QString& error);
     // Fails the run unless both endpoints are https, or http on loopback.
     bool endpointsSafe();
     void finish();
@@ -99,10 +113,12 @@ private:
     int m_tokenTimeoutMs = DefaultTokenTimeoutMs;
     OAuthClient m_client;
     QString m_state, m_verifier, m_refreshToken;
+    OAuthForm m_form; // the request under way at the token endpoint
     bool m_running = false;
     bool m_refreshing = false;
+    bool m_strayAnswer = false; // an answer with another state came, and was not taken
     QTimer m_browserTimer;
-    std::unique_ptr<QOAuthHttpServerReplyHandler> m_listener;
+    std::unique_ptr<LoopbackRedirect> m_listener;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
 };

@@ -205,16 +205,28 @@ QWidget* TForm1::createSignInPage()
     ClientId = field("ClientId", 5, idLabel->geometry().bottom() + 2, 285);
     auto* secretLabel = place(new QLabel(tr("Client secret (only if the provider gives one):"), panel5), 7,
                               ClientId->geometry().bottom() + 4);
-    ClientSecret = field("ClientSecret", 5, secretLabel->geometry().bottom() + 2, 285);
+    // The secret's field leaves room for "Sign out" beside it.
+    ClientSecret = field("ClientSecret", 5, secretLabel->geometry().bottom() + 2, 285 - 112 - 5);
     ClientSecret->setEchoMode(QLineEdit::Password);
+    SignOutBtn = new QPushButton(tr("Sign &out"), panel5);
+    SignOutBtn->setObjectName(QStringLiteral("SignOutBtn"));
+    SignOutBtn->setToolTip(tr("Forgets the sign-in with the provider here, and ends it at the provider "
+                              "where it offers a way."));
+    SignOutBtn->setGeometry(290 - 112, ClientSecret->y() + (ClientSecret->height() - 23) / 2, 112, 23);
+    connect(SignOutBtn, &QPushButton::clicked, this, [this] {
+        if (OnSignOut)
+            OnSignOut();
+    });
     idLabel->setBuddy(ClientId);
     secretLabel->setBuddy(ClientSecret);
 
     // The endpoints, for a server not in the provider table: a label beside each field.
     auto* otherLabel = place(new QLabel(tr("For a server Postlark does not know:"), panel5), 7,
                              ClientSecret->geometry().bottom() + 8);
-    const QList<std::pair<QString, const char*>> rows{
-        {tr("Sign-in page"), "AuthorizationUrl"}, {tr("Token address"), "TokenUrl"}, {tr("Scope"), "Scope"}};
+    const QList<std::pair<QString, const char*>> rows{{tr("Sign-in page"), "AuthorizationUrl"},
+                                                      {tr("Token address"), "TokenUrl"},
+                                                      {tr("Scope"), "Scope"},
+                                                      {tr("Sign-out address"), "RevocationUrl"}};
     QList<QLabel*> labels;
     int labelWidth = 0;
     for (const auto& row : rows) {
@@ -233,8 +245,10 @@ QWidget* TForm1::createSignInPage()
     AuthorizationUrl = fields.at(0);
     TokenUrl = fields.at(1);
     Scope = fields.at(2);
+    RevocationUrl = fields.at(3);
     AuthorizationUrl->setPlaceholderText(QStringLiteral("https://"));
     TokenUrl->setPlaceholderText(QStringLiteral("https://"));
+    RevocationUrl->setPlaceholderText(tr("https:// (if the provider offers one)"));
     return page;
 }
 

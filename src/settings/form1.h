@@ -30,6 +30,7 @@ public:
     QTimer* CheckTimer = nullptr;       // the main window's Timer1
     std::function<bool()> CheckEnabled; // the tray menu's Enabled is ticked
     std::function<void()> OnSave;       // the store's save from this window
+    std::function<void()> OnSignOut;    // "Sign out" on the Sign-in page
 
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;
@@ -60,6 +61,8 @@ public:
     QLineEdit* AuthorizationUrl = nullptr;
     QLineEdit* TokenUrl = nullptr;
     QLineEdit* Scope = nullptr;
+    QLineEdit* RevocationUrl = nullptr; // where the provider ends a sign-in (RFC 7009); may stay empty
+    QPushButton* SignOutBtn = nullptr;  // "Sign out": forgets the sign-in, and ends it at the provider
 
 public slots:
     void OKBtnClick();

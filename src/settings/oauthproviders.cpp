@@ -5,23 +5,51 @@
 const QList<OAuthProvider>& OAuthProviders()
 {
     static const QList<OAuthProvider> providers{
-        {QStringLiteral("Google"),
-         QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
-         QUrl(QStringLiteral("https://oauth2.googleapis.com/token")),
-         QStringLiteral("https://mail.google.com/"),
-         QStringLiteral("XOAUTH2"),
-         true,
-         {QStringLiteral("pop.gmail.com"), QStringLiteral("pop.googlemail.com")}},
-        {QStringLiteral("Microsoft"),
-         QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")),
-         QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token")),
-         QStringLiteral("https://outlook.office.com/POP.AccessAsUser.All offline_access"),
-         QStringLiteral("XOAUTH2"),
-         false,
-         {QStringLiteral("outlook.office365.com"), QStringLiteral("pop-mail.outlook.com"),
-          QStringLiteral("pop3.live.com")}},
+        // A refresh token only with access_type=offline, and on a later
+        // sign-in only when the consent is asked for again.
+        {.name = QStringLiteral("Google"),
+         .authorizationUrl = QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
+         .tokenUrl = QUrl(QStringLiteral("https://oauth2.googleapis.com/token")),
+         .scope = QStringLiteral("https://mail.google.com/"),
+         .mechanism = QStringLiteral("XOAUTH2"),
+         .needsSecret = true,
+         .pop3Hosts = {QStringLiteral("pop.gmail.com"), QStringLiteral("pop.googlemail.com")},
+         .offlineParameters = {{QStringLiteral("access_type"), QStringLiteral("offline")},
+                               {QStringLiteral("prompt"), QStringLiteral("consent")}},
+         .revocationUrl = QUrl(QStringLiteral("https://oauth2.googleapis.com/revoke"))},
+        // A refresh token with offline_access in the scope; no revocation endpoint.
+        {.name = QStringLiteral("Microsoft"),
+         .authorizationUrl =
+             QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")),
+         .tokenUrl = QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token")),
+         .scope = QStringLiteral("https://outlook.office.com/POP.AccessAsUser.All"),
+         .mechanism = QStringLiteral("XOAUTH2"),
+         .needsSecret = false,
+         .pop3Hosts = {QStringLiteral("outlook.office365.com"), QStringLiteral("pop-mail.outlook.com"),
+                       QStringLiteral("pop3.live.com")},
+         .offlineScope = QStringLiteral("offline_access")},
     };
     return providers;
+}
+
+const OAuthProvider& OAuthOtherServer()
+{
+    // OpenID Connect Core section 11: offline_access in the scope, and the
+    // consent asked for, else the server may ignore it.
+    static const OAuthProvider other{
+        .name = QString(),
+        .authorizationUrl = QUrl(),
+        .tokenUrl = QUrl(),
+        .scope = QString(),
+        .mechanism = QStringLiteral("XOAUTH2"),
+        .needsSecret = false,
+        .pop3Hosts = {},
+        .offlineParameters = {{QStringLiteral("prompt"), QStringLiteral("consent")}},
+        .offlineScope = QStringLiteral("offline_access"),
+        .offlineOnlyWithOpenId = true,
+        .basicAuthentication = true,
+    };
+    return other;
 }
 
 const OAuthProvider* OAuthProviderForHost(const QString& address)
@@ -35,4 +63,15 @@ const OAuthProvider* OAuthProviderForHost(const QString& address)
         if (provider.pop3Hosts.contains(host))
             return &provider;
     return nullptr;
+}
+
+QString OAuthScopeFor(const OAuthProvider& provider, const QString& scope, bool* offline)
+{
+    QStringList words = scope.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool applies = !provider.offlineOnlyWithOpenId || words.contains(QLatin1String("openid"));
+    if (applies && !provider.offlineScope.isEmpty() && !words.contains(provider.offlineScope))
+        words.append(provider.offlineScope);
+    if (offline)
+        *offline = applies;
+    return words.join(QLatin1Char(' '));
 }

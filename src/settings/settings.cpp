@@ -38,6 +38,7 @@ constexpr QLatin1StringView ClientSecretValue{"OAuthClientSecret"};
 constexpr QLatin1StringView AuthorizationUrlValue{"OAuthAuthorizationUrl"};
 constexpr QLatin1StringView TokenUrlValue{"OAuthTokenUrl"};
 constexpr QLatin1StringView ScopeValue{"OAuthScope"};
+constexpr QLatin1StringView RevocationUrlValue{"OAuthRevocationUrl"};
 
 QString historyEntry(int n)
 {
@@ -309,8 +310,11 @@ void Settings::SaveAtLogin(const LoginFields& login, TForm1& options)
     step.write(QStringLiteral("PopUp"), truth(options.PopUpChkBox->isChecked()));
     if (login.signInWithProvider && login.signInWithProvider->isChecked())
         step.write(SignInValue, truth(true));
-    else if (login.signInWithProvider)
+    else if (login.signInWithProvider) {
         step.remove(SignInValue);
+        // Logged in with the password now: a sign-in kept from before is forgotten.
+        step.remove(OAuthTokenStore::ValueName());
+    }
     // The server took this password: the one to save, whatever a later
     // failed check does to the field.
     d->loginPassword = login.password->text();
@@ -369,7 +373,8 @@ void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
         {options.ClientId, ClientIdValue},
         {options.AuthorizationUrl, AuthorizationUrlValue},
         {options.TokenUrl, TokenUrlValue},
-        {options.Scope, ScopeValue}};
+        {options.Scope, ScopeValue},
+        {options.RevocationUrl, RevocationUrlValue}};
     for (const auto& [field, name] : plain)
         if (const std::optional<QString> value = read(name))
             field->setText(*value);
@@ -400,7 +405,8 @@ void Settings::Impl::saveSignIn(TForm1& options, SaveStep& step)
         {options.ClientId->text().trimmed(), ClientIdValue},
         {options.AuthorizationUrl->text().trimmed(), AuthorizationUrlValue},
         {options.TokenUrl->text().trimmed(), TokenUrlValue},
-        {options.Scope->text().simplified(), ScopeValue}};
+        {options.Scope->text().simplified(), ScopeValue},
+        {options.RevocationUrl->text().trimmed(), RevocationUrlValue}};
     for (const auto& [text, name] : plain) {
         if (text.isEmpty())
             step.remove(name);

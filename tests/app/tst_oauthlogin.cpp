@@ -388,11 +388,15 @@ void TestOAuthLogin::failuresLeaveTheWindowAsItWas()
         m_authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
     if (fault == QLatin1String("garbage"))
         m_authorization.setTokenFault(OAuthTestServer::TokenFault::Garbage);
-    if (fault == QLatin1String("state"))
+    if (fault == QLatin1String("state")) {
+        // Not taken, and not the end either: the wait for the real answer
+        // runs out, and says what came instead.
         browser.alterRedirect = [](QUrlQuery& query) {
             query.removeAllQueryItems(QStringLiteral("state"));
             query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
         };
+        f.start().oauthLogin()->signIn().setTimeouts(500, 2000);
+    }
     if (fault == QLatin1String("closed")) {
         browser.closedAtOnce = true;
         f.start().oauthLogin()->signIn().setTimeouts(200, 2000);

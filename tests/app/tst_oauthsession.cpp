@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -61,6 +62,8 @@ private slots:
     void revokedSignInAsksOnce();
     void providersAsData_data();
     void providersAsData();
+    void offlineAccessAsData_data();
+    void offlineAccessAsData();
 
 private:
     OAuthClient client() const;
@@ -147,7 +150,7 @@ void TestOAuthSession::watchesWithTokensOnly()
 
         run.session.signIn();
         QVERIFY(waitForToken(run));
-        QVERIFY(run.session.saveProblem().isEmpty());
+        QVERIFY(run.session.takeNotices().isEmpty());
         const QString first = run.readySpy.last().first().toString();
         QVERIFY(statWithToken(first));
 
@@ -271,6 +274,53 @@ void TestOAuthSession::providersAsData()
         QVERIFY(provider.mechanism == QLatin1String("XOAUTH2") ||
                 provider.mechanism == QLatin1String("OAUTHBEARER"));
     }
+}
+
+void TestOAuthSession::offlineAccessAsData_data()
+{
+    // What each provider needs to hand out a refresh token.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("scope"); // the settings window's, for a server the table does not know
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("parameters");
+    QTest::newRow("Google") << "pop.gmail.com"
+                            << ""
+                            << "https://mail.google.com/"
+                            << "access_type=offline&prompt=consent";
+    QTest::newRow("Microsoft") << "outlook.office365.com"
+                               << ""
+                               << "https://outlook.office.com/POP.AccessAsUser.All offline_access"
+                               << "";
+    QTest::newRow("OpenID Connect") << "mail.example.org"
+                                    << "openid  email"
+                                    << "openid email offline_access"
+                                    << "prompt=consent";
+    QTest::newRow("OpenID Connect, offline_access given") << "mail.example.org"
+                                                          << "offline_access openid"
+                                                          << "offline_access openid"
+                                                          << "prompt=consent";
+    QTest::newRow("plain OAuth 2.0") << "mail.example.org"
+                                     << "mail"
+                                     << "mail"
+                                     << "";
+}
+
+void TestOAuthSession::offlineAccessAsData()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, scope);
+    const OAuthProvider* known = OAuthProviderForHost(address);
+    const OAuthProvider& provider = known ? *known : OAuthOtherServer();
+    bool offline = false;
+    QTEST(OAuthScopeFor(provider, known ? known->scope : scope, &offline), "asked");
+    QUrlQuery parameters;
+    if (offline)
+        for (const auto& [key, value] : provider.offlineParameters)
+            parameters.addQueryItem(key, value);
+    QTEST(parameters.toString(), "parameters");
+    // The table's providers take the secret in the form; any other server
+    // is asked with HTTP Basic first, as RFC 6749 prefers.
+    QCOMPARE(provider.basicAuthentication, known == nullptr);
 }
 
 QTEST_MAIN(TestOAuthSession)

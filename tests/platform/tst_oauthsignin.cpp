@@ -73,6 +73,7 @@ OAuthClient TestOAuthSignIn::client() const
     result.scope = QStringLiteral("mail offline_access");
     result.clientId = QStringLiteral("postlark-test-client");
     result.loginHint = QStringLiteral("tester@example.org");
+    result.authorizationParameters = {{QStringLiteral("prompt"), QStringLiteral("consent")}};
     return result;
 }
 
@@ -110,6 +111,9 @@ void TestOAuthSignIn::signInGetsTokens()
     QVERIFY(m_browser->lastPage.contains("You may close this page."));
     // The redirect went to the loopback listener that the flow named.
     QCOMPARE(m_server->lastRedirect().host(), QStringLiteral("127.0.0.1"));
+    // The client's own parameters went with the request.
+    QCOMPARE(m_server->lastAuthorizeQuery().queryItemValue(QStringLiteral("prompt")),
+             QStringLiteral("consent"));
 }
 
 void TestOAuthSignIn::failedSignIn_data()
@@ -141,6 +145,9 @@ void TestOAuthSignIn::failedSignIn_data()
     QTest::newRow("token endpoint in the clear")
         << "plain token" << F::Insecure
         << "The sign-in address http://198.51.100.7/token is not secure (https), so it is not used.";
+    QTest::newRow("a name that only begins like this machine's")
+        << "look-alike" << F::Insecure
+        << "The sign-in address http://localhost.example.org/token is not secure (https), so it is not used.";
     QTest::newRow("authorization page in the clear")
         << "plain page" << F::Insecure
         << "The sign-in address http://192.0.2.10/authorize is not secure (https), so it is not used.";
@@ -154,7 +161,10 @@ void TestOAuthSignIn::failedSignIn()
     QFETCH(OAuthSignIn::Failure, failure);
     QFETCH(QString, text);
     OAuthClient target = client();
-    m_signIn->setTimeouts(fault == QLatin1String("closed") ? 100 : 20000, 200);
+    // A forged answer is not the end: the wait runs out, and says what came.
+    const bool waitRunsOut = fault == QLatin1String("closed") || fault == QLatin1String("state") ||
+                             fault == QLatin1String("no state");
+    m_signIn->setTimeouts(waitRunsOut ? 300 : 20000, 200);
     if (fault == QLatin1String("no browser")) {
         m_signIn->setBrowserOpener([](const QUrl&) { return false; });
     } else if (fault == QLatin1String("closed")) {
@@ -187,6 +197,8 @@ void TestOAuthSignIn::failedSignIn()
         m_server->setTokenFault(OAuthTestServer::TokenFault::Garbage);
     } else if (fault == QLatin1String("plain token")) {
         target.tokenUrl = QUrl(QStringLiteral("http://198.51.100.7/token"));
+    } else if (fault == QLatin1String("look-alike")) {
+        target.tokenUrl = QUrl(QStringLiteral("http://localhost.example.org/token"));
     } else if (fault == QLatin1String("plain page")) {
         target.authorizationUrl = QUrl(QStringLiteral("http://192.0.2.10/authorize?x=1"));
     } else if (fault == QLatin1String("down")) {

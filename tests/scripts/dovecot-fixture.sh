@@ -173,6 +173,8 @@ oauth2_passdb() {
         "force_introspection = yes" >"$1/oauth2.conf.ext"
     printf '%s\n' "passdb {" "  driver = oauth2" "  mechanisms = xoauth2 oauthbearer" \
         "  args = $1/oauth2.conf.ext" "}"
+    # The token tests have many tokens refused on purpose: answered at once.
+    printf '%s\n' "auth_failure_delay = 0"
 }
 
 # True while process $1 exists and has not exited (a zombie has: an exited

@@ -79,14 +79,18 @@ void OAuthTestServer::readFrom(QTcpSocket* socket)
         return;
     }
     qsizetype contentLength = 0;
+    QByteArray authorization;
     for (const QByteArray& line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+        const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+        if (name == "content-length")
             contentLength = line.mid(colon + 1).trimmed().toLongLong();
+        else if (name == "authorization")
+            authorization = line.mid(colon + 1).trimmed();
     }
     if (data.size() < headerEnd + 4 + contentLength)
         return;
-    Request request{requestLine[0], requestLine[1], data.mid(headerEnd + 4, contentLength)};
+    Request request{requestLine[0], requestLine[1], data.mid(headerEnd + 4, contentLength), authorization};
     data.clear();
     answer(socket, request);
 }
@@ -98,7 +102,9 @@ void OAuthTestServer::answer(QTcpSocket* socket, const Request& request)
     if (request.method == "GET" && path == QLatin1String("/authorize"))
         answerAuthorize(socket, url);
     else if (request.method == "POST" && path == QLatin1String("/token"))
-        answerToken(socket, request.body);
+        answerToken(socket, request);
+    else if (request.method == "POST" && path == QLatin1String("/revoke"))
+        answerRevoke(socket, request);
     else if (request.method == "POST" && path == QLatin1String("/introspect"))
         answerIntrospect(socket, request.body);
     else
@@ -109,6 +115,7 @@ void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
 {
     ++m_authorizeRequests;
     const QUrlQuery query(url);
+    m_lastAuthorizeQuery = query;
     const QString redirectUri = formValue(query, "redirect_uri");
     const QUrl redirect(redirectUri);
     // RFC 8252: a desktop client's redirect goes to the loopback address.
@@ -127,7 +134,11 @@ void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
         back.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
     } else {
         const QString code = randomToken("code-");
-        m_codes.insert(code, {challenge, redirectUri, m_user});
+        const QStringList scope = formValue(query, "scope").split(QLatin1Char(' '));
+        const bool offline =
+            scope.contains(QLatin1String("offline_access")) &&
+            formValue(query, "prompt").split(QLatin1Char(' ')).contains(QLatin1String("consent"));
+        m_codes.insert(code, {challenge, redirectUri, m_user, offline});
         back.addQueryItem(QStringLiteral("code"), code);
     }
     back.addQueryItem(QStringLiteral("state"), formValue(query, "state"));
@@ -137,7 +148,30 @@ void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
     reply(socket, "302 Found", "Location: " + target.toEncoded() + "\r\n", {});
 }
 
-void OAuthTestServer::answerToken(QTcpSocket* socket, const QByteArray& body)
+bool OAuthTestServer::clientAuthenticated(const Request& request, const QUrlQuery& form) const
+{
+    const bool basic = request.authorization.startsWith("Basic ");
+    QString clientId = formValue(form, "client_id");
+    QString secret = formValue(form, "client_secret");
+    if (basic) {
+        const QByteArray pair = QByteArray::fromBase64(request.authorization.mid(6));
+        const qsizetype colon = pair.indexOf(':');
+        if (colon < 0)
+            return false;
+        // Each half is form-encoded (RFC 6749 section 2.3.1).
+        clientId = QUrl::fromPercentEncoding(pair.left(colon));
+        secret = QUrl::fromPercentEncoding(pair.mid(colon + 1));
+        if (form.hasQueryItem(QStringLiteral("client_secret")))
+            return false; // two ways at once
+    }
+    if (clientId != m_clientId)
+        return false;
+    if (m_clientSecret.isEmpty())
+        return true;
+    return secret == m_clientSecret && basic == (m_clientAuth == ClientAuth::Basic);
+}
+
+void OAuthTestServer::answerToken(QTcpSocket* socket, const Request& request)
 {
     ++m_tokenRequests;
     if (m_tokenFault == TokenFault::Stall) {
@@ -148,12 +182,22 @@ void OAuthTestServer::answerToken(QTcpSocket* socket, const QByteArray& body)
         reply(socket, "200 OK", "Content-Type: application/json\r\n", "<html>busy</html>");
         return;
     }
-    const QUrlQuery form = formOf(body);
+    if (m_cannedStatus != 0) {
+        const bool json = m_cannedBody.startsWith('{');
+        reply(socket, QByteArray::number(m_cannedStatus) + " Canned",
+              json ? "Content-Type: application/json\r\n" : "Content-Type: text/html\r\n", m_cannedBody);
+        return;
+    }
+    const QUrlQuery form = formOf(request.body);
     auto refuse = [socket](const char* error) {
         replyJson(socket, "400 Bad Request", QByteArray("{\"error\":\"") + error + "\"}");
     };
-    if (formValue(form, "client_id") != m_clientId)
-        return refuse("invalid_client");
+    if (!clientAuthenticated(request, form)) {
+        reply(socket, "401 Unauthorized",
+              "Content-Type: application/json\r\nWWW-Authenticate: Basic realm=\"token\"\r\n",
+              "{\"error\":\"invalid_client\"}");
+        return;
+    }
     const QString grant = formValue(form, "grant_type");
     if (grant == QLatin1String("authorization_code")) {
         // take(): a code is spent by its first exchange, good or bad.
@@ -167,37 +211,72 @@ void OAuthTestServer::answerToken(QTcpSocket* socket, const QByteArray& body)
         if (verifier.size() < 43 || QString::fromLatin1(expected) != pending.challenge)
             return refuse("invalid_grant");
         ++m_codeExchanges;
-        replyJson(socket, "200 OK", newTokens(pending.user));
+        const bool withRefresh =
+            m_refreshTokenPolicy == RefreshTokens::Always ||
+            (m_refreshTokenPolicy == RefreshTokens::OfflineAccessOnly && pending.offline);
+        replyJson(socket, "200 OK", newTokens(pending.user, withRefresh));
         return;
     }
     if (grant == QLatin1String("refresh_token")) {
-        const QString user = m_refreshTokens.value(formValue(form, "refresh_token"));
-        if (user.isEmpty())
+        const QString presented = formValue(form, "refresh_token");
+        const QString user = m_refreshTokens.value(presented);
+        if (user.isEmpty()) {
+            // A spent token again: whoever has it, the grant is compromised.
+            const QString spentBy = m_spentRefreshTokens.value(presented);
+            if (!spentBy.isEmpty())
+                for (auto it = m_refreshTokens.begin(); it != m_refreshTokens.end();)
+                    it = it.value() == spentBy ? m_refreshTokens.erase(it) : std::next(it);
             return refuse("invalid_grant");
+        }
         ++m_refreshes;
-        const QString access = randomToken("access-");
-        m_accessTokens.insert(access, user);
-        replyJson(socket, "200 OK",
-                  QJsonDocument(QJsonObject{{QStringLiteral("access_token"), access},
-                                            {QStringLiteral("token_type"), QStringLiteral("Bearer")},
-                                            {QStringLiteral("expires_in"), m_lifetime}})
-                      .toJson(QJsonDocument::Compact));
+        QJsonObject answer{{QStringLiteral("access_token"), issueAccessToken(user)},
+                           {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                           {QStringLiteral("expires_in"), m_lifetime}};
+        if (m_rotate) {
+            m_refreshTokens.remove(presented);
+            m_spentRefreshTokens.insert(presented, user);
+            const QString next = randomToken("refresh-");
+            m_refreshTokens.insert(next, user);
+            m_lastRefreshToken = next;
+            answer.insert(QStringLiteral("refresh_token"), next);
+        }
+        replyJson(socket, "200 OK", QJsonDocument(answer).toJson(QJsonDocument::Compact));
         return;
     }
     refuse("unsupported_grant_type");
 }
 
-QByteArray OAuthTestServer::newTokens(const QString& user)
+QByteArray OAuthTestServer::newTokens(const QString& user, bool withRefreshToken)
 {
-    const QString access = issueAccessToken(user);
-    const QString refresh = randomToken("refresh-");
-    m_refreshTokens.insert(refresh, user);
-    m_lastRefreshToken = refresh;
-    return QJsonDocument(QJsonObject{{QStringLiteral("access_token"), access},
-                                     {QStringLiteral("refresh_token"), refresh},
-                                     {QStringLiteral("token_type"), QStringLiteral("Bearer")},
-                                     {QStringLiteral("expires_in"), m_lifetime}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject answer{{QStringLiteral("access_token"), issueAccessToken(user)},
+                       {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                       {QStringLiteral("expires_in"), m_lifetime}};
+    if (withRefreshToken) {
+        const QString refresh = randomToken("refresh-");
+        m_refreshTokens.insert(refresh, user);
+        m_lastRefreshToken = refresh;
+        answer.insert(QStringLiteral("refresh_token"), refresh);
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+void OAuthTestServer::answerRevoke(QTcpSocket* socket, const Request& request)
+{
+    ++m_revocations;
+    const QUrlQuery form = formOf(request.body);
+    if (!clientAuthenticated(request, form)) {
+        reply(socket, "401 Unauthorized", "Content-Type: application/json\r\n",
+              "{\"error\":\"invalid_client\"}");
+        return;
+    }
+    // RFC 7009: a refresh token ends with every access token of its grant.
+    const QString token = formValue(form, "token");
+    const QString user = m_refreshTokens.take(token);
+    if (!user.isEmpty())
+        for (auto it = m_accessTokens.begin(); it != m_accessTokens.end();)
+            it = it.value() == user ? m_accessTokens.erase(it) : std::next(it);
+    m_accessTokens.remove(token);
+    reply(socket, "200 OK", {}, {});
 }
 
 void OAuthTestServer::answerIntrospect(QTcpSocket* socket, const QByteArray& body)

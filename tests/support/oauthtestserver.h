@@ -9,15 +9,19 @@
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
+#include <QUrlQuery>
 
 class QTcpSocket;
 
 // An OAuth 2.0 authorization server on loopback, for the tests: an authorize
 // page that a test browser follows (it grants or denies at once and redirects
 // to the client's redirect URI), a token endpoint for the authorization code
-// grant with PKCE (S256 only, RFC 7636) and the refresh token grant, and an
-// introspection endpoint (RFC 7662) through which a mail server checks the
-// access tokens. Codes are good for one exchange; tokens are random.
+// grant with PKCE (S256 only, RFC 7636) and the refresh token grant, a
+// revocation endpoint (RFC 7009), and an introspection endpoint (RFC 7662)
+// through which a mail server checks the access tokens. Codes are good for
+// one exchange; tokens are random. A test may make it answer as providers
+// do: with a canned error, a client secret to check in one way only, no
+// refresh token unless asked for offline access, rotating refresh tokens.
 //
 // It runs in the test's event loop: whatever waits for it must keep the loop
 // turning (QSignalSpy::wait, QTRY_*, the program's own waits).
@@ -36,6 +40,21 @@ public:
         Stall,   // reads the request and never answers
         Garbage, // answers 200 with a body that is no JSON
     };
+    // How a client must send its secret, once one is set.
+    enum class ClientAuth
+    {
+        Basic, // HTTP Basic only (RFC 6749 section 2.3.1)
+        Form,  // client_secret in the form body only
+    };
+    // When the token endpoint hands out a refresh token.
+    enum class RefreshTokens
+    {
+        Always,
+        // As an OpenID Connect server: only with offline_access in the
+        // scope and prompt=consent on the authorization request.
+        OfflineAccessOnly,
+        Never,
+    };
 
     explicit OAuthTestServer(QObject* parent = nullptr);
     ~OAuthTestServer() override;
@@ -44,6 +63,7 @@ public:
     QUrl authorizationUrl() const { return endpoint(QStringLiteral("/authorize")); }
     QUrl tokenUrl() const { return endpoint(QStringLiteral("/token")); }
     QUrl introspectionUrl() const { return endpoint(QStringLiteral("/introspect")); }
+    QUrl revocationUrl() const { return endpoint(QStringLiteral("/revoke")); }
 
     // The client the server knows; requests of any other are refused.
     void setClientId(const QString& clientId) { m_clientId = clientId; }
@@ -51,6 +71,23 @@ public:
     void setUser(const QString& user) { m_user = user; }
     void setConsent(Consent consent) { m_consent = consent; }
     void setTokenFault(TokenFault fault) { m_tokenFault = fault; }
+    // Every token request gets this answer (status 0: the real one again).
+    void setTokenReply(int status, const QByteArray& body)
+    {
+        m_cannedStatus = status;
+        m_cannedBody = body;
+    }
+    // A confidential client: requests without this secret, sent the way
+    // given, are refused with invalid_client. Empty: a public client.
+    void setClientSecret(const QString& secret, ClientAuth how = ClientAuth::Basic)
+    {
+        m_clientSecret = secret;
+        m_clientAuth = how;
+    }
+    void setRefreshTokens(RefreshTokens when) { m_refreshTokenPolicy = when; }
+    // Each refresh hands out a new refresh token and spends the old one; a
+    // spent one brought back ends every sign-in of its user (reuse detection).
+    void setRotateRefreshTokens(bool rotate) { m_rotate = rotate; }
     // The expires_in the token endpoint tells (the tokens themselves live
     // until expireAccessTokens()).
     void setAccessTokenLifetime(int seconds) { m_lifetime = seconds; }
@@ -70,6 +107,11 @@ public:
     int codeExchanges() const { return m_codeExchanges; }
     int refreshes() const { return m_refreshes; }
     int introspections() const { return m_introspections; }
+    int revocations() const { return m_revocations; }
+    // The query of the last authorization request.
+    QUrlQuery lastAuthorizeQuery() const { return m_lastAuthorizeQuery; }
+    // Whether a refresh token is still good.
+    bool refreshTokenValid(const QString& token) const { return m_refreshTokens.contains(token); }
     // The refresh token that the last code exchange handed out.
     QString lastRefreshToken() const { return m_lastRefreshToken; }
     // The last redirect the authorize page sent, with code or error and state.
@@ -78,20 +120,24 @@ public:
 private:
     struct Request
     {
-        QByteArray method, target, body;
+        QByteArray method, target, body, authorization;
     };
     struct PendingCode
     {
         QString challenge, redirectUri, user;
+        bool offline = true; // the request asked for a refresh token as the policy wants
     };
 
     QUrl endpoint(const QString& path) const;
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
     void answerAuthorize(QTcpSocket* socket, const QUrl& url);
-    void answerToken(QTcpSocket* socket, const QByteArray& body);
+    void answerToken(QTcpSocket* socket, const Request& request);
     void answerIntrospect(QTcpSocket* socket, const QByteArray& body);
-    QByteArray newTokens(const QString& user);
+    void answerRevoke(QTcpSocket* socket, const Request& request);
+    // The client of a request: true when it is ours, and its secret came the agreed way.
+    bool clientAuthenticated(const Request& request, const QUrlQuery& form) const;
+    QByteArray newTokens(const QString& user, bool withRefreshToken);
     static void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& headers,
                       const QByteArray& body);
     static void replyJson(QTcpSocket* socket, const QByteArray& status, const QByteArray& json);
@@ -104,11 +150,19 @@ private:
     Consent m_consent = Consent::Grant;
     TokenFault m_tokenFault = TokenFault::None;
     int m_lifetime = 3600;
+    int m_cannedStatus = 0;
+    QByteArray m_cannedBody;
+    QString m_clientSecret;
+    ClientAuth m_clientAuth = ClientAuth::Basic;
+    RefreshTokens m_refreshTokenPolicy = RefreshTokens::Always;
+    bool m_rotate = false;
+    QHash<QString, QString> m_spentRefreshTokens; // token -> user, after a rotation
+    QUrlQuery m_lastAuthorizeQuery;
     QHash<QString, PendingCode> m_codes;
     QHash<QString, QString> m_accessTokens;  // token -> user, while valid
     QHash<QString, QString> m_refreshTokens; // token -> user, while valid
     int m_authorizeRequests = 0, m_tokenRequests = 0, m_codeExchanges = 0, m_refreshes = 0,
-        m_introspections = 0;
+        m_introspections = 0, m_revocations = 0;
     QUrl m_lastRedirect;
     QString m_lastRefreshToken;
 };

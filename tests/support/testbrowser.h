@@ -12,14 +12,17 @@
 // A browser for the sign-in tests: it opens the authorization page, and
 // follows its redirect to the program's loopback address, where the program
 // reads the answer. A test may change the redirect on its way (a forged
-// state, a spent code), have the browser ask for its icon first, or close it
-// before it goes anywhere.
+// state, a spent code), have the browser ask for its icon first or bring a
+// stray answer (an old tab's) before the real one, or close it before it
+// goes anywhere.
 class TestBrowser : public QObject
 {
     Q_OBJECT
 public:
     // Changes the query items of the redirect before it is followed.
     std::function<void(QUrlQuery&)> alterRedirect;
+    // Makes a stray answer out of the redirect, sent before the real one.
+    std::function<void(QUrlQuery&)> strayFirst;
     bool closedAtOnce = false;
     bool asksForIcon = false;
     int opened = 0;
@@ -41,16 +44,31 @@ public:
             if (alterRedirect)
                 alterRedirect(query);
             target.setQuery(query);
-            if (asksForIcon)
-                follow(target.resolved(QUrl(QStringLiteral("/favicon.ico"))),
-                       [this, target] { follow(target, {}); });
-            else
-                follow(target, {});
+            const auto real = [this, target] {
+                if (asksForIcon)
+                    follow(target.resolved(QUrl(QStringLiteral("/favicon.ico"))),
+                           [this, target] { follow(target, {}); });
+                else
+                    follow(target, {});
+            };
+            if (strayFirst) {
+                QUrl stray = target;
+                QUrlQuery strayQuery(stray);
+                strayFirst(strayQuery);
+                stray.setQuery(strayQuery);
+                follow(stray, [this, real] {
+                    strayPage = lastPage;
+                    real();
+                });
+            } else {
+                real();
+            }
         });
         return true;
     }
 
-    QByteArray lastPage;
+    QByteArray lastPage, strayPage;
+    int lastStatus = 0;
 
 private:
     void follow(const QUrl& url, std::function<void()> then)
@@ -59,6 +77,7 @@ private:
         connect(reply, &QNetworkReply::finished, this, [this, reply, then] {
             reply->deleteLater();
             lastPage = reply->readAll();
+            lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (then)
                 then();
         });

@@ -1,0 +1,487 @@
+// The program's sign-in with the provider as it lasts: provider hiccups and
+// a mistyped client secret keep a good sign-in, a standard OpenID Connect
+// server gives a lasting one, a sign-in without a refresh token or one that
+// cannot be saved serves the run, the client secret goes the way the
+// provider takes it, the browser gets a page for every answer, and Sign out
+// ends the sign-in here and at the provider. Through the login window and
+// the checks, against our own authorization server and the real Dovecot.
+
+#include "appfixture.h"
+#include "dovecotfixture.h"
+#include "oauthtestserver.h"
+#include "settingstestenv.h"
+#include "testbrowser.h"
+
+#include "app/oauthlogin.h"
+#include "app/start.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest/QtTest>
+#include <memory>
+
+namespace {
+
+// The stored refresh token's protected form in a settings text; empty when none.
+QString storedRefreshToken(const QString& settings)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\"OAuthRefreshToken\"=\"([^\"]*)\"")).match(settings);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool setImmutable(const QString& path, bool on)
+{
+    return QProcess::execute(QStringLiteral("chattr"),
+                             {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+}
+
+} // namespace
+
+class TestOAuthLasting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void refreshFailureKeepsTheSignIn_data();
+    void refreshFailureKeepsTheSignIn();
+    void openIdServerGivesALastingSignIn();
+    void signInWithoutRefreshTokenServesTheRun();
+    void failedSaveIsKeptAndRetried();
+    void clientSecretGoesTheProvidersWay_data();
+    void clientSecretGoesTheProvidersWay();
+    void loopbackNamesAlike_data();
+    void loopbackNamesAlike();
+    void browserGetsAPage_data();
+    void browserGetsAPage();
+    void signOut_data();
+    void signOut();
+
+private:
+    // The store as the user left it: signing in with the provider at a
+    // server the provider table does not know, with our server's endpoints.
+    QByteArray signInSettings(const QByteArray& scope = "mail offline_access",
+                              const QByteArray& host = "127.0.0.1") const;
+    void prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser);
+    static void pressOk(AppFixture& f);
+    QString dovecotAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()); }
+
+    OAuthTestServer m_authorization;
+    DovecotFixture m_dovecot;
+    std::unique_ptr<SettingsTestEnv> m_env;
+};
+
+void TestOAuthLasting::initTestCase()
+{
+    QVERIFY(m_authorization.listen());
+    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("not the way in"));
+    m_dovecot.setOAuth2Introspection(m_authorization.introspectionUrl().toString());
+    POSTLARK_START_DOVECOT(m_dovecot);
+    QVERIFY(!m_dovecot
+                 .addMail(QStringLiteral("tester"),
+                          AppFixture::mail(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Hello")))
+                 .isEmpty());
+}
+
+void TestOAuthLasting::init()
+{
+    m_env = std::make_unique<SettingsTestEnv>();
+    m_authorization.setConsent(OAuthTestServer::Consent::Grant);
+    m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
+    m_authorization.setTokenReply(0, {});
+    m_authorization.setClientSecret({});
+    m_authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::Always);
+    m_authorization.setRotateRefreshTokens(false);
+    m_authorization.setAccessTokenLifetime(3600);
+}
+
+void TestOAuthLasting::cleanup()
+{
+    m_env.reset();
+}
+
+QByteArray TestOAuthLasting::signInSettings(const QByteArray& scope, const QByteArray& host) const
+{
+    const auto on = [&host](QUrl url) {
+        url.setHost(QString::fromLatin1(host));
+        return url.toEncoded();
+    };
+    return "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
+           "\"LastIP\"=\"" +
+           dovecotAddress().toUtf8() +
+           "\"\n"
+           "\"MailAccountName\"=\"tester\"\n"
+           "\"OAuthSignIn\"=\"True\"\n"
+           "\"OAuthClientId\"=\"postlark-test-client\"\n"
+           "\"OAuthScope\"=\"" +
+           scope + "\"\n\"OAuthAuthorizationUrl\"=\"" + on(m_authorization.authorizationUrl()) +
+           "\"\n\"OAuthTokenUrl\"=\"" + on(m_authorization.tokenUrl()) + "\"\n";
+}
+
+void TestOAuthLasting::prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser)
+{
+    f.create(settings);
+    TStart& start = f.start();
+    start.Wait1->setInterval(100);
+    start.pop->setTimeOut(50);
+    start.pop->setCaFile(m_dovecot.caFile()); // for its STLS
+    start.oauthLogin()->signIn().setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
+    start.oauthLogin()->signIn().setTimeouts(10000, 2000);
+}
+
+void TestOAuthLasting::pressOk(AppFixture& f)
+{
+    QTest::mouseClick(f.start().ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+}
+
+void TestOAuthLasting::refreshFailureKeepsTheSignIn_data()
+{
+    // The token endpoint's answer to a refresh; what a check says of it.
+    QTest::addColumn<int>("status"); // 0: it never answers
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("503 temporarily_unavailable")
+        << 503 << QByteArray(R"({"error":"temporarily_unavailable"})")
+        << "the sign-in service is busy for now" << false;
+    QTest::newRow("503 with no body")
+        << 503 << QByteArray() << "the sign-in service is busy for now" << false;
+    QTest::newRow("500 with a page") << 500 << QByteArray("<html>Internal error</html>")
+                                     << "the sign-in service failed (HTTP 500)" << false;
+    QTest::newRow("server_error") << 400 << QByteArray(R"({"error":"server_error"})")
+                                  << "the sign-in service failed (server_error)" << false;
+    QTest::newRow("no answer in time") << 0 << QByteArray() << "the sign-in service did not answer" << false;
+    QTest::newRow("mistyped client secret") << 401 << QByteArray(R"({"error":"invalid_client"})")
+                                            << "the client id or secret is not accepted" << false;
+    QTest::newRow("unauthorized_client") << 400 << QByteArray(R"({"error":"unauthorized_client"})")
+                                         << "the client id may not sign in this way" << false;
+    QTest::newRow("invalid_scope") << 400 << QByteArray(R"({"error":"invalid_scope"})")
+                                   << "the provider refused: invalid_scope" << false;
+    QTest::newRow("invalid_grant: the sign-in has ended")
+        << 400 << QByteArray(R"({"error":"invalid_grant"})") << "the sign-in has ended: please sign in again"
+        << true;
+}
+
+void TestOAuthLasting::refreshFailureKeepsTheSignIn()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, told);
+    QFETCH(bool, ended);
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    TStart& start = f.start();
+    QVERIFY(f.show());
+    pressOk(f);
+    QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    const QString saved = storedRefreshToken(f.settingsText());
+    QVERIFY(!saved.isEmpty());
+    const QString refreshToken = m_authorization.lastRefreshToken();
+
+    const auto answerRefreshesWithTheFault = [&] {
+        if (status == 0)
+            m_authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
+        else
+            m_authorization.setTokenReply(status, body);
+    };
+    start.oauthLogin()->signIn().setTimeouts(10000, 300);
+    answerRefreshesWithTheFault();
+
+    // The access token at hand is still good, though near its end: the
+    // refresh fails, and the check goes on with it, saying nothing.
+    if (!ended) {
+        start.oauthLogin()->session().setRefreshMargin(2 * 3600);
+        const int requests = m_authorization.tokenRequests();
+        start.Timer1Timer();
+        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QCOMPARE(m_authorization.tokenRequests(), requests + 1);
+        QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
+        QCOMPARE(storedRefreshToken(f.settingsText()), saved);
+        start.oauthLogin()->session().setRefreshMargin(300);
+    }
+
+    // The server refuses the token at hand: the check fails, in short true
+    // words that the tooltip and the Check Now box show whole.
+    m_authorization.expireAccessTokens();
+    start.Timer1Timer();
+    QVERIFY(start.LastCheckFailed());
+    QCOMPARE(start.LastCheckFailure(), told);
+    QCOMPARE(f.area.shownTip, QStringLiteral("Mail check failed : ") + told);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(browser.opened, 1);
+    QCOMPARE(storedRefreshToken(f.settingsText()).isEmpty(), ended);
+
+    // The provider is back: the next check signs in with the kept refresh
+    // token, without the browser; an ended sign-in asks for a new one.
+    m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
+    m_authorization.setTokenReply(0, {});
+    start.Timer1Timer();
+    QCOMPARE(start.LastCheckFailed(), ended);
+    QCOMPARE(browser.opened, 1);
+    if (!ended)
+        QVERIFY(m_authorization.refreshTokenValid(refreshToken));
+}
+
+void TestOAuthLasting::openIdServerGivesALastingSignIn()
+{
+    // An OpenID Connect server hands out a refresh token only for
+    // offline_access asked with the consent; the user's scope names neither.
+    m_authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::OfflineAccessOnly);
+    QByteArray settingsAfter;
+    {
+        AppFixture f;
+        TestBrowser browser;
+        prepare(f, signInSettings("openid email mail"), browser);
+        QVERIFY(f.show());
+        pressOk(f);
+        QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+        const QUrlQuery asked = m_authorization.lastAuthorizeQuery();
+        QCOMPARE(asked.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
+                 QStringLiteral("openid email mail offline_access"));
+        QCOMPARE(asked.queryItemValue(QStringLiteral("prompt")), QStringLiteral("consent"));
+        QVERIFY(!asked.hasQueryItem(QStringLiteral("access_type")));
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(!storedRefreshToken(f.settingsText()).isEmpty());
+        settingsAfter = f.settingsText().toUtf8();
+    }
+    // It lasts: the next start logs in by itself, without the browser.
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, settingsAfter, browser);
+    QVERIFY(f.show());
+    f.deliverLoginRequest();
+    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 0);
+}
+
+void TestOAuthLasting::signInWithoutRefreshTokenServesTheRun()
+{
+    m_authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::Never);
+    const int requests = m_authorization.tokenRequests();
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    QVERIFY(f.show());
+    pressOk(f);
+    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 1);
+    QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
+    // The checks of this run use the access token while it lasts.
+    f.start().Timer1Timer();
+    QVERIFY2(!f.start().LastCheckFailed(), qPrintable(f.start().LastCheckFailure()));
+    QCOMPARE(m_authorization.tokenRequests(), requests + 1);
+}
+
+void TestOAuthLasting::failedSaveIsKeptAndRetried()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty())
+        QSKIP("no chattr: the settings file cannot be made unwritable");
+    // Each refresh spends the refresh token it used; a spent one brought
+    // back ends every sign-in of the user.
+    m_authorization.setRotateRefreshTokens(true);
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    TStart& start = f.start();
+    QVERIFY(f.show());
+    pressOk(f);
+    QVERIFY(start.LoggedIn());
+    const QString first = storedRefreshToken(f.settingsText());
+    QVERIFY(!first.isEmpty());
+
+    QVERIFY(setImmutable(f.settingsPath(), true));
+    auto restore = qScopeGuard([&] { setImmutable(f.settingsPath(), false); });
+    // A refresh hands out a new refresh token that cannot be saved.
+    m_authorization.expireAccessTokens();
+    start.Timer1Timer();
+    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    QCOMPARE(storedRefreshToken(f.settingsText()), first);
+    // The next refresh takes the new one from memory, not the spent one.
+    m_authorization.expireAccessTokens();
+    start.Timer1Timer();
+    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    QVERIFY(m_authorization.refreshTokenValid(m_authorization.lastRefreshToken()));
+
+    // The file takes writes again: the next check saves the token in use.
+    QVERIFY(setImmutable(f.settingsPath(), false));
+    start.Timer1Timer();
+    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    const QByteArray settingsAfter = f.settingsText().toUtf8();
+    QVERIFY(storedRefreshToken(QString::fromUtf8(settingsAfter)) != first);
+
+    // A restart logs in with it, without the browser.
+    AppFixture again;
+    TestBrowser browser2;
+    prepare(again, settingsAfter, browser2);
+    QVERIFY(again.show());
+    again.deliverLoginRequest();
+    QVERIFY2(again.start().LoggedIn(), qPrintable(again.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser2.opened, 0);
+}
+
+void TestOAuthLasting::clientSecretGoesTheProvidersWay_data()
+{
+    QTest::addColumn<bool>("serverTakesBasic");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("box"); // empty: the login works
+    QTest::newRow("HTTP Basic, as RFC 6749 prefers") << true << "s3cret:with/odd chars"
+                                                     << "";
+    QTest::newRow("mistyped secret") << true << "wrong"
+                                     << "The provider does not accept the client id or the client secret "
+                                        "(invalid_client). Please check them on the Sign-in page of the "
+                                        "settings window.";
+    // Though RFC 6749 asks every server to take HTTP Basic.
+    QTest::newRow("a server that takes it only in the form") << false << "s3cret:with/odd chars"
+                                                             << "";
+}
+
+void TestOAuthLasting::clientSecretGoesTheProvidersWay()
+{
+    QFETCH(bool, serverTakesBasic);
+    QFETCH(QString, secret);
+    QFETCH(QString, box);
+    m_authorization.setClientSecret(QStringLiteral("s3cret:with/odd chars"),
+                                    serverTakesBasic ? OAuthTestServer::ClientAuth::Basic
+                                                     : OAuthTestServer::ClientAuth::Form);
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    f.form1().ClientSecret->setText(secret);
+    QVERIFY(f.show());
+    pressOk(f);
+    QCOMPARE(f.start().LoggedIn(), box.isEmpty());
+    QCOMPARE(f.dialogs.messages, box.isEmpty() ? QStringList{} : QStringList{box});
+}
+
+void TestOAuthLasting::loopbackNamesAlike_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("127.0.0.1") << QByteArray("127.0.0.1");
+    QTest::newRow("localhost") << QByteArray("localhost");
+    QTest::newRow("LocalHost") << QByteArray("LocalHost");
+}
+
+void TestOAuthLasting::loopbackNamesAlike()
+{
+    QFETCH(QByteArray, host);
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings("mail offline_access", host), browser);
+    QVERIFY(f.show());
+    pressOk(f);
+    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+}
+
+void TestOAuthLasting::browserGetsAPage_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("page"); // the browser's last page holds this
+    QTest::newRow("access denied")
+        << "deny" << false << "The provider did not grant access (access_denied)."
+        << "The provider did not grant Postlark access (access_denied). You may close "
+           "this page and go back to Postlark.";
+    QTest::newRow("an old tab's answer first") << "stray" << true << ""
+                                               << "Postlark has the answer of your sign-in. You may close "
+                                                  "this page.";
+    QTest::newRow("a request without a state first")
+        << "stateless" << true << ""
+        << "Postlark has the answer of your sign-in. You may close this page.";
+    QTest::newRow("only a forged answer")
+        << "forged" << false
+        << "The browser came back with the answer to another sign-in, so it was not accepted."
+        << "This answer is for another sign-in, so Postlark did not take it.";
+}
+
+void TestOAuthLasting::browserGetsAPage()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, box);
+    QFETCH(QString, page);
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    const auto forge = [](QUrlQuery& query) {
+        query.removeAllQueryItems(QStringLiteral("state"));
+        query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
+    };
+    if (fault == QLatin1String("deny"))
+        m_authorization.setConsent(OAuthTestServer::Consent::Deny);
+    if (fault == QLatin1String("stray"))
+        browser.strayFirst = forge;
+    if (fault == QLatin1String("stateless"))
+        browser.strayFirst = [](QUrlQuery& query) { query.removeAllQueryItems(QStringLiteral("state")); };
+    if (fault == QLatin1String("forged")) {
+        browser.alterRedirect = forge;
+        f.start().oauthLogin()->signIn().setTimeouts(1000, 2000);
+    }
+    QVERIFY(f.show());
+    pressOk(f);
+    QCOMPARE(f.start().LoggedIn(), loggedIn);
+    QCOMPARE(f.dialogs.messages, box.isEmpty() ? QStringList{} : QStringList{box});
+    QTRY_VERIFY2(QString::fromUtf8(browser.lastPage).contains(page), browser.lastPage.constData());
+    if (!browser.strayPage.isEmpty())
+        QVERIFY2(browser.strayPage.contains("Postlark did not take it"), browser.strayPage.constData());
+}
+
+void TestOAuthLasting::signOut_data()
+{
+    QTest::addColumn<bool>("revocable");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("provider with revocation")
+        << true << "Postlark has forgotten the sign-in with the provider. The provider has ended it too.";
+    QTest::newRow("provider without")
+        << false
+        << "Postlark has forgotten the sign-in with the provider. The provider offers no way to end it from "
+           "here: you can end it on the provider's account page.";
+}
+
+void TestOAuthLasting::signOut()
+{
+    QFETCH(bool, revocable);
+    QFETCH(QString, box);
+    QByteArray settings = signInSettings();
+    if (revocable)
+        settings += "\"OAuthRevocationUrl\"=\"" + m_authorization.revocationUrl().toEncoded() + "\"\n";
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, settings, browser);
+    QVERIFY(f.show());
+    pressOk(f);
+    QVERIFY(f.start().LoggedIn());
+    const QString refreshToken = m_authorization.lastRefreshToken();
+    QVERIFY(!storedRefreshToken(f.settingsText()).isEmpty());
+    const int revocations = m_authorization.revocations();
+
+    auto* signOut = f.form1().findChild<QPushButton*>(QStringLiteral("SignOutBtn"));
+    QVERIFY(signOut);
+    QCOMPARE(signOut->window(), static_cast<QWidget*>(&f.form1()));
+    signOut->click();
+    QCOMPARE(f.dialogs.messages, QStringList{box});
+    QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
+    QCOMPARE(m_authorization.revocations(), revocations + (revocable ? 1 : 0));
+    QCOMPARE(m_authorization.refreshTokenValid(refreshToken), !revocable);
+
+    // Signed out: no check logs in with the old sign-in any more.
+    f.start().Timer1Timer();
+    QVERIFY(f.start().LastCheckFailed());
+    QCOMPARE(browser.opened, 1);
+}
+
+QTEST_MAIN(TestOAuthLasting)
+#include "tst_oauthlasting.moc"
