@@ -67,6 +67,7 @@ private slots:
     void browserGetsAPage();
     void signOut_data();
     void signOut();
+    void passwordLoginForgetsTheSignIn();
 
 private:
     // The store as the user left it: signing in with the provider at a
@@ -481,6 +482,33 @@ void TestOAuthLasting::signOut()
     f.start().Timer1Timer();
     QVERIFY(f.start().LastCheckFailed());
     QCOMPARE(browser.opened, 1);
+}
+
+void TestOAuthLasting::passwordLoginForgetsTheSignIn()
+{
+    QByteArray settingsAfter;
+    {
+        AppFixture f;
+        TestBrowser browser;
+        prepare(f, signInSettings(), browser);
+        QVERIFY(f.show());
+        pressOk(f);
+        QVERIFY(f.start().LoggedIn());
+        settingsAfter = f.settingsText().toUtf8();
+    }
+    QVERIFY(!storedRefreshToken(QString::fromUtf8(settingsAfter)).isEmpty());
+    // The next start: the user unticks the sign-in and logs in with the password.
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, settingsAfter, browser);
+    TStart& start = f.start();
+    start.SignInBox->setChecked(false);
+    start.password->setText(QStringLiteral("not the way in"));
+    QVERIFY(f.show());
+    pressOk(f);
+    QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
+    QVERIFY(!f.settingsText().contains(QStringLiteral("\"OAuthSignIn\"")));
 }
 
 QTEST_MAIN(TestOAuthLasting)
