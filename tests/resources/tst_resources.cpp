@@ -225,13 +225,16 @@ void TestResources::helpHasContentsTopic()
     QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(help.fileName()));
     const QByteArray html = help.readAll();
     QVERIFY(html.contains("id=\"topic1\""));
-    // The help is shown from the program itself: nothing may reach out.
+    // The help is shown from the program itself: nothing may reach out. It
+    // may show an address for the user to type elsewhere (a provider's
+    // console), but no link or picture of it leads out of the help.
     QVERIFY(!html.contains("<script"));
-    QVERIFY(!html.contains("http://"));
-    QVERIFY(!html.contains("https://"));
+    const QString text = QString::fromUtf8(html);
+    const QRegularExpression outside(QStringLiteral("(href|src)\\s*=\\s*\"(?!#|qrc:)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!outside.match(text).hasMatch(), qPrintable(outside.match(text).captured(0)));
 
     // Every link inside the help has its target, and every picture is ours.
-    const QString text = QString::fromUtf8(html);
     const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
     for (const QRegularExpressionMatch& m : link.globalMatch(text)) {
         const QString id = QStringLiteral("id=\"") + m.captured(1) + QLatin1Char('"');
