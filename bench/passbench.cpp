@@ -12,6 +12,7 @@
 #include "settings/servertrust.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
+#include "watch/mailboxwatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,8 +74,8 @@ bool PassBench::pass(std::int64_t& nanoseconds, int& rows)
     start.GetAndDisplayMessages();
     nanoseconds = clock.nsecsElapsed();
     rows = summary.RowCount();
-    if (rows != std::min(start.MailCount, TStart::MaxMailsPerPass)) {
-        m_error = QStringLiteral("the pass listed %1 of %2 mails").arg(rows).arg(start.MailCount);
+    if (rows != std::min(start.watch().MailCount(), TStart::MaxMailsPerPass)) {
+        m_error = QStringLiteral("the pass listed %1 of %2 mails").arg(rows).arg(start.watch().MailCount());
         return false;
     }
     if (!m_dialogs->messages.isEmpty() || m_beeper->beeps != 0) {
@@ -91,8 +92,8 @@ bool PassBench::check(std::int64_t& nanoseconds)
     clock.start();
     start.GetAndDisplayMessages();
     nanoseconds = clock.nsecsElapsed();
-    if (start.LastCheckFailed()) {
-        m_error = QStringLiteral("a check failed: ") + start.LastCheckFailure();
+    if (start.watch().lastCheckFailed()) {
+        m_error = QStringLiteral("a check failed: ") + start.watch().lastCheckFailure();
         return false;
     }
     return true;
@@ -100,13 +101,13 @@ bool PassBench::check(std::int64_t& nanoseconds)
 
 bool PassBench::checkedByIds() const
 {
-    return m_startup->start().CheckedByIds();
+    return m_startup->start().watch().checkedByIds();
 }
 
 bool PassBench::settle()
 {
     // A pass lists a limited number of mails; the next checks go on.
-    for (int i = 0; i < 100 && rows() < m_startup->start().MailCount; ++i) {
+    for (int i = 0; i < 100 && rows() < m_startup->start().watch().MailCount(); ++i) {
         std::int64_t nanoseconds = 0;
         if (!check(nanoseconds))
             return false;

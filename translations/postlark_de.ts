@@ -159,6 +159,17 @@
     </message>
 </context>
 <context>
+    <name>MailboxWatch</name>
+    <message>
+        <source>the sign-in has ended: please sign in again</source>
+        <translation>Anmeldung beendet; neu anmelden</translation>
+    </message>
+    <message>
+        <source>the server&apos;s list of mail ids was not understood</source>
+        <translation>die Liste der Mail-IDs des Servers wurde nicht verstanden</translation>
+    </message>
+</context>
+<context>
     <name>NewMailNotice</name>
     <message>
         <source>(no sender)</source>
@@ -377,10 +388,6 @@
     <message>
         <source>the sign-in service sent no token</source>
         <translation>Anmeldedienst schickte kein Token</translation>
-    </message>
-    <message>
-        <source>the sign-in has ended: please sign in again</source>
-        <translation>Anmeldung beendet; neu anmelden</translation>
     </message>
     <message>
         <source>the provider refused the sign-in</source>
@@ -919,10 +926,6 @@
             <numerusform>; %n neue ohne Fenster</numerusform>
             <numerusform>; %n neue ohne Fenster</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>the server&apos;s list of mail ids was not understood</source>
-        <translation>die Liste der Mail-IDs des Servers wurde nicht verstanden</translation>
     </message>
     <message>
         <source>The mail program could not be started: %1.</source>

@@ -1,10 +1,10 @@
 // TStart: the window, the login and the server error reports.
 #include "app/start.h"
 
-#include "app/failurereason.h"
 #include "app/oauthlogin.h"
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
+#include "app/signintokens.h"
 #include "platform/application.h"
 #include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
@@ -12,11 +12,11 @@
 #include "platform/wait.h"
 #include "platform/waitinputfilter.h"
 #include "platform/wsocket.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "settings/servertrust.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxwatch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,9 +112,9 @@ const char* const MakerCredit = QT_TRANSLATE_NOOP("TStart", "Postlark developers
 } // namespace
 
 TStart::TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
-               INotificationArea& notificationArea, MailboxExchange& exchange, QWidget* parent)
+               INotificationArea& notificationArea, QWidget* parent)
     : QDialog(parent), m_application(application), m_dialogs(dialogs), m_beeper(beeper), m_launcher(launcher),
-      m_notificationArea(notificationArea), m_exchange(exchange)
+      m_notificationArea(notificationArea)
 {
     setObjectName(QStringLiteral("Start"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -250,14 +250,8 @@ void TStart::layoutControls()
 
 void TStart::createComponents()
 {
-    pop = new TPop3Client(this);
-    pop->setObjectName(QStringLiteral("pop"));
-    pop->setWait(Wait1);
-    pop->setTimeOut(15);
-    pop->setMsgLines(0);
-    pop->setMsgNum(0);
-    pop->OnDisplay = [this](QObject* sender, const QString& msg) { popDisplay(sender, msg); };
-    pop->OnMessageLine = [this](QObject* sender) { popMessageLine(sender); };
+    m_watch = new MailboxWatch(*Wait1, this);
+    m_watch->setReports([this](const ServerTrace& trace) { return popDisplay(trace); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -301,6 +295,13 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_summary = &summary;
     m_settings = &settings;
     m_oauth = new OAuthLogin(settings.oauthTokens(), *Wait1, this);
+    m_tokens = std::make_unique<SignInTokens>(*m_oauth, form1);
+    m_watch->setTokenSource(m_tokens.get());
+}
+
+MailboxExchange& TStart::exchange() const
+{
+    return m_watch->exchange();
 }
 
 LoginFields TStart::loginFields() const
@@ -340,10 +341,8 @@ void TStart::FormActivate()
     // The counts start afresh before the first check, not in its middle: the
     // first check runs with this window on screen, and every box it shows
     // hands the activation back here when it closes.
-    if (!m_exchange.isRunning() && !m_loggedIn) {
-        MailCount = 0;
-        NextToPop = 1;
-    }
+    if (exchange().allows(MailboxExchange::Purpose::Login) && !m_loggedIn)
+        m_watch->startAfresh();
     // The automatic login with a saved password runs once, at start-up. Every
     // box of a failed attempt hands the activation back to this window, and
     // posting again each time would repeat the failing login without end.
@@ -389,7 +388,7 @@ void TStart::WMLoginRequest()
 {
     // A request queued behind a running attempt, or one after the login,
     // finds nothing to do.
-    if (m_exchange.isRunning() || m_loggedIn)
+    if (!exchange().allows(MailboxExchange::Purpose::Login) || m_loggedIn)
         return;
 
     ok->setEnabled(false);
@@ -405,7 +404,7 @@ void TStart::WMLoginRequest()
     }
 
     {
-        const MailboxExchange::Turn turn = m_exchange.begin();
+        const MailboxExchange::Turn turn = exchange().begin(MailboxExchange::Purpose::Login);
         // An error that escapes the attempt still leaves the window ready for
         // a correction; the error itself goes on to the default handling.
         ScopeGuard ready([this] { loginFailed(nullptr); }, ScopeGuard::OnException);
@@ -437,34 +436,19 @@ void TStart::WMLoginRequest()
 
 LoginOutcome TStart::attemptLogin()
 {
-    LoginOutcome outcome;
-    // Until QUIT's reply, the server error report notes what it tells here.
-    m_loginReports = &outcome;
-    ScopeGuard unbind([this] { m_loginReports = nullptr; });
-
-    pop->setHost(Addressc->currentText());
-    pop->setUserName(userid->text());
-    pop->setPassWord(password->text());
-    pop->setPinnedSha256(m_settings ? m_settings->serverTrust().PinnedSha256(Addressc->currentText())
-                                    : QByteArray());
-    if (!prepareLoginToken()) {
+    const QString address = Addressc->currentText();
+    m_watch->setAccount({address, userid->text(), password->text(),
+                         m_settings ? m_settings->serverTrust().PinnedSha256(address) : QByteArray(),
+                         SignInBox->isChecked()});
+    if (m_tokens)
+        m_tokens->setAccount(address, userid->text());
+    QString token;
+    if (!prepareLoginToken(&token)) {
+        LoginOutcome outcome;
         outcome.signInFailed = true;
         return outcome;
     }
-
-    const bool connected = pop->Connect();
-    if (outcome.connectionFailed()) {
-        outcome.stoppedAtConnect = true;
-        return outcome;
-    }
-    // No connection, no status query: its login would only connect again
-    // and tell that attempt's failure instead of this one's.
-    outcome.statSucceeded = connected && pop->Stat();
-    outcome.reason = FailureReason::of(*pop); // before QUIT's reply replaces it
-    outcome.stateAtFailure = pop->ProtocolState();
-    outcome.encrypted = pop->Encrypted();
-    pop->Quit();
-    return outcome;
+    return m_watch->logIn(token);
 }
 
 QWidget* TStart::fieldOf(LoginOutcome::Focus focus) const
@@ -482,43 +466,43 @@ QWidget* TStart::fieldOf(LoginOutcome::Focus focus) const
     return nullptr;
 }
 
-void TStart::popDisplay(QObject* sender, const QString& msg)
+TraceFindings TStart::popDisplay(const ServerTrace& trace)
 {
-    Q_UNUSED(sender);
+    const QString& msg = trace.text;
+    TraceFindings found;
     // With RESP-CODES the server says why it refused, in a code before its
     // words: a mailbox held by another program or a passing fault of the
     // server is no wrong password, and the password stays where it is.
-    const bool coded =
-        msg.startsWith(QLatin1String("< -ERR [")) && pop->HasCapability(QStringLiteral("RESP-CODES"));
+    const bool coded = msg.startsWith(QLatin1String("< -ERR [")) && trace.respCodes;
     if (coded && (msg.startsWith(QLatin1String("< -ERR [IN-USE]")) ||
                   msg.startsWith(QLatin1String("< -ERR [SYS/TEMP]")))) {
-        if (m_loginReports)
-            m_loginReports->serverBusy = true;
+        found.serverBusy = true;
         if (!m_quietReports)
             m_dialogs.Message(
                 msg.startsWith(QLatin1String("< -ERR [IN-USE]"))
                     ? tr("Another program is using the mailbox just now; try again in a moment.")
                     : tr("The mail server has a passing problem; try again in a moment."));
-        return;
+        return found;
     }
     bool matched = false;
     for (int row = 0; row < serverErrorRows().size(); ++row) {
         if (!containsAny(msg, serverErrorRows().at(row).words))
             continue;
         matched = true;
-        reportServerError(row);
+        reportServerError(row, trace.holdRefusal, found);
     }
     // A refused login in words of the server's own, with its code: told as
     // a wrong password is.
     if (!matched && coded && msg.startsWith(QLatin1String("< -ERR [AUTH]")))
-        reportServerError(3);
+        reportServerError(3, trace.holdRefusal, found);
+    return found;
 }
 
-void TStart::reportServerError(int index)
+void TStart::reportServerError(int index, bool holdRefusal, TraceFindings& found)
 {
     const ServerErrorRow& row = serverErrorRows().at(index);
-    if (m_holdTokenRefusal && row.flag == ServerErrorRow::Auth) {
-        m_tokenRefusedByServer = true; // a new token is tried before anything is told
+    if (holdRefusal && row.flag == ServerErrorRow::Auth) {
+        found.authRefused = true; // a new token is tried before anything is told
         return;
     }
     QString text = tr(row.message);
@@ -531,18 +515,16 @@ void TStart::reportServerError(int index)
     if (!m_quietReports)
         m_dialogs.Message(text);
 
-    if (m_loginReports) {
-        switch (row.flag) {
-        case ServerErrorRow::Auth:
-            m_loginReports->authRefused = true;
-            break;
-        case ServerErrorRow::Connect:
-            m_loginReports->noConnection = true;
-            break;
-        case ServerErrorRow::BadHost:
-            m_loginReports->badAddress = true;
-            break;
-        }
+    switch (row.flag) {
+    case ServerErrorRow::Auth:
+        found.authRefused = true;
+        break;
+    case ServerErrorRow::Connect:
+        found.noConnection = true;
+        break;
+    case ServerErrorRow::BadHost:
+        found.badAddress = true;
+        break;
     }
     if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
         password->clear();
@@ -554,6 +536,7 @@ void TStart::reportServerError(int index)
 
 void TStart::offerTrust(const QString& address)
 {
+    const TPop3Client* pop = &m_watch->client();
     if (!pop->HasPeerCertificate() || !m_settings)
         return;
     const QSslCertificate certificate = pop->PeerCertificate();

@@ -1,27 +1,28 @@
 // TStart: the main window, which is the login window, and the watcher behind the tray icon.
 #pragma once
 
-#include "app/announcedmails.h"
-#include "app/loginoutcome.h"
 #include "app/newmailnotice.h"
-#include "pop3/headercapture.h"
-#include "pop3/headerdigest.h"
 #include "settings/settings.h"
+#include "watch/loginoutcome.h"
+#include "watch/mail.h"
+#include "watch/mailboxexchange.h"
 
 #include <QDialog>
 #include <QEvent>
 #include <QList>
-#include <QSet>
 #include <functional>
-#include <optional>
+#include <memory>
 
 class IBeeper;
 class IDialogs;
 class ILauncher;
 class INotificationArea;
 class INotifier;
-class MailboxExchange;
+class MailboxWatch;
 struct OAuthClient;
+class SignInTokens;
+struct ServerTrace;
+struct TraceFindings;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -31,10 +32,8 @@ class QPushButton;
 class QTimer;
 class TApplication;
 class FallbackWindow;
-class FailureReason;
 class OAuthLogin;
 class TForm1;
-class TPop3Client;
 class PopMenu;
 class TSummary;
 class TTrayIcon;
@@ -43,7 +42,9 @@ class WakeUpWatcher;
 
 // The main window. First of all the login window; once logged in it hides and
 // the program lives in the notification area, driven by its timers and its
-// tray menu. It owns the POP3 client and every exchange with the server.
+// tray menu. The mailbox it watches is a MailboxWatch (src/watch/), which
+// holds the POP3 client and every exchange with the server; this window
+// decides what the user sees of it.
 //
 // The implementation is spread over four sources: start.cpp (the window, the
 // login and the server error reports), startcheck.cpp (the mail check and the
@@ -57,9 +58,8 @@ public:
     // The login request posted by OK and by the automatic login.
     static constexpr QEvent::Type WM_LOGIN_REQUEST = QEvent::Type(QEvent::User + 1);
 
-    // exchange is the one-exchange-at-a-time guard, shared with the summary window.
     TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
-           INotificationArea& notificationArea, MailboxExchange& exchange, QWidget* parent = nullptr);
+           INotificationArea& notificationArea, QWidget* parent = nullptr);
     ~TStart() override;
 
     // The windows created after this one, and the store; handed over by the
@@ -94,15 +94,12 @@ public:
     TWait* Wait1 = nullptr;
 
     // Non-visual members.
-    TPop3Client* pop = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     TTrayIcon* Tray = nullptr;
     PopMenu* popmenu = nullptr;
 
-    // The mail check's state.
-    int MailCount = 0;
-    int NextToPop = 0;
+    // The tooltip's words and the last check's news.
     QString HintPrefix;
     QString HintSuffix;
     bool NewMailFound = false;
@@ -113,7 +110,8 @@ public:
     void okClick();
     void CancelClick();
     void WMLoginRequest();
-    void popDisplay(QObject* sender, const QString& msg);
+    // The server error reports, for every trace text of the watch's client.
+    TraceFindings popDisplay(const ServerTrace& trace);
 
     // Mail check and pop-ups.
     void SetSinglePlural(int count);
@@ -122,7 +120,6 @@ public:
     void Timer1Timer();
     void CheckNow1Click();
     void PopUpAllMails();
-    void popMessageLine(QObject* sender);
 
     // Tray menu.
     void MailSummary1Click();
@@ -136,29 +133,21 @@ public:
 
     // Whether the tray menu's Enabled item carries its check mark.
     bool CheckEnabled() const;
+    // The mailbox watched: its client, its counts and what it announced.
+    MailboxWatch& watch() const { return *m_watch; }
     // Whether an exchange with the server may begin now; held by the
     // login, the check, the summary's refresh and the summary's delete.
-    MailboxExchange& exchange() const { return m_exchange; }
+    MailboxExchange& exchange() const;
     // Forgets the announced mails and the summary's rows: the next check
     // lists every waiting mail again.
     void ForgetAnnounced();
     // A pass announces (beeps, boxes) at most this many mails; the rest get
     // their rows and the tooltip counts them.
     static constexpr int MaxAnnouncedPerPass = 10;
-    // Mails whose LIST and TOP go out ahead of their replies, where the
-    // server takes commands in a stream.
-    static constexpr int PipelineWindow = 32;
     // A pass lists at most this many mails; the next check goes on.
     static constexpr int MaxMailsPerPass = 20000;
     // Why the last pop-up pass could not read a new mail; empty when it could.
     QString LastPassFailure() const { return m_passFailure; }
-    // Whether the last check recognised new mail by the server's ids.
-    bool CheckedByIds() const { return m_byIds; }
-    // Whether the server at address answered UIDL with "-ERR" this run.
-    bool ServerLacksUidl(const QString& address) const { return m_serversWithoutUidl.contains(address); }
-    // Whether the last check's status query failed, and why.
-    bool LastCheckFailed() const { return m_lastCheckFailed; }
-    QString LastCheckFailure() const { return m_lastCheckFailure; }
     bool LoggedIn() const { return m_loggedIn; }
     // What the last login attempt came to.
     const LoginOutcome& LastLoginOutcome() const { return m_lastLogin; }
@@ -200,64 +189,28 @@ private:
     // status, then QUIT; the boxes of the error reports show on the way.
     LoginOutcome attemptLogin();
     QWidget* fieldOf(LoginOutcome::Focus focus) const;
-    // The report of the server error table's row (from 0).
-    void reportServerError(int row);
+    // The report of the server error table's row (from 0); with holdRefusal
+    // a refused login is only noted in found.
+    void reportServerError(int row, bool holdRefusal, TraceFindings& found);
     // After a connect that a certificate ended: why, and the offer to trust
     // that certificate for the address from now on.
     void offerTrust(const QString& address);
     // Once per address: that the password went out unencrypted.
     void tellClearText(const QString& address);
 
-    // A new mail whose header a pass has read.
-    struct FetchedMail
-    {
-        int number = 0;
-        QString uidl;
-        qint64 octets = 0;
-        QString from, subject; // decoded
-        QString headerText;    // the taken header lines, for the box
-        QByteArray headerDigest;
-    };
-
-    // Connects and asks the mailbox's status; whether both succeeded.
-    bool connectAndStat();
-
     // With "Sign in with the provider" ticked (startoauth.cpp): the login's
-    // token, the browser only when the user asked for the login; false when
-    // the login cannot go on (told in a box).
-    bool prepareLoginToken();
-    // Hands the client an access token for the next login; false, with
-    // *failure for the user, when there is none.
-    bool prepareToken(bool mayOpenBrowser, QString* failure);
-    // The same for a client registration already looked up.
-    bool takeToken(const OAuthClient& client, bool mayOpenBrowser, QString* failure);
+    // token in *token, the browser only when the user asked for the login;
+    // false when the login cannot go on (told in a box).
+    bool prepareLoginToken(QString* token);
     // Check Now after the provider ended the sign-in: asks whether to sign
     // in again in the browser. False when that sign-in failed (told in a box).
     bool offerSignInAgain();
-    // connectAndStat with tokens: a token the server refuses is refreshed
-    // and tried once more, before the refusal is told.
-    bool connectAndStatWithToken();
-    // Why the last connectAndStat failed, for the tooltip and the boxes.
-    QString failureText(const FailureReason& reason) const;
     // Whether a saved sign-in may log in by itself at start-up.
     bool savedSignInReady() const;
-    // In the check's session: the ids of mails 1..count, or nothing when new
-    // mail is to be recognised by the count. False when the session broke.
-    bool readMailIds(int count, std::optional<QStringList>& ids);
-    // The ids of the whole listing in this session; nothing when the server
-    // refused UIDL or its listing cannot be trusted. False when the session broke.
-    bool readIdListing(int count, std::optional<QStringList>& ids);
-    // One session: the headers of up to limit new mails; complete when none
-    // is left to read at that session's count.
-    QList<FetchedMail> fetchNewMails(int limit, bool& complete);
-    // The mails of fetchNewMails, in the session: which ones, by number.
-    bool chooseMailsToFetch(int limit, QList<NewMail>& chosen, bool& complete);
-    // Notes that the mail read has been announced.
-    void markAnnounced(const FetchedMail& mail);
     // Tells the user of the mails read (after the session's QUIT): summary
     // row, tooltip, beep and box as the options say; announce false gives
     // rows only.
-    void showFetchedMails(const QList<FetchedMail>& mails, bool announce);
+    void showFetchedMails(const QList<Mail>& mails, bool announce);
     void passFailed(const QString& reason);
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
     QString countHint() const;
@@ -275,8 +228,8 @@ private:
     void showNothingNew();
     void enabledChanged();
     void restartCheckTimerIfEnabled();
-    // Tells, in the tooltip, a check that ended with an error.
-    void checkFailed(const QString& reason);
+    // Tells, in the tooltip, the check that ended with an error.
+    void showCheckFailed();
     // The notices' actions, and a wake-up.
     void noticeAction(const QString& key);
     void wokeUp();
@@ -289,7 +242,7 @@ private:
     IBeeper& m_beeper;
     ILauncher& m_launcher;
     INotificationArea& m_notificationArea;
-    MailboxExchange& m_exchange;
+    MailboxWatch* m_watch = nullptr;
     TForm1* m_form1 = nullptr;
     TSummary* m_summary = nullptr;
     Settings* m_settings = nullptr;
@@ -299,29 +252,16 @@ private:
     // While the icon shows: notices a panel that went away.
     QTimer* m_trayWatch = nullptr;
 
-    HeaderCapture m_capture;
-    HeaderDigest m_digest;
-    AnnouncedMails m_announced;
-    QStringList m_knownIds; // of mails 1.. at the last check that read them
-    QSet<QString> m_serversWithoutUidl;
-    QList<NewMail> m_pending; // found new by their ids, not announced yet
-    bool m_byIds = false;
     QString m_passFailure;
-    bool m_lastCheckFailed = false;
-    QString m_lastCheckFailure;
     // During a periodic check: failures are told in the tooltip, not in boxes.
     bool m_quietReports = false;
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
-    // During a login attempt: where the error reports note what they told.
-    LoginOutcome* m_loginReports = nullptr;
     LoginOutcome m_lastLogin;
 
     OAuthLogin* m_oauth = nullptr;
-    bool m_signInAsked = true;       // the pending login request is the user's own
-    bool m_holdTokenRefusal = false; // a refused token is tried again, not told
-    bool m_tokenRefusedByServer = false;
-    QString m_tokenFailure; // why the last check had no token; empty when it had one
+    std::unique_ptr<SignInTokens> m_tokens;
+    bool m_signInAsked = true; // the pending login request is the user's own
 
     INotifier* m_notifier = nullptr;
     WakeUpWatcher* m_wakeUp = nullptr;

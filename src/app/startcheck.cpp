@@ -2,7 +2,6 @@
 #include "app/start.h"
 
 #include "app/checkreport.h"
-#include "app/failurereason.h"
 #include "app/popuptext.h"
 #include "app/scopeguard.h"
 #include "platform/application.h"
@@ -12,19 +11,15 @@
 #include "platform/scopedcheckboxes.h"
 #include "platform/wakeupwatcher.h"
 #include "pop3/headertext.h"
-#include "pop3/mailboxexchange.h"
-#include "pop3/pop3client.h"
 #include "pop3/serveraddress.h"
 #include "settings/form1.h"
-#include "summary/samemail.h"
 #include "summary/summary.h"
+#include "watch/mailboxwatch.h"
 
 #include <QCheckBox>
-#include <QHash>
 #include <QLineEdit>
 #include <QTimer>
 #include <chrono>
-#include <climits>
 #include <exception>
 #include <utility>
 
@@ -41,78 +36,7 @@ void TStart::SetSinglePlural(int count)
 
 QString TStart::countHint() const
 {
-    return HintPrefix + QString::number(MailCount) + HintSuffix;
-}
-
-bool TStart::connectAndStat()
-{
-    if (SignInBox->isChecked())
-        return connectAndStatWithToken();
-    m_tokenFailure.clear();
-    // No connection, no status query: its login would only try again and
-    // tell the same failure a second time.
-    return pop->Connect() && pop->Stat();
-}
-
-namespace {
-// The number after n, held at INT_MAX: a count the parser saturated never
-// wraps round to announce everything again.
-int numberAfter(int n)
-{
-    return n < INT_MAX ? n + 1 : INT_MAX;
-}
-
-// The server answered the command with "-ERR" and the session stands.
-bool refusedByServer(const TPop3Client& pop)
-{
-    return pop.ProtocolState() == pop3Transaction && pop.LastResponse().startsWith(QLatin1Char('-'));
-}
-} // namespace
-
-bool TStart::readMailIds(int count, std::optional<QStringList>& ids)
-{
-    ids.reset();
-    if (m_serversWithoutUidl.contains(pop->Host()))
-        return true;
-    if (count <= 0) {
-        ids = QStringList();
-        return true;
-    }
-    // New mail comes at the end of the numbering: with the count unchanged
-    // and the last mail's id the one known for it, nothing has changed, and
-    // one short line says so instead of the whole listing.
-    if (m_knownIds.size() == count) {
-        if (pop->Uidl(count) && pop->MsgUidl() == m_knownIds.last()) {
-            ids = m_knownIds;
-            return true;
-        }
-        if (refusedByServer(*pop)) {
-            m_serversWithoutUidl.insert(pop->Host());
-            return true;
-        }
-        if (pop->ProtocolState() != pop3Transaction)
-            return false;
-    }
-    return readIdListing(count, ids);
-}
-
-bool TStart::readIdListing(int count, std::optional<QStringList>& ids)
-{
-    ids.reset();
-    QList<QPair<int, QString>> entries;
-    pop->OnUidlLine = [this, &entries](QObject*) { entries.append({pop->MsgNum(), pop->MsgUidl()}); };
-    ScopeGuard unbind([this] { pop->OnUidlLine = nullptr; });
-    if (!pop->Uidl()) {
-        if (!refusedByServer(*pop))
-            return false;
-        // A server without UIDL: new mail is told by the count, from now on.
-        m_serversWithoutUidl.insert(pop->Host());
-        return true;
-    }
-    // A listing that names a mail twice or shares an id between two mails
-    // cannot tell mails apart: this check counts instead.
-    ids = AnnouncedMails::IdsOf(entries, count);
-    return true;
+    return HintPrefix + QString::number(m_watch->MailCount()) + HintSuffix;
 }
 
 void TStart::GetAndDisplayMessages()
@@ -120,38 +44,27 @@ void TStart::GetAndDisplayMessages()
     // One exchange at a time: the callers that could arrive during one (a
     // command, a tick) hold back themselves; this is the last line. A delete
     // that holds the mailbox lets this check begin: it is the delete's re-check.
-    const MailboxExchange::Turn turn = m_exchange.begin();
+    const MailboxExchange::Turn turn = exchange().begin(MailboxExchange::Purpose::Recheck);
     if (!turn)
         return;
 
-    const bool statSucceeded = connectAndStat();
-    const int count = pop->MsgCount();
-    std::optional<QStringList> ids;
-    const bool queried = statSucceeded && readMailIds(count, ids);
-    const FailureReason reason = FailureReason::of(*pop); // before QUIT's reply replaces it
-    // Run as the summary's re-check, this QUIT ends the session its delete
-    // left open, and with it the server deletes the mail marked there.
-    pop->Quit();
-
-    if (!queried) {
+    const MailboxWatch::CheckResult checked = m_watch->check();
+    if (!checked.queried) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells.
-        checkFailed(failureText(reason));
+        showCheckFailed();
         return;
     }
-    const bool recovered = std::exchange(m_lastCheckFailed, false);
-    m_lastCheckFailure.clear();
     if (m_wakeUp)
         m_wakeUp->CheckSucceeded(); // the server answered: the network is there
     m_passFailure.clear();
 
-    MailCount = count;
-    SetSinglePlural(MailCount);
+    SetSinglePlural(checked.count);
     // The tooltip keeps its count text while nothing new comes, but not the
     // failure that the check before this one told.
-    if (recovered && MailCount > 0)
+    if (checked.recovered && checked.count > 0)
         setTrayHint(countHint());
-    if (MailCount > 0) {
+    if (checked.count > 0) {
         if (!Timer2->isActive())
             Timer2->start();
     } else {
@@ -161,32 +74,14 @@ void TStart::GetAndDisplayMessages()
             setTrayIcon(m_application.Icon());
         }
     }
+    // By the ids, mails that went leave their rows; by the count, fewer mails
+    // than were announced list every waiting mail again.
+    if (m_summary && checked.ids)
+        m_summary->FollowIds(*checked.ids);
+    else if (m_summary && checked.startedOver)
+        m_summary->Clear();
 
-    // How many mails are new; wide enough for every count the server can claim.
-    qint64 newMails = 0;
-    m_byIds = ids.has_value();
-    if (m_byIds) {
-        // By the ids: mails that went leave the set and their rows; a mail
-        // not announced yet is new wherever it stands.
-        m_pending = m_announced.Follow(*ids);
-        m_knownIds = *ids;
-        if (m_summary)
-            m_summary->FollowIds(*ids);
-        // Kept as the count would have it, for a session that must count.
-        NextToPop = m_pending.isEmpty() ? numberAfter(MailCount) : m_pending.first().number;
-        newMails = m_pending.size();
-    } else {
-        m_pending.clear();
-        m_knownIds.clear();
-        if (qint64(MailCount) + 1 < qint64(NextToPop)) {
-            // Fewer mails than were announced: every mail now waiting is new.
-            NextToPop = 1;
-            if (m_summary)
-                m_summary->Clear();
-        }
-        if (MailCount > 0)
-            newMails = qint64(MailCount) - qMax(NextToPop, 1) + 1;
-    }
+    const qint64 newMails = checked.newMails;
     if (newMails <= 0) {
         NewMailFound = false;
         return;
@@ -228,7 +123,7 @@ void TStart::Timer1Timer()
         restartCheckTimerIfEnabled();
         return;
     }
-    if (!m_exchange.isFree()) {
+    if (!exchange().allows(MailboxExchange::Purpose::Tick)) {
         // Never inside another exchange: this tick is skipped, the next one
         // comes a full interval later.
         restartCheckTimerIfEnabled();
@@ -241,23 +136,21 @@ void TStart::Timer1Timer()
     try {
         CheckForMailsNow();
     } catch (const std::exception& error) {
-        pop->Quit(); // the next check starts on a fresh connection
         // One line: an error's own text may run over several.
-        checkFailed(VisibleText(QString::fromUtf8(error.what()).simplified()));
+        m_watch->abandonCheck(VisibleText(QString::fromUtf8(error.what()).simplified()));
+        showCheckFailed();
     }
 }
 
-void TStart::checkFailed(const QString& reason)
+void TStart::showCheckFailed()
 {
     NewMailFound = false;
-    m_lastCheckFailed = true;
-    m_lastCheckFailure = reason;
-    setTrayHint(CheckReport::FailedHint(m_lastCheckFailure));
+    setTrayHint(CheckReport::FailedHint(m_watch->lastCheckFailure()));
 }
 
 void TStart::CheckNow1Click()
 {
-    if (!m_exchange.isFree())
+    if (!exchange().allows(MailboxExchange::Purpose::Command))
         return; // refused quietly: the running exchange reports for itself
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
@@ -280,10 +173,7 @@ void TStart::CheckNow1Click()
 
 void TStart::ForgetAnnounced()
 {
-    NextToPop = 1;
-    m_announced.Clear();
-    m_knownIds.clear();
-    m_pending.clear();
+    m_watch->forgetAnnounced();
     if (m_summary)
         m_summary->Clear();
 }
@@ -291,8 +181,9 @@ void TStart::ForgetAnnounced()
 void TStart::showNothingNew()
 {
     const QString text =
-        m_lastCheckFailed ? CheckReport::FailedBox(m_lastCheckFailure)
-                          : CheckReport::NothingNew(userid->text(), pop->MsgCount(), HintPrefix, HintSuffix);
+        m_watch->lastCheckFailed()
+            ? CheckReport::FailedBox(m_watch->lastCheckFailure())
+            : CheckReport::NothingNew(userid->text(), m_watch->serverCount(), HintPrefix, HintSuffix);
     messageWithoutTray(text);
 }
 
@@ -316,8 +207,11 @@ void TStart::PopUpAllMails()
             announced < MaxAnnouncedPerPass &&
             (m_form1->PopUpChkBox->isChecked() || m_form1->Sound->isChecked() || m_noticePass);
         const bool oneByOne = announce && m_form1->PopUpChkBox->isChecked() && !m_noticePass;
-        bool complete = true;
-        const QList<FetchedMail> fetched = fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed, complete);
+        const MailboxWatch::FetchResult read =
+            m_watch->fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed);
+        if (!read.failure.isEmpty())
+            passFailed(read.failure);
+        const QList<Mail>& fetched = read.mails;
         if (fetched.isEmpty())
             break;
         listed += int(fetched.size());
@@ -327,7 +221,7 @@ void TStart::PopUpAllMails()
             withoutBox += int(fetched.size()) - told;
         showFetchedMails(fetched.mid(0, told), true);
         showFetchedMails(fetched.mid(told), false);
-        if (complete || !m_passFailure.isEmpty())
+        if (read.complete || !m_passFailure.isEmpty())
             break;
     }
     if (withoutBox > 0 && m_passFailure.isEmpty() && !m_noticePass)
@@ -345,128 +239,12 @@ void TStart::passFailed(const QString& reason)
     setTrayHint(CheckReport::PassFailedHint(reason));
 }
 
-bool TStart::chooseMailsToFetch(int limit, QList<NewMail>& chosen, bool& complete)
+void TStart::showFetchedMails(const QList<Mail>& mails, bool announce)
 {
-    chosen.clear();
-    complete = true;
-    if (!m_byIds) {
-        if (MailCount < NextToPop)
-            return true; // removed meanwhile: nothing to read
-        const qint64 first = qMax(NextToPop, 1);
-        const qint64 last = qMin<qint64>(MailCount, first + limit - 1);
-        for (qint64 number = first; number <= last; ++number)
-            chosen.append({int(number), QString()});
-        complete = last >= MailCount;
-        return true;
-    }
-    if (m_pending.isEmpty())
-        return true;
-    // The mailbox may have changed since the check: a mail is read only
-    // while its number still holds its id. One mail asks for its own id; a
-    // mail that moved, or several mails, take the whole listing.
-    if (limit == 1 || m_pending.size() == 1) {
-        const NewMail next = m_pending.first();
-        if (pop->Uidl(next.number) && pop->MsgUidl() == next.uidl) {
-            chosen.append(next);
-            complete = m_pending.size() == 1;
-            return true;
-        }
-        if (pop->ProtocolState() != pop3Transaction)
-            return false;
-    }
-    std::optional<QStringList> ids;
-    if (!readIdListing(MailCount, ids) || !ids)
-        return false;
-    QHash<QString, int> numberOf;
-    for (int i = 0; i < ids->size(); ++i)
-        numberOf.insert(ids->at(i), i + 1);
-    QList<NewMail> still;
-    for (const NewMail& mail : std::as_const(m_pending)) {
-        const auto found = numberOf.constFind(mail.uidl);
-        if (found != numberOf.constEnd())
-            still.append({*found, mail.uidl});
-    }
-    m_pending = still;
-    chosen = m_pending.mid(0, limit);
-    complete = chosen.size() == m_pending.size();
-    return true;
-}
-
-QList<TStart::FetchedMail> TStart::fetchNewMails(int limit, bool& complete)
-{
-    complete = true;
-    QList<FetchedMail> fetched;
-    if (!connectAndStat()) {
-        // The mailbox cannot be read now; the mails not yet announced wait
-        // for the next check.
-        const FailureReason reason = FailureReason::of(*pop);
-        pop->Quit();
-        passFailed(failureText(reason));
-        return fetched;
-    }
-    // Mails that arrive during a pass are announced in the same pass.
-    MailCount = pop->MsgCount();
-    QList<NewMail> chosen;
-    if (!chooseMailsToFetch(limit, chosen, complete)) {
-        const FailureReason reason = FailureReason::of(*pop);
-        pop->Quit();
-        passFailed(pop->ProtocolState() == pop3Transaction
-                       ? tr("the server's list of mail ids was not understood")
-                       : reason.text());
-        return fetched;
-    }
-    // Several mails go out in one stream of commands where the server says
-    // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
-    // once and not twice per mail.
-    // The connection asked CAPA when it began.
-    int window = 1;
-    if (chosen.size() > 1 && pop->HasCapability(QStringLiteral("PIPELINING")))
-        window = PipelineWindow;
-    QList<int> numbers;
-    numbers.reserve(chosen.size());
-    for (const NewMail& mail : std::as_const(chosen))
-        numbers.append(mail.number);
-    fetched.reserve(chosen.size());
-    m_capture.Reset();
-    m_digest.Reset();
-    const bool read = pop->ListAndTop(numbers, window, [&](int number) {
-        fetched.append({number, chosen[fetched.size()].uidl, pop->MsgSize(),
-                        DecodeHeaderText(m_capture.FromPart()), DecodeHeaderText(m_capture.SubjectPart()),
-                        m_capture.HeaderText(), m_digest.Result()});
-        m_capture.Reset();
-        m_digest.Reset();
-    });
-    if (!read) {
-        // Not announced, no empty box: the next check tries it again.
-        const FailureReason reason = FailureReason::of(*pop);
-        pop->Quit();
-        passFailed(reason.text());
-        complete = false;
-        return fetched;
-    }
-    pop->Quit();
-    return fetched;
-}
-
-void TStart::markAnnounced(const FetchedMail& mail)
-{
-    if (mail.uidl.isEmpty()) {
-        NextToPop = numberAfter(mail.number);
-        return;
-    }
-    m_announced.Add(mail.uidl);
-    if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
-        m_pending.removeFirst();
-    NextToPop = m_pending.isEmpty() ? qMax(NextToPop, numberAfter(mail.number)) : m_pending.first().number;
-}
-
-void TStart::showFetchedMails(const QList<FetchedMail>& mails, bool announce)
-{
-    for (const FetchedMail& mail : mails) {
+    for (const Mail& mail : mails) {
         if (m_summary)
-            m_summary->AddListedMail(
-                {mail.number, mail.octets, mail.from, mail.subject, mail.uidl, mail.headerDigest});
-        SetSinglePlural(MailCount);
+            m_summary->AddListedMail(mail);
+        SetSinglePlural(m_watch->MailCount());
         const QString countText = countHint();
         setTrayHint(countText);
         // One notice gets one beep, as one box does.
@@ -478,15 +256,8 @@ void TStart::showFetchedMails(const QList<FetchedMail>& mails, bool announce)
             messageWithoutTray(PopUpText::Build(countText, mail.headerText));
         // Only once it was shown: a box that never came back leaves the
         // mail to the next check.
-        markAnnounced(mail);
+        m_watch->markAnnounced(mail);
     }
-}
-
-void TStart::popMessageLine(QObject* sender)
-{
-    Q_UNUSED(sender);
-    m_capture.Take(pop->LastResponse());
-    m_digest.Take(pop->LastResponse());
 }
 
 void TStart::setNotifier(INotifier* notifier)
@@ -519,7 +290,7 @@ void TStart::setWakeUpWatcher(WakeUpWatcher* watcher)
 
 bool TStart::checkHeldBackByNetwork() const
 {
-    return m_wakeUp && m_wakeUp->HoldsBackCheck(ServerAddress::parse(pop->Host()).host(),
+    return m_wakeUp && m_wakeUp->HoldsBackCheck(ServerAddress::parse(m_watch->client().Host()).host(),
                                                 std::chrono::milliseconds(Timer1->interval()));
 }
 

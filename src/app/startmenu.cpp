@@ -11,11 +11,10 @@
 #include "platform/eoutofresources.h"
 #include "platform/launcher.h"
 #include "platform/programicons.h"
-#include "pop3/mailboxexchange.h"
-#include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxwatch.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -51,7 +50,7 @@ void TStart::enabledChanged()
 {
     if (CheckEnabled()) {
         Timer1->start(); // the first check comes one full interval later
-        if (pop->MsgCount() <= 0)
+        if (m_watch->serverCount() <= 0)
             setTrayIcon(m_application.Icon());
         else if (!Timer2->isActive())
             Timer2->start();
@@ -66,7 +65,7 @@ void TStart::MailSummary1Click()
 {
     // The summary can delete on the server, so it waits for a running
     // exchange to end: refused quietly, the user can pick it again.
-    if (!m_exchange.isFree())
+    if (!exchange().allows(MailboxExchange::Purpose::Command))
         return;
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
@@ -74,11 +73,10 @@ void TStart::MailSummary1Click()
     ShowModal(*m_summary);
     minimizeToTray();
     // Refreshes the client's count only; the announcements stay as they are.
-    const MailboxExchange::Turn turn = m_exchange.begin();
+    const MailboxExchange::Turn turn = exchange().begin(MailboxExchange::Purpose::Command);
     if (!turn)
         return;
-    connectAndStat();
-    pop->Quit();
+    m_watch->refreshCount();
 }
 
 void TStart::Options1Click()

@@ -6,10 +6,10 @@
 #include "platform/application.h"
 #include "platform/programicons.h"
 #include "platform/singleboxdialogs.h"
-#include "pop3/mailboxexchange.h"
 #include "settings/form1.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
+#include "watch/mailboxwatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,9 +38,8 @@ Startup::Startup(const Services& services)
     // The program file's icon until the login window first becomes active.
     m_application->setIcon(ProgramIcon());
 
-    m_exchange = std::make_unique<MailboxExchange>();
     m_start = std::make_unique<TStart>(*m_application, dialogs, services.beeper, services.launcher,
-                                       services.notificationArea, *m_exchange);
+                                       services.notificationArea);
     m_application->setMainForm(m_start.get());
     m_form1 = std::make_unique<TForm1>(dialogs, services.launcher);
     m_summary = std::make_unique<TSummary>(dialogs);
@@ -72,14 +71,14 @@ Startup::Startup(const Services& services)
     };
 
     SummaryHost host;
-    host.pop = start->pop;
+    host.pop = &start->watch().client();
     host.Timer1 = start->Timer1;
     host.GetAndDisplayMessages = [start] { start->GetAndDisplayMessages(); };
     host.CheckEnabled = [start] { return start->CheckEnabled(); };
     host.Sound = m_form1->Sound;
     host.PopUpChkBox = m_form1->PopUpChkBox;
     host.ask = m_form1->ask;
-    host.exchange = m_exchange.get();
+    host.exchange = &start->exchange();
     host.ForgetAnnounced = [start] { start->ForgetAnnounced(); };
     host.PrepareLogin = [start](QString* failure) { return start->PrepareTokenForLogin(failure); };
     m_summary->setHost(host);

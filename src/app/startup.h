@@ -8,7 +8,6 @@ class IBeeper;
 class IDialogs;
 class ILauncher;
 class INotificationArea;
-class MailboxExchange;
 class SingleBoxDialogs;
 class TApplication;
 class TForm1;
@@ -47,15 +46,12 @@ public:
     TForm1& form1() const { return *m_form1; }
     TSummary& summary() const { return *m_summary; }
     Settings& settings() const { return *m_settings; }
-    // The one exchange with the server at a time, shared by TStart and TSummary.
-    MailboxExchange& exchange() const { return *m_exchange; }
 
 private:
     // Destroyed in reverse: the windows before the application object.
     // Every window and the application tell through this one.
     std::unique_ptr<SingleBoxDialogs> m_dialogs;
     std::unique_ptr<TApplication> m_application;
-    std::unique_ptr<MailboxExchange> m_exchange;
     std::unique_ptr<TStart> m_start;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TSummary> m_summary;

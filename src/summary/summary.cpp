@@ -5,11 +5,11 @@
 #include "platform/programicons.h"
 #include "platform/scopedcheckboxes.h"
 #include "pop3/headertext.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "summary/hottracker.h"
-#include "summary/samemail.h"
 #include "summary/summaryrow.h"
+#include "watch/mailboxexchange.h"
+#include "watch/samemail.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -133,7 +133,7 @@ void TSummary::AddMail(const QString& number, const QString& from, const QString
     insertSorted(item);
 }
 
-void TSummary::AddListedMail(const ListedMail& mail)
+void TSummary::AddListedMail(const Mail& mail)
 {
     SummaryRow row;
     row.number = QString::number(mail.number);
@@ -425,7 +425,7 @@ void TSummary::deleteMail(const SummaryRow& mail)
     }
     // From here to the re-check that commits it, the main window starts no
     // check of its own between the delete's steps.
-    const MailboxExchange::Turn hold = exchange().holdForDelete();
+    const MailboxExchange::Turn hold = exchange().begin(MailboxExchange::Purpose::Delete);
     if (!hold)
         return;
     QString loginProblem;
@@ -437,8 +437,8 @@ void TSummary::deleteMail(const SummaryRow& mail)
     // Mail numbers move when other programs delete mail: delete only when the
     // server's mail n is still the one this row announced.
     QString problem;
-    switch (
-        CheckSameMail(*pop, {number, mail.octets, mail.from, mail.subject, mail.uidl, mail.headerDigest})) {
+    switch (CheckSameMail(*pop,
+                          {number, mail.uidl, mail.octets, mail.headerDigest, mail.from, mail.subject, {}})) {
     case SameMail::Yes:
         pop->setMsgNum(number);
         if (pop->Dele())

@@ -18,7 +18,7 @@ class QWidget;
 class HotTracker;
 class MailboxExchange;
 class TPop3Client;
-struct ListedMail;
+struct Mail;
 struct SummaryRow;
 
 // What the summary window needs of the main window, handed at creation.
@@ -59,7 +59,7 @@ public:
     void AddMail(const QString& number, const QString& from, const QString& subject, const QString& uidl = {},
                  const QByteArray& headerDigest = {});
     // Appends a row for a mail whose size was read earlier.
-    void AddListedMail(const ListedMail& mail);
+    void AddListedMail(const Mail& mail);
     // The server's ids of mails 1, 2, ... as a check read them: a row whose id
     // is not among them goes, and one whose mail moved takes its new number.
     // Rows without an id stay as they are.

@@ -7,6 +7,7 @@
 #include "pop3/pop3client.h"
 #include "settings/servertrust.h"
 #include "settings/settings.h"
+#include "watch/mailboxwatch.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -44,7 +45,7 @@ void AppFixture::create(const QByteArray& settingsText)
     // each test sees only the boxes of its own subject.
     startup->settings().serverTrust().AllowClearText(server.address());
     start().Wait1->setInterval(TickMs);
-    start().pop->setTimeOut(TimeOutTicks);
+    start().watch().client().setTimeOut(TimeOutTicks);
 }
 
 bool AppFixture::show()

@@ -2,6 +2,7 @@
 // the watch from login to the next mail, with encoded header words.
 #include "appfixture.h"
 #include "dovecotfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "app/startup.h"
@@ -47,9 +48,9 @@ void TestAppDovecot::prepare(AppFixture& f, const QString& password)
 {
     f.create();
     f.start().Wait1->setInterval(100);
-    f.start().pop->setTimeOut(50);
+    f.start().watch().client().setTimeOut(50);
     // The server offers STLS with a certificate from the fixture's own CA.
-    f.start().pop->setCaFile(m_dovecot.caFile());
+    f.start().watch().client().setCaFile(m_dovecot.caFile());
     f.start().userid->setText(QStringLiteral("ann"));
     f.start().password->setText(password);
     f.start().Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
@@ -126,7 +127,7 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
     start.Timer1Timer();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.area.shownTip, QStringLiteral("There are [ 4 ] mails waiting for you"));
-    QCOMPARE(start.pop->ProtocolState(), pop3Disconnected);
+    QCOMPARE(start.watch().client().ProtocolState(), pop3Disconnected);
 }
 
 void TestAppDovecot::mailDeletedByAnotherProgram()
@@ -144,7 +145,7 @@ void TestAppDovecot::mailDeletedByAnotherProgram()
     f.start().WMLoginRequest();
     QVERIFY(f.start().LoggedIn());
     QCOMPARE(f.dialogs.messages.size(), 4);
-    QVERIFY(f.start().CheckedByIds());
+    QVERIFY(f.start().watch().checkedByIds());
 
     // Another program deletes mails with a session of its own.
     TWait wait;

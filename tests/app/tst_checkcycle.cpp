@@ -1,17 +1,18 @@
 // The mail check: the count, the tooltip and blinking, the question before
 // several pop-ups, "&Check Now", failed checks, and one exchange at a time.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/popmenu.h"
 #include "app/start.h"
 #include "app/startup.h"
 #include "platform/application.h"
 #include "platform/guiapplication.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxexchange.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,7 +56,7 @@ void TestCheckCycle::announceThree(AppFixture& f)
 {
     f.create();
     QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
-    QCOMPARE(f.start().NextToPop, 4);
+    QCOMPARE(f.start().watch().NextToPop(), 4);
     QCOMPARE(f.summary().RowCount(), 3);
     f.dialogs.messages.clear();
     f.dialogs.questions.clear();
@@ -82,7 +83,7 @@ void TestCheckCycle::tooltipFollowsTheCount()
     TStart& start = f.start();
     QCOMPARE(start.Tray->Hint(), hint);
     QCOMPARE(f.area.shownTip, hint);
-    QCOMPARE(start.MailCount, count);
+    QCOMPARE(start.watch().MailCount(), count);
     QCOMPARE(start.Timer2->isActive(), count > 0);
     QCOMPARE(start.NewMailFound, count > 0);
     QCOMPARE(f.beeper.beeps, count);
@@ -102,7 +103,7 @@ void TestCheckCycle::unchangedCountAnnouncesNothing()
     QVERIFY(f.dialogs.questions.isEmpty());
     QCOMPARE(f.beeper.beeps, 0);
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
-    QCOMPARE(start.NextToPop, 4);
+    QCOMPARE(start.watch().NextToPop(), 4);
     QVERIFY(!start.NewMailFound);
     QVERIFY(start.Timer1->isActive());
 }
@@ -128,7 +129,7 @@ void TestCheckCycle::moreMailsAskFirst()
     QCOMPARE(f.dialogs.questions, questions);
     QCOMPARE(f.dialogs.messages.size(), total - 3);
     QCOMPARE(f.beeper.beeps, total - 3);
-    QCOMPARE(f.start().NextToPop, total + 1);
+    QCOMPARE(f.start().watch().NextToPop(), total + 1);
     QCOMPARE(f.summary().RowCount(), total);
     QVERIFY(f.start().NewMailFound);
 }
@@ -145,7 +146,7 @@ void TestCheckCycle::answerNoListsSilently()
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(f.beeper.beeps, 0);
     QCOMPARE(f.summary().RowCount(), 5);
-    QCOMPARE(f.start().NextToPop, 6);
+    QCOMPARE(f.start().watch().NextToPop(), 6);
     QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 5 ] mails waiting for you"));
     QVERIFY(options.PopUpChkBox->isChecked());
     QVERIFY(options.Sound->isChecked());
@@ -166,7 +167,7 @@ void TestCheckCycle::shrunkMailboxAnnouncesAgain()
                  "There are [ 4 ] mails waiting for POP UP \r\n Do you want all mails to pop up ?")});
     QCOMPARE(f.dialogs.messages.size(), 4);
     QCOMPARE(f.summary().RowCount(), 4);
-    QCOMPARE(f.start().NextToPop, 5);
+    QCOMPARE(f.start().watch().NextToPop(), 5);
 }
 
 void TestCheckCycle::failedCheckKeepsWhatWasKnown()
@@ -174,17 +175,17 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     AppFixture f;
     announceThree(f);
     TStart& start = f.start();
-    const QString serverAddress = start.pop->Host();
+    const QString serverAddress = start.watch().client().Host();
     const qint64 iconBefore = start.Tray->Icon().cacheKey();
 
     // The server goes away.
     const QString closed = AppFixture::closedAddress();
-    start.pop->setHost(closed);
+    start.watch().client().setHost(closed);
     start.Timer1Timer();
     // A periodic check tells only in the tooltip.
     QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(start.MailCount, 3);
-    QCOMPARE(start.NextToPop, 4);
+    QCOMPARE(start.watch().MailCount(), 3);
+    QCOMPARE(start.watch().NextToPop(), 4);
     QCOMPARE(f.summary().RowCount(), 3);
     QVERIFY(start.Timer2->isActive());
     QCOMPARE(start.Tray->Icon().cacheKey(), iconBefore);
@@ -207,12 +208,12 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
 
     // It comes back: nothing old is announced again.
     f.dialogs.messages.clear();
-    start.pop->setHost(serverAddress);
+    start.watch().client().setHost(serverAddress);
     start.Timer1Timer();
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(f.dialogs.questions.isEmpty());
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
-    QCOMPARE(start.NextToPop, 4);
+    QCOMPARE(start.watch().NextToPop(), 4);
 }
 
 void TestCheckCycle::refusedLoginDuringCheckIsTold()
@@ -228,8 +229,8 @@ void TestCheckCycle::refusedLoginDuringCheckIsTold()
     start.Timer1Timer();
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : -ERR [AUTH] Authentication failed."));
-    QCOMPARE(start.NextToPop, 4);
-    QVERIFY(start.LastCheckFailed());
+    QCOMPARE(start.watch().NextToPop(), 4);
+    QVERIFY(start.watch().lastCheckFailed());
 }
 
 void TestCheckCycle::periodicFailureGoesToTheTooltip_data()
@@ -258,28 +259,28 @@ void TestCheckCycle::periodicFailureGoesToTheTooltip()
     AppFixture f;
     announceThree(f);
     TStart& start = f.start();
-    const QString serverAddress = start.pop->Host();
+    const QString serverAddress = start.watch().client().Host();
     if (script.isEmpty())
-        start.pop->setHost(AppFixture::closedAddress());
+        start.watch().client().setHost(AppFixture::closedAddress());
     else
         f.server.addScript(script);
     start.Timer1Timer();
     QVERIFY2(start.Tray->Hint().startsWith(hint), qPrintable(start.Tray->Hint()));
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(start.Timer1->isActive());
-    QCOMPARE(start.NextToPop, 4);
+    QCOMPARE(start.watch().NextToPop(), 4);
 
     // The server is back with a new mail: the next tick announces it, with
     // nobody pressing anything.
-    start.pop->setHost(serverAddress);
+    start.watch().client().setHost(serverAddress);
     f.server.setMessages(AppFixture::mails(4));
     start.Timer1->setInterval(20);
     start.Timer1->start();
-    QTRY_COMPARE(start.NextToPop, 5);
+    QTRY_COMPARE(start.watch().NextToPop(), 5);
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(f.dialogs.messages.at(0).contains(QStringLiteral("A new mail has arrived")));
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
-    QVERIFY(!start.LastCheckFailed());
+    QVERIFY(!start.watch().lastCheckFailed());
 }
 
 void TestCheckCycle::sameBoxNeverTwiceAtATime()
@@ -287,7 +288,7 @@ void TestCheckCycle::sameBoxNeverTwiceAtATime()
     AppFixture f;
     announceThree(f);
     TStart& start = f.start();
-    start.pop->setHost(AppFixture::closedAddress());
+    start.watch().client().setHost(AppFixture::closedAddress());
     const QString report = QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText();
     // While "&Check Now" tells the failure, the same text comes again from
     // elsewhere in the program (here the default error handling).
@@ -382,13 +383,13 @@ void TestCheckCycle::exceptionGoesToTheTooltip()
                  QStringLiteral("Mail check failed : Error -1 in function SendStr The socket ..."));
     QVERIFY(start.Timer1->isActive());
     QVERIFY(!start.exchange().isRunning());
-    QVERIFY(start.LastCheckFailed());
+    QVERIFY(start.watch().lastCheckFailed());
     for (const QString& text : std::as_const(f.dialogs.messages))
         QVERIFY2(text.contains(QStringLiteral("A new mail has arrived")), qPrintable(text));
 
     // The periodic checks go on, and the mail that was not announced is.
     f.dialogs.onShow = nullptr;
-    QTRY_COMPARE(start.NextToPop, 5);
+    QTRY_COMPARE(start.watch().NextToPop(), 5);
     QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject 4")));
     QTRY_COMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
 
@@ -445,7 +446,7 @@ void TestCheckCycle::heldChecksAndForgottenMails()
     // While the summary's delete holds the checks, ticks and commands start
     // no exchange of their own.
     {
-        const MailboxExchange::Turn hold = start.exchange().holdForDelete();
+        const MailboxExchange::Turn hold = start.exchange().begin(MailboxExchange::Purpose::Delete);
         QVERIFY(hold);
         start.Timer1Timer();
         start.CheckNow1Click();
@@ -462,7 +463,7 @@ void TestCheckCycle::heldChecksAndForgottenMails()
     f.form1().PopUpChkBox->setChecked(false);
     start.GetAndDisplayMessages();
     QCOMPARE(f.summary().RowCount(), 3);
-    QCOMPARE(start.NextToPop, 4);
+    QCOMPARE(start.watch().NextToPop(), 4);
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(f.beeper.beeps, 0);
 }

@@ -1,16 +1,17 @@
 // The login window: start-up, the login attempt, the server error reports
 // and the failures they do not know.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "app/startup.h"
 #include "platform/application.h"
 #include "platform/programicons.h"
 #include "platform/wait.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxexchange.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,8 +97,8 @@ void TestLogin::startUpShowsTheLoginWindow()
     QVERIFY(start.width() >= 230 && start.height() >= 138);
     QVERIFY(start.userid->hasFocus());
     QCOMPARE(f.app().Icon().cacheKey(), AppIcon().cacheKey());
-    QCOMPARE(start.MailCount, 0);
-    QCOMPARE(start.NextToPop, 1);
+    QCOMPARE(start.watch().MailCount(), 0);
+    QCOMPARE(start.watch().NextToPop(), 1);
     QVERIFY(!start.CoverPnl->isVisible());
     QVERIFY(start.ok->isDefault());
     QVERIFY(!start.Cancel->isDefault());
@@ -449,7 +450,7 @@ void TestLogin::cancelEndsAWaitingLogin()
     QVERIFY(f.show());
     TStart& start = f.start();
     // Ten seconds: far longer than Cancel may take to end the wait.
-    start.pop->setTimeOut(1000);
+    start.watch().client().setTimeOut(1000);
     f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), f.server.address());
     start.Cancel->setFocus();
     QString typedDuringWait;
@@ -606,7 +607,7 @@ void TestLogin::reportDuringTrayCheckLeavesHiddenWindowAlone()
     QCOMPARE(start.password->text(), QStringLiteral("secret"));
     QCOMPARE(f.server.connectionCount(), before + 1);
     QCOMPARE(f.server.received(before).last(), QByteArray("QUIT\r\n"));
-    QCOMPARE(start.pop->ProtocolState(), pop3Disconnected);
+    QCOMPARE(start.watch().client().ProtocolState(), pop3Disconnected);
     QVERIFY(start.Timer1->isActive());
 }
 
@@ -636,8 +637,8 @@ void TestLogin::activationDuringFirstCheckKeepsTheCounts()
     f.dialogs.onShow = [&](const QString&) { f.start().FormActivate(); };
     QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
     QCOMPARE(f.dialogs.messages.size(), 3);
-    QCOMPARE(f.start().NextToPop, 4);
-    QCOMPARE(f.start().MailCount, 3);
+    QCOMPARE(f.start().watch().NextToPop(), 4);
+    QCOMPARE(f.start().watch().MailCount(), 3);
 
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.messages.size(), 3);

@@ -6,6 +6,7 @@
 #include "appfixture.h"
 #include "dovecotfixture.h"
 #include "recordingproxy.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "platform/wait.h"
@@ -58,7 +59,7 @@ void TestLoginTrust::prepare(AppFixture& f, DovecotFixture& server, const QStrin
 {
     f.create(settings);
     f.start().Wait1->setInterval(100);
-    f.start().pop->setTimeOut(50);
+    f.start().watch().client().setTimeOut(50);
     f.start().userid->setText(server.user());
     f.start().password->setText(server.password());
     f.start().Addressc->setEditText(address);

@@ -2,6 +2,7 @@
 // between two checks, the question's count, the pass that finds the mailbox
 // changed under it, and the bytes of a check that finds nothing changed.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "app/startup.h"
@@ -180,7 +181,7 @@ void TestMailIdentity::history()
         QCOMPARE(boxSenders(f.dialogs.messages), boxes);
     }
     QCOMPARE(rows(f.summary()), rowsAfter);
-    QCOMPARE(f.start().CheckedByIds(), byIds);
+    QCOMPARE(f.start().watch().checkedByIds(), byIds);
 
     // A check later, with nothing changed, announces nothing again.
     f.dialogs.messages.clear();
@@ -275,7 +276,7 @@ void TestMailIdentity::refusedUidlIsRemembered()
     f.create();
     f.form1().ask->setChecked(false);
     QVERIFY(f.loginToMailbox(namedMails({"A", "B"})));
-    QVERIFY(f.start().ServerLacksUidl(f.server.address()));
+    QVERIFY(f.start().watch().serverLacksUidl(f.server.address()));
     QCOMPARE(f.server.commandCount("UIDL"), 1);
 
     // Later checks are today's check, byte for byte.

@@ -9,6 +9,7 @@
 #include "oauthtestserver.h"
 #include "settingstestenv.h"
 #include "testbrowser.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/oauthlogin.h"
 #include "app/start.h"
@@ -112,12 +113,12 @@ void TestOAuthLogin::prepare(AppFixture& f, const QByteArray& settings, TestBrow
     TStart& start = f.start();
     // Dovecot answers a refused login after about two seconds.
     start.Wait1->setInterval(100);
-    start.pop->setTimeOut(50);
-    start.pop->setCaFile(m_dovecot.caFile()); // for its STLS
+    start.watch().client().setTimeOut(50);
+    start.watch().client().setCaFile(m_dovecot.caFile()); // for its STLS
     start.oauthLogin()->signIn().setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
     start.oauthLogin()->signIn().setTimeouts(10000, 2000);
-    const auto display = start.pop->OnDisplay;
-    start.pop->OnDisplay = [display, trace](QObject* sender, const QString& line) {
+    const auto display = start.watch().client().OnDisplay;
+    start.watch().client().OnDisplay = [display, trace](QObject* sender, const QString& line) {
         trace->append(line);
         display(sender, line);
     };
@@ -182,7 +183,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
         trace.clear();
         const int refreshes = m_authorization.refreshes();
         start.Timer1Timer();
-        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
         QCOMPARE(m_authorization.refreshes(), refreshes + 1);
         QCOMPARE(trace.filter(QStringLiteral("> AUTH ")).size(), 2); // refused, then taken
         QVERIFY(f.dialogs.messages.isEmpty());
@@ -192,7 +193,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
         // before it goes out, so the server never refuses it.
         trace.clear();
         start.Timer1Timer();
-        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
         QCOMPARE(m_authorization.refreshes(), refreshes + 2);
         QCOMPARE(trace.filter(QStringLiteral("> AUTH ")).size(), 1);
         verifyTokensOnly(trace);
@@ -244,8 +245,8 @@ void TestOAuthLogin::revokedSignInAsksOnce()
         m_authorization.revokeRefreshTokens();
         // A periodic check tells it in the tooltip, with no box and no browser.
         start.Timer1Timer();
-        QVERIFY(start.LastCheckFailed());
-        QCOMPARE(start.LastCheckFailure(), told);
+        QVERIFY(start.watch().lastCheckFailed());
+        QCOMPARE(start.watch().lastCheckFailure(), told);
         // Whole in the tooltip, and in the box below.
         QCOMPARE(f.area.shownTip, QStringLiteral("Mail check failed : ") + told);
         QVERIFY(f.dialogs.messages.isEmpty());
@@ -275,7 +276,7 @@ void TestOAuthLogin::revokedSignInAsksOnce()
         start.CheckNow1Click();
         QCOMPARE(f.dialogs.questions, (QStringList{signInAgain, signInAgain}));
         QCOMPARE(browser.opened, 2);
-        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
         verifyTokensOnly(trace);
         // Signed in again: the next Check Now asks nothing.
         start.CheckNow1Click();

@@ -2,6 +2,7 @@
 // check, a server claims more mails than it has (up to the count that
 // saturates at INT_MAX), and more new mails come than one pass announces.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "app/startup.h"
@@ -93,7 +94,7 @@ void TestPassBounds::passFailsAfterAGoodCheck()
     QCOMPARE(f.dialogs.messages, checkNow ? QStringList{NotRead + reason} : QStringList());
     QCOMPARE(f.start().Tray->Hint(), NotRead + reason);
     QCOMPARE(f.start().LastPassFailure(), reason);
-    QVERIFY(!f.start().LastCheckFailed());
+    QVERIFY(!f.start().watch().lastCheckFailed());
     QTRY_VERIFY(f.server.scriptsDone());
     QVERIFY2(f.server.errors().isEmpty(), qPrintable(f.server.errors().join(u'\n')));
 
@@ -139,8 +140,8 @@ void TestPassBounds::lyingCountEndsThePass()
     // claims, cannot be read, and the pass ends there.
     QCOMPARE(f.dialogs.messages.size(), 2);
     QCOMPARE(f.summary().RowCount(), 2);
-    QCOMPARE(f.start().MailCount, INT_MAX);
-    QCOMPARE(f.start().NextToPop, 3);
+    QCOMPARE(f.start().watch().MailCount(), INT_MAX);
+    QCOMPARE(f.start().watch().NextToPop(), 3);
     QCOMPARE(f.start().Tray->Hint(), NotRead + QStringLiteral("-ERR no such message"));
 
     // Each later check tries once more, in one session of its own, and
@@ -151,7 +152,7 @@ void TestPassBounds::lyingCountEndsThePass()
         QCOMPARE(f.server.connectionCount(), before + 2);
         QCOMPARE(f.dialogs.messages.size(), 2);
         QCOMPARE(f.summary().RowCount(), 2);
-        QCOMPARE(f.start().NextToPop, 3);
+        QCOMPARE(f.start().watch().NextToPop(), 3);
     }
 }
 

@@ -1,6 +1,7 @@
 // The pop-up pass: one connection per new mail, the summary row, the taken
 // header lines, the beep and the box with its length rule.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "app/startup.h"
@@ -242,7 +243,7 @@ void TestPopUps::mailArrivingDuringThePass()
     QCOMPARE(f.dialogs.messages.size(), 3);
     QVERIFY(f.dialogs.messages.at(1).startsWith(QStringLiteral("There are [ 3 ] mails waiting for you")));
     QCOMPARE(row(f, 2).value(1), QStringLiteral(" Late"));
-    QCOMPARE(f.start().NextToPop, 4);
+    QCOMPARE(f.start().watch().NextToPop(), 4);
 }
 
 void TestPopUps::mailRemovedDuringThePass()
@@ -253,8 +254,8 @@ void TestPopUps::mailRemovedDuringThePass()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.summary().RowCount(), 1);
     QCOMPARE(f.beeper.beeps, 1);
-    QCOMPARE(f.start().MailCount, 1);
-    QCOMPARE(f.start().NextToPop, 2);
+    QCOMPARE(f.start().watch().MailCount(), 1);
+    QCOMPARE(f.start().watch().NextToPop(), 2);
 
     // The next check finds nothing new.
     f.start().Timer1Timer();

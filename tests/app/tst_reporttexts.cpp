@@ -1,7 +1,7 @@
 // The texts that tell how a check went, within the room their windows give
 // them, and the reason a failed status query gives.
 #include "app/checkreport.h"
-#include "app/failurereason.h"
+#include "watch/failurereason.h"
 
 #include <QtTest/QtTest>
 

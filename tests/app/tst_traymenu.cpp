@@ -1,5 +1,6 @@
 // The tray menu and its commands, the double-click and the blinking.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/popmenu.h"
 #include "app/start.h"
@@ -7,11 +8,11 @@
 #include "platform/application.h"
 #include "platform/launcher.h"
 #include "platform/programicons.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxexchange.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -303,8 +304,8 @@ void TestTrayMenu::mailSummary()
     // The refresh: Connect, Stat, Quit; the count only, nothing announced.
     QCOMPARE(f.server.connectionCount(), before + 1);
     QCOMPARE(f.server.received(before).value(3), QByteArray("STAT\r\n"));
-    QCOMPARE(start.pop->MsgCount(), 1);
-    QCOMPARE(start.MailCount, 3);
+    QCOMPARE(start.watch().client().MsgCount(), 1);
+    QCOMPARE(start.watch().MailCount(), 3);
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
     QCOMPARE(start.Timer1->isActive(), enabled);
 }
@@ -315,7 +316,7 @@ void TestTrayMenu::mailSummaryRefreshWithoutServer()
     loginWith(f, 0);
     TStart& start = f.start();
     start.ShowModal = [](QDialog&) {};
-    start.pop->setHost(AppFixture::closedAddress());
+    start.watch().client().setHost(AppFixture::closedAddress());
     start.MailSummary1Click();
     // Told once: the status query is not tried on a connection not made.
     QCOMPARE(f.dialogs.messages,

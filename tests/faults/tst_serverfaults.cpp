@@ -5,14 +5,15 @@
 // the line still stood), the summary rows and the settings file stay as they
 // were, and the next check works.
 #include "appfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/start.h"
 #include "platform/guiapplication.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxexchange.h"
 
 #include <QCheckBox>
 #include <QTimer>
@@ -230,7 +231,7 @@ void TestServerFaults::faultyServer()
         f.server.addScript(script);
     const int first = f.server.connectionCount();
 
-    ExchangeWatch watch(*start.pop);
+    ExchangeWatch watch(start.watch().client());
 
     start.Timer1Timer();
 
@@ -257,8 +258,8 @@ void TestServerFaults::faultyServer()
 
     // The next check, against a sound server, works.
     start.Timer1Timer();
-    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
-    QCOMPARE(start.MailCount, 3);
+    QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
+    QCOMPARE(start.watch().MailCount(), 3);
     QCOMPARE(start.Tray->Hint(), ThreeWaiting);
     QCOMPARE(f.summary().RowCount(), 3);
     QCOMPARE(rowTexts(f.summary()).mid(0, 2), rowsBefore);
@@ -304,13 +305,13 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
     TStart& start = f.start();
     // Small bounds, so that the flood is abandoned in a moment; the
     // program's own are far above any header.
-    start.pop->setReplyLimits(64 * 1024, 1000);
+    start.watch().client().setReplyLimits(64 * 1024, 1000);
     const QString settingsBefore = f.settingsText();
     f.server.setMessages(mails(3));
     f.server.addScript(CheckFindsThree);
     f.server.addScript(PassUpToTop +
                        QStringLiteral("S: +OK\nS: From: Flood\nFLOOD: X-Junk: aaaaaaaaaaaaaaaaaaaaaaaa\n"));
-    ExchangeWatch watch(*start.pop);
+    ExchangeWatch watch(start.watch().client());
 
     start.Timer1Timer();
 
@@ -328,7 +329,7 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
 
     f.server.addMessage(AppFixture::mail(QStringLiteral("After"), QStringLiteral("the flood")));
     start.Timer1Timer();
-    QVERIFY(!start.LastCheckFailed());
+    QVERIFY(!start.watch().lastCheckFailed());
     QCOMPARE(f.summary().RowCount(), 4);
     QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(0), QStringLiteral("3"));
     QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), QStringLiteral(" the flood"));

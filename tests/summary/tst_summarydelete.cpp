@@ -8,11 +8,11 @@
 #include "fakelauncher.h"
 #include "minicheck.h"
 #include "platform/wait.h"
-#include "pop3/mailboxexchange.h"
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
+#include "watch/mailboxexchange.h"
 
 #include <QCheckBox>
 #include <QTemporaryDir>
@@ -251,7 +251,7 @@ void TestSummaryDelete::confirmedDelete()
     QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
     // The main window's own checks were held off for the whole delete.
     QCOMPARE(m_heldAtCheck, QList<bool>({true}));
-    QVERIFY(m_exchange->isFree());
+    QVERIFY(!m_exchange->isRunning() && !m_exchange->isHeldForDelete());
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Three"}));
     QCOMPARE(m_summary->ListView1->topLevelItem(1)->text(1), QStringLiteral(" Cy <cy@example.org>"));
 
@@ -437,7 +437,7 @@ void TestSummaryDelete::clientBusy()
     listThreeMails();
     selectRow(0);
     // A check that is waiting for the server has the session open.
-    const MailboxExchange::Turn check = m_exchange->begin();
+    const MailboxExchange::Turn check = m_exchange->begin(MailboxExchange::Purpose::Tick);
     QVERIFY(m_pop->Connect());
     const int connections = m_server->connectionCount();
 

@@ -1,4 +1,4 @@
-#include "app/failurereason.h"
+#include "watch/failurereason.h"
 
 #include "app/securitytexts.h"
 #include "pop3/headertext.h"

@@ -1,20 +1,14 @@
 // AnnouncedMails: the mails this run has announced, by the servers' unique ids.
 #pragma once
 
+#include "watch/mail.h"
+
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// A mail the check found new by its id: its number on the server at that
-// check, and the id.
-struct NewMail
-{
-    int number = 0;
-    QString uidl;
-};
 
 // The mails this run has announced, by the servers' unique ids (UIDL). The
 // set lives as long as the program: a first check after start-up announces
@@ -30,8 +24,8 @@ public:
 
     // Takes the mailbox's ids (of mails 1, 2, ...): ids announced earlier that
     // it no longer holds are forgotten. Returns the mails not announced yet,
-    // in mailbox order.
-    QList<NewMail> Follow(const QStringList& ids);
+    // in mailbox order, each with its number and id.
+    QList<Mail> Follow(const QStringList& ids);
 
     void Add(const QString& uidl) { m_announced.insert(uidl); }
     bool Contains(const QString& uidl) const { return m_announced.contains(uidl); }

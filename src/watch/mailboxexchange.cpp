@@ -1,4 +1,4 @@
-#include "pop3/mailboxexchange.h"
+#include "watch/mailboxexchange.h"
 
 #include <utility>
 
@@ -29,12 +29,23 @@ void MailboxExchange::Turn::release()
         *std::exchange(m_mark, nullptr) = false;
 }
 
-MailboxExchange::Turn MailboxExchange::begin()
+bool MailboxExchange::allows(Purpose purpose) const
 {
-    return m_running ? Turn() : Turn(m_running);
+    switch (purpose) {
+    case Purpose::Login:
+    case Purpose::Recheck:
+        return !m_running;
+    case Purpose::Tick:
+    case Purpose::Command:
+    case Purpose::Delete:
+        return !m_running && !m_heldForDelete;
+    }
+    return false;
 }
 
-MailboxExchange::Turn MailboxExchange::holdForDelete()
+MailboxExchange::Turn MailboxExchange::begin(Purpose purpose)
 {
-    return m_heldForDelete ? Turn() : Turn(m_heldForDelete);
+    if (!allows(purpose))
+        return Turn();
+    return Turn(purpose == Purpose::Delete ? m_heldForDelete : m_running);
 }

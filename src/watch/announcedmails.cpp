@@ -1,4 +1,4 @@
-#include "app/announcedmails.h"
+#include "watch/announcedmails.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ std::optional<QStringList> AnnouncedMails::IdsOf(const QList<QPair<int, QString>
     return ids;
 }
 
-QList<NewMail> AnnouncedMails::Follow(const QStringList& ids)
+QList<Mail> AnnouncedMails::Follow(const QStringList& ids)
 {
     const QSet<QString> present(ids.begin(), ids.end());
     for (auto it = m_announced.begin(); it != m_announced.end();) {
@@ -48,9 +48,9 @@ QList<NewMail> AnnouncedMails::Follow(const QStringList& ids)
         else
             it = m_announced.erase(it);
     }
-    QList<NewMail> fresh;
+    QList<Mail> fresh;
     for (int i = 0; i < ids.size(); ++i)
         if (!m_announced.contains(ids[i]))
-            fresh.append({i + 1, ids[i]});
+            fresh.append(Mail::at(i + 1, ids[i]));
     return fresh;
 }

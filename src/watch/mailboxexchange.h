@@ -1,12 +1,12 @@
-// MailboxExchange: one exchange with the mailbox at a time, for every window that talks to it.
+// MailboxExchange: one exchange with the mailbox at a time, for every part that talks to it.
 #pragma once
 
 // One exchange with the mailbox at a time. The login, the mail check, the
 // summary's refresh and the summary's delete all talk to the server through
-// the main window's one POP3 client, and the waits of each let ticks, menu
+// the watch's one POP3 client, and the waits of each let ticks, menu
 // commands and keys through: none of those may begin a second exchange in
-// the middle of the first. The main window and the summary window are both
-// handed this one object and ask it, and only it, whether they may begin.
+// the middle of the first. Every part that talks to the mailbox asks this
+// one object, and only it, whether it may begin, naming what for.
 //
 // Two things hold the mailbox:
 // - an exchange that talks to the server now (the login, a check, the
@@ -17,6 +17,17 @@
 class MailboxExchange
 {
 public:
+    // What an exchange is for; the purpose decides when it may begin.
+    enum class Purpose
+    {
+        Login,   // a login attempt: not while an exchange runs
+        Tick,    // a periodic check: not while an exchange runs or a delete holds the mailbox
+        Command, // a menu command (Check Now, Mail Summary, Settings): as a tick
+        Recheck, // a check that a step already under way runs (the login's first check,
+                 // Check Now's, the delete's re-check): not while an exchange runs
+        Delete,  // the summary's delete, held until its re-check: as a tick
+    };
+
     // A turn at the mailbox, given back when it goes out of scope, however
     // the scope ends (an exception included). An empty turn was refused.
     class Turn
@@ -43,18 +54,16 @@ public:
     MailboxExchange(const MailboxExchange&) = delete;
     MailboxExchange& operator=(const MailboxExchange&) = delete;
 
-    // An exchange with the server; refused while another one runs.
-    [[nodiscard]] Turn begin();
-    // The summary's delete holds the mailbox; refused while another delete does.
-    [[nodiscard]] Turn holdForDelete();
+    // Whether an exchange for purpose may begin now.
+    bool allows(Purpose purpose) const;
+    // The turn for purpose; empty when it may not begin now. A delete's turn
+    // holds the mailbox; every other turn is an exchange that runs.
+    [[nodiscard]] Turn begin(Purpose purpose);
 
     // Whether an exchange talks to the server now.
     bool isRunning() const { return m_running; }
     // Whether a delete holds the mailbox now.
     bool isHeldForDelete() const { return m_heldForDelete; }
-    // Whether a tick or a command may start an exchange of its own: none
-    // runs and no delete holds the mailbox.
-    bool isFree() const { return !m_running && !m_heldForDelete; }
 
 private:
     bool m_running = false;

@@ -1,7 +1,7 @@
 // The one-exchange-at-a-time guard: who may begin while what holds the
 // mailbox, and that every turn is given back however its scope ends.
 
-#include "pop3/mailboxexchange.h"
+#include "watch/mailboxexchange.h"
 
 #include <QtTest/QTest>
 #include <optional>
@@ -28,9 +28,10 @@ Holding hold(MailboxExchange& guard, Held held)
 {
     Holding holding;
     if (held == Held::Delete || held == Held::DeleteAndItsRecheck)
-        holding.deletion = guard.holdForDelete();
+        holding.deletion = guard.begin(MailboxExchange::Purpose::Delete);
     if (held == Held::Exchange || held == Held::DeleteAndItsRecheck)
-        holding.exchange = guard.begin();
+        holding.exchange = guard.begin(held == Held::Exchange ? MailboxExchange::Purpose::Tick
+                                                              : MailboxExchange::Purpose::Recheck);
     return holding;
 }
 } // namespace
@@ -48,41 +49,42 @@ private slots:
 
 void TestMailboxExchange::whoMayBegin_data()
 {
+    // Whether each purpose may begin: login, tick, command, re-check, delete.
     QTest::addColumn<Held>("held");
-    QTest::addColumn<bool>("free");
-    QTest::addColumn<bool>("exchangeBegins");
-    QTest::addColumn<bool>("deleteHolds");
-    QTest::newRow("nothing held") << Held::Nothing << true << true << true;
+    QTest::addColumn<QList<bool>>("allowed");
+    QTest::newRow("nothing held") << Held::Nothing << QList<bool>{true, true, true, true, true};
     // A tick or a key let through by a running check's waits.
-    QTest::newRow("an exchange runs") << Held::Exchange << false << false << true;
-    // The delete's own re-check still begins; a second delete does not.
-    QTest::newRow("a delete holds it") << Held::Delete << false << true << false;
-    QTest::newRow("the delete's re-check runs") << Held::DeleteAndItsRecheck << false << false << false;
+    QTest::newRow("an exchange runs") << Held::Exchange << QList<bool>{false, false, false, false, false};
+    // The delete's own re-check still begins; ticks, commands and a second delete do not.
+    QTest::newRow("a delete holds it") << Held::Delete << QList<bool>{true, false, false, true, false};
+    QTest::newRow("the delete's re-check runs")
+        << Held::DeleteAndItsRecheck << QList<bool>{false, false, false, false, false};
 }
 
 void TestMailboxExchange::whoMayBegin()
 {
     QFETCH(Held, held);
-    QFETCH(bool, free);
-    QFETCH(bool, exchangeBegins);
-    QFETCH(bool, deleteHolds);
+    QFETCH(QList<bool>, allowed);
+    using Purpose = MailboxExchange::Purpose;
+    const QList<Purpose> purposes{Purpose::Login, Purpose::Tick, Purpose::Command, Purpose::Recheck,
+                                  Purpose::Delete};
     MailboxExchange guard;
     const Holding holding = hold(guard, held);
+    const bool running = held == Held::Exchange || held == Held::DeleteAndItsRecheck;
+    const bool heldForDelete = held == Held::Delete || held == Held::DeleteAndItsRecheck;
 
-    QCOMPARE(guard.isFree(), free);
-    QCOMPARE(guard.isRunning(), held == Held::Exchange || held == Held::DeleteAndItsRecheck);
-    QCOMPARE(guard.isHeldForDelete(), held == Held::Delete || held == Held::DeleteAndItsRecheck);
-    {
-        const MailboxExchange::Turn second = guard.begin();
-        QCOMPARE(bool(second), exchangeBegins);
-    }
-    {
-        const MailboxExchange::Turn second = guard.holdForDelete();
-        QCOMPARE(bool(second), deleteHolds);
+    QCOMPARE(guard.isRunning(), running);
+    QCOMPARE(guard.isHeldForDelete(), heldForDelete);
+    for (int i = 0; i < purposes.size(); ++i) {
+        QCOMPARE(guard.allows(purposes[i]), allowed[i]);
+        const MailboxExchange::Turn second = guard.begin(purposes[i]);
+        QCOMPARE(bool(second), allowed[i]);
+        if (second)
+            QVERIFY(purposes[i] == Purpose::Delete ? guard.isHeldForDelete() : guard.isRunning());
     }
     // A refused turn gives back nothing it did not take.
-    QCOMPARE(guard.isRunning(), held == Held::Exchange || held == Held::DeleteAndItsRecheck);
-    QCOMPARE(guard.isHeldForDelete(), held == Held::Delete || held == Held::DeleteAndItsRecheck);
+    QCOMPARE(guard.isRunning(), running);
+    QCOMPARE(guard.isHeldForDelete(), heldForDelete);
 }
 
 void TestMailboxExchange::givenBackOnEveryWayOut_data()
@@ -99,11 +101,13 @@ void TestMailboxExchange::givenBackOnEveryWayOut()
 {
     QFETCH(bool, forDelete);
     QFETCH(bool, throws);
+    const MailboxExchange::Purpose purpose =
+        forDelete ? MailboxExchange::Purpose::Delete : MailboxExchange::Purpose::Tick;
     MailboxExchange guard;
     bool heldInside = false;
     const auto run = [&] {
-        const MailboxExchange::Turn turn = forDelete ? guard.holdForDelete() : guard.begin();
-        heldInside = bool(turn) && !guard.isFree();
+        const MailboxExchange::Turn turn = guard.begin(purpose);
+        heldInside = bool(turn) && !guard.allows(MailboxExchange::Purpose::Tick);
         if (throws)
             throw std::runtime_error("the line dropped");
     };
@@ -113,9 +117,9 @@ void TestMailboxExchange::givenBackOnEveryWayOut()
         run();
 
     QVERIFY(heldInside);
-    QVERIFY(guard.isFree());
+    QVERIFY(!guard.isRunning() && !guard.isHeldForDelete());
     // And the next one begins.
-    const MailboxExchange::Turn next = forDelete ? guard.holdForDelete() : guard.begin();
+    const MailboxExchange::Turn next = guard.begin(purpose);
     QVERIFY(next);
 }
 
@@ -124,23 +128,23 @@ void TestMailboxExchange::movedTurnIsGivenBackOnce()
     MailboxExchange guard;
     std::optional<MailboxExchange::Turn> kept;
     {
-        MailboxExchange::Turn turn = guard.begin();
+        MailboxExchange::Turn turn = guard.begin(MailboxExchange::Purpose::Tick);
         kept.emplace(std::move(turn));
     }
     // The moved-from turn went out of scope: the exchange still runs.
     QVERIFY(guard.isRunning());
-    QVERIFY(!guard.begin());
+    QVERIFY(!guard.begin(MailboxExchange::Purpose::Recheck));
 
     // Assigning over a turn gives back what it held.
     MailboxExchange other;
-    MailboxExchange::Turn assigned = other.begin();
+    MailboxExchange::Turn assigned = other.begin(MailboxExchange::Purpose::Command);
     assigned = std::move(*kept);
-    QVERIFY(other.isFree());
+    QVERIFY(!other.isRunning());
     QVERIFY(guard.isRunning());
     kept.reset();
     QVERIFY(guard.isRunning());
     assigned = MailboxExchange::Turn();
-    QVERIFY(guard.isFree());
+    QVERIFY(!guard.isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestMailboxExchange)

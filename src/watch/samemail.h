@@ -1,23 +1,9 @@
-// CheckSameMail: whether the server's mail n is still the mail the summary listed.
+// CheckSameMail: whether the server's mail n is still the mail that was listed.
 #pragma once
 
-#include <QString>
+#include "watch/mail.h"
 
 class TPop3Client;
-
-// A mail as the summary listed it: its number then, its size in octets, its
-// decoded sender and subject (all that follows "From:" and "Subject:") and
-// what tells it apart from every other mail: the server's unique id when the
-// server gives ids, and the digest of its whole header block.
-struct ListedMail
-{
-    int number = 0;
-    qint64 octets = 0;
-    QString from;
-    QString subject;
-    QString uidl;
-    QByteArray headerDigest;
-};
 
 enum class SameMail
 {
@@ -32,4 +18,4 @@ enum class SameMail
 // digest of its TOP n 0 header block. Size, sender and subject alone never
 // tell two look-alike mails apart. The client's OnMessageLine handler and
 // MsgLines are as they were afterwards.
-SameMail CheckSameMail(TPop3Client& pop, const ListedMail& listed);
+SameMail CheckSameMail(TPop3Client& pop, const Mail& listed);

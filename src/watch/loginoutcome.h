@@ -1,8 +1,8 @@
 // LoginOutcome: what one login attempt came to, read once by the login window.
 #pragma once
 
-#include "app/failurereason.h"
 #include "pop3/pop3client.h"
+#include "watch/failurereason.h"
 
 // What one login attempt came to. While the client traces the attempt, the
 // server error report notes here which kinds of the error table's rows fired

@@ -1,5 +1,5 @@
 // LoginOutcome: which field a failed login attempt hands the focus to.
-#include "app/loginoutcome.h"
+#include "watch/loginoutcome.h"
 
 LoginOutcome::Focus LoginOutcome::focus() const
 {

@@ -1,4 +1,4 @@
-#include "summary/samemail.h"
+#include "watch/samemail.h"
 
 #include "pop3/headerdigest.h"
 #include "pop3/pop3client.h"
@@ -40,7 +40,7 @@ SameMail failure(const TPop3Client& pop)
 }
 } // namespace
 
-SameMail CheckSameMail(TPop3Client& pop, const ListedMail& listed)
+SameMail CheckSameMail(TPop3Client& pop, const Mail& listed)
 {
     if (!listed.uidl.isEmpty()) {
         if (pop.Uidl(listed.number))

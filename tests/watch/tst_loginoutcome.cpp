@@ -2,7 +2,7 @@
 // logged in, whether a box of its own must tell the failure, and which field
 // takes the focus, for each mix of what the error reports noted.
 
-#include "app/loginoutcome.h"
+#include "watch/loginoutcome.h"
 
 #include <QtTest/QTest>
 

@@ -1,0 +1,399 @@
+#include "watch/mailboxwatch.h"
+
+#include "pop3/bearerlogin.h"
+#include "pop3/headertext.h"
+#include "pop3/pop3client.h"
+#include "watch/failurereason.h"
+#include "watch/tokensource.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <climits>
+#include <utility>
+
+namespace {
+// The number after n, held at INT_MAX: a count the parser saturated never
+// wraps round to announce everything again.
+int numberAfter(int n)
+{
+    return n < INT_MAX ? n + 1 : INT_MAX;
+}
+
+// The server answered the command with "-ERR" and the session stands.
+bool refusedByServer(const TPop3Client& pop)
+{
+    return pop.ProtocolState() == pop3Transaction && pop.LastResponse().startsWith(QLatin1Char('-'));
+}
+} // namespace
+
+MailboxWatch::MailboxWatch(TWait& wait, QObject* parent) : QObject(parent), m_client(new TPop3Client(this))
+{
+    m_client->setObjectName(QStringLiteral("pop"));
+    m_client->setWait(&wait);
+    m_client->setTimeOut(15);
+    m_client->setMsgLines(0);
+    m_client->setMsgNum(0);
+    m_client->OnDisplay = [this](QObject*, const QString& text) { onTrace(text); };
+    m_client->OnMessageLine = [this](QObject*) {
+        m_capture.Take(m_client->LastResponse());
+        m_digest.Take(m_client->LastResponse());
+    };
+}
+
+MailboxWatch::~MailboxWatch() = default;
+
+void MailboxWatch::setAccount(const MailboxAccount& account)
+{
+    m_account = account;
+    m_client->setHost(account.address);
+    m_client->setUserName(account.user);
+    m_client->setPassWord(account.password);
+    m_client->setPinnedSha256(account.pinnedSha256);
+}
+
+void MailboxWatch::onTrace(const QString& text)
+{
+    if (!m_reports)
+        return;
+    ServerTrace trace{text, false, m_holdTokenRefusal};
+    // Only a coded refusal asks: the capabilities are looked at for no other line.
+    if (text.startsWith(QLatin1String("< -ERR [")))
+        trace.respCodes = m_client->HasCapability(QStringLiteral("RESP-CODES"));
+    const TraceFindings found = m_reports(trace);
+    if (m_holdTokenRefusal && found.authRefused)
+        m_tokenRefusedByServer = true; // a new token is tried before anything is told
+    if (m_loginReports) {
+        m_loginReports->authRefused |= found.authRefused;
+        m_loginReports->noConnection |= found.noConnection;
+        m_loginReports->badAddress |= found.badAddress;
+        m_loginReports->serverBusy |= found.serverBusy;
+    }
+}
+
+LoginOutcome MailboxWatch::logIn(const QString& token)
+{
+    LoginOutcome outcome;
+    // Until QUIT's reply, the error reports' findings are noted here.
+    m_loginReports = &outcome;
+    const auto unbind = qScopeGuard([this] { m_loginReports = nullptr; });
+    m_client->setBearerToken(m_account.signIn ? token : QString());
+
+    const bool connected = m_client->Connect();
+    if (outcome.connectionFailed()) {
+        outcome.stoppedAtConnect = true;
+        return outcome;
+    }
+    // No connection, no status query: its login would only connect again
+    // and tell that attempt's failure instead of this one's.
+    outcome.statSucceeded = connected && m_client->Stat();
+    outcome.reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
+    outcome.stateAtFailure = m_client->ProtocolState();
+    outcome.encrypted = m_client->Encrypted();
+    m_client->Quit();
+    return outcome;
+}
+
+bool MailboxWatch::connectAndStat()
+{
+    if (m_account.signIn && m_tokens)
+        return connectAndStatWithToken();
+    m_tokenFailure.clear();
+    // No connection, no status query: its login would only try again and
+    // tell the same failure a second time.
+    return m_client->Connect() && m_client->Stat();
+}
+
+bool MailboxWatch::takeToken(QString* failure)
+{
+    const QString token = m_tokens->accessToken(failure);
+    if (token.isEmpty())
+        return false;
+    m_client->setBearerToken(token);
+    return true;
+}
+
+bool MailboxWatch::prepareLogin(QString* failure)
+{
+    if (!m_account.signIn || !m_tokens)
+        return true;
+    return takeToken(failure);
+}
+
+bool MailboxWatch::connectAndStatWithToken()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A check never asks the user: only the login does, when asked.
+        if (!takeToken(&m_tokenFailure)) {
+            // Said in words that fit the tooltip and the Check Now box whole.
+            if (m_tokens->signInEnded())
+                m_tokenFailure = tr("the sign-in has ended: please sign in again");
+            return false;
+        }
+        m_tokenFailure.clear();
+        m_tokenRefusedByServer = false;
+        m_holdTokenRefusal = attempt == 0;
+        const bool succeeded = m_client->Connect() && m_client->Stat();
+        m_holdTokenRefusal = false;
+        if (succeeded)
+            return true;
+        // Refused at AUTH in words the reports do not know, too.
+        const bool refused = m_tokenRefusedByServer ||
+                             (m_client->ProtocolState() == pop3WaitingUser &&
+                              m_client->LastResponse().startsWith(QLatin1String("-ERR")) &&
+                              BearerLogin::choose(m_client->Capabilities()) != BearerLogin::Mechanism::None);
+        if (!refused || attempt > 0)
+            return false;
+        m_client->Quit();
+        m_tokens->tokenRefused();
+    }
+    return false;
+}
+
+QString MailboxWatch::failureText(const FailureReason& reason) const
+{
+    return m_tokenFailure.isEmpty() ? reason.text() : m_tokenFailure;
+}
+
+bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids)
+{
+    ids.reset();
+    if (m_serversWithoutUidl.contains(m_client->Host()))
+        return true;
+    if (count <= 0) {
+        ids = QStringList();
+        return true;
+    }
+    // New mail comes at the end of the numbering: with the count unchanged
+    // and the last mail's id the one known for it, nothing has changed, and
+    // one short line says so instead of the whole listing.
+    if (m_knownIds.size() == count) {
+        if (m_client->Uidl(count) && m_client->MsgUidl() == m_knownIds.last()) {
+            ids = m_knownIds;
+            return true;
+        }
+        if (refusedByServer(*m_client)) {
+            m_serversWithoutUidl.insert(m_client->Host());
+            return true;
+        }
+        if (m_client->ProtocolState() != pop3Transaction)
+            return false;
+    }
+    return readIdListing(count, ids);
+}
+
+bool MailboxWatch::readIdListing(int count, std::optional<QStringList>& ids)
+{
+    ids.reset();
+    QList<QPair<int, QString>> entries;
+    m_client->OnUidlLine = [this, &entries](QObject*) {
+        entries.append({m_client->MsgNum(), m_client->MsgUidl()});
+    };
+    const auto unbind = qScopeGuard([this] { m_client->OnUidlLine = nullptr; });
+    if (!m_client->Uidl()) {
+        if (!refusedByServer(*m_client))
+            return false;
+        // A server without UIDL: new mail is told by the count, from now on.
+        m_serversWithoutUidl.insert(m_client->Host());
+        return true;
+    }
+    // A listing that names a mail twice or shares an id between two mails
+    // cannot tell mails apart: this check counts instead.
+    ids = AnnouncedMails::IdsOf(entries, count);
+    return true;
+}
+
+MailboxWatch::CheckResult MailboxWatch::check()
+{
+    CheckResult result;
+    const bool statSucceeded = connectAndStat();
+    const int count = m_client->MsgCount();
+    std::optional<QStringList> ids;
+    const bool queried = statSucceeded && readMailIds(count, ids);
+    const FailureReason reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
+    // Run as the summary's re-check, this QUIT ends the session its delete
+    // left open, and with it the server deletes the mail marked there.
+    m_client->Quit();
+
+    if (!queried) {
+        // A failed query says nothing about the mailbox: what was announced stays.
+        result.failure = failureText(reason);
+        m_lastCheckFailed = true;
+        m_lastCheckFailure = result.failure;
+        return result;
+    }
+    result.queried = true;
+    result.recovered = std::exchange(m_lastCheckFailed, false);
+    m_lastCheckFailure.clear();
+    m_mailCount = count;
+    result.count = count;
+
+    m_byIds = ids.has_value();
+    if (m_byIds) {
+        // By the ids: mails that went leave the set; a mail not announced
+        // yet is new wherever it stands.
+        m_pending = m_announced.Follow(*ids);
+        m_knownIds = *ids;
+        // Kept as the count would have it, for a session that must count.
+        m_nextToPop = m_pending.isEmpty() ? numberAfter(m_mailCount) : m_pending.first().number;
+        result.newMails = m_pending.size();
+        result.ids = std::move(ids);
+        return result;
+    }
+    m_pending.clear();
+    m_knownIds.clear();
+    if (qint64(m_mailCount) + 1 < qint64(m_nextToPop)) {
+        // Fewer mails than were announced: every mail now waiting is new.
+        m_nextToPop = 1;
+        result.startedOver = true;
+    }
+    if (m_mailCount > 0)
+        result.newMails = qint64(m_mailCount) - qMax(m_nextToPop, 1) + 1;
+    return result;
+}
+
+void MailboxWatch::abandonCheck(const QString& reason)
+{
+    m_client->Quit();
+    m_lastCheckFailed = true;
+    m_lastCheckFailure = reason;
+}
+
+bool MailboxWatch::chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& complete)
+{
+    chosen.clear();
+    complete = true;
+    if (!m_byIds) {
+        if (m_mailCount < m_nextToPop)
+            return true; // removed meanwhile: nothing to read
+        const qint64 first = qMax(m_nextToPop, 1);
+        const qint64 last = qMin<qint64>(m_mailCount, first + limit - 1);
+        for (qint64 number = first; number <= last; ++number)
+            chosen.append(Mail::at(int(number)));
+        complete = last >= m_mailCount;
+        return true;
+    }
+    if (m_pending.isEmpty())
+        return true;
+    // The mailbox may have changed since the check: a mail is read only
+    // while its number still holds its id. One mail asks for its own id; a
+    // mail that moved, or several mails, take the whole listing.
+    if (limit == 1 || m_pending.size() == 1) {
+        const Mail next = m_pending.first();
+        if (m_client->Uidl(next.number) && m_client->MsgUidl() == next.uidl) {
+            chosen.append(next);
+            complete = m_pending.size() == 1;
+            return true;
+        }
+        if (m_client->ProtocolState() != pop3Transaction)
+            return false;
+    }
+    std::optional<QStringList> ids;
+    if (!readIdListing(m_mailCount, ids) || !ids)
+        return false;
+    QHash<QString, int> numberOf;
+    for (int i = 0; i < ids->size(); ++i)
+        numberOf.insert(ids->at(i), i + 1);
+    QList<Mail> still;
+    for (const Mail& mail : std::as_const(m_pending)) {
+        const auto found = numberOf.constFind(mail.uidl);
+        if (found != numberOf.constEnd())
+            still.append(Mail::at(*found, mail.uidl));
+    }
+    m_pending = still;
+    chosen = m_pending.mid(0, limit);
+    complete = chosen.size() == m_pending.size();
+    return true;
+}
+
+MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
+{
+    FetchResult result;
+    if (!connectAndStat()) {
+        // The mailbox cannot be read now; the mails not yet announced wait
+        // for the next check.
+        const FailureReason reason = FailureReason::of(*m_client);
+        m_client->Quit();
+        result.failure = failureText(reason);
+        return result;
+    }
+    // Mails that arrive during a pass are announced in the same pass.
+    m_mailCount = m_client->MsgCount();
+    QList<Mail> chosen;
+    if (!chooseMailsToFetch(limit, chosen, result.complete)) {
+        const FailureReason reason = FailureReason::of(*m_client);
+        m_client->Quit();
+        result.failure = m_client->ProtocolState() == pop3Transaction
+                             ? tr("the server's list of mail ids was not understood")
+                             : reason.text();
+        return result;
+    }
+    // Several mails go out in one stream of commands where the server says
+    // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
+    // once and not twice per mail. The connection asked CAPA when it began.
+    int window = 1;
+    if (chosen.size() > 1 && m_client->HasCapability(QStringLiteral("PIPELINING")))
+        window = PipelineWindow;
+    QList<int> numbers;
+    numbers.reserve(chosen.size());
+    for (const Mail& mail : std::as_const(chosen))
+        numbers.append(mail.number);
+    QList<Mail>& fetched = result.mails;
+    fetched.reserve(chosen.size());
+    m_capture.Reset();
+    m_digest.Reset();
+    const bool read = m_client->ListAndTop(numbers, window, [&](int number) {
+        fetched.append({number, chosen[fetched.size()].uidl, m_client->MsgSize(), m_digest.Result(),
+                        DecodeHeaderText(m_capture.FromPart()), DecodeHeaderText(m_capture.SubjectPart()),
+                        m_capture.HeaderText()});
+        m_capture.Reset();
+        m_digest.Reset();
+    });
+    if (!read) {
+        // Not announced, no empty box: the next check tries it again.
+        const FailureReason reason = FailureReason::of(*m_client);
+        m_client->Quit();
+        result.failure = reason.text();
+        result.complete = false;
+        return result;
+    }
+    m_client->Quit();
+    return result;
+}
+
+void MailboxWatch::markAnnounced(const Mail& mail)
+{
+    if (mail.uidl.isEmpty()) {
+        m_nextToPop = numberAfter(mail.number);
+        return;
+    }
+    m_announced.Add(mail.uidl);
+    if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
+        m_pending.removeFirst();
+    m_nextToPop =
+        m_pending.isEmpty() ? qMax(m_nextToPop, numberAfter(mail.number)) : m_pending.first().number;
+}
+
+void MailboxWatch::forgetAnnounced()
+{
+    m_nextToPop = 1;
+    m_announced.Clear();
+    m_knownIds.clear();
+    m_pending.clear();
+}
+
+void MailboxWatch::startAfresh()
+{
+    m_mailCount = 0;
+    m_nextToPop = 1;
+}
+
+void MailboxWatch::refreshCount()
+{
+    connectAndStat();
+    m_client->Quit();
+}
+
+int MailboxWatch::serverCount() const
+{
+    return m_client->MsgCount();
+}

@@ -1,0 +1,184 @@
+// MailboxWatch: one mailbox's login, check and new mails, apart from any window.
+#pragma once
+
+#include "pop3/headercapture.h"
+#include "pop3/headerdigest.h"
+#include "watch/announcedmails.h"
+#include "watch/loginoutcome.h"
+#include "watch/mail.h"
+#include "watch/mailboxexchange.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class ITokenSource;
+class TPop3Client;
+class TWait;
+
+// The mailbox a watch checks: where, and as whom.
+struct MailboxAccount
+{
+    QString address; // the POP server address as the user gave it
+    QString user;
+    QString password;        // unused when signing in with a provider
+    QByteArray pinnedSha256; // the certificate the user chose to trust there; empty for none
+    bool signIn = false;     // logs in with a provider's access token instead of the password
+};
+
+// One trace text of the client, as the error reports get it.
+struct ServerTrace
+{
+    QString text;
+    bool respCodes = false;   // the server gives reasons in RESP-CODES ("-ERR [IN-USE] ...")
+    bool holdRefusal = false; // a refused login is only noted, not told: a new token is tried first
+};
+
+// What a trace text set off in the error reports; the login notes it in its outcome.
+struct TraceFindings
+{
+    bool authRefused = false;
+    bool noConnection = false;
+    bool badAddress = false;
+    bool serverBusy = false;
+};
+
+// One mailbox watched: its POP3 client and the client's wait, the guard that
+// keeps one exchange at a time, and what the checks have learnt of it (the
+// mail count, the mails announced by id or by number, the servers that give
+// no ids). It logs in, checks, reads the headers of new mails and deletes a
+// mail safely; it never shows anything. Whatever tells the user (boxes,
+// tooltip, notices) reads its results, and the server's errors reach the
+// window's error table through the reports callback. Nothing in it is
+// global: a program that watches two mailboxes holds two watches.
+class MailboxWatch : public QObject
+{
+    Q_OBJECT
+public:
+    // Mails whose LIST and TOP go out ahead of their replies, where the
+    // server takes commands in a stream.
+    static constexpr int PipelineWindow = 32;
+
+    // wait is the client's countdown; it must outlive the watch.
+    explicit MailboxWatch(TWait& wait, QObject* parent = nullptr);
+    ~MailboxWatch() override;
+
+    // The account the next login and the checks use.
+    void setAccount(const MailboxAccount& account);
+    const MailboxAccount& account() const { return m_account; }
+    // Where the checks of an account that signs in get their tokens; none
+    // means the account logs in with its password.
+    void setTokenSource(ITokenSource* tokens) { m_tokens = tokens; }
+    // Called with every trace text of the client; tells the user what the
+    // error table recognises and says what that was.
+    using Reports = std::function<TraceFindings(const ServerTrace& trace)>;
+    void setReports(Reports reports) { m_reports = std::move(reports); }
+
+    TPop3Client& client() const { return *m_client; }
+    MailboxExchange& exchange() { return m_exchange; }
+
+    // One login attempt: connect, log in and ask the status, then QUIT. With
+    // the account signing in, token is the access token the login uses.
+    LoginOutcome logIn(const QString& token = {});
+
+    // What one check found.
+    struct CheckResult
+    {
+        bool queried = false; // the count (and the ids) came through
+        QString failure;      // why not, in words for the user
+        int count = 0;
+        qint64 newMails = 0;     // not announced yet
+        bool recovered = false;  // the check before this one had failed
+        bool startedOver = false; // fewer mails than announced: every waiting mail is new
+        std::optional<QStringList> ids; // of mails 1.., when new mail is told by the ids
+    };
+    // One session: connect, log in, STAT, the ids where the server gives
+    // them, QUIT. A failed query leaves what was announced as it was.
+    CheckResult check();
+    // A check that an error (an exception) ended before it could say why:
+    // its session ends, so the next check starts on a fresh connection.
+    void abandonCheck(const QString& reason);
+
+    // What one session of the pass read.
+    struct FetchResult
+    {
+        QList<Mail> mails;    // new mails with their headers, in mailbox order
+        bool complete = true; // none left to read at that session's count
+        QString failure;      // why the session read less than it chose; empty when it read all
+    };
+    // One session: the headers of up to limit mails not announced yet.
+    FetchResult fetchNewMails(int limit);
+    // Notes that the mail read has been announced.
+    void markAnnounced(const Mail& mail);
+    // Forgets the announced mails: the next check lists every waiting mail again.
+    void forgetAnnounced();
+    // The counts of a watch that has not checked yet.
+    void startAfresh();
+    // One session that only refreshes the client's count (MsgCount).
+    void refreshCount();
+    // With the account signing in, a new access token for the client's next
+    // login; false, with *failure, when there is none.
+    bool prepareLogin(QString* failure);
+
+    // The mail count of the last good check.
+    int MailCount() const { return m_mailCount; }
+    // The number of the first mail not yet announced (by count).
+    int NextToPop() const { return m_nextToPop; }
+    // The count of the last status query of any kind.
+    int serverCount() const;
+    // Whether the last check recognised new mail by the server's ids.
+    bool checkedByIds() const { return m_byIds; }
+    // Whether the server at address answered UIDL with "-ERR" this run.
+    bool serverLacksUidl(const QString& address) const { return m_serversWithoutUidl.contains(address); }
+    // Whether the last check's status query failed, and why.
+    bool lastCheckFailed() const { return m_lastCheckFailed; }
+    QString lastCheckFailure() const { return m_lastCheckFailure; }
+
+private:
+    void onTrace(const QString& text);
+    // Connects and asks the mailbox's status; whether both succeeded.
+    bool connectAndStat();
+    // connectAndStat with tokens: a token the server refuses is refreshed
+    // and tried once more, before the refusal is told.
+    bool connectAndStatWithToken();
+    bool takeToken(QString* failure);
+    // Why the last connectAndStat failed, for the tooltip and the boxes.
+    QString failureText(const FailureReason& reason) const;
+    // In the check's session: the ids of mails 1..count, or nothing when new
+    // mail is to be recognised by the count. False when the session broke.
+    bool readMailIds(int count, std::optional<QStringList>& ids);
+    // The ids of the whole listing in this session; nothing when the server
+    // refused UIDL or its listing cannot be trusted. False when the session broke.
+    bool readIdListing(int count, std::optional<QStringList>& ids);
+    // The mails of fetchNewMails, in the session: which ones, by number.
+    bool chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& complete);
+
+    TPop3Client* m_client = nullptr;
+    MailboxExchange m_exchange;
+    MailboxAccount m_account;
+    ITokenSource* m_tokens = nullptr;
+    Reports m_reports;
+
+    HeaderCapture m_capture;
+    HeaderDigest m_digest;
+    AnnouncedMails m_announced;
+    int m_mailCount = 0;
+    int m_nextToPop = 0;
+    QStringList m_knownIds; // of mails 1.. at the last check that read them
+    QSet<QString> m_serversWithoutUidl;
+    QList<Mail> m_pending; // found new by their ids, not announced yet
+    bool m_byIds = false;
+    bool m_lastCheckFailed = false;
+    QString m_lastCheckFailure;
+
+    // During a login attempt: where the error reports' findings are noted.
+    LoginOutcome* m_loginReports = nullptr;
+    bool m_holdTokenRefusal = false; // a refused token is tried again, not told
+    bool m_tokenRefusedByServer = false;
+    QString m_tokenFailure; // why the last check had no token; empty when it had one
+};

@@ -1,0 +1,163 @@
+// Two mailboxes watched side by side in one process, with no window: each
+// watch logs in, checks and reads the new mails of its own mailbox on a real
+// Dovecot, and nothing one of them learns or holds reaches the other.
+
+#include "dovecotfixture.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "watch/mailboxwatch.h"
+
+#include <QtTest/QTest>
+#include <memory>
+
+namespace {
+
+QByteArray mail(const QByteArray& from, const QByteArray& subject)
+{
+    return "From: " + from + "\nSubject: " + subject + "\n\nHello.\n";
+}
+
+// One mailbox watched, with a wait of its own and the trace texts its
+// reports were handed.
+struct Watched
+{
+    Watched(const DovecotFixture& dovecot, const QString& user, const QString& password)
+    {
+        wait.setInterval(100);
+        watch = std::make_unique<MailboxWatch>(wait);
+        // Dovecot delays a refusal by 2 s: 10 s for a reply.
+        watch->client().setTimeOut(100);
+        watch->client().setCaFile(dovecot.caFile());
+        watch->setAccount({dovecot.hostAndPort(), user, password, {}, false});
+        watch->setReports([this](const ServerTrace& trace) {
+            traces << trace.text;
+            TraceFindings found;
+            found.authRefused = trace.text.contains(QLatin1String("Authentication failed"));
+            return found;
+        });
+    }
+
+    QStringList subjects(const QList<Mail>& mails) const
+    {
+        QStringList texts;
+        for (const Mail& mail : mails)
+            texts << mail.subject.trimmed(); // all that follows "Subject:", its blank too
+        return texts;
+    }
+
+    // One check and the pass's read of its new mails, inside one turn.
+    QStringList checkAndRead(qint64* newMails = nullptr)
+    {
+        const MailboxExchange::Turn turn = watch->exchange().begin(MailboxExchange::Purpose::Tick);
+        if (!turn)
+            return {QStringLiteral("refused")};
+        const MailboxWatch::CheckResult checked = watch->check();
+        if (newMails)
+            *newMails = checked.newMails;
+        if (!checked.queried)
+            return {checked.failure};
+        const MailboxWatch::FetchResult read = watch->fetchNewMails(100);
+        for (const Mail& mail : read.mails)
+            watch->markAnnounced(mail);
+        return subjects(read.mails);
+    }
+
+    TWait wait;
+    std::unique_ptr<MailboxWatch> watch; // goes before its wait
+    QStringList traces;
+};
+
+} // namespace
+
+class TestWatchDovecot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void twoMailboxesSideBySide();
+    void refusalStaysWithItsMailbox();
+
+private:
+    DovecotFixture m_dovecot;
+};
+
+void TestWatchDovecot::initTestCase()
+{
+    m_dovecot.addUser(QStringLiteral("ann"), QStringLiteral("ann secret"));
+    m_dovecot.addUser(QStringLiteral("bob"), QStringLiteral("bob secret"));
+    m_dovecot.addUser(QStringLiteral("cy"), QStringLiteral("cy secret"));
+    POSTLARK_START_DOVECOT(m_dovecot);
+}
+
+void TestWatchDovecot::twoMailboxesSideBySide()
+{
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"), mail("Zed <zed@example.org>", "Ann one")).isEmpty());
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"), mail("Zed <zed@example.org>", "Ann two")).isEmpty());
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("bob"), mail("Yan <yan@example.org>", "Bob one")).isEmpty());
+    Watched ann(m_dovecot, QStringLiteral("ann"), QStringLiteral("ann secret"));
+    Watched bob(m_dovecot, QStringLiteral("bob"), QStringLiteral("bob secret"));
+
+    for (Watched* watched : {&ann, &bob}) {
+        const LoginOutcome outcome = watched->watch->logIn();
+        QVERIFY2(outcome.loggedIn(), qPrintable(watched->traces.join('\n')));
+        QVERIFY(outcome.encrypted); // through STLS
+    }
+
+    // The first checks announce what waits in each mailbox, by the server's ids.
+    qint64 annNew = 0;
+    qint64 bobNew = 0;
+    QCOMPARE(ann.checkAndRead(&annNew), QStringList({"Ann one", "Ann two"}));
+    QCOMPARE(bob.checkAndRead(&bobNew), QStringList({"Bob one"}));
+    QCOMPARE(annNew, 2);
+    QCOMPARE(bobNew, 1);
+    QCOMPARE(ann.watch->MailCount(), 2);
+    QCOMPARE(bob.watch->MailCount(), 1);
+    QVERIFY(ann.watch->checkedByIds());
+    QVERIFY(bob.watch->checkedByIds());
+
+    // A turn at one mailbox holds nothing of the other.
+    {
+        const MailboxExchange::Turn annBusy = ann.watch->exchange().begin(MailboxExchange::Purpose::Tick);
+        QVERIFY(annBusy);
+        QVERIFY(!ann.watch->exchange().allows(MailboxExchange::Purpose::Tick));
+        QVERIFY(bob.watch->exchange().allows(MailboxExchange::Purpose::Tick));
+    }
+
+    // New mail for one of them: only that watch finds it.
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("bob"), mail("Xia <xia@example.org>", "Bob two")).isEmpty());
+    QCOMPARE(ann.checkAndRead(&annNew), QStringList());
+    QCOMPARE(bob.checkAndRead(&bobNew), QStringList({"Bob two"}));
+    QCOMPARE(annNew, 0);
+    QCOMPARE(bobNew, 1);
+    QCOMPARE(bob.watch->MailCount(), 2);
+
+    // Each watch talked only to its own mailbox.
+    QVERIFY(ann.traces.contains(QStringLiteral("> USER ann")));
+    QVERIFY(!ann.traces.contains(QStringLiteral("> USER bob")));
+    QVERIFY(bob.traces.contains(QStringLiteral("> USER bob")));
+    QVERIFY(!bob.traces.contains(QStringLiteral("> USER ann")));
+    for (const QString& text : ann.traces + bob.traces)
+        QVERIFY2(!text.contains(QLatin1String("secret")), qPrintable(text));
+}
+
+void TestWatchDovecot::refusalStaysWithItsMailbox()
+{
+    QVERIFY(!m_dovecot.addMail(QStringLiteral("cy"), mail("Wu <wu@example.org>", "Cy one")).isEmpty());
+    Watched cy(m_dovecot, QStringLiteral("cy"), QStringLiteral("cy secret"));
+    Watched wrong(m_dovecot, QStringLiteral("bob"), QStringLiteral("not bob's"));
+
+    const LoginOutcome refused = wrong.watch->logIn();
+    QVERIFY(!refused.loggedIn());
+    QVERIFY(refused.authRefused); // what its reports found
+    QCOMPARE(wrong.checkAndRead(), QStringList({"-ERR [AUTH] Authentication failed."}));
+    QVERIFY(wrong.watch->lastCheckFailed());
+
+    QVERIFY(cy.watch->logIn().loggedIn());
+    QCOMPARE(cy.checkAndRead(), QStringList({"Cy one"}));
+    QVERIFY(!cy.watch->lastCheckFailed());
+    QVERIFY(wrong.watch->lastCheckFailed());
+    QCOMPARE(wrong.watch->lastCheckFailure(), QStringLiteral("-ERR [AUTH] Authentication failed."));
+}
+
+QTEST_GUILESS_MAIN(TestWatchDovecot)
+#include "tst_watchdovecot.moc"
