@@ -92,9 +92,9 @@ public:
         bool queried = false; // the count (and the ids) came through
         QString failure;      // why not, in words for the user
         int count = 0;
-        qint64 newMails = 0;     // not announced yet
-        bool recovered = false;  // the check before this one had failed
-        bool startedOver = false; // fewer mails than announced: every waiting mail is new
+        qint64 newMails = 0;            // not announced yet
+        bool recovered = false;         // the check before this one had failed
+        bool startedOver = false;       // fewer mails than announced: every waiting mail is new
         std::optional<QStringList> ids; // of mails 1.., when new mail is told by the ids
     };
     // One session: connect, log in, STAT, the ids where the server gives
