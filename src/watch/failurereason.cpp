@@ -1,6 +1,6 @@
 #include "watch/failurereason.h"
 
-#include "app/securitytexts.h"
+#include "watch/securitytexts.h"
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "pop3/responsecode.h"

@@ -1,4 +1,4 @@
-#include "app/securitytexts.h"
+#include "watch/securitytexts.h"
 
 #include "platform/wsocket.h"
 
