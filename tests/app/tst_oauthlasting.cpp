@@ -11,6 +11,7 @@
 #include "oauthtestserver.h"
 #include "settingstestenv.h"
 #include "testbrowser.h"
+#include "watch/mailboxwatch.h"
 
 #include "app/oauthlogin.h"
 #include "app/start.h"
@@ -135,8 +136,8 @@ void TestOAuthLasting::prepare(AppFixture& f, const QByteArray& settings, TestBr
     f.create(settings);
     TStart& start = f.start();
     start.Wait1->setInterval(100);
-    start.pop->setTimeOut(50);
-    start.pop->setCaFile(m_dovecot.caFile()); // for its STLS
+    start.watch().client().setTimeOut(50);
+    start.watch().client().setCaFile(m_dovecot.caFile()); // for its STLS
     start.oauthLogin()->signIn().setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
     start.oauthLogin()->signIn().setTimeouts(10000, 2000);
 }
@@ -207,7 +208,7 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
         start.oauthLogin()->session().setRefreshMargin(2 * 3600);
         const int requests = m_authorization.tokenRequests();
         start.Timer1Timer();
-        QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+        QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
         QCOMPARE(m_authorization.tokenRequests(), requests + 1);
         QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
         QCOMPARE(storedRefreshToken(f.settingsText()), saved);
@@ -218,8 +219,8 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
     // words that the tooltip and the Check Now box show whole.
     m_authorization.expireAccessTokens();
     start.Timer1Timer();
-    QVERIFY(start.LastCheckFailed());
-    QCOMPARE(start.LastCheckFailure(), told);
+    QVERIFY(start.watch().lastCheckFailed());
+    QCOMPARE(start.watch().lastCheckFailure(), told);
     QCOMPARE(f.area.shownTip, QStringLiteral("Mail check failed : ") + told);
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(browser.opened, 1);
@@ -230,7 +231,7 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
     m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
     m_authorization.setTokenReply(0, {});
     start.Timer1Timer();
-    QCOMPARE(start.LastCheckFailed(), ended);
+    QCOMPARE(start.watch().lastCheckFailed(), ended);
     QCOMPARE(browser.opened, 1);
     if (!ended)
         QVERIFY(m_authorization.refreshTokenValid(refreshToken));
@@ -282,7 +283,7 @@ void TestOAuthLasting::signInWithoutRefreshTokenServesTheRun()
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
     // The checks of this run use the access token while it lasts.
     f.start().Timer1Timer();
-    QVERIFY2(!f.start().LastCheckFailed(), qPrintable(f.start().LastCheckFailure()));
+    QVERIFY2(!f.start().watch().lastCheckFailed(), qPrintable(f.start().watch().lastCheckFailure()));
     QCOMPARE(m_authorization.tokenRequests(), requests + 1);
 }
 
@@ -308,18 +309,18 @@ void TestOAuthLasting::failedSaveIsKeptAndRetried()
     // A refresh hands out a new refresh token that cannot be saved.
     m_authorization.expireAccessTokens();
     start.Timer1Timer();
-    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
     QCOMPARE(storedRefreshToken(f.settingsText()), first);
     // The next refresh takes the new one from memory, not the spent one.
     m_authorization.expireAccessTokens();
     start.Timer1Timer();
-    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
     QVERIFY(m_authorization.refreshTokenValid(m_authorization.lastRefreshToken()));
 
     // The file takes writes again: the next check saves the token in use.
     QVERIFY(setImmutable(f.settingsPath(), false));
     start.Timer1Timer();
-    QVERIFY2(!start.LastCheckFailed(), qPrintable(start.LastCheckFailure()));
+    QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
     const QByteArray settingsAfter = f.settingsText().toUtf8();
     QVERIFY(storedRefreshToken(QString::fromUtf8(settingsAfter)) != first);
 
@@ -480,7 +481,7 @@ void TestOAuthLasting::signOut()
 
     // Signed out: no check logs in with the old sign-in any more.
     f.start().Timer1Timer();
-    QVERIFY(f.start().LastCheckFailed());
+    QVERIFY(f.start().watch().lastCheckFailed());
     QCOMPARE(browser.opened, 1);
 }
 
