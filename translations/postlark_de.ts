@@ -1050,4 +1050,21 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
         <translation>Das Symbol im Infobereich kann nicht angelegt werden</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Usage: postlark [--help] [--version]
+Watches one POP3 mailbox from the notification area. Without an option it
+opens the login window; the program&apos;s help and postlark(1) tell the rest.
+  -h, --help     show this text and end
+  --version      show the version and end
+</source>
+        <translation>Aufruf: postlark [--help] [--version]
+Behält ein POP3-Postfach im Infobereich im Blick. Ohne Option öffnet es das
+Anmeldefenster; die Hilfe des Programms und postlark(1) sagen den Rest.
+  -h, --help     diesen Text zeigen und enden
+  --version      die Version zeigen und enden
+</translation>
+    </message>
+</context>
 </TS>

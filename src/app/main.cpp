@@ -12,11 +12,47 @@
 #include "platform/singleinstance.h"
 #include "platform/wakeupwatcher.h"
 
+#include <QByteArrayView>
+#include <QCoreApplication>
 #include <QObject>
 #include <cstdio>
 
+namespace {
+
+// --help and --version, answered without a display: nothing of the window
+// system is loaded for them. False when neither was asked.
+bool answeredOnTheCommandLine(int argc, char** argv)
+{
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        help = help || argument == "--help" || argument == "-h";
+        version = version || argument == "--version";
+    }
+    if (!help && !version)
+        return false;
+    QCoreApplication app(argc, argv);
+    InstallTranslations();
+    if (version)
+        std::printf("postlark %s\n", POSTLARK_VERSION);
+    if (help)
+        std::fputs(qPrintable(QCoreApplication::translate(
+                       "main", "Usage: postlark [--help] [--version]\n"
+                               "Watches one POP3 mailbox from the notification area. Without an option it\n"
+                               "opens the login window; the program's help and postlark(1) tell the rest.\n"
+                               "  -h, --help     show this text and end\n"
+                               "  --version      show the version and end\n")),
+                   stdout);
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (answeredOnTheCommandLine(argc, argv))
+        return 0;
     GuiApplication app(argc, argv);
     InstallTranslations();
 

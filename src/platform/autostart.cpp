@@ -40,14 +40,28 @@ QString AutoStartEntry::ExecValue(const QString& programPath)
     return quoted;
 }
 
+QString AutoStartEntry::TryExecValue(const QString& programPath)
+{
+    if (ExecValue(programPath).isEmpty())
+        return {};
+    QString value = programPath;
+    // A string value: only the backslash needs its escape (the path is
+    // absolute, so no blank begins it, and holds no control character).
+    value.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return value;
+}
+
 QString AutoStartEntry::EntryText() const
 {
+    // TryExec: a desktop skips the entry once the program is gone, as after
+    // the package was removed.
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Postlark\n"
                           "Comment=Tells you when mail waits in your POP3 mailbox\n"
-                          "Exec=") +
-           ExecValue(m_programPath) +
+                          "Comment[de]=Sagt Bescheid, wenn Mail in Ihrem POP3-Postfach wartet\n"
+                          "TryExec=") +
+           TryExecValue(m_programPath) + QStringLiteral("\nExec=") + ExecValue(m_programPath) +
            QStringLiteral("\n"
                           "Icon=postlark\n"
                           "Terminal=false\n"

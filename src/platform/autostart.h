@@ -27,6 +27,8 @@ public:
     // argument with the desktop entry rules' escapes. Empty when the path
     // holds a control character, which no Exec value can carry.
     static QString ExecValue(const QString& programPath);
+    // The TryExec value naming programPath (a string value); empty as above.
+    static QString TryExecValue(const QString& programPath);
 
 private:
     QString m_programPath;

@@ -351,6 +351,12 @@ void TestInstall::installsCopyrightAndChangelog()
         runTool(gzip, {QStringLiteral("-dc"), doc.filePath(QStringLiteral("changelog.gz"))});
     QCOMPARE(changelog.exitCode, 0);
     QVERIFY2(changelog.output.startsWith("postlark (" POSTLARK_VERSION ") "), changelog.output.constData());
+
+    // The README, where the help sends users for a provider's registration.
+    const Run readme = runTool(gzip, {QStringLiteral("-dc"), doc.filePath(QStringLiteral("README.md.gz"))});
+    QCOMPARE(readme.exitCode, 0);
+    QVERIFY(readme.output.startsWith("# Postlark\n"));
+    QVERIFY(readme.output.contains("## Mailboxes that take no password"));
 }
 
 QTEST_MAIN(TestInstall)

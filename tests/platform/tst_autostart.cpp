@@ -4,6 +4,7 @@
 
 #include "platform/autostart.h"
 
+#include <QRegularExpression>
 #include <QtTest/QTest>
 
 namespace {
@@ -63,6 +64,7 @@ class TestAutoStart : public QObject
 private slots:
     void execValue_data();
     void execValue();
+    void entryText();
     void controlCharactersAreRefused();
     void entryPathFollowsXdg();
 };
@@ -93,6 +95,26 @@ void TestAutoStart::execValue()
     QFETCH(QString, exec);
     QCOMPARE(AutoStartEntry::ExecValue(program), exec);
     QCOMPARE(programOfExec(AutoStartEntry::ExecValue(program)), program);
+}
+
+// The entry names the program for TryExec too (so that a desktop skips it
+// once the program is gone), and says what it is in German as well.
+void TestAutoStart::entryText()
+{
+    const QString program = QStringLiteral("/opt/My Apps/post\\lark");
+    const QStringList lines = AutoStartEntry(program).EntryText().split(u'\n');
+    const auto value = [&](const QString& key) {
+        const QStringList found =
+            lines.filter(QRegularExpression(u'^' + QRegularExpression::escape(key) + u'='));
+        return found.size() == 1 ? found.first().mid(key.size() + 1)
+                                 : QStringLiteral("<%1 times>").arg(found.size());
+    };
+    QCOMPARE(value(QStringLiteral("TryExec")), QStringLiteral("/opt/My Apps/post\\\\lark"));
+    QCOMPARE(programOfExec(value(QStringLiteral("Exec"))), program);
+    QCOMPARE(value(QStringLiteral("Comment")),
+             QStringLiteral("Tells you when mail waits in your POP3 mailbox"));
+    QCOMPARE(value(QStringLiteral("Comment[de]")),
+             QStringLiteral("Sagt Bescheid, wenn Mail in Ihrem POP3-Postfach wartet"));
 }
 
 void TestAutoStart::controlCharactersAreRefused()
