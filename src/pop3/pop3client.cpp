@@ -39,6 +39,22 @@ bool isDecimalDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// Overwrites a secret's characters where they lie before they are let go;
+// a copy shared with another holder is left to that holder.
+void wipe(QString& text)
+{
+    if (text.isDetached())
+        std::fill(text.begin(), text.end(), QChar(0));
+    text.clear();
+}
+
+void wipe(QByteArray& bytes)
+{
+    if (bytes.isDetached())
+        std::fill(bytes.begin(), bytes.end(), '\0');
+    bytes.clear();
+}
+
 // After a flood the heap holds the pages the reply took; a program that
 // lives in the tray for weeks hands them back to the system at once.
 void giveBackMemory()
@@ -507,10 +523,33 @@ bool TPop3Client::Authenticate()
 bool TPop3Client::SendLogin(const QString& command, const QString& value, const QString& invalidText,
                             TPop3State next)
 {
-    const QString trimmed = trimControls(value);
-    if (breaksCommandLine(trimmed))
+    QString trimmed = trimControls(value);
+    if (breaksCommandLine(trimmed)) {
+        wipe(trimmed);
         return Fail(invalidText);
-    IssueCommand(command + trimmed);
+    }
+    // The trace of PASS masks whatever follows it, so it needs no copy of
+    // the password; the line is put together in buffers of our own, so that
+    // no copy of it outlives the sending.
+    const QString masked = TraceOfCommand(command);
+    const QString trace =
+        masked.endsWith(QLatin1String(" ****")) ? masked : TraceOfCommand(command + trimmed);
+    QByteArray value8 = trimmed.toUtf8();
+    wipe(trimmed);
+    QByteArray line = command.toUtf8();
+    line.reserve(line.size() + value8.size() + 2);
+    line += value8;
+    line += "\r\n";
+    wipe(value8);
+    EmitDisplay(trace);
+    QCoreApplication::processEvents();
+    try {
+        m_socket->SendStr(line);
+    } catch (...) {
+        wipe(line);
+        throw;
+    }
+    wipe(line);
     if (!ReadReply())
         return false;
     m_state = next;
@@ -697,6 +736,11 @@ bool TPop3Client::HasCapability(const QString& name) const
         if (line.section(QLatin1Char(' '), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+void TPop3Client::WipePassWord()
+{
+    wipe(m_passWord);
 }
 
 bool TPop3Client::Quit()

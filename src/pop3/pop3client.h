@@ -73,6 +73,8 @@ public:
     void setUserName(const QString& name) { m_userName = name; }
     QString PassWord() const { return m_passWord; }
     void setPassWord(const QString& password) { m_passWord = password; }
+    // Overwrites the password where the client holds it, and forgets it.
+    void WipePassWord();
     // An OAuth 2.0 access token: when set, the login is AUTH XOAUTH2 or
     // OAUTHBEARER (as the server's CAPA offers) as UserName with it, not USER/PASS.
     QString BearerToken() const { return m_bearerToken; }

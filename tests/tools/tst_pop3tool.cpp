@@ -4,12 +4,15 @@
 #include "toolrun.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@ private slots:
     void promptEndedBySignalGivesTheEchoBack();
     void badBearerTokenFile_data();
     void badBearerTokenFile();
+    void passwordIsKeptFromOthers();
 };
 
 void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
@@ -391,6 +395,83 @@ void TestPop3Tool::badBearerTokenFile()
     QVERIFY2(run.err.contains("postlark-pop3: ") && run.err.contains(reason), run.err.constData());
     QVERIFY(!run.err.contains("tok-"));
     QVERIFY(server.errors().isEmpty());
+}
+
+namespace {
+
+// Whether the process's writable memory holds needle anywhere; read as
+// root can read any process's memory.
+bool memoryHolds(qint64 pid, const QByteArray& needle)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    const int mem = ::open(QStringLiteral("/proc/%1/mem").arg(pid).toLocal8Bit().constData(), O_RDONLY);
+    if (!maps.open(QIODevice::ReadOnly) || mem < 0)
+        return false;
+    bool found = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2 || !fields[1].startsWith("rw"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const quint64 begin = range.value(0).toULongLong(nullptr, 16),
+                      end = range.value(1).toULongLong(nullptr, 16);
+        QByteArray region(qsizetype(end - begin), '\0');
+        const ssize_t n = ::pread(mem, region.data(), std::size_t(region.size()), off_t(begin));
+        if (n > 0 && region.left(n).contains(needle))
+            found = true;
+    }
+    ::close(mem);
+    return found;
+}
+
+} // namespace
+
+void TestPop3Tool::passwordIsKeptFromOthers()
+{
+    // Logged in, the tool waits for a listing that never comes.
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    server.addScript(QStringLiteral(R"(
+        S: +OK ready
+        C: CAPA
+        S: -ERR unknown command
+        C: USER ann
+        S: +OK
+        C: PASS pw-8c1f0e77-unusual
+        S: +OK logged in
+        C: STAT
+        S: +OK 1 10
+        C: LIST
+        STALL
+    )"));
+    const bool asRoot = ::geteuid() == 0;
+    QProcess tool;
+    // As root, the tool runs as another user: the owner of its /proc entries
+    // then tells whether it may be dumped.
+    if (asRoot)
+        tool.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+        });
+    tool.start(QStringLiteral(POSTLARK_POP3_TOOL), {"--timeout", "60", server.address(), "ann", "list"});
+    QVERIFY(tool.waitForStarted());
+    tool.write("pw-8c1f0e77-unusual\n");
+    QTRY_VERIFY(server.received(0).contains("LIST\r\n"));
+    const qint64 pid = tool.processId();
+
+    // Not dumpable: its /proc entries belong to root, not to the user it runs as.
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/status").arg(pid)).ownerId(), 0u);
+    QVERIFY(asRoot || ::getuid() != 0);
+
+    // Logged in, it holds the password no more, in any of its forms.
+    if (asRoot) {
+        const QString password = QStringLiteral("pw-8c1f0e77-unusual");
+        QVERIFY(!memoryHolds(pid, password.toUtf8()));
+        QVERIFY(!memoryHolds(
+            pid, QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
+    }
+    tool.kill();
+    tool.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestPop3Tool)

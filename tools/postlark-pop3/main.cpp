@@ -12,13 +12,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <iostream>
-#include <string>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -30,6 +30,8 @@ constexpr int ExitUsage = 2;
 constexpr int MaxTimeoutSeconds = 86400;
 // Far beyond any access token; a larger file is not one.
 constexpr qint64 MaxTokenFileBytes = 64 * 1024;
+// A longer password line is cut here.
+constexpr std::size_t MaxPasswordBytes = 1024;
 
 const char usageText[] =
     "Usage: postlark-pop3 [--timeout SECONDS] [--cafile PEM] [--stls] [--bearer-token-file FILE]\n"
@@ -241,18 +243,26 @@ QString readPassword()
         silent.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
-    std::string line;
-    std::getline(std::cin, line);
+    // Read byte by byte into a buffer of our own, which is wiped below: a
+    // stream's buffer would keep a copy of the line.
+    std::array<char, MaxPasswordBytes> line{};
+    std::size_t length = 0;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+        if (length < line.size())
+            line[length++] = c;
+    }
+    c = 0;
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
         for (std::size_t i = 0; i < promptSignals.size(); ++i)
             sigaction(promptSignals[i], &previous[i], nullptr);
         std::fputs("\n", stderr);
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    const QString password = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
-    line.assign(line.size(), '\0');
+    if (length > 0 && line[length - 1] == '\r')
+        --length;
+    QString password = QString::fromLocal8Bit(line.data(), qsizetype(length));
+    std::fill(line.begin(), line.end(), '\0');
     return password;
 }
 
@@ -295,6 +305,10 @@ void printLine(const QString& text, bool serverBytes)
 
 int main(int argc, char** argv)
 {
+    // The process will hold the password: no core dump, and no debugger of
+    // the same user, may read it.
+    ::prctl(PR_SET_DUMPABLE, 0);
+
     // No windows: the client and its wait need only QtCore and QtNetwork.
     QCoreApplication application(argc, argv);
 
@@ -371,6 +385,9 @@ int main(int argc, char** argv)
                       TWSocket::FingerprintText(TWSocket::Sha256Of(client.PeerCertificate())),
                   false);
     run("stat", [&] { return client.Stat(); });
+    // Logged in, the session needs the password no more.
+    if (client.ProtocolState() == pop3Transaction)
+        client.WipePassWord();
     for (const Operation& operation : std::as_const(options.operations)) {
         client.setMsgNum(operation.number); // 0 for a list of all messages
         switch (operation.kind) {
@@ -390,5 +407,6 @@ int main(int argc, char** argv)
         }
     }
     run("quit", [&] { return client.Quit(); });
+    client.WipePassWord();
     return allSucceeded ? 0 : ExitFailed;
 }
