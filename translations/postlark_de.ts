@@ -684,6 +684,18 @@
         <source>Postlark skipped lines %2 of its settings file %1, which it does not understand (line %3: %4). The lines stay in the file as they are.</source>
         <translation>Postlark hat die Zeilen %2 seiner Einstellungsdatei %1 übergangen, die es nicht versteht (Zeile %3: %4). Die Zeilen bleiben, wie sie sind, in der Datei.</translation>
     </message>
+    <message>
+        <source>The settings file %1 holds more lines that Postlark does not understand than it keeps; the last of them are left out of the next save, and the file as it was is kept as %2.</source>
+        <translation>Die Einstellungsdatei %1 enthält mehr Zeilen, die Postlark nicht versteht, als es behält; die letzten davon fehlen beim nächsten Speichern, und die Datei, wie sie war, bleibt als %2 erhalten.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 holds more lines that Postlark does not understand than it keeps; the last of them are left out of the next save.</source>
+        <translation>Die Einstellungsdatei %1 enthält mehr Zeilen, die Postlark nicht versteht, als es behält; die letzten davon fehlen beim nächsten Speichern.</translation>
+    </message>
+    <message>
+        <source>the settings would take more than the %1 bytes that Postlark reads, so the file is left as it was</source>
+        <translation>die Einstellungen bräuchten mehr als die %1 Bytes, die Postlark liest, daher bleibt die Datei, wie sie war</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

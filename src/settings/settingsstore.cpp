@@ -15,8 +15,21 @@
 
 namespace {
 
-// Far above anything the program writes; a larger file is not ours.
-constexpr qsizetype kMaxFileSize = 1024 * 1024;
+constexpr qsizetype kMaxFileSize = SettingsStore::MaxFileBytes;
+
+// Leaves out the kept lines beyond the bound; true when it left any out.
+bool boundKeptLines(QList<SettingsStore::Value>& values)
+{
+    qsizetype kept = 0;
+    const qsizetype before = values.size();
+    values.removeIf([&kept](const SettingsStore::Value& value) {
+        if (value.kept == SettingsStore::Value::Kept::No)
+            return false;
+        kept += value.line.size() + 1;
+        return kept > SettingsStore::MaxKeptBytes;
+    });
+    return values.size() != before;
+}
 
 } // namespace
 
@@ -148,6 +161,7 @@ void SettingsStore::readExisting()
     }
 
     if (parsed.ok) {
+        const bool droppedKept = boundKeptLines(parsed.values);
         setValues(parsed.values);
         m_valuesLoaded = true;
         m_writable = true;
@@ -170,22 +184,25 @@ void SettingsStore::readExisting()
                                      "understand (line %3: %4). The lines stay in the file as they are.")
                                      .arg(shown, joined, QString::number(parsed.errorLine), parsed.error));
         }
-        // The next write drops the cut line: a copy keeps it.
-        if (parsed.droppedTail) {
-            const QString aside = asideName();
-            QString reason;
-            m_notes.append(PrivateFile::create(aside, bytes, &reason) == PrivateFile::Created::Yes
-                               ? QCoreApplication::translate(
-                                     "SettingsStore",
-                                     "The last line of the settings file %1 was incomplete and was left "
-                                     "out; the file as it was is kept as %2.")
-                                     .arg(shown, QDir::toNativeSeparators(aside))
-                               : QCoreApplication::translate(
-                                     "SettingsStore",
-                                     "The last line of the settings file %1 was incomplete and was left "
-                                     "out.")
-                                     .arg(shown));
-        }
+        // The next write drops the cut line, or the lines beyond the bound:
+        // a copy keeps them.
+        if (parsed.droppedTail)
+            keepCopy(
+                bytes,
+                QT_TRANSLATE_NOOP("SettingsStore", "The last line of the settings file %1 was incomplete "
+                                                   "and was left out; the file as it was is kept as %2."),
+                QT_TRANSLATE_NOOP("SettingsStore",
+                                  "The last line of the settings file %1 was incomplete and was left out."));
+        else if (droppedKept)
+            keepCopy(
+                bytes,
+                QT_TRANSLATE_NOOP("SettingsStore",
+                                  "The settings file %1 holds more lines that Postlark does not understand "
+                                  "than it keeps; the last of them are left out of the next save, and the "
+                                  "file as it was is kept as %2."),
+                QT_TRANSLATE_NOOP("SettingsStore",
+                                  "The settings file %1 holds more lines that Postlark does not understand "
+                                  "than it keeps; the last of them are left out of the next save."));
         return;
     }
 
@@ -207,6 +224,18 @@ void SettingsStore::readExisting()
                        "and Postlark starts with its default settings.")
                        .arg(shown, parsed.error, QDir::toNativeSeparators(aside)));
     m_writable = true;
+}
+
+void SettingsStore::keepCopy(const QByteArray& bytes, const char* toldWithCopy, const char* toldWithout)
+{
+    const QString shown = QDir::toNativeSeparators(m_filePath);
+    const QString aside = asideName();
+    QString reason;
+    if (PrivateFile::create(aside, bytes, &reason) == PrivateFile::Created::Yes)
+        m_notes.append(QCoreApplication::translate("SettingsStore", toldWithCopy)
+                           .arg(shown, QDir::toNativeSeparators(aside)));
+    else
+        m_notes.append(QCoreApplication::translate("SettingsStore", toldWithout).arg(shown));
 }
 
 // A free name beside the file for keeping a copy that could not be used.
@@ -281,7 +310,14 @@ bool SettingsStore::commit(const QList<Value>& values, QString* error)
     if (!m_writable) {
         reason = QCoreApplication::translate("SettingsStore", "the settings file %1 is not available")
                      .arg(QDir::toNativeSeparators(m_filePath));
-    } else if (PrivateFile::replace(m_filePath, SettingsFormat::serialize(values), &reason)) {
+    } else if (const QByteArray text = SettingsFormat::serialize(values); text.size() > kMaxFileSize) {
+        // Written, it would be set aside as too large at the next start.
+        reason = QCoreApplication::translate(
+                     "SettingsStore",
+                     "the settings would take more than the %1 bytes that Postlark reads, so the file is "
+                     "left as it was")
+                     .arg(kMaxFileSize);
+    } else if (PrivateFile::replace(m_filePath, text, &reason)) {
         setValues(values);
         return true;
     }

@@ -30,6 +30,14 @@ class SettingsStore
 public:
     using Value = SettingsFormat::Value;
 
+    // The largest file open() reads; a write that would make the file
+    // larger is refused, so the program never writes a file it would not
+    // read back. Of it, the lines the reader does not understand take at
+    // most MaxKeptBytes: those beyond are left out at open(), with a copy of
+    // the file kept beside it.
+    static constexpr qsizetype MaxFileBytes = 1024 * 1024;
+    static constexpr qsizetype MaxKeptBytes = 256 * 1024;
+
     static QString defaultFilePath();
 
     explicit SettingsStore(const QString& filePath);
@@ -64,6 +72,10 @@ private:
     bool commit(const QList<Value>& values, QString* error);
     void setValues(const QList<Value>& values);
     void readExisting();
+    // Keeps a copy of the file's bytes beside it, telling why with told
+    // (which takes the file and the copy's name, or only the file when no
+    // copy could be made).
+    void keepCopy(const QByteArray& bytes, const char* toldWithCopy, const char* toldWithout);
     QString asideName() const;
 
     QString m_filePath;

@@ -51,6 +51,8 @@ private slots:
     void unusableLocations_data();
     void unusableLocations();
     void defaultPathFollowsXdgConfig();
+    void writeNeverGrowsTheFileBeyondWhatIsRead();
+    void keptLinesHaveABound();
 
 private:
     std::unique_ptr<SettingsTestEnv> m_env;
@@ -390,6 +392,75 @@ void TestSettingsStore::unusableLocations()
 void TestSettingsStore::defaultPathFollowsXdgConfig()
 {
     QCOMPARE(SettingsStore::defaultFilePath(), m_env->settingsFile());
+}
+
+// A file near the bound (values of names Postlark does not know, from an
+// older or newer version or a hand) and a save that would cross it.
+void TestSettingsStore::writeNeverGrowsTheFileBeyondWhatIsRead()
+{
+    const QString path = m_env->settingsFile();
+    QByteArray bytes = kHeader + "\"LastIP\"=\"h\"\n";
+    const QByteArray line = "\"Extra%1\"=\"" + QByteArray(1000, 'x') + "\"\n";
+    for (int i = 0; bytes.size() + line.size() + 600 < SettingsStore::MaxFileBytes; ++i)
+        bytes += QString::fromLatin1(line).arg(i, 5, 10, QLatin1Char('0')).toLatin1();
+    // Room for the line the program puts first, and a little more.
+    bytes += QByteArray(SettingsStore::MaxFileBytes - 512 - bytes.size() - 1, ';') + '\n';
+    QCOMPARE(bytes.size(), SettingsStore::MaxFileBytes - 512);
+    QVERIFY(writeAll(path, bytes));
+    {
+        SettingsStore store(path);
+        QVERIFY(store.open());
+        QVERIFY(store.notes().isEmpty());
+        QString error;
+        QVERIFY(
+            !store.writeString("LastIP", QStringLiteral("pop.example.org/") + QString(1000, u'p'), &error));
+        QVERIFY2(error.contains(QString::number(SettingsStore::MaxFileBytes)), qPrintable(error));
+        // The store keeps what the file holds.
+        QCOMPARE(store.readString("LastIP"), std::optional<QString>("h"));
+        // A write that keeps within the bound still works.
+        QVERIFY2(store.writeString("LastIP", QStringLiteral("p"), &error), qPrintable(error));
+    }
+    QVERIFY(readAll(path).size() <= SettingsStore::MaxFileBytes);
+    // What the program wrote it reads again; nothing is set aside.
+    SettingsStore again(path);
+    QVERIFY(again.open());
+    QVERIFY(again.valuesLoaded());
+    QVERIFY2(again.notes().isEmpty(), qPrintable(again.notes().join(u'\n')));
+    QCOMPARE(again.readString("LastIP"), std::optional<QString>("p"));
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({"*.corrupt-*"}, QDir::Files).size(), 0);
+}
+
+void TestSettingsStore::keptLinesHaveABound()
+{
+    const QString path = m_env->settingsFile();
+    QByteArray comments;
+    while (comments.size() < SettingsStore::MaxKeptBytes + 64 * 1024)
+        comments += "; " + QByteArray(200, 'c') + '\n';
+    const QByteArray bytes = kHeader + "\"LastIP\"=\"h\"\n" + comments;
+    QVERIFY(writeAll(path, bytes));
+    {
+        SettingsStore store(path);
+        QVERIFY(store.open());
+        QCOMPARE(store.notes().size(), 1);
+        QVERIFY2(store.notes().first().contains(QLatin1String("kept as")), qPrintable(store.notes().first()));
+        qsizetype kept = 0;
+        for (const SettingsStore::Value& value : store.values())
+            if (value.kept != SettingsStore::Value::Kept::No)
+                kept += value.line.size() + 1;
+        QVERIFY(kept <= SettingsStore::MaxKeptBytes);
+        QVERIFY(kept > SettingsStore::MaxKeptBytes - 300);
+        QVERIFY(store.writeString("LastIP", QStringLiteral("pop.example.org")));
+    }
+    // The file as it was is beside it; the saved one keeps the first lines.
+    const QStringList copies = QDir(QFileInfo(path).absolutePath()).entryList({"*.corrupt-*"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readAll(QFileInfo(path).absolutePath() + u'/' + copies.first()), bytes);
+    const QByteArray saved = readAll(path);
+    QVERIFY(saved.size() < bytes.size());
+    QVERIFY(saved.contains(comments.left(SettingsStore::MaxKeptBytes / 2)));
+    SettingsStore again(path);
+    QVERIFY(again.open());
+    QVERIFY(again.notes().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
