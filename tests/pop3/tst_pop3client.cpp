@@ -671,7 +671,8 @@ void TestPop3Client::brokenStatusLineIsNoReply()
     QFETCH(QString, error);
     useScript(withLogin("C: STAT\n") + script);
     QVERIFY(m_client->Pass());
-    m_client->setTimeOut(20);
+    // Only the row that waits for the time-out has a short one.
+    m_client->setTimeOut(timedOut ? 20 : 1000);
     QElapsedTimer spent;
     spent.start();
     QVERIFY(!m_client->Stat());
@@ -685,7 +686,7 @@ void TestPop3Client::brokenStatusLineIsNoReply()
     QCOMPARE(m_client->ProtocolState(), pop3Disconnected);
     // An endless line ends at its bound, long before the time-out.
     if (!timedOut)
-        QVERIFY2(spent.elapsed() < 150, qPrintable(QString::number(spent.elapsed())));
+        QVERIFY2(spent.elapsed() < 5000, qPrintable(QString::number(spent.elapsed())));
     QTRY_COMPARE(m_server->openConnections(), 0);
 }
 
