@@ -48,7 +48,10 @@ void TStart::GetAndDisplayMessages()
     if (!turn)
         return;
 
-    const MailboxWatch::CheckResult checked = m_watch->check();
+    // A pass that shows no box reads its mails in the check's own session.
+    const bool boxes = m_form1->PopUpChkBox->isChecked() &&
+                       !(m_form1->Notify->isChecked() && m_notifier && m_notifier->IsAvailable());
+    const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : MaxMailsPerPass);
     if (!checked.queried) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells.
@@ -74,9 +77,10 @@ void TStart::GetAndDisplayMessages()
             setTrayIcon(m_application.Icon());
         }
     }
-    // By the ids, mails that went leave their rows; by the count, fewer mails
-    // than were announced list every waiting mail again.
-    if (m_summary && checked.ids)
+    // By the ids, mails that went leave their rows (only a whole listing can
+    // tell that some went); by the count, fewer mails than were announced
+    // list every waiting mail again.
+    if (m_summary && checked.ids && checked.idsListed)
         m_summary->FollowIds(*checked.ids);
     else if (m_summary && checked.startedOver)
         m_summary->Clear();

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -154,9 +155,10 @@ QString MailboxWatch::failureText(const FailureReason& reason) const
     return m_tokenFailure.isEmpty() ? reason.text() : m_tokenFailure;
 }
 
-bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids)
+bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids, IdsFound& found)
 {
     ids.reset();
+    found = IdsFound::Listed;
     if (m_serversWithoutUidl.contains(m_client->Host()))
         return true;
     if (count <= 0) {
@@ -169,6 +171,23 @@ bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids)
     if (m_knownIds.size() == count) {
         if (m_client->Uidl(count) && m_client->MsgUidl() == m_knownIds.last()) {
             ids = m_knownIds;
+            found = IdsFound::Same;
+            return true;
+        }
+        if (refusedByServer(*m_client)) {
+            m_serversWithoutUidl.insert(m_client->Host());
+            return true;
+        }
+        if (m_client->ProtocolState() != pop3Transaction)
+            return false;
+    } else if (!m_knownIds.isEmpty() && count > m_knownIds.size() &&
+               count - m_knownIds.size() <= PipelineWindow) {
+        // A few more mails, and the last one known still at its number: only
+        // the new numbers are asked.
+        QStringList appended = m_knownIds;
+        if (readAppendedIds(count, appended)) {
+            ids = std::move(appended);
+            found = IdsFound::Appended;
             return true;
         }
         if (refusedByServer(*m_client)) {
@@ -179,6 +198,29 @@ bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids)
             return false;
     }
     return readIdListing(count, ids);
+}
+
+bool MailboxWatch::readAppendedIds(int count, QStringList& ids)
+{
+    const int known = int(m_knownIds.size());
+    // Deleted mails below would have moved the last known one down.
+    if (!m_client->Uidl(known) || m_client->MsgUidl() != m_knownIds.last())
+        return false;
+    QStringList added;
+    for (int number = known + 1; number <= count; ++number) {
+        if (!m_client->Uidl(number))
+            return false;
+        const QString id = m_client->MsgUidl();
+        // An id the mailbox already holds cannot tell two mails apart: the
+        // whole listing decides.
+        if (added.contains(id) || m_announced.Contains(id) ||
+            std::any_of(m_pending.cbegin(), m_pending.cend(),
+                        [&id](const Mail& mail) { return mail.uidl == id; }))
+            return false;
+        added.append(id);
+    }
+    ids.append(added);
+    return true;
 }
 
 bool MailboxWatch::readIdListing(int count, std::optional<QStringList>& ids)
@@ -202,19 +244,19 @@ bool MailboxWatch::readIdListing(int count, std::optional<QStringList>& ids)
     return true;
 }
 
-MailboxWatch::CheckResult MailboxWatch::check()
+MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
 {
     CheckResult result;
+    m_prefetched.reset();
     const bool statSucceeded = connectAndStat();
     const int count = m_client->MsgCount();
     std::optional<QStringList> ids;
-    const bool queried = statSucceeded && readMailIds(count, ids);
-    const FailureReason reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
-    // Run as the summary's re-check, this QUIT ends the session its delete
-    // left open, and with it the server deletes the mail marked there.
-    m_client->Quit();
+    IdsFound found = IdsFound::Listed;
+    const bool queried = statSucceeded && readMailIds(count, ids, found);
 
     if (!queried) {
+        const FailureReason reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
+        m_client->Quit();
         // A failed query says nothing about the mailbox: what was announced stays.
         result.failure = failureText(reason);
         m_lastCheckFailed = true;
@@ -229,30 +271,64 @@ MailboxWatch::CheckResult MailboxWatch::check()
 
     m_byIds = ids.has_value();
     if (m_byIds) {
-        // By the ids: mails that went leave the set; a mail not announced
-        // yet is new wherever it stands.
-        m_pending = m_announced.Follow(*ids);
+        if (found == IdsFound::Appended) {
+            // Every mail known still stands: the new ones join those waiting.
+            for (qsizetype i = m_knownIds.size(); i < ids->size(); ++i) {
+                if (!m_announced.Contains(ids->at(i)))
+                    m_pending.append(Mail::at(int(i + 1), ids->at(i)));
+            }
+        } else if (found == IdsFound::Listed) {
+            // By the ids: mails that went leave the set; a mail not announced
+            // yet is new wherever it stands.
+            m_pending = m_announced.Follow(*ids);
+        }
+        // Unchanged: what was announced and what waits stay as they are,
+        // nothing is walked.
         m_knownIds = *ids;
         // Kept as the count would have it, for a session that must count.
         m_nextToPop = m_pending.isEmpty() ? numberAfter(m_mailCount) : m_pending.first().number;
         result.newMails = m_pending.size();
         result.ids = std::move(ids);
-        return result;
+        result.idsListed = found == IdsFound::Listed;
+    } else {
+        m_pending.clear();
+        m_knownIds.clear();
+        if (qint64(m_mailCount) + 1 < qint64(m_nextToPop)) {
+            // Fewer mails than were announced: every mail now waiting is new.
+            m_nextToPop = 1;
+            result.startedOver = true;
+        }
+        if (m_mailCount > 0)
+            result.newMails = qint64(m_mailCount) - qMax(m_nextToPop, 1) + 1;
     }
-    m_pending.clear();
-    m_knownIds.clear();
-    if (qint64(m_mailCount) + 1 < qint64(m_nextToPop)) {
-        // Fewer mails than were announced: every mail now waiting is new.
-        m_nextToPop = 1;
-        result.startedOver = true;
+
+    if (prefetch > 0 && result.newMails > 0) {
+        // The pass's first session would log in again for what this one can
+        // read at once: the numbers were read in this very session.
+        FetchResult read;
+        QList<Mail> chosen;
+        if (m_byIds) {
+            chosen = m_pending.mid(0, prefetch);
+        } else {
+            const qint64 first = qMax(m_nextToPop, 1);
+            const qint64 last = qMin<qint64>(m_mailCount, first + prefetch - 1);
+            for (qint64 number = first; number <= last; ++number)
+                chosen.append(Mail::at(int(number)));
+        }
+        read.complete = chosen.size() == result.newMails;
+        // A session that broke here leaves the headers to the pass.
+        if (readHeaders(chosen, read.mails))
+            m_prefetched = std::move(read);
     }
-    if (m_mailCount > 0)
-        result.newMails = qint64(m_mailCount) - qMax(m_nextToPop, 1) + 1;
+    // Run as the summary's re-check, this QUIT ends the session its delete
+    // left open, and with it the server deletes the mail marked there.
+    m_client->Quit();
     return result;
 }
 
 void MailboxWatch::abandonCheck(const QString& reason)
 {
+    m_prefetched.reset();
     m_client->Quit();
     m_lastCheckFailed = true;
     m_lastCheckFailure = reason;
@@ -305,9 +381,48 @@ bool MailboxWatch::chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& comp
     return true;
 }
 
+bool MailboxWatch::readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched)
+{
+    // Several mails go out in one stream of commands where the server says
+    // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
+    // once and not twice per mail. The connection asked CAPA when it began.
+    int window = 1;
+    if (chosen.size() > 1 && m_client->HasCapability(QStringLiteral("PIPELINING")))
+        window = PipelineWindow;
+    QList<int> numbers;
+    numbers.reserve(chosen.size());
+    for (const Mail& mail : std::as_const(chosen))
+        numbers.append(mail.number);
+    fetched.clear();
+    fetched.reserve(chosen.size());
+    m_capture.Reset();
+    m_digest.Reset();
+    const bool read = m_client->ListAndTop(numbers, window, [&](int number) {
+        fetched.append({number, chosen[fetched.size()].uidl, m_client->MsgSize(), m_digest.Result(),
+                        DecodeHeaderText(m_capture.FromPart()), DecodeHeaderText(m_capture.SubjectPart()),
+                        m_capture.HeaderText()});
+        m_capture.Reset();
+        m_digest.Reset();
+    });
+    if (!read)
+        fetched.clear();
+    return read;
+}
+
 MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
 {
     FetchResult result;
+    if (m_prefetched) {
+        // Read in the check's session already.
+        result.mails = m_prefetched->mails.mid(0, limit);
+        m_prefetched->mails.remove(0, result.mails.size());
+        result.complete = m_prefetched->complete && m_prefetched->mails.isEmpty();
+        if (m_prefetched->mails.isEmpty())
+            m_prefetched.reset();
+        if (!result.mails.isEmpty())
+            return result;
+        result.complete = true;
+    }
     if (!connectAndStat()) {
         // The mailbox cannot be read now; the mails not yet announced wait
         // for the next check.
@@ -327,28 +442,7 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
                              : reason.text();
         return result;
     }
-    // Several mails go out in one stream of commands where the server says
-    // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
-    // once and not twice per mail. The connection asked CAPA when it began.
-    int window = 1;
-    if (chosen.size() > 1 && m_client->HasCapability(QStringLiteral("PIPELINING")))
-        window = PipelineWindow;
-    QList<int> numbers;
-    numbers.reserve(chosen.size());
-    for (const Mail& mail : std::as_const(chosen))
-        numbers.append(mail.number);
-    QList<Mail>& fetched = result.mails;
-    fetched.reserve(chosen.size());
-    m_capture.Reset();
-    m_digest.Reset();
-    const bool read = m_client->ListAndTop(numbers, window, [&](int number) {
-        fetched.append({number, chosen[fetched.size()].uidl, m_client->MsgSize(), m_digest.Result(),
-                        DecodeHeaderText(m_capture.FromPart()), DecodeHeaderText(m_capture.SubjectPart()),
-                        m_capture.HeaderText()});
-        m_capture.Reset();
-        m_digest.Reset();
-    });
-    if (!read) {
+    if (!readHeaders(chosen, result.mails)) {
         // Not announced, no empty box: the next check tries it again.
         const FailureReason reason = FailureReason::of(*m_client);
         m_client->Quit();
@@ -375,6 +469,7 @@ void MailboxWatch::markAnnounced(const Mail& mail)
 
 void MailboxWatch::forgetAnnounced()
 {
+    m_prefetched.reset();
     m_nextToPop = 1;
     m_announced.Clear();
     m_knownIds.clear();
@@ -383,6 +478,7 @@ void MailboxWatch::forgetAnnounced()
 
 void MailboxWatch::startAfresh()
 {
+    m_prefetched.reset();
     m_mailCount = 0;
     m_nextToPop = 1;
 }

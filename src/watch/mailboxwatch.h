@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -96,10 +97,14 @@ public:
         bool recovered = false;         // the check before this one had failed
         bool startedOver = false;       // fewer mails than announced: every waiting mail is new
         std::optional<QStringList> ids; // of mails 1.., when new mail is told by the ids
+        bool idsListed = false;         // the whole listing was read: mails may have gone
     };
     // One session: connect, log in, STAT, the ids where the server gives
-    // them, QUIT. A failed query leaves what was announced as it was.
-    CheckResult check();
+    // them, QUIT. A failed query leaves what was announced as it was. With
+    // prefetch, the same session also reads the headers of up to that many
+    // new mails, which the pass's fetchNewMails then takes without a session
+    // of its own: for a pass that shows no box.
+    CheckResult check(int prefetch = 0);
     // A check that an error (an exception) ended before it could say why:
     // its session ends, so the next check starts on a fresh connection.
     void abandonCheck(const QString& reason);
@@ -149,9 +154,23 @@ private:
     bool takeToken(QString* failure);
     // Why the last connectAndStat failed, for the tooltip and the boxes.
     QString failureText(const FailureReason& reason) const;
+    // How the ids a check read relate to the ones known before it.
+    enum class IdsFound : std::uint8_t
+    {
+        Same,     // the count and the last mail's id as known: nothing changed
+        Appended, // the known ones still stand, new mails came after them
+        Listed,   // the whole listing (or none: new mail by the count)
+    };
     // In the check's session: the ids of mails 1..count, or nothing when new
     // mail is to be recognised by the count. False when the session broke.
-    bool readMailIds(int count, std::optional<QStringList>& ids);
+    bool readMailIds(int count, std::optional<QStringList>& ids, IdsFound& found);
+    // The ids of mails known+1..count by "UIDL n" each, when the mails known
+    // still stand; false (ids untouched) when they do not or a reply did not
+    // name a new mail, and the session must take the whole listing.
+    bool readAppendedIds(int count, QStringList& ids);
+    // In an open session: the header of each chosen mail (LIST and TOP,
+    // pipelined where the server allows). False when the session broke.
+    bool readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched);
     // The ids of the whole listing in this session; nothing when the server
     // refused UIDL or its listing cannot be trusted. False when the session broke.
     bool readIdListing(int count, std::optional<QStringList>& ids);
@@ -172,6 +191,8 @@ private:
     QStringList m_knownIds; // of mails 1.. at the last check that read them
     QSet<QString> m_serversWithoutUidl;
     QList<Mail> m_pending; // found new by their ids, not announced yet
+    // Headers the last check read for the pass, in its session.
+    std::optional<FetchResult> m_prefetched;
     bool m_byIds = false;
     bool m_lastCheckFailed = false;
     QString m_lastCheckFailure;
