@@ -155,7 +155,7 @@ QString MailboxWatch::failureText(const FailureReason& reason) const
     return m_tokenFailure.isEmpty() ? reason.text() : m_tokenFailure;
 }
 
-bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids, IdsFound& found)
+bool MailboxWatch::readMailIds(int count, bool byNumber, std::optional<QStringList>& ids, IdsFound& found)
 {
     ids.reset();
     found = IdsFound::Listed;
@@ -168,6 +168,8 @@ bool MailboxWatch::readMailIds(int count, std::optional<QStringList>& ids, IdsFo
     // New mail comes at the end of the numbering: with the count unchanged
     // and the last mail's id the one known for it, nothing has changed, and
     // one short line says so instead of the whole listing.
+    if (!byNumber)
+        return readIdListing(count, ids);
     if (m_knownIds.size() == count) {
         if (m_client->Uidl(count) && m_client->MsgUidl() == m_knownIds.last()) {
             ids = m_knownIds;
@@ -248,11 +250,15 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
 {
     CheckResult result;
     m_prefetched.reset();
+    // The summary's delete leaves its session open for this check: there the
+    // numbers keep the gap of the mail marked deleted until QUIT, so neither
+    // an id at a number nor a header by number can be taken on trust.
+    const bool afterDelete = m_client->ProtocolState() != pop3Disconnected;
     const bool statSucceeded = connectAndStat();
     const int count = m_client->MsgCount();
     std::optional<QStringList> ids;
     IdsFound found = IdsFound::Listed;
-    const bool queried = statSucceeded && readMailIds(count, ids, found);
+    const bool queried = statSucceeded && readMailIds(count, !afterDelete, ids, found);
 
     if (!queried) {
         const FailureReason reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
@@ -302,7 +308,7 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
             result.newMails = qint64(m_mailCount) - qMax(m_nextToPop, 1) + 1;
     }
 
-    if (prefetch > 0 && result.newMails > 0) {
+    if (prefetch > 0 && result.newMails > 0 && !afterDelete) {
         // The pass's first session would log in again for what this one can
         // read at once: the numbers were read in this very session.
         FetchResult read;

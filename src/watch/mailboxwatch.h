@@ -162,8 +162,10 @@ private:
         Listed,   // the whole listing (or none: new mail by the count)
     };
     // In the check's session: the ids of mails 1..count, or nothing when new
-    // mail is to be recognised by the count. False when the session broke.
-    bool readMailIds(int count, std::optional<QStringList>& ids, IdsFound& found);
+    // mail is to be recognised by the count. byNumber lets a mail's id be
+    // asked at its number instead of the whole listing. False when the
+    // session broke.
+    bool readMailIds(int count, bool byNumber, std::optional<QStringList>& ids, IdsFound& found);
     // The ids of mails known+1..count by "UIDL n" each, when the mails known
     // still stand; false (ids untouched) when they do not or a reply did not
     // name a new mail, and the session must take the whole listing.

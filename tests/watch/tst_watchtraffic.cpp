@@ -34,6 +34,7 @@ private slots:
     void newMailsAskTheirIdsAndHeadersInTheCheck();
     void mailboxChangedBelowTakesTheListing();
     void passWithBoxesReadsInItsOwnSession();
+    void checkInTheSessionOfADeleteTakesTheListing();
     void firstLoginListsOnceInTwoLogins();
 
 private:
@@ -220,6 +221,30 @@ void TestWatchTraffic::passWithBoxesReadsInItsOwnSession()
     // A pass that shows boxes reads each mail right before its box.
     QCOMPARE(checkAndRead(0), QStringList({"Mail " + QString::number(m_added)}));
     QCOMPARE(m_proxy->connectionCount(), connections + 2);
+}
+
+void TestWatchTraffic::checkInTheSessionOfADeleteTakesTheListing()
+{
+    addMails(3);
+    QCOMPARE(checkAndRead(100).size(), 3);
+    // The summary's delete: mail 2 marked in a session left open for the check.
+    TPop3Client& pop = m_watch->client();
+    QVERIFY(pop.Connect() && pop.Stat());
+    pop.setMsgNum(2);
+    QVERIFY(pop.Dele());
+    addMails(1); // not seen in that session
+    m_trace.clear();
+    MailboxWatch::CheckResult checked;
+    QCOMPARE(checkAndRead(100, &checked), QStringList());
+    QVERIFY(checked.idsListed); // the numbers there have a gap: the listing tells
+    QCOMPARE(checked.ids->size(), 2);
+    QVERIFY(commands().contains(QStringLiteral("UIDL")));
+    // The next check, in a session of its own, asks the new number alone.
+    m_trace.clear();
+    QCOMPARE(checkAndRead(100, &checked), QStringList({"Mail " + QString::number(m_added)}));
+    QVERIFY(!checked.idsListed);
+    QVERIFY2(commands().contains(QStringLiteral("UIDL 3")), qPrintable(commands().join(u',')));
+    QCOMPARE(checked.ids->size(), 3);
 }
 
 void TestWatchTraffic::firstLoginListsOnceInTwoLogins()
