@@ -224,8 +224,10 @@ for i in "${!many[@]}"; do
     pid=${many_pids[$i]}
     awk -v n="${many[$i]}" -v s="$idle_seconds" -v rss="$(rss_kib "$pid")" -v base="$idle_rss" 'BEGIN {
         growth = (rss - base) / 1024
-        printf "| Idle in the tray, %d mails waiting, %d s: resident memory | %.1f MiB (%+.1f MiB over no mail, %.2f KiB a mail) | at most +8 MiB over no mail | %s |\n",
-            n, s, rss / 1024, growth, (rss - base) / n, growth <= 8 ? "met" : sprintf("missed: %.1f MiB above", growth - 8)
+        # The first check lists at most 20000 mails; the next checks list the rest.
+        listed = n < 20000 ? n : 20000
+        printf "| Idle in the tray, %d mails waiting (%d listed by the first check), %d s: resident memory | %.1f MiB (%+.1f MiB over no mail, %.2f KiB a listed mail) | at most +8 MiB over no mail | %s |\n",
+            n, listed, s, rss / 1024, growth, (rss - base) / listed, growth <= 8 ? "met" : sprintf("missed: %.1f MiB above", growth - 8)
     }'
 done
 measured "floor: a bare Qt tray program" "$floor_idle_pid" 0
