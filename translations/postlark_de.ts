@@ -552,6 +552,81 @@
     </message>
 </context>
 <context>
+    <name>ServerLookup</name>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
+    <message>
+        <source>%1, %2 and %3</source>
+        <translation>%1, %2 und %3</translation>
+    </message>
+    <message>
+        <source>(by the provider list)</source>
+        <translation>(aus der Anbieterliste)</translation>
+    </message>
+    <message>
+        <source>(by DNS)</source>
+        <translation>(über DNS)</translation>
+    </message>
+    <message>
+        <source>(by autoconfiguration)</source>
+        <translation>(über die Autokonfiguration)</translation>
+    </message>
+    <message>
+        <source>(by trying pop/mail names)</source>
+        <translation>(durch Probieren der Namen pop/mail)</translation>
+    </message>
+    <message>
+        <source>Found: %1 %2</source>
+        <translation>Gefunden: %1 %2</translation>
+    </message>
+    <message>
+        <source>%1 is no mail address; please type the server address</source>
+        <translation>%1 ist keine Mailadresse; bitte geben Sie die Serveradresse ein</translation>
+    </message>
+    <message>
+        <source>No POP3 server found for %1: its DNS says it offers none; please type the server address</source>
+        <translation>Kein POP3-Server für %1 gefunden: laut DNS bietet die Domain keinen an; bitte geben Sie die Serveradresse ein</translation>
+    </message>
+    <message>
+        <source>DNS</source>
+        <translation>DNS</translation>
+    </message>
+    <message>
+        <source>autoconfiguration</source>
+        <translation>Autokonfiguration</translation>
+    </message>
+    <message>
+        <source>pop/mail names</source>
+        <translation>pop/mail-Namen</translation>
+    </message>
+    <message>
+        <source>the provider list</source>
+        <translation>die Anbieterliste</translation>
+    </message>
+    <message>
+        <source>No POP3 server found for %1: %2 tried; please type the server address</source>
+        <translation>Kein POP3-Server für %1 gefunden: %2 versucht; bitte geben Sie die Serveradresse ein</translation>
+    </message>
+    <message>
+        <source>Refused, as its certificate does not check against the system&apos;s authorities: %1.</source>
+        <translation>Abgelehnt, weil die Zertifizierungsstellen des Systems sein Zertifikat nicht bestätigen: %1.</translation>
+    </message>
+    <message>
+        <source>Offered only without encryption: %1; type it as the server address to use it anyway.</source>
+        <translation>Nur ohne Verschlüsselung angeboten: %1; geben Sie das als Serveradresse ein, um es trotzdem zu nutzen.</translation>
+    </message>
+    <message>
+        <source>Looking up %1: %2...</source>
+        <translation>Suche den Server von %1: %2...</translation>
+    </message>
+    <message>
+        <source>provider list</source>
+        <translation>Anbieterliste</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Postlark could not save its settings to %1: %2.</source>
