@@ -84,8 +84,8 @@ write_users() {
     for entry in "$@"; do
         name=${entry%%:*}
         password=${entry#*:}
-        [[ $entry == *:* && $name =~ ^[A-Za-z0-9._-]+$ ]] ||
-            die "a user is NAME:PASSWORD with NAME of letters, digits, '.', '_' or '-': '$name'"
+        [[ $entry == *:* && $name =~ ^[A-Za-z0-9._-]+(@[A-Za-z0-9.-]+)?$ ]] ||
+            die "a user is NAME:PASSWORD with NAME of letters, digits, '.', '_' or '-' (and one '@' before a domain): '$name'"
         hash=$(printf '%s' "$password" | openssl passwd -6 -stdin)
         mkdir -p "$dir/home/$name/Maildir/"{new,cur,tmp}
         printf '%s:{SHA512-CRYPT}%s\n' "$name" "$hash" >>"$dir/users"
