@@ -4,6 +4,7 @@
 #include "app/oauthlogin.h"
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
+#include "app/serverlookupwait.h"
 #include "app/signintokens.h"
 #include "platform/application.h"
 #include "platform/centreonscreen.h"
@@ -365,6 +366,11 @@ void TStart::okClick()
 
 void TStart::CancelClick()
 {
+    // During a lookup Cancel stops the lookup, not the program.
+    if (m_serverLookup && m_serverLookup->isRunning()) {
+        m_serverLookup->cancel();
+        return;
+    }
     m_application.Terminate();
 }
 
@@ -379,6 +385,7 @@ void TStart::focusField(QWidget* field)
 void TStart::loginFailed(QWidget* focus)
 {
     CoverPnl->hide();
+    CoverPnl->setText(tr("Connecting to mail server..."));
     ok->setEnabled(true);
     if (focus)
         focusField(focus);
@@ -403,6 +410,11 @@ void TStart::WMLoginRequest()
         return;
     }
 
+    if (!lookUpServerIfWanted()) {
+        loginFailed(Addressc);
+        return;
+    }
+
     {
         const MailboxExchange::Turn turn = exchange().begin(MailboxExchange::Purpose::Login);
         // An error that escapes the attempt still leaves the window ready for
@@ -411,7 +423,10 @@ void TStart::WMLoginRequest()
         m_lastLogin = attemptLogin();
         if (m_lastLogin.stoppedAtConnect) {
             loginFailed(Addressc);
-            offerTrust(Addressc->currentText());
+            if (addressWasFound())
+                tellFoundServerRefused();
+            else
+                offerTrust(Addressc->currentText());
             return;
         }
     }
@@ -437,9 +452,13 @@ void TStart::WMLoginRequest()
 LoginOutcome TStart::attemptLogin()
 {
     const QString address = Addressc->currentText();
-    m_watch->setAccount({address, userid->text(), password->text(),
-                         m_settings ? m_settings->serverTrust().PinnedSha256(address) : QByteArray(),
-                         SignInBox->isChecked()});
+    m_watch->setAccount(
+        {address, userid->text(), password->text(),
+         // A found server is taken only with a certificate the
+         // system's authorities confirm: no certificate chosen
+         // earlier stands in for that.
+         m_settings && !addressWasFound() ? m_settings->serverTrust().PinnedSha256(address) : QByteArray(),
+         SignInBox->isChecked()});
     if (m_tokens)
         m_tokens->setAccount(address, userid->text());
     QString token;

@@ -36,6 +36,7 @@ class OAuthLogin;
 class TForm1;
 class PopMenu;
 class TSummary;
+class ServerLookupWait;
 class TTrayIcon;
 class TWait;
 class WakeUpWatcher;
@@ -46,11 +47,12 @@ class WakeUpWatcher;
 // holds the POP3 client and every exchange with the server; this window
 // decides what the user sees of it.
 //
-// The implementation is spread over four sources: start.cpp (the window, the
+// The implementation is spread over five sources: start.cpp (the window, the
 // login and the server error reports), startcheck.cpp (the mail check and the
 // new-mail pop-ups), startmenu.cpp (the tray menu, the blinking, the
-// fallback window) and startoauth.cpp (the login and the checks with a token
-// of the provider).
+// fallback window), startoauth.cpp (the login and the checks with a token
+// of the provider) and startlookup.cpp (the server looked up from the mail
+// address when no server address is given).
 class TStart : public QDialog
 {
     Q_OBJECT
@@ -154,6 +156,8 @@ public:
 
     // The sign-in with the provider; null until attach().
     OAuthLogin* oauthLogin() const { return m_oauth; }
+    // The login window's server lookup (its limits and authorities for tests).
+    ServerLookupWait& serverLookup();
     // With the sign-in ticked, a new access token for the client's next
     // login (never through the browser); false, with *failure, when none.
     bool PrepareTokenForLogin(QString* failure);
@@ -197,6 +201,17 @@ private:
     void offerTrust(const QString& address);
     // Once per address: that the password went out unencrypted.
     void tellClearText(const QString& address);
+
+    // With no server address and a mail address as the user id
+    // (startlookup.cpp): looks the server up, showing each step on CoverPnl,
+    // and puts it into Addressc; false when none was found (said in a box)
+    // or Cancel stopped the lookup.
+    bool lookUpServerIfWanted();
+    // Whether the address of this attempt is one the lookup found, not one
+    // the user typed: its certificate must check against the system's
+    // authorities, and no other certificate is offered for trust.
+    bool addressWasFound() const;
+    void tellFoundServerRefused();
 
     // With "Sign in with the provider" ticked (startoauth.cpp): the login's
     // token in *token, the browser only when the user asked for the login;
@@ -261,6 +276,8 @@ private:
 
     OAuthLogin* m_oauth = nullptr;
     std::unique_ptr<SignInTokens> m_tokens;
+    ServerLookupWait* m_serverLookup = nullptr;
+    QString m_foundAddress;    // the address the last lookup put into Addressc
     bool m_signInAsked = true; // the pending login request is the user's own
 
     INotifier* m_notifier = nullptr;
