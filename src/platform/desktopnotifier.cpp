@@ -12,8 +12,8 @@ constexpr const char* Interface = "org.freedesktop.Notifications";
 }
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, const QString& appName, const QString& iconName,
-                                 QObject* parent)
-    : INotifier(parent), m_bus(bus), m_appName(appName), m_iconName(iconName)
+                                 const QString& desktopEntry, QObject* parent)
+    : INotifier(parent), m_bus(bus), m_appName(appName), m_iconName(iconName), m_desktopEntry(desktopEntry)
 {
     m_bus.connect(QLatin1String(Service), QLatin1String(Path), QLatin1String(Interface),
                   QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
@@ -56,7 +56,7 @@ void DesktopNotifier::send(const Notice& notice)
         actions << key << label;
     QVariantMap hints;
     hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
-    hints.insert(QStringLiteral("desktop-entry"), m_iconName);
+    hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
 
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(Path),
                                                        QLatin1String(Interface), QStringLiteral("Notify"));

@@ -1,6 +1,8 @@
 // INotifier and DesktopNotifier: notices through the desktop's notification server.
 #pragma once
 
+#include "platform/desktopid.h"
+
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
@@ -45,8 +47,10 @@ public:
     static constexpr const char* Service = "org.freedesktop.Notifications";
     static constexpr const char* Path = "/org/freedesktop/Notifications";
 
-    // The icon a notice shows, by the name the program's icon is installed under.
+    // The icon a notice shows, by the name the program's icon is installed
+    // under; the desktop entry the server files the notice under, by its id.
     explicit DesktopNotifier(const QDBusConnection& bus, const QString& appName, const QString& iconName,
+                             const QString& desktopEntry = QLatin1String(DesktopFileId),
                              QObject* parent = nullptr);
     ~DesktopNotifier() override;
 
@@ -67,6 +71,7 @@ private:
     QDBusConnection m_bus;
     QString m_appName;
     QString m_iconName;
+    QString m_desktopEntry;
     uint m_id = 0;
     bool m_waiting = false;          // a Notify call is on its way
     std::optional<Notice> m_pending; // the newest notice asked for meanwhile

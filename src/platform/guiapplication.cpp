@@ -1,11 +1,18 @@
 #include "platform/guiapplication.h"
 
 #include "platform/application.h"
+#include "platform/desktopid.h"
 
 #include <cstdio>
 #include <exception>
 
-GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Qt hands the application's name to a StatusNotifierItem tray as the
+    // item's Id (and Title), and the desktop file name to Wayland as app_id.
+    setApplicationName(QLatin1String(DesktopFileId));
+    setDesktopFileName(QLatin1String(DesktopFileId));
+}
 
 bool GuiApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -5,7 +5,8 @@
 
 // QApplication whose event dispatch catches what an event handler, a timer
 // tick or a posted event lets escape and hands it to the application
-// object's default error handling, so the event loop keeps running.
+// object's default error handling, so the event loop keeps running. Names
+// the program to the desktop by its desktop entry's id.
 class GuiApplication : public QApplication
 {
 public:

@@ -9,6 +9,8 @@
 #include "platform/wait.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -26,6 +28,7 @@ private slots:
     void init();
     void cleanup();
 
+    void theDesktopKnowsTheProgramByItsEntrysId();
     void instanceIsTheLiveObject();
     void setIconSetsTheWindowIcon();
     void minimizeHidesAndRestoreShowsWhatWasHidden();
@@ -320,6 +323,16 @@ void TestApplication::terminateEndsTheProgram()
         QCOMPARE(log, (QStringList{"box open", "box closed"}));
     else
         QVERIFY(log.isEmpty());
+}
+
+void TestApplication::theDesktopKnowsTheProgramByItsEntrysId()
+{
+    // Qt's Wayland window takes the desktop file name as its app_id, and a
+    // StatusNotifierItem takes the application's name as its Id.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.postlark.Postlark"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("example.postlark.Postlark"));
+    QVERIFY(QFileInfo::exists(QStringLiteral(POSTLARK_SOURCE_DIR "/packaging/") +
+                              QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
 }
 
 int main(int argc, char** argv)

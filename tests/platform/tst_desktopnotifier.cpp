@@ -112,7 +112,9 @@ void TestDesktopNotifier::showsTheNoticeWithItsActions()
     QCOMPARE(call.actions, QStringList({QStringLiteral("summary"), QStringLiteral("Show summary"),
                                         QStringLiteral("mailer"), QStringLiteral("Open mail program")}));
     QCOMPARE(call.hints.value(QStringLiteral("category")).toString(), QStringLiteral("email.arrived"));
-    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("postlark"));
+    // The desktop entry's id, as the desktop file is named: the icon's name is another.
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("example.postlark.Postlark"));
     QCOMPARE(call.expireTimeout, -1);
     QTRY_COMPARE(notifier.lastId(), call.id);
 }

@@ -8,6 +8,7 @@
 #include "platform/qtnotificationarea.h"
 #include "tray/trayicon.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
@@ -230,7 +231,7 @@ void TestQtNotificationArea::realClicksArriveAsTheShellTellsThem()
                                     QStringLiteral("--sync"),
                                     QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--classname"),
-                                    QCoreApplication::applicationName(),
+                                    QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
                                     QStringLiteral("mousemove"),
                                     QStringLiteral("--window"),
                                     QStringLiteral("%1"),

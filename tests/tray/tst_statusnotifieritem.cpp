@@ -6,6 +6,7 @@
 #include "fakedialogs.h"
 #include "fakestatusnotifierwatcher.h"
 #include "platform/application.h"
+#include "platform/guiapplication.h"
 #include "platform/programicons.h"
 #include "platform/qtnotificationarea.h"
 #include "privatebus.h"
@@ -198,6 +199,8 @@ void TestStatusNotifierItem::registersWithItsTipAndPicture()
 
     const QVariantMap properties = itemProperties();
     QCOMPARE(properties.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    // The desktop entry's id: trays keep their per-item settings under it.
+    QCOMPARE(properties.value(QStringLiteral("Id")).toString(), QStringLiteral("example.postlark.Postlark"));
     const ToolTip tip = readToolTip(properties.value(QStringLiteral("ToolTip")).value<QDBusArgument>());
     QCOMPARE(tip.title, QStringLiteral("3 mails waiting"));
     // A picture of our own, so no theme name but the pixels themselves.
@@ -443,7 +446,7 @@ int main(int argc, char** argv)
     }
     weston.useForThisProcess();
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    QApplication app(argc, argv);
+    GuiApplication app(argc, argv); // as the program: it names the item
     BusThread watcherThread(bus.address(), QStringLiteral("watcher"), [](QDBusConnection& connection) {
         auto* watcher = new FakeStatusNotifierWatcher;
         if (!watcher->registerOn(connection))
