@@ -10,7 +10,6 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
