@@ -10,15 +10,18 @@
 #include <QString>
 #include <optional>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 // One notice for the desktop's notification server: a summary line, a body
-// and the actions offered on it, each a key and the label the user sees.
+// and the actions offered on it, each a key and the label the user sees; and
+// the key of the action that a click on the notice itself chooses, if any.
 struct Notice
 {
     QString summary;
     QString body;
     QList<QPair<QString, QString>> actions;
+    QString defaultAction = {};
 };
 
 // Notices through the desktop's notification server (the freedesktop
@@ -34,6 +37,8 @@ public:
     // Shows the notice in place of this notifier's previous one, if that is
     // still showing, so notices do not stack.
     virtual void Show(const Notice& notice) = 0;
+    // Takes this notifier's notice off the screen, if it is still showing.
+    virtual void Close() = 0;
 
 signals:
     // The user chose one of the actions of the notice shown last.
@@ -56,6 +61,9 @@ public:
 
     bool IsAvailable() const override;
     void Show(const Notice& notice) override;
+    // Also run as the application ends: its actions would go to a program
+    // that is no longer there.
+    void Close() override;
 
     // The server's identifier of the notice shown last; 0 before any answer.
     uint lastId() const { return m_id; }
@@ -67,6 +75,9 @@ private slots:
 private:
     void send(const Notice& notice);
     void onReply(QDBusPendingCallWatcher* call);
+    void closeAtExit();
+    // The call that closes the notice shown last; forgets its identifier.
+    QDBusMessage closeCall();
 
     QDBusConnection m_bus;
     QString m_appName;
@@ -75,4 +86,6 @@ private:
     uint m_id = 0;
     bool m_waiting = false;          // a Notify call is on its way
     std::optional<Notice> m_pending; // the newest notice asked for meanwhile
+    bool m_closeOnAnswer = false;    // closed while the server had not answered yet
+    QString m_defaultAction;         // of the notice shown last
 };

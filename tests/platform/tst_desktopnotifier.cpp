@@ -35,6 +35,10 @@ private slots:
     void noticesAskedForMeanwhileWaitAndOnlyTheNewestShows();
     void tellsTheActionsOfItsOwnNotice_data();
     void tellsTheActionsOfItsOwnNotice();
+    void aClickOnTheNoticeChoosesItsDefaultAction_data();
+    void aClickOnTheNoticeChoosesItsDefaultAction();
+    void theNoticeGoesWhenClosed_data();
+    void theNoticeGoesWhenClosed();
 
 private:
     std::unique_ptr<PrivateBus> m_bus;
@@ -186,6 +190,66 @@ void TestDesktopNotifier::tellsTheActionsOfItsOwnNotice()
     QCOMPARE(actions.size(), ownNotice ? 2 : 1);
     if (ownNotice)
         QCOMPARE(actions.first().at(0).toString(), QStringLiteral("summary"));
+}
+
+void TestDesktopNotifier::aClickOnTheNoticeChoosesItsDefaultAction_data()
+{
+    QTest::addColumn<QString>("defaultAction");
+    QTest::newRow("the summary") << QStringLiteral("summary");
+    QTest::newRow("none") << QString();
+}
+
+void TestDesktopNotifier::aClickOnTheNoticeChoosesItsDefaultAction()
+{
+    QFETCH(QString, defaultAction);
+    DesktopNotifier notifier(clientBus(), QStringLiteral("Postlark"), QStringLiteral("postlark"));
+    QSignalSpy actions(&notifier, &INotifier::ActionInvoked);
+    Notice shown = notice(QStringLiteral("New mail"));
+    shown.defaultAction = defaultAction;
+    notifier.Show(shown);
+    QTRY_VERIFY(notifier.lastId() != 0);
+    const QStringList offered = m_server->calls.last().actions;
+    if (defaultAction.isEmpty())
+        QCOMPARE(offered, (QStringList{"summary", "Show summary", "mailer", "Open mail program"}));
+    else
+        QCOMPARE(offered, (QStringList{"default", "Show summary", "summary", "Show summary", "mailer",
+                                       "Open mail program"}));
+
+    // The server's word for a click on the body.
+    m_server->invokeAction(notifier.lastId(), QStringLiteral("default"));
+    m_server->invokeAction(notifier.lastId(), QStringLiteral("marker"));
+    QTRY_VERIFY(!actions.isEmpty() && actions.last().at(0).toString() == QLatin1String("marker"));
+    QCOMPARE(actions.size(), defaultAction.isEmpty() ? 1 : 2);
+    if (!defaultAction.isEmpty())
+        QCOMPARE(actions.first().at(0).toString(), defaultAction);
+}
+
+void TestDesktopNotifier::theNoticeGoesWhenClosed_data()
+{
+    QTest::addColumn<bool>("atExit");
+    QTest::addColumn<bool>("beforeTheAnswer");
+    QTest::newRow("closed") << false << false;
+    QTest::newRow("closed before the server answered") << false << true;
+    QTest::newRow("at exit") << true << false;
+}
+
+void TestDesktopNotifier::theNoticeGoesWhenClosed()
+{
+    QFETCH(bool, atExit);
+    QFETCH(bool, beforeTheAnswer);
+    DesktopNotifier notifier(clientBus(), QStringLiteral("Postlark"), QStringLiteral("postlark"));
+    notifier.Show(notice(QStringLiteral("New mail")));
+    if (!beforeTheAnswer) {
+        QTRY_VERIFY(notifier.lastId() != 0);
+        QTRY_COMPARE(m_server->open.size(), 1);
+    }
+    if (atExit)
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    else
+        notifier.Close();
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    QTRY_VERIFY(m_server->open.isEmpty());
+    QCOMPARE(notifier.lastId(), 0u);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopNotifier)
