@@ -7,6 +7,7 @@
 #include "platform/programicons.h"
 #include "platform/singleboxdialogs.h"
 #include "settings/form1.h"
+#include "settings/servertrust.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
 #include "watch/mailboxwatch.h"
@@ -69,6 +70,7 @@ Startup::Startup(const Services& services)
         oauth->signOut(client, &told);
         dialogs.Message(told);
     };
+    m_form1->ForgetTrust = [settings](QString* error) { return settings->serverTrust().ForgetAll(error); };
 
     SummaryHost host;
     host.pop = &start->watch().client();

@@ -88,8 +88,9 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     QFont face = font();
     face.setPointSize(8);
     setFont(face);
-    // Six check boxes where the design had four: one row taller than designed.
-    setFixedSize(301, 276);
+    // Six check boxes where the design had four: one row taller than designed,
+    // and a row for forgetting the trusted certificates.
+    setFixedSize(301, 308);
 
     QFrame* panel3 = panel(this, "Panel3");
     panel3->setGeometry(0, height() - 34, width(), 34);
@@ -182,6 +183,18 @@ QWidget* TForm1::createSettingsPage()
     connect(Browse, &QPushButton::clicked, this, &TForm1::BrowseClick);
     connect(ClearBtn, &QPushButton::clicked, this, &TForm1::ClearBtnClick);
     layout->addWidget(panel2, 1);
+
+    // What the program keeps about the servers' security, and the way to
+    // drop it when a mailbox knowingly moved.
+    QFrame* panel6 = panel(page, "Panel6");
+    ForgetTrustBtn = new QPushButton(tr("Forget trusted certificates"), panel6);
+    ForgetTrustBtn->setObjectName(QStringLiteral("ForgetTrustBtn"));
+    ForgetTrustBtn->setToolTip(tr("Also forgets which servers were reached with encryption and your answers "
+                                  "about logins in the clear"));
+    place(ForgetTrustBtn, 33, 4, 230, 23);
+    panel6->setFixedHeight(ForgetTrustBtn->geometry().bottom() + 5);
+    connect(ForgetTrustBtn, &QPushButton::clicked, this, &TForm1::ForgetTrustBtnClick);
+    layout->addWidget(panel6);
     return page;
 }
 
@@ -351,6 +364,26 @@ void TForm1::BrowseClick()
 void TForm1::ClearBtnClick()
 {
     path->clear();
+}
+
+void TForm1::ForgetTrustBtnClick()
+{
+    if (!ForgetTrust)
+        return;
+    if (!m_dialogs.ConfirmRisk(
+            tr("Forget the certificates you chose to trust, which servers were reached with "
+               "encryption, and your answers about logins in the clear?\n\nDo this only "
+               "when a mailbox really moved to another server. Postlark then asks again at "
+               "the next login.")))
+        return;
+    QString error;
+    const int removed = ForgetTrust(&error);
+    if (removed < 0)
+        m_dialogs.Message(tr("The choice could not be saved : ") + error);
+    else if (removed == 0)
+        m_dialogs.Message(tr("Postlark kept nothing about the servers' certificates."));
+    else
+        m_dialogs.Message(tr("Postlark has forgotten the trusted certificates."));
 }
 
 void TForm1::PopUpChkBoxClick()

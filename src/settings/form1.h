@@ -31,6 +31,10 @@ public:
     std::function<bool()> CheckEnabled; // the tray menu's Enabled is ticked
     std::function<void()> OnSave;       // the store's save from this window
     std::function<void()> OnSignOut;    // "Sign out" on the Sign-in page
+    // Forgets every server's trusted certificate, TLS record and clear-text
+    // answer; the number of records removed, -1 with *error when the store
+    // could not be written.
+    std::function<int(QString* error)> ForgetTrust;
 
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;
@@ -51,6 +55,8 @@ public:
     QLineEdit* path = nullptr;
     QPushButton* Browse = nullptr;
     QPushButton* ClearBtn = nullptr;
+    // "Forget trusted certificates": the way back for a mailbox that moved.
+    QPushButton* ForgetTrustBtn = nullptr;
     QPushButton* OKBtn = nullptr;
     QLabel* Label7 = nullptr;
     // The Sign-in page: the user's own registration with the provider and,
@@ -68,6 +74,7 @@ public slots:
     void OKBtnClick();
     void BrowseClick();
     void ClearBtnClick();
+    void ForgetTrustBtnClick();
     void PopUpChkBoxClick();
     void Label7Click();
     void Label7MouseDown();

@@ -77,6 +77,8 @@ private slots:
     void escapeDoesNotClose();
     void autoStartBox();
     void autoStartFailureIsTold();
+    void forgetTrustedCertificates_data();
+    void forgetTrustedCertificates();
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
@@ -114,7 +116,7 @@ void TestForm1::windowAsDesigned()
 {
     TForm1& f = *m_form;
     QCOMPARE(f.windowTitle(), QStringLiteral("Postlark"));
-    QCOMPARE(f.size(), QSize(301, 276));
+    QCOMPARE(f.size(), QSize(301, 308));
     QCOMPARE(f.minimumSize(), f.maximumSize());
     // Every row of the settings page shows whole: the path panel under the
     // check boxes keeps the room its label, field and buttons need.
@@ -127,6 +129,10 @@ void TestForm1::windowAsDesigned()
     QVERIFY(f.AutoStart->geometry().bottom() < panel1->height());
     QVERIFY(panel2->height() >= panel2->minimumHeight());
     QVERIFY(panel1->geometry().bottom() < panel2->geometry().top());
+    const auto* panel6 = f.Options->findChild<QFrame*>(QStringLiteral("Panel6"));
+    QVERIFY(panel6);
+    QVERIFY(panel2->geometry().bottom() < panel6->geometry().top());
+    QVERIFY(f.ForgetTrustBtn->geometry().bottom() < panel6->height());
     const Qt::WindowFlags flags = f.windowFlags();
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint)));
@@ -135,7 +141,7 @@ void TestForm1::windowAsDesigned()
 
     QCOMPARE(f.OKBtn->text(), QStringLiteral("&OK"));
     QCOMPARE(f.OKBtn->geometry(), QRect(82, 5, 134, 25));
-    QCOMPARE(f.OKBtn->parentWidget()->geometry(), QRect(0, 242, 301, 34));
+    QCOMPARE(f.OKBtn->parentWidget()->geometry(), QRect(0, 274, 301, 34));
     QVERIFY(f.OKBtn->isDefault());
 
     QCOMPARE(f.PageControl1->count(), 3);
@@ -540,6 +546,43 @@ void TestForm1::autoStartFailureIsTold()
     QCOMPARE(m_dialogs.messages.size(), 1);
     QVERIFY2(m_dialogs.messages.first().startsWith(QLatin1String("Postlark cannot start when you log in: ")),
              qPrintable(m_dialogs.messages.first()));
+}
+
+void TestForm1::forgetTrustedCertificates_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("removed"); // what the store reports
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Enter alone keeps them") << QList<bool>{} << 3 << 0 << "";
+    QTest::newRow("Yes forgets them")
+        << QList<bool>{true} << 3 << 1 << "Postlark has forgotten the trusted certificates.";
+    QTest::newRow("nothing kept") << QList<bool>{true} << 0 << 1
+                                  << "Postlark kept nothing about the servers' certificates.";
+    QTest::newRow("store not writable")
+        << QList<bool>{true} << -1 << 1 << "The choice could not be saved : disk full";
+}
+
+void TestForm1::forgetTrustedCertificates()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, removed);
+    QFETCH(int, calls);
+    QFETCH(QString, told);
+    int called = 0;
+    m_form->ForgetTrust = [&](QString* error) {
+        ++called;
+        if (removed < 0)
+            *error = QStringLiteral("disk full");
+        return removed;
+    };
+    m_dialogs.riskAnswers = answers;
+    QCOMPARE(m_form->ForgetTrustBtn->text(), QStringLiteral("Forget trusted certificates"));
+    m_form->ForgetTrustBtn->click();
+    QCOMPARE(m_dialogs.riskQuestions.size(), 1);
+    QVERIFY(m_dialogs.questions.isEmpty());
+    QCOMPARE(called, calls);
+    QCOMPARE(m_dialogs.messages, told.isEmpty() ? QStringList() : QStringList{told});
 }
 
 QTEST_MAIN(TestForm1)
