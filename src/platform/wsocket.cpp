@@ -319,6 +319,7 @@ void TWSocket::Connect()
     m_sessionResumed = false;
     m_tlsFailure = TlsFailure::None;
     m_handshaking = false;
+    m_pinSuperseded = false;
     m_upgrading = false;
     m_connectionUpgradable = m_upgradable && !m_tls;
     m_receiveError = 0;
@@ -546,16 +547,11 @@ void TWSocket::onEncrypted()
         ssl->abort();
         return;
     }
-    // A chain the system trusts is no excuse for another certificate than
-    // the one the user chose for this server.
-    if (!m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) != m_pinnedSha256) {
-        m_certificateChanged = true;
-        m_tlsFailure = TlsFailure::CertificateChanged;
-        m_sslErrorText = QStringLiteral("The server's certificate is not the one trusted for it");
-        m_socketError = QAbstractSocket::SslHandshakeFailedError;
-        ssl->abort();
-        return;
-    }
+    // The handshake got here with another certificate than the pinned one
+    // only when the system's authorities vouch for it (a refused one would
+    // have stopped in onSslErrors): it replaces the pin, as a server that
+    // moved from a certificate of its own to one of a known authority does.
+    m_pinSuperseded = !m_pinnedSha256.isEmpty() && Sha256Of(*m_peerCertificate) != m_pinnedSha256;
     m_sessionResumed = m_sessions.handshakeDone(*ssl, sessionKey());
     m_sessions.keep(*ssl, sessionKey());
     onConnected();

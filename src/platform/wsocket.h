@@ -77,7 +77,8 @@ public:
     void setUpgradable(bool upgradable);
     // The SHA-256 digest of the one server certificate the user chose to
     // trust: a TLS connection then accepts that certificate, whatever its
-    // chain or name, and refuses every other. Empty: the usual checks.
+    // chain or name, and refuses every other that the usual checks refuse;
+    // one they accept replaces the pin (PinSuperseded). Empty: the usual checks.
     QByteArray PinnedSha256() const { return m_pinnedSha256; }
     void setPinnedSha256(const QByteArray& digest);
 
@@ -137,6 +138,9 @@ public:
     // for a plain connection. A certificate with a weak key is refused even
     // when it is the pinned one.
     TlsFailure LastTlsFailure() const { return m_tlsFailure; }
+    // The open connection's certificate is not the pinned one, but the
+    // system's authorities vouch for it: the pin has had its day.
+    bool PinSuperseded() const { return m_pinSuperseded; }
     static QByteArray Sha256Of(const QSslCertificate& certificate);
     // A digest as people compare them: hex pairs in capitals, with colons.
     static QString FingerprintText(const QByteArray& digest);
@@ -204,6 +208,7 @@ private:
     bool m_sessionResumed = false;
     TlsFailure m_tlsFailure = TlsFailure::None;
     bool m_handshaking = false; // connected, the TLS handshake under way
+    bool m_pinSuperseded = false;
     QPointer<TWait> m_wait;
     SocketState m_state = wsClosed;
     QString m_lastError;

@@ -447,6 +447,11 @@ QList<QSslError> TPop3Client::CertificateErrors() const
     return m_socket->CertificateErrors();
 }
 
+bool TPop3Client::PinSuperseded() const
+{
+    return m_socket->PinSuperseded();
+}
+
 bool TPop3Client::CertificateChanged() const
 {
     return m_socket->CertificateChanged();

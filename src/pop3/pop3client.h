@@ -110,6 +110,9 @@ public:
     // Why the last Connect ended the connection for its security; None when
     // it did not. Cleared by each connection attempt.
     SecurityStop LastSecurityStop() const { return m_securityStop; }
+    // The connection's certificate replaced the pinned one: the system's
+    // authorities vouch for it. The owner drops the pin.
+    bool PinSuperseded() const;
     // With SecurityStop::TlsFailed: what went wrong in the handshake.
     TlsFailure LastTlsFailure() const { return m_tlsFailure; }
 

@@ -104,10 +104,13 @@ void TestPop3DovecotResume::otherTrustStartsAfresh()
     QVERIFY(!m_pop->client.SessionResumed());
     check(sent, received);
     QVERIFY(m_pop->client.SessionResumed());
-    // A pin of another certificate refuses even a session it could resume.
+    // A pin of another certificate is other trust again: a handshake of its
+    // own, where the authority that vouches for the server replaces the pin.
     m_pop->client.setPinnedSha256(QByteArray(32, 'x'));
-    QVERIFY(!m_pop->client.Stat());
-    QVERIFY(m_pop->client.CertificateChanged());
+    QVERIFY2(m_pop->client.Stat(), qPrintable(m_pop->traceText()));
+    QVERIFY(!m_pop->client.SessionResumed());
+    QVERIFY(m_pop->client.PinSuperseded());
+    QVERIFY(!m_pop->client.CertificateChanged());
     m_pop->client.Quit();
 }
 

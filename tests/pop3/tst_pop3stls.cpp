@@ -327,8 +327,8 @@ void TestPop3Stls::pinnedCertificate_data()
     QTest::newRow("untrusted certificate, pinned, pop3s") << false << true << true << true;
     QTest::newRow("changed certificate") << false << false << false << false;
     QTest::newRow("changed certificate, pop3s") << false << false << true << false;
-    // The pin is the one certificate accepted, even when a chain vouches for another.
-    QTest::newRow("changed certificate that a chain vouches for") << true << false << false << false;
+    // A certificate the system's authorities vouch for replaces the pin.
+    QTest::newRow("changed certificate that a chain vouches for") << true << false << false << true;
 }
 
 void TestPop3Stls::pinnedCertificate()
@@ -356,6 +356,7 @@ void TestPop3Stls::pinnedCertificate()
     if (loggedIn) {
         QCOMPARE(m_pop->client.MsgCount(), 1);
         QVERIFY(m_pop->client.Encrypted());
+        QCOMPARE(m_pop->client.PinSuperseded(), !pinTheServersOwn);
         QVERIFY(m_pop->client.Quit());
         return;
     }
