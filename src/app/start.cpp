@@ -14,10 +14,12 @@
 #include "platform/waitinputfilter.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
+#include "pop3/responsecode.h"
 #include "settings/form1.h"
 #include "settings/servertrust.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxwatch.h"
+#include "watch/securitytexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -253,6 +255,7 @@ void TStart::createComponents()
 {
     m_watch = new MailboxWatch(*Wait1, this);
     m_watch->setReports([this](const ServerTrace& trace) { return popDisplay(trace); });
+    m_watch->setClearTextConsent([this] { return clearTextConsent(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -421,12 +424,14 @@ void TStart::WMLoginRequest()
         // a correction; the error itself goes on to the default handling.
         ScopeGuard ready([this] { loginFailed(nullptr); }, ScopeGuard::OnException);
         m_lastLogin = attemptLogin();
-        if (m_lastLogin.stoppedAtConnect) {
+        if (m_lastLogin.stoppedAtConnect || m_lastLogin.securityStop) {
             loginFailed(Addressc);
             if (addressWasFound())
                 tellFoundServerRefused();
-            else
-                offerTrust(Addressc->currentText());
+            // A certificate trusted now is tried at once.
+            else if (tellSecurityStop(Addressc->currentText(),
+                                      [this](const QString& text) { m_dialogs.Message(text); }))
+                QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
             return;
         }
     }
@@ -441,9 +446,6 @@ void TStart::WMLoginRequest()
     m_loggedIn = true;
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
-    // A token never leaves this machine unencrypted; a password may.
-    if (!m_lastLogin.encrypted && !SignInBox->isChecked())
-        tellClearText(Addressc->currentText());
     CheckForMailsNow();
     hide();
     minimizeToTray();
@@ -452,13 +454,9 @@ void TStart::WMLoginRequest()
 LoginOutcome TStart::attemptLogin()
 {
     const QString address = Addressc->currentText();
-    m_watch->setAccount(
-        {address, userid->text(), password->text(),
-         // A found server is taken only with a certificate the
-         // system's authorities confirm: no certificate chosen
-         // earlier stands in for that.
-         m_settings && !addressWasFound() ? m_settings->serverTrust().PinnedSha256(address) : QByteArray(),
-         SignInBox->isChecked()});
+    MailboxAccount account{address, userid->text(), password->text(), {}, false, SignInBox->isChecked()};
+    fillServerSecurity(account);
+    m_watch->setAccount(account);
     if (m_tokens)
         m_tokens->setAccount(address, userid->text());
     QString token;
@@ -467,7 +465,10 @@ LoginOutcome TStart::attemptLogin()
         outcome.signInFailed = true;
         return outcome;
     }
-    return m_watch->logIn(token);
+    const LoginOutcome outcome = m_watch->logIn(token);
+    if (outcome.statSucceeded)
+        noteServerSecurity();
+    return outcome;
 }
 
 QWidget* TStart::fieldOf(LoginOutcome::Focus focus) const
@@ -489,17 +490,32 @@ TraceFindings TStart::popDisplay(const ServerTrace& trace)
 {
     const QString& msg = trace.text;
     TraceFindings found;
-    // With RESP-CODES the server says why it refused, in a code before its
-    // words: a mailbox held by another program or a passing fault of the
-    // server is no wrong password, and the password stays where it is.
-    const bool coded = msg.startsWith(QLatin1String("< -ERR [")) && trace.respCodes;
-    if (coded && (msg.startsWith(QLatin1String("< -ERR [IN-USE]")) ||
-                  msg.startsWith(QLatin1String("< -ERR [SYS/TEMP]")))) {
+    // A connection the client stopped for its security is told in words of
+    // the program's own once it has ended, not as a failed connection.
+    if (trace.securityStop)
+        return found;
+    const QString reply = msg.startsWith(QLatin1String("< ")) ? msg.mid(2) : QString();
+    if (!trace.encrypted && ResponseCode::refusesClearText(reply)) {
+        // The password was not wrong: the server wants encryption first.
+        found.clearTextRefused = true;
+        if (!m_quietReports)
+            m_dialogs.Message(SecurityTexts::ClearTextRefusedMessage(Addressc->currentText()));
+        return found;
+    }
+    // With RESP-CODES (or AUTH-RESP-CODE for [AUTH]) the server says why it
+    // refused, in a code before its words: a mailbox held by another program
+    // or a passing fault of the server is no wrong password, and the
+    // password stays where it is.
+    const ResponseCode::Code code = ResponseCode::of(reply, trace.capabilities);
+    if (code == ResponseCode::InUse || code == ResponseCode::SysTemp || code == ResponseCode::LoginDelay) {
         found.serverBusy = true;
         if (!m_quietReports)
             m_dialogs.Message(
-                msg.startsWith(QLatin1String("< -ERR [IN-USE]"))
+                code == ResponseCode::InUse
                     ? tr("Another program is using the mailbox just now; try again in a moment.")
+                : code == ResponseCode::LoginDelay
+                    ? tr("The mail server asks to wait a while between logins; try again "
+                         "later.")
                     : tr("The mail server has a passing problem; try again in a moment."));
         return found;
     }
@@ -512,7 +528,7 @@ TraceFindings TStart::popDisplay(const ServerTrace& trace)
     }
     // A refused login in words of the server's own, with its code: told as
     // a wrong password is.
-    if (!matched && coded && msg.startsWith(QLatin1String("< -ERR [AUTH]")))
+    if (!matched && code == ResponseCode::Auth)
         reportServerError(3, trace.holdRefusal, found);
     return found;
 }
@@ -551,53 +567,4 @@ void TStart::reportServerError(int index, bool holdRefusal, TraceFindings& found
     } else if (row.action == ServerErrorRow::FocusPassword) {
         focusField(password);
     }
-}
-
-void TStart::offerTrust(const QString& address)
-{
-    const TPop3Client* pop = &m_watch->client();
-    if (!pop->HasPeerCertificate() || !m_settings)
-        return;
-    const QSslCertificate certificate = pop->PeerCertificate();
-    if (certificate.isNull())
-        return;
-    const QString fingerprint = TWSocket::FingerprintText(TWSocket::Sha256Of(certificate));
-    if (pop->CertificateChanged()) {
-        m_dialogs.Message(tr("The server's certificate for %1 is not the one you chose to trust, so Postlark "
-                             "did not log in: someone may be listening in. The certificate shown now has the "
-                             "SHA-256 fingerprint\n%2")
-                              .arg(address, fingerprint));
-        return;
-    }
-    if (pop->CertificateErrors().isEmpty())
-        return;
-    QStringList reasons;
-    for (const QSslError& error : pop->CertificateErrors())
-        if (!reasons.contains(error.errorString()))
-            reasons << error.errorString();
-    const QString question =
-        tr("The server's certificate is not trusted: %1.\n\nIts SHA-256 fingerprint is\n%2\n\nCompare it "
-           "with "
-           "the one your provider publishes. Trust this certificate for %3? Postlark then accepts this "
-           "certificate, and no other, from this address.")
-            .arg(reasons.join(QStringLiteral("; ")), fingerprint, address);
-    if (!m_dialogs.Confirm(question))
-        return;
-    QString error;
-    if (!m_settings->serverTrust().TrustCertificate(address, TWSocket::Sha256Of(certificate), &error)) {
-        m_dialogs.Message(tr("The choice could not be saved : ") + error);
-        return;
-    }
-    QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
-}
-
-void TStart::tellClearText(const QString& address)
-{
-    if (!m_settings || m_settings->serverTrust().ClearTextAllowed(address))
-        return;
-    m_dialogs.Message(tr("Your password went to %1 unencrypted: this server offers no encryption (neither "
-                         "STLS nor TLS), so others on the network could read it. Use a pop3s:// address if "
-                         "your provider offers POP3 over TLS.")
-                          .arg(address));
-    m_settings->serverTrust().AllowClearText(address);
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,7 @@ class ILauncher;
 class INotificationArea;
 class INotifier;
 class MailboxWatch;
+struct MailboxAccount;
 struct OAuthClient;
 class SignInTokens;
 struct ServerTrace;
@@ -196,11 +198,25 @@ private:
     // The report of the server error table's row (from 0); with holdRefusal
     // a refused login is only noted in found.
     void reportServerError(int row, bool holdRefusal, TraceFindings& found);
-    // After a connect that a certificate ended: why, and the offer to trust
-    // that certificate for the address from now on.
-    void offerTrust(const QString& address);
-    // Once per address: that the password went out unencrypted.
-    void tellClearText(const QString& address);
+    // The connection's security (startsecurity.cpp). The account's pinned
+    // certificate and whether the server must be reached with TLS, as the
+    // store knows them for address.
+    void fillServerSecurity(MailboxAccount& account) const;
+    // Before a check: the store may have forgotten them meanwhile.
+    void refreshServerSecurity();
+    // Whether a login in the clear may go to the watched server: asked only
+    // when a user waits (never in a timer check), the answer kept per server.
+    bool clearTextConsent();
+    // After a login that went through: the server reached with TLS from now
+    // on must be; a pin the system's authorities replaced goes.
+    void noteServerSecurity();
+    // After a connection stopped for its security: tells why through tell,
+    // or asks whether to trust the certificate. True when the user trusted
+    // it and the connection is worth trying again.
+    bool tellSecurityStop(const QString& address, const std::function<void(const QString&)>& tell);
+    bool offerTrust(const QString& address, const std::function<void(const QString&)>& tell);
+    // A timer check stopped for its security: one desktop notice, when notices are on.
+    void noticeSecurityStop(const QString& hint);
 
     // With no server address and a mail address as the user id
     // (startlookup.cpp): looks the server up, showing each step on CoverPnl,
@@ -270,6 +286,9 @@ private:
     QString m_passFailure;
     // During a periodic check: failures are told in the tooltip, not in boxes.
     bool m_quietReports = false;
+    bool m_lastCheckSecurity = false; // the last check failed for the connection's security
+    QString m_securityNoticeShown;    // the stop the last desktop notice told
+    QSet<QString> m_clearTextThisRun; // servers the user let a login in the clear go to
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
     LoginOutcome m_lastLogin;

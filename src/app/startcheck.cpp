@@ -51,13 +51,19 @@ void TStart::GetAndDisplayMessages()
     // A pass that shows no box reads its mails in the check's own session.
     const bool boxes = m_form1->PopUpChkBox->isChecked() &&
                        !(m_form1->Notify->isChecked() && m_notifier && m_notifier->IsAvailable());
+    refreshServerSecurity();
     const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : MaxMailsPerPass);
+    m_lastCheckSecurity = !checked.queried && checked.security;
     if (!checked.queried) {
         // A failed query says nothing about the mailbox: what was announced,
-        // the list, the blinking and the icon stay; only the tooltip tells.
+        // the list, the blinking and the icon stay; only the tooltip tells,
+        // and for the connection's security a notice too.
         showCheckFailed();
+        if (m_lastCheckSecurity && m_quietReports)
+            noticeSecurityStop(checked.failure);
         return;
     }
+    noteServerSecurity();
     if (m_wakeUp)
         m_wakeUp->CheckSucceeded(); // the server answered: the network is there
     m_passFailure.clear();
@@ -168,6 +174,14 @@ void TStart::CheckNow1Click()
         if (popUpsOff)
             m_form1->ask->setChecked(false);
         GetAndDisplayMessages();
+    }
+    if (m_watch->lastCheckFailed() && m_lastCheckSecurity) {
+        // One box in the program's words, or the question about the
+        // certificate; one trusted now is checked with at once.
+        if (tellSecurityStop(m_watch->account().address,
+                             [this](const QString& text) { messageWithoutTray(text); }))
+            QMetaObject::invokeMethod(this, &TStart::CheckNow1Click, Qt::QueuedConnection);
+        return;
     }
     if (!NewMailFound)
         showNothingNew();

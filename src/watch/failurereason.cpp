@@ -1,9 +1,9 @@
 #include "watch/failurereason.h"
 
-#include "watch/securitytexts.h"
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "pop3/responsecode.h"
+#include "watch/securitytexts.h"
 
 FailureReason FailureReason::of(const TPop3Client& pop)
 {

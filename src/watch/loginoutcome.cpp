@@ -5,7 +5,7 @@ LoginOutcome::Focus LoginOutcome::focus() const
 {
     if (signInFailed)
         return Focus::AsReported;
-    if (stoppedAtConnect)
+    if (stoppedAtConnect || securityStop || clearTextRefused)
         return Focus::Address;
     if (authRefused)
         return Focus::AsReported;

@@ -20,14 +20,16 @@ struct LoginOutcome
     };
 
     // Noted by the error report; several may fire in one attempt.
-    bool authRefused = false;  // the server refused the user or the password
-    bool noConnection = false; // no connection to the server could be made
-    bool badAddress = false;   // the address cannot be turned into a network address
-    bool serverBusy = false;   // the mailbox in use or a passing fault of the server
+    bool authRefused = false;      // the server refused the user or the password
+    bool noConnection = false;     // no connection to the server could be made
+    bool badAddress = false;       // the address cannot be turned into a network address
+    bool serverBusy = false;       // the mailbox in use or a passing fault of the server
+    bool clearTextRefused = false; // the server takes logins only over an encrypted connection
 
     // How the session ended.
     bool signInFailed = false;     // no token from the provider: told, and the focus placed
     bool stoppedAtConnect = false; // a connection failure a report told: no status query
+    bool securityStop = false;     // the client stopped the connection for its security
     bool statSucceeded = false;
     bool encrypted = false;
     FailureReason reason; // why the status query failed, read before QUIT's reply
@@ -40,7 +42,8 @@ struct LoginOutcome
     // A failure that no report has told: the window says it in its own box.
     bool untold() const
     {
-        return !loggedIn() && !signInFailed && !authRefused && !connectionFailed() && !serverBusy;
+        return !loggedIn() && !signInFailed && !authRefused && !connectionFailed() && !serverBusy &&
+               !clearTextRefused && !securityStop;
     }
     // The field the user corrects next, after a failed attempt.
     Focus focus() const;

@@ -35,6 +35,7 @@ MailboxWatch::MailboxWatch(TWait& wait, QObject* parent) : QObject(parent), m_cl
     m_client->setMsgLines(0);
     m_client->setMsgNum(0);
     m_client->OnDisplay = [this](QObject*, const QString& text) { onTrace(text); };
+    m_client->OnClearTextLogin = [this](TPop3Client&) { return !m_clearTextConsent || m_clearTextConsent(); };
     m_client->OnMessageLine = [this](QObject*) {
         m_capture.Take(m_client->LastResponse());
         m_digest.Take(m_client->LastResponse());
@@ -50,16 +51,45 @@ void MailboxWatch::setAccount(const MailboxAccount& account)
     m_client->setUserName(account.user);
     m_client->setPassWord(account.password);
     m_client->setPinnedSha256(account.pinnedSha256);
+    m_client->setRequireStls(account.tlsRequired);
+}
+
+void MailboxWatch::setServerSecurity(const QByteArray& pinnedSha256, bool tlsRequired)
+{
+    m_account.pinnedSha256 = pinnedSha256;
+    m_account.tlsRequired = tlsRequired;
+    m_client->setPinnedSha256(pinnedSha256);
+    m_client->setRequireStls(tlsRequired);
+}
+
+void MailboxWatch::noteLogin()
+{
+    m_lastLoginEncrypted = m_client->Encrypted();
+    m_lastLoginSupersededPin = m_client->PinSuperseded();
+    if (m_lastLoginSupersededPin) {
+        m_account.pinnedSha256.clear();
+        m_client->setPinnedSha256({});
+    }
+    // Once reached with TLS, always: a server that stops offering STLS is
+    // refused before the login, as a stripping attacker would want otherwise.
+    if (m_lastLoginEncrypted) {
+        m_account.tlsRequired = true;
+        m_client->setRequireStls(true);
+    }
 }
 
 void MailboxWatch::onTrace(const QString& text)
 {
     if (!m_reports)
         return;
-    ServerTrace trace{text, false, m_holdTokenRefusal};
-    // Only a coded refusal asks: the capabilities are looked at for no other line.
-    if (text.startsWith(QLatin1String("< -ERR [")))
-        trace.respCodes = m_client->HasCapability(QStringLiteral("RESP-CODES"));
+    ServerTrace trace;
+    trace.text = text;
+    trace.holdRefusal = m_holdTokenRefusal;
+    trace.securityStop = m_client->LastSecurityStop() != SecurityStop::None;
+    if (text.startsWith(QLatin1String("< -"))) {
+        trace.capabilities = m_client->Capabilities();
+        trace.encrypted = m_client->Encrypted();
+    }
     const TraceFindings found = m_reports(trace);
     if (m_holdTokenRefusal && found.authRefused)
         m_tokenRefusedByServer = true; // a new token is tried before anything is told
@@ -68,6 +98,7 @@ void MailboxWatch::onTrace(const QString& text)
         m_loginReports->noConnection |= found.noConnection;
         m_loginReports->badAddress |= found.badAddress;
         m_loginReports->serverBusy |= found.serverBusy;
+        m_loginReports->clearTextRefused |= found.clearTextRefused;
     }
 }
 
@@ -80,13 +111,16 @@ LoginOutcome MailboxWatch::logIn(const QString& token)
     m_client->setBearerToken(m_account.signIn ? token : QString());
 
     const bool connected = m_client->Connect();
-    if (outcome.connectionFailed()) {
+    if (outcome.connectionFailed() || m_client->LastSecurityStop() != SecurityStop::None) {
         outcome.stoppedAtConnect = true;
         return outcome;
     }
     // No connection, no status query: its login would only connect again
     // and tell that attempt's failure instead of this one's.
     outcome.statSucceeded = connected && m_client->Stat();
+    outcome.securityStop = m_client->LastSecurityStop() != SecurityStop::None;
+    if (outcome.statSucceeded)
+        noteLogin();
     outcome.reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
     outcome.stateAtFailure = m_client->ProtocolState();
     outcome.encrypted = m_client->Encrypted();
@@ -96,12 +130,18 @@ LoginOutcome MailboxWatch::logIn(const QString& token)
 
 bool MailboxWatch::connectAndStat()
 {
-    if (m_account.signIn && m_tokens)
-        return connectAndStatWithToken();
-    m_tokenFailure.clear();
-    // No connection, no status query: its login would only try again and
-    // tell the same failure a second time.
-    return m_client->Connect() && m_client->Stat();
+    bool succeeded = false;
+    if (m_account.signIn && m_tokens) {
+        succeeded = connectAndStatWithToken();
+    } else {
+        m_tokenFailure.clear();
+        // No connection, no status query: its login would only try again and
+        // tell the same failure a second time.
+        succeeded = m_client->Connect() && m_client->Stat();
+    }
+    if (succeeded)
+        noteLogin();
+    return succeeded;
 }
 
 bool MailboxWatch::takeToken(QString* failure)
@@ -265,6 +305,7 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         m_client->Quit();
         // A failed query says nothing about the mailbox: what was announced stays.
         result.failure = failureText(reason);
+        result.security = reason.source() == FailureReason::Source::Security;
         m_lastCheckFailed = true;
         m_lastCheckFailure = result.failure;
         return result;

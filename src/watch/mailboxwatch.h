@@ -29,15 +29,23 @@ struct MailboxAccount
     QString user;
     QString password;        // unused when signing in with a provider
     QByteArray pinnedSha256; // the certificate the user chose to trust there; empty for none
-    bool signIn = false;     // logs in with a provider's access token instead of the password
+    bool tlsRequired =
+        false;           // reached with TLS before: a connection in the clear is refused before the login
+    bool signIn = false; // logs in with a provider's access token instead of the password
 };
 
 // One trace text of the client, as the error reports get it.
 struct ServerTrace
 {
     QString text;
-    bool respCodes = false;   // the server gives reasons in RESP-CODES ("-ERR [IN-USE] ...")
+    // For a negative reply: the server's CAPA, which says whether its
+    // response codes ("-ERR [IN-USE] ...") mean what they say.
+    QStringList capabilities;
+    bool encrypted = false;   // the connection is encrypted
     bool holdRefusal = false; // a refused login is only noted, not told: a new token is tried first
+    // The client stopped the connection for its security: its texts are told
+    // once it has ended, in words of the program's own.
+    bool securityStop = false;
 };
 
 // What a trace text set off in the error reports; the login notes it in its outcome.
@@ -47,6 +55,7 @@ struct TraceFindings
     bool noConnection = false;
     bool badAddress = false;
     bool serverBusy = false;
+    bool clearTextRefused = false; // the server takes no login over an unencrypted connection
 };
 
 // One mailbox watched: its POP3 client and the client's wait, the guard that
@@ -72,6 +81,9 @@ public:
     // The account the next login and the checks use.
     void setAccount(const MailboxAccount& account);
     const MailboxAccount& account() const { return m_account; }
+    // What is known of the server's security now (a forgotten pin, say),
+    // for the next connection; the rest of the account stays.
+    void setServerSecurity(const QByteArray& pinnedSha256, bool tlsRequired);
     // Where the checks of an account that signs in get their tokens; none
     // means the account logs in with its password.
     void setTokenSource(ITokenSource* tokens) { m_tokens = tokens; }
@@ -79,6 +91,14 @@ public:
     // error table recognises and says what that was.
     using Reports = std::function<TraceFindings(const ServerTrace& trace)>;
     void setReports(Reports reports) { m_reports = std::move(reports); }
+    // Asked before a login goes out in the clear; false stops it with
+    // nothing of the login sent. Unset: the login goes.
+    void setClearTextConsent(std::function<bool()> consent) { m_clearTextConsent = std::move(consent); }
+    // Whether the last session that logged in was encrypted, and whether its
+    // certificate, vouched for by the system's authorities, replaced the pin
+    // (which the watch then drops from its account).
+    bool lastLoginEncrypted() const { return m_lastLoginEncrypted; }
+    bool lastLoginSupersededPin() const { return m_lastLoginSupersededPin; }
 
     TPop3Client& client() const { return *m_client; }
     MailboxExchange& exchange() { return m_exchange; }
@@ -90,8 +110,9 @@ public:
     // What one check found.
     struct CheckResult
     {
-        bool queried = false; // the count (and the ids) came through
-        QString failure;      // why not, in words for the user
+        bool queried = false;  // the count (and the ids) came through
+        QString failure;       // why not, in words for the user
+        bool security = false; // stopped for the connection's security
         int count = 0;
         qint64 newMails = 0;            // not announced yet
         bool recovered = false;         // the check before this one had failed
@@ -148,6 +169,8 @@ private:
     void onTrace(const QString& text);
     // Connects and asks the mailbox's status; whether both succeeded.
     bool connectAndStat();
+    // After a login that went through: what it says of the server's security.
+    void noteLogin();
     // connectAndStat with tokens: a token the server refuses is refreshed
     // and tried once more, before the refusal is told.
     bool connectAndStatWithToken();
@@ -184,6 +207,9 @@ private:
     MailboxAccount m_account;
     ITokenSource* m_tokens = nullptr;
     Reports m_reports;
+    std::function<bool()> m_clearTextConsent;
+    bool m_lastLoginEncrypted = false;
+    bool m_lastLoginSupersededPin = false;
 
     HeaderCapture m_capture;
     HeaderDigest m_digest;

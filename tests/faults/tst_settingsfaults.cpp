@@ -140,7 +140,10 @@ void TestSettingsFaults::readOnlyFile()
     QVERIFY(f.show());
     QCOMPARE(f.start().userid->text(), QStringLiteral("ann")); // loaded as usual
     f.dialogs.messages.clear();
+    // The answer that a login in the clear is fine cannot be kept: asked again.
+    f.dialogs.riskAnswers = {true};
     QVERIFY(f.loginToMailbox());
+    QCOMPARE(f.dialogs.riskQuestions.size(), 1);
     // The save is refused and said so; the login and the check go on.
     QVERIFY2(!f.dialogs.messages.filter(QStringLiteral("could not save its settings")).isEmpty(),
              qPrintable(f.dialogs.messages.join(u'\n')));
@@ -156,6 +159,7 @@ void TestSettingsFaults::folderInPlaceOfTheFile()
     f.create();
     QVERIFY(f.show());
     QCOMPARE(f.dialogs.messages.size(), 1); // said once, at start-up
+    f.dialogs.riskAnswers = {true};         // asked: the answer cannot be kept
     QVERIFY(f.loginToMailbox());
     QVERIFY(f.start().LoggedIn());
     QVERIFY(QFileInfo(f.settingsPath()).isDir());
