@@ -26,7 +26,7 @@ FailureReason FailureReason::of(const TPop3Client& pop)
         reason.m_text = tr("another program is using the mailbox");
         return reason;
     case ResponseCode::LoginDelay:
-        reason.m_text = tr("the server asks to wait before logging in again");
+        reason.m_text = tr("the server asks to wait between logins");
         return reason;
     case ResponseCode::SysTemp:
         reason.m_text = tr("the mail server has a passing problem");
