@@ -16,6 +16,7 @@
 #include "settings/servertrust.h"
 #include "settings/settings.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxwatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,7 +148,7 @@ void TestCheckSecurity::changedCertificateInATimerCheck()
     f.dialogs.riskAnswers = {true};
     f.start().CheckNow1Click();
     QCOMPARE(f.startup->settings().serverTrust().PinnedSha256(relay.address()), sha256Of(secondCert));
-    QTRY_VERIFY(!f.start().LastCheckFailed());
+    QTRY_VERIFY(!f.start().watch().lastCheckFailed());
     QTRY_COMPARE(f.dialogs.messages.size(), 1); // "No new mails for : ann..."
     QVERIFY(f.dialogs.messages.first().startsWith(QLatin1String("No new mails for : ")));
 }
