@@ -35,6 +35,7 @@ class RecordingNotifier : public INotifier
 public:
     bool IsAvailable() const override { return true; }
     void Show(const Notice& notice) override { shown.append(notice); }
+    void Close() override {}
     QList<Notice> shown;
 };
 } // namespace
