@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The steps of the real-window test inside the X session that run.sh opens.
 # Environment from run.sh: E2E_PROGRAM, E2E_ARTIFACTS, E2E_WORK, E2E_USER,
-# E2E_PASSWORD, E2E_ADDRESS, E2E_DELIVER.
+# E2E_PASSWORD, E2E_ADDRESS, E2E_DELIVER; for the sign-in with a provider
+# E2E_OAUTH_AUTHORIZE, E2E_OAUTH_TOKEN, E2E_OAUTH_CLIENT_ID, E2E_OAUTH_COMMAND
+# (the authorization server's command line for "expire"), E2E_TOKEN_ADDRESS
+# and E2E_TOKEN_DELIVER (the Dovecot that takes its tokens, and its delivery).
 #
 # Waits poll every 100 ms up to a limit; nothing waits a fixed time.
 set -euo pipefail
@@ -452,6 +455,144 @@ poll 10 closed "$box" || fail "the pop-up stays open"
 
 step="exit"
 # "&Exit" shares its letter with "&Enabled": Up takes the last item.
+menu_command Up Return
+poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
+wait "$program_pid" || fail "the program exited with status $?"
+program_pid=""
+
+# ---- Signing in with a provider instead of a password: a home of its own
+# with the registration on the Sign-in page, a "browser" that follows the
+# authorization page's redirect as a browser would and counts its calls, and
+# the mailbox at a Dovecot that takes only the tokens of the test's server.
+step="sign-in set-up"
+export HOME="$work/home-signin"
+settings_file="$HOME/.config/postlark/Software/PLK_Postlark.ini"
+mkdir -p "$(dirname "$settings_file")" "$work/bin"
+cat >"$settings_file" <<SETTINGS
+[HKEY_CURRENT_USER\Software\PLK_Postlark]
+"Interval"="1"
+"PopUp"="True"
+"AskMe"="True"
+"Beep"="False"
+"OAuthClientId"="$E2E_OAUTH_CLIENT_ID"
+"OAuthAuthorizationUrl"="$E2E_OAUTH_AUTHORIZE"
+"OAuthTokenUrl"="$E2E_OAUTH_TOKEN"
+"OAuthScope"="mail offline_access"
+SETTINGS
+chmod 600 "$settings_file"
+# The program opens addresses with xdg-open: this one is the browser.
+cat >"$work/bin/xdg-open" <<BROWSER
+#!/bin/bash
+echo "\$1" >>"$work/browser.log"
+location=\$(curl -s -o /dev/null -w '%{redirect_url}' "\$1")
+curl -s -o "$work/browser-page.html" "\$location"
+BROWSER
+chmod +x "$work/bin/xdg-open"
+browser_calls() { [[ -e $work/browser.log ]] && wc -l <"$work/browser.log" || echo 0; }
+printf 'From: Tom Token <tom@example.org>\nSubject: Signed in with a token\n\nHello.\n' >"$work/token-mail-1.eml"
+printf 'From: Tom Token <tom@example.org>\nSubject: A renewed token\n\nHello again.\n' >"$work/token-mail-2.eml"
+$E2E_TOKEN_DELIVER "$work/token-mail-1.eml" >/dev/null
+
+# answer_certificate: the token Dovecot's certificate is of its own
+# authority, as the demo's is: trusted by its fingerprint, once.
+answer_certificate() {
+    if poll 20 first_window_titled Postlark "$login" >/dev/null; then
+        box=$(first_window_titled Postlark "$login")
+        focus "$box"
+        xdotool key Return
+        poll 10 closed "$box" || fail "the box of the refused certificate stays open"
+    fi
+    poll 20 first_window_titled Confirm >/dev/null || fail "no question whether to trust the certificate"
+    trust=$(first_window_titled Confirm)
+    focus "$trust"
+    xdotool key alt+y
+    poll 10 closed "$trust" || fail "the question whether to trust the certificate stays open"
+}
+
+step="sign-in login window"
+PATH="$work/bin:$PATH" "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
+program_pid=$!
+poll 20 first_window_titled Postlark >/dev/null || fail "no login window titled \"Postlark\""
+login=$(first_window_titled Postlark)
+focus "$login"
+xdotool type --delay 30 -- tester
+# No password: the sign-in box, after the address, takes its place.
+xdotool key Tab Tab
+xdotool type --delay 30 -- "$E2E_TOKEN_ADDRESS"
+xdotool key Tab space
+shot "$login" signin-login.png
+expect_text "$artifacts/signin-login.png" "sign in with the provider"
+xdotool key Return
+
+step="sign-in in the browser"
+poll 20 bash -c "[[ -s '$work/browser-page.html' ]]" || fail "the browser was not opened for the sign-in"
+cp "$work/browser-page.html" "$artifacts/signin-browser-page.html"
+grep -q "Postlark has the answer of your sign-in" "$work/browser-page.html" ||
+    fail "the browser's page after the sign-in reads: $(cat "$work/browser-page.html")"
+answer_certificate
+
+step="sign-in first check"
+poll 20 first_window_titled Postlark "$login" >/dev/null || fail "the mail at the token server did not pop up"
+box=$(first_window_titled Postlark "$login")
+shot "$box" signin-popup.png
+expect_text "$artifacts/signin-popup.png" "a new mail has arrived" "signed in with a token"
+focus "$box"
+xdotool key Return
+poll 10 closed "$box" || fail "the pop-up stays open"
+poll 20 closed "$login" || fail "the login window is still shown after the sign-in"
+[[ "$(browser_calls)" == 1 ]] || fail "the browser was opened $(browser_calls) times"
+
+# ---- The server refuses the access token by now: the periodic check gets a
+# new one with the refresh token, without the browser, and finds the new mail.
+step="sign-in timer check"
+$E2E_OAUTH_COMMAND expire >/dev/null || fail "the authorization server took no \"expire\""
+$E2E_TOKEN_DELIVER "$work/token-mail-2.eml" >/dev/null
+poll 90 first_window_titled Postlark >/dev/null || fail "the periodic check with a new token announces no mail"
+box=$(first_window_titled Postlark)
+shot "$box" signin-popup-periodic.png
+expect_text "$artifacts/signin-popup-periodic.png" "a new mail has arrived" "a renewed token"
+focus "$box"
+xdotool key Return
+poll 10 closed "$box" || fail "the pop-up stays open"
+[[ "$(browser_calls)" == 1 ]] || fail "the periodic check opened the browser"
+
+step="sign-in kept protected"
+grep -q '^"OAuthRefreshToken"="S1:' "$settings_file" || fail "the settings file keeps no protected sign-in"
+if grep -rqE -- '(refresh|access)-[A-Za-z0-9_-]{20}' "$HOME"; then
+    fail "a token lies in the clear in: $(grep -rlE -- '(refresh|access)-[A-Za-z0-9_-]{20}' "$HOME")"
+fi
+cp "$settings_file" "$artifacts/signin-settings-file.txt"
+
+step="sign-in exit"
+poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray after the sign-in"
+icon=$(tray_icon)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+icon_x=$((X + WIDTH / 2))
+icon_y=$((Y + HEIGHT / 2))
+menu_command Up Return
+poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
+wait "$program_pid" || fail "the program exited with status $?"
+program_pid=""
+
+# ---- A restart logs in by itself with the kept sign-in: no browser.
+step="sign-in restart"
+PATH="$work/bin:$PATH" "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
+program_pid=$!
+poll 20 first_window_titled Confirm >/dev/null || fail "the restart's first check does not ask about the two mails"
+confirm=$(first_window_titled Confirm)
+shot "$confirm" signin-restart-confirm.png
+expect_text "$artifacts/signin-restart-confirm.png" "mails waiting for pop up"
+focus "$confirm"
+xdotool key alt+n
+poll 10 closed "$confirm" || fail "the question stays open"
+poll 20 bash -c "! xdotool search --onlyvisible --name '^Postlark\$' | grep -q ." ||
+    fail "a window stays open after the restart's login"
+[[ "$(browser_calls)" == 1 ]] || fail "the restart opened the browser"
+poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray after the restart"
+icon=$(tray_icon)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+icon_x=$((X + WIDTH / 2))
+icon_y=$((Y + HEIGHT / 2))
 menu_command Up Return
 poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
 wait "$program_pid" || fail "the program exited with status $?"
