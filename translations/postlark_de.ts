@@ -1070,6 +1070,10 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
         <source>The sign-in with the provider has ended. Sign in again now?</source>
         <translation>Die Anmeldung beim Anbieter wurde beendet. Jetzt neu anmelden?</translation>
     </message>
+    <message>
+        <source>The mail server did not take the sign-in for %1. Sign in with the provider again, with the account of %1?</source>
+        <translation>Der Mailserver hat die Anmeldung für %1 nicht angenommen. Beim Anbieter neu anmelden, mit dem Konto von %1?</translation>
+    </message>
 </context>
 <context>
     <name>TSummary</name>

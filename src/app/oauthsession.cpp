@@ -36,7 +36,7 @@ QStringList OAuthSession::takeNotices()
 
 void OAuthSession::obtainToken()
 {
-    if (m_saveOutstanding)
+    if (m_saveOutstanding && !m_awaitingAcceptance)
         saveRefreshToken();
     if (hasFreshToken()) {
         emit ready(m_tokens.accessToken);
@@ -82,12 +82,38 @@ void OAuthSession::signIn()
     m_signIn.signIn(m_client);
 }
 
+void OAuthSession::signInAccepted()
+{
+    if (!std::exchange(m_awaitingAcceptance, false))
+        return;
+    if (m_tokens.refreshToken.isEmpty()) {
+        // Signed in for this run only: an older saved sign-in is not this one.
+        m_store.clear();
+        m_notices.append(
+            tr("The provider gave Postlark no lasting sign-in, so it holds for this run only: the "
+               "next start asks you to sign in again."));
+        return;
+    }
+    saveRefreshToken();
+}
+
+void OAuthSession::signInRefused()
+{
+    if (!std::exchange(m_awaitingAcceptance, false))
+        return;
+    m_signIn.cancel();
+    m_refreshing = false;
+    m_tokens = {};
+    m_saveOutstanding = false;
+}
+
 bool OAuthSession::forget(QString* error)
 {
     m_signIn.cancel();
     m_refreshing = false;
     m_tokens = {};
     m_saveOutstanding = false;
+    m_awaitingAcceptance = false;
     m_signInNeeded = false;
     m_notices.clear();
     m_saveFailureTold = m_misconfigurationTold = false;
@@ -117,18 +143,19 @@ void OAuthSession::signInSucceeded(const OAuthTokens& tokens)
     m_tokens.accessToken = tokens.accessToken;
     m_tokens.expiresAt = tokens.expiresAt;
     m_misconfigurationTold = false;
-    if (!tokens.refreshToken.isEmpty()) {
-        // A refresh may hand out a new refresh token; the old one is then spent.
+    if (!wasRefresh) {
+        // A new sign-in waits for the mail server's word before it is saved.
         m_tokens.refreshToken = tokens.refreshToken;
-        saveRefreshToken();
-    } else if (!wasRefresh) {
-        // Signed in for this run only: an older saved sign-in is not this one.
-        m_tokens.refreshToken.clear();
         m_saveOutstanding = false;
-        m_store.clear();
-        m_notices.append(
-            tr("The provider gave Postlark no lasting sign-in, so it holds for this run only: the next "
-               "start asks you to sign in again."));
+        m_awaitingAcceptance = true;
+    } else if (!tokens.refreshToken.isEmpty()) {
+        // A refresh may hand out a new refresh token; the old one is then
+        // spent. Kept at once, unless the sign-in still waits for its word.
+        m_tokens.refreshToken = tokens.refreshToken;
+        if (m_awaitingAcceptance)
+            m_saveOutstanding = true;
+        else
+            saveRefreshToken();
     }
     m_signInNeeded = false;
     m_signInNeededText.clear();

@@ -23,6 +23,10 @@ class OAuthTokenStore;
 // The refresh token in use is held in memory too: when the store cannot
 // keep a new one, the run goes on with it (the provider may have spent the
 // old one) and the save is tried again at each request for a token.
+//
+// A new sign-in in the browser is saved only once the mail server has taken
+// a login with it (signInAccepted()): a sign-in with the wrong account is
+// refused there (signInRefused()) and leaves nothing behind.
 class OAuthSession : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,13 @@ public:
     void tokenRefused();
     // The sign-in in the browser, asked for by the user.
     void signIn();
+    // Whether the sign-in of this run waits for the mail server's word.
+    bool awaitingAcceptance() const { return m_awaitingAcceptance; }
+    // The mail server took a login with the new sign-in: it is saved.
+    void signInAccepted();
+    // The mail server refused the new sign-in's token: it is forgotten, and
+    // the saved sign-in (if any) stays as it was.
+    void signInRefused();
     // Forgets every token of the sign-in, here and in the store. False, with
     // *error, when the store could not forget the saved one.
     bool forget(QString* error = nullptr);
@@ -81,6 +92,7 @@ private:
     int m_marginSeconds = DefaultRefreshMarginSeconds;
     bool m_refreshing = false;
     bool m_saveOutstanding = false;
+    bool m_awaitingAcceptance = false;
     bool m_signInNeeded = false; // told once; cleared by a sign-in
     QString m_signInNeededText, m_signInNeededBrief;
     QStringList m_notices;

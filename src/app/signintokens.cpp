@@ -17,6 +17,11 @@ void SignInTokens::tokenRefused()
     m_login.tokenRefused();
 }
 
+void SignInTokens::tokenAccepted()
+{
+    m_login.session().signInAccepted();
+}
+
 bool SignInTokens::signInEnded() const
 {
     return m_login.session().signInNeeded();

@@ -23,6 +23,8 @@ public:
 
     QString accessToken(QString* failure) override;
     void tokenRefused() override;
+    // A new sign-in is kept from now on.
+    void tokenAccepted() override;
     bool signInEnded() const override;
 
 private:

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 // The window's layout as designed, grown where the default font needs room.
@@ -437,13 +438,27 @@ void TStart::WMLoginRequest()
     }
 
     if (!m_lastLogin.loggedIn()) {
+        // A new sign-in that the mail server refused (made with another
+        // account, say) is not kept, and the user may sign in again at once.
+        const bool signInRefused = SignInBox->isChecked() && m_oauth && m_lastLogin.authRefused &&
+                                   m_oauth->session().awaitingAcceptance();
+        if (signInRefused)
+            m_oauth->session().signInRefused();
         if (m_lastLogin.untold())
             m_dialogs.Message(tr("Login failed : ") + m_lastLogin.reason.text());
         loginFailed(fieldOf(m_lastLogin.focus()));
+        if (signInRefused && !std::exchange(m_signInAgainOffered, true) &&
+            m_dialogs.Confirm(tr("The mail server did not take the sign-in for %1. Sign in with the provider "
+                                 "again, with the account of %1?")
+                                  .arg(userid->text().trimmed())))
+            okClick();
         return;
     }
 
     m_loggedIn = true;
+    // The mail server took the sign-in: now it is kept.
+    if (SignInBox->isChecked() && m_oauth)
+        m_oauth->session().signInAccepted();
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
     CheckForMailsNow();

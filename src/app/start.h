@@ -298,6 +298,7 @@ private:
     ServerLookupWait* m_serverLookup = nullptr;
     QString m_foundAddress;    // the address the last lookup put into Addressc
     bool m_signInAsked = true; // the pending login request is the user's own
+    bool m_signInAgainOffered = false; // after the mail server refused a new sign-in, once a run
 
     INotifier* m_notifier = nullptr;
     WakeUpWatcher* m_wakeUp = nullptr;

@@ -175,8 +175,10 @@ bool MailboxWatch::connectAndStatWithToken()
         m_holdTokenRefusal = attempt == 0;
         const bool succeeded = m_client->Connect() && m_client->Stat();
         m_holdTokenRefusal = false;
-        if (succeeded)
+        if (succeeded) {
+            m_tokens->tokenAccepted();
             return true;
+        }
         // Refused at AUTH in words the reports do not know, too.
         const bool refused = m_tokenRefusedByServer ||
                              (m_client->ProtocolState() == pop3WaitingUser &&

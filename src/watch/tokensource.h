@@ -15,6 +15,8 @@ public:
     virtual QString accessToken(QString* failure) = 0;
     // The server refused the token handed out last: the next one is new.
     virtual void tokenRefused() = 0;
+    // The server took a login with the token handed out last.
+    virtual void tokenAccepted() = 0;
     // Whether the provider has ended the sign-in: only the user can sign in again.
     virtual bool signInEnded() const = 0;
 };

@@ -69,6 +69,7 @@ private slots:
     void signOut_data();
     void signOut();
     void passwordLoginForgetsTheSignIn();
+    void wrongAccountCanBeUndone();
 
 private:
     // The store as the user left it: signing in with the provider at a
@@ -510,6 +511,41 @@ void TestOAuthLasting::passwordLoginForgetsTheSignIn()
     QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
     QVERIFY(!f.settingsText().contains(QStringLiteral("\"OAuthSignIn\"")));
+}
+
+void TestOAuthLasting::wrongAccountCanBeUndone()
+{
+    // The user signs in at the provider with another account than the mailbox's.
+    m_authorization.setUser(QStringLiteral("someone-else"));
+    auto restore = qScopeGuard([this] { m_authorization.setUser(QStringLiteral("tester")); });
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    TStart& start = f.start();
+    QVERIFY(f.show());
+    const QString question = QStringLiteral(
+        "The mail server did not take the sign-in for tester. Sign in with the provider again, with the "
+        "account of tester?");
+    // Yes: the browser once more; the same wrong account, and no second question.
+    f.dialogs.confirmAnswers = {true};
+    pressOk(f);
+    f.deliverLoginRequest(); // the login that Yes asked for
+    QVERIFY(!start.LoggedIn());
+    QCOMPARE(browser.opened, 2);
+    QCOMPARE(f.dialogs.questions, QStringList{question});
+    QVERIFY(f.dialogs.messages.size() >= 1);
+    QVERIFY2(f.dialogs.messages.first().startsWith(QStringLiteral("Authorisation failed for user : tester")),
+             qPrintable(f.dialogs.messages.first()));
+    // Nothing of the wrong account is kept.
+    QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
+
+    // With the right account, OK signs in anew in the browser, and that one is kept.
+    m_authorization.setUser(QStringLiteral("tester"));
+    pressOk(f);
+    QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 3);
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QVERIFY(!storedRefreshToken(f.settingsText()).isEmpty());
 }
 
 QTEST_MAIN(TestOAuthLasting)

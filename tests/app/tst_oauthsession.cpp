@@ -60,6 +60,7 @@ private slots:
     void watchesWithTokensOnly();
     void refreshesBeforeTheTokenExpires();
     void revokedSignInAsksOnce();
+    void wrongAccountLeavesNothing();
     void providersAsData_data();
     void providersAsData();
     void offlineAccessAsData_data();
@@ -152,7 +153,11 @@ void TestOAuthSession::watchesWithTokensOnly()
         QVERIFY(waitForToken(run));
         QVERIFY(run.session.takeNotices().isEmpty());
         const QString first = run.readySpy.last().first().toString();
+        // Saved only once the mail server took it.
+        QVERIFY(!run.tokens.hasToken());
         QVERIFY(statWithToken(first));
+        run.session.signInAccepted();
+        QVERIFY(run.tokens.hasToken());
 
         // The server refuses the expired token; the session refreshes it.
         m_authorization.expireAccessTokens();
@@ -240,6 +245,27 @@ void TestOAuthSession::revokedSignInAsksOnce()
     QVERIFY(QTest::qWaitFor([&] { return run.readySpy.size() == 2; }, 20000));
     QVERIFY(statWithToken(run.readySpy.last().first().toString()));
     QCOMPARE(m_browser->opened, 2);
+}
+
+void TestOAuthSession::wrongAccountLeavesNothing()
+{
+    ProgramRun run(m_dir->path(), *m_browser, client());
+    // The provider's page signs in another account than the mailbox's.
+    m_authorization.setUser(QStringLiteral("someone-else"));
+    auto restore = qScopeGuard([this] { m_authorization.setUser(QStringLiteral("tester")); });
+    const int refreshes = m_authorization.refreshes();
+    run.session.signIn();
+    QVERIFY(waitForToken(run));
+    QString reply;
+    QVERIFY(!statWithToken(run.readySpy.last().first().toString(), &reply));
+    run.session.signInRefused();
+    // Nothing kept, here or in the store: the next token needs a new sign-in.
+    QVERIFY(!run.tokens.hasToken());
+    QVERIFY(run.session.accessToken().isEmpty());
+    run.session.obtainToken();
+    QCOMPARE(run.failedSpy.size(), 1);
+    QCOMPARE(run.failedSpy.last().at(1).toBool(), true);
+    QCOMPARE(m_authorization.refreshes(), refreshes);
 }
 
 void TestOAuthSession::providersAsData_data()
