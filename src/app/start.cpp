@@ -457,8 +457,10 @@ void TStart::WMLoginRequest()
 
     m_loggedIn = true;
     // The mail server took the sign-in: now it is kept.
-    if (SignInBox->isChecked() && m_oauth)
+    if (SignInBox->isChecked() && m_oauth) {
         m_oauth->session().signInAccepted();
+        tellSignInNotices(true);
+    }
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
     CheckForMailsNow();

@@ -236,6 +236,10 @@ private:
     // Check Now after the provider ended the sign-in: asks whether to sign
     // in again in the browser. False when that sign-in failed (told in a box).
     bool offerSignInAgain();
+    // What the sign-in has to tell once (a sign-in that could not be saved,
+    // one for this run only, a registration the provider refuses), each in a
+    // box: at once during the login, after the check has ended otherwise.
+    void tellSignInNotices(bool now);
     // Whether a saved sign-in may log in by itself at start-up.
     bool savedSignInReady() const;
     // Tells the user of the mails read (after the session's QUIT): summary

@@ -54,6 +54,7 @@ void TStart::GetAndDisplayMessages()
     refreshServerSecurity();
     const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : MaxMailsPerPass);
     m_lastCheckSecurity = !checked.queried && checked.security;
+    tellSignInNotices(false);
     if (!checked.queried) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells,

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <utility>
 
 bool TStart::prepareLoginToken(QString* token)
@@ -41,6 +42,25 @@ bool TStart::prepareLoginToken(QString* token)
     m_dialogs.Message(failure);
     loginFailed(SignInBox);
     return false;
+}
+
+void TStart::tellSignInNotices(bool now)
+{
+    if (!m_oauth)
+        return;
+    const QStringList notices = m_oauth->session().takeNotices();
+    if (notices.isEmpty())
+        return;
+    if (now) {
+        for (const QString& notice : notices)
+            m_dialogs.Message(notice);
+        return;
+    }
+    // Not in the middle of the check's session: once it has ended.
+    QTimer::singleShot(0, this, [this, notices] {
+        for (const QString& notice : notices)
+            messageWithoutTray(notice);
+    });
 }
 
 bool TStart::offerSignInAgain()

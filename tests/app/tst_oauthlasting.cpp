@@ -156,25 +156,38 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("told");
     QTest::addColumn<bool>("ended");
+    QTest::addColumn<QString>("notice"); // empty: none
+    // Told once in a box: the registration is wrong, and only the user can mend it.
+    const QString checkThem = QStringLiteral(
+        "The provider does not accept the client id or the client secret (invalid_client). Please check them "
+        "on the Sign-in page of the settings window.");
+    const QString checkRegistration = QStringLiteral(
+        "The provider does not let this client id sign in this way (unauthorized_client). Please check your "
+        "registration with the provider.");
     QTest::newRow("503 temporarily_unavailable")
         << 503 << QByteArray(R"({"error":"temporarily_unavailable"})")
-        << "the sign-in service is busy for now" << false;
+        << "the sign-in service is busy for now" << false << QString();
     QTest::newRow("503 with no body")
-        << 503 << QByteArray() << "the sign-in service is busy for now" << false;
+        << 503 << QByteArray() << "the sign-in service is busy for now" << false << QString();
     QTest::newRow("500 with a page") << 500 << QByteArray("<html>Internal error</html>")
-                                     << "the sign-in service failed (HTTP 500)" << false;
+                                     << "the sign-in service failed (HTTP 500)" << false << QString();
     QTest::newRow("server_error") << 400 << QByteArray(R"({"error":"server_error"})")
-                                  << "the sign-in service failed (server_error)" << false;
-    QTest::newRow("no answer in time") << 0 << QByteArray() << "the sign-in service did not answer" << false;
-    QTest::newRow("mistyped client secret") << 401 << QByteArray(R"({"error":"invalid_client"})")
-                                            << "the client id or secret is not accepted" << false;
-    QTest::newRow("unauthorized_client") << 400 << QByteArray(R"({"error":"unauthorized_client"})")
-                                         << "the client id may not sign in this way" << false;
-    QTest::newRow("invalid_scope") << 400 << QByteArray(R"({"error":"invalid_scope"})")
-                                   << "the provider refused: invalid_scope" << false;
+                                  << "the sign-in service failed (server_error)" << false << QString();
+    QTest::newRow("no answer in time")
+        << 0 << QByteArray() << "the sign-in service did not answer" << false << QString();
+    QTest::newRow("mistyped client secret")
+        << 401 << QByteArray(R"({"error":"invalid_client"})") << "the client id or secret is not accepted"
+        << false << checkThem;
+    QTest::newRow("unauthorized_client")
+        << 400 << QByteArray(R"({"error":"unauthorized_client"})") << "the client id may not sign in this way"
+        << false << checkRegistration;
+    QTest::newRow("invalid_scope")
+        << 400 << QByteArray(R"({"error":"invalid_scope"})") << "the provider refused: invalid_scope" << false
+        << "The provider refused the request (invalid_scope). Please check the sign-in "
+           "settings.";
     QTest::newRow("invalid_grant: the sign-in has ended")
         << 400 << QByteArray(R"({"error":"invalid_grant"})") << "the sign-in has ended: please sign in again"
-        << true;
+        << true << QString();
 }
 
 void TestOAuthLasting::refreshFailureKeepsTheSignIn()
@@ -183,6 +196,8 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
     QFETCH(QByteArray, body);
     QFETCH(QString, told);
     QFETCH(bool, ended);
+    QFETCH(QString, notice);
+    const QStringList notices = notice.isEmpty() ? QStringList{} : QStringList{notice};
     AppFixture f;
     TestBrowser browser;
     prepare(f, signInSettings(), browser);
@@ -213,6 +228,8 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
         QCOMPARE(m_authorization.tokenRequests(), requests + 1);
         QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
         QCOMPARE(storedRefreshToken(f.settingsText()), saved);
+        // A registration the provider refuses is told once, after the check.
+        QTRY_COMPARE(f.dialogs.messages, notices);
         start.oauthLogin()->session().setRefreshMargin(300);
     }
 
@@ -223,7 +240,8 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
     QVERIFY(start.watch().lastCheckFailed());
     QCOMPARE(start.watch().lastCheckFailure(), told);
     QCOMPARE(f.area.shownTip, QStringLiteral("Mail check failed : ") + told);
-    QVERIFY(f.dialogs.messages.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs.messages, ended ? QStringList{} : notices); // not again
     QCOMPARE(browser.opened, 1);
     QCOMPARE(storedRefreshToken(f.settingsText()).isEmpty(), ended);
 
@@ -282,6 +300,10 @@ void TestOAuthLasting::signInWithoutRefreshTokenServesTheRun()
     QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 1);
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
+    QCOMPARE(
+        f.dialogs.messages,
+        QStringList{QStringLiteral("The provider gave Postlark no lasting sign-in, so it holds for this run "
+                                   "only: the next start asks you to sign in again.")});
     // The checks of this run use the access token while it lasts.
     f.start().Timer1Timer();
     QVERIFY2(!f.start().watch().lastCheckFailed(), qPrintable(f.start().watch().lastCheckFailure()));
@@ -312,10 +334,17 @@ void TestOAuthLasting::failedSaveIsKeptAndRetried()
     start.Timer1Timer();
     QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
     QCOMPARE(storedRefreshToken(f.settingsText()), first);
-    // The next refresh takes the new one from memory, not the spent one.
+    // Told at once, in one box.
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages.first().startsWith(QStringLiteral("The sign-in could not be saved (")),
+             qPrintable(f.dialogs.messages.first()));
+    // The next refresh takes the new one from memory, not the spent one; the
+    // save fails again, and is not told again.
     m_authorization.expireAccessTokens();
     start.Timer1Timer();
     QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(m_authorization.refreshTokenValid(m_authorization.lastRefreshToken()));
 
     // The file takes writes again: the next check saves the token in use.
