@@ -300,8 +300,8 @@ private:
     OAuthLogin* m_oauth = nullptr;
     std::unique_ptr<SignInTokens> m_tokens;
     ServerLookupWait* m_serverLookup = nullptr;
-    QString m_foundAddress;    // the address the last lookup put into Addressc
-    bool m_signInAsked = true; // the pending login request is the user's own
+    QString m_foundAddress;            // the address the last lookup put into Addressc
+    bool m_signInAsked = true;         // the pending login request is the user's own
     bool m_signInAgainOffered = false; // after the mail server refused a new sign-in, once a run
 
     INotifier* m_notifier = nullptr;
