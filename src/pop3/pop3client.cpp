@@ -726,9 +726,9 @@ bool TPop3Client::Capa()
 
 void TPop3Client::ParseCapability()
 {
-    // Capability lines are short and hold no secret, so unlike other data
-    // lines they are traced: they tell why a session went the way it did.
-    EmitDisplay(QStringLiteral("< ") + m_lastResponse);
+    // A data line, as the server wrote it: not a reply of the trace, where a
+    // server's own words could pass for one of its replies.
+    Fire(OnCapaLine);
     if (m_pieceContinues && !m_capabilities.isEmpty())
         m_capabilities.last() += m_lastResponse;
     else

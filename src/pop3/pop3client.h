@@ -144,8 +144,8 @@ public:
     bool Quit();
     // CAPA: asks the server what it supports; from pop3Disconnected the
     // CAPA of Connect is the answer. A positive reply fills Capabilities,
-    // each line traced as a reply; a negative one (a server that knows no
-    // CAPA) leaves them empty.
+    // one OnCapaLine per line (a data line: never traced through OnDisplay);
+    // a negative one (a server that knows no CAPA) leaves them empty.
     bool Capa();
 
     // The lines of the last CAPA reply of this connection, as sent.
@@ -176,6 +176,9 @@ public:
     TNotifyEvent OnMessageBegin, OnMessageEnd, OnMessageLine;
     TNotifyEvent OnListBegin, OnListEnd, OnListLine;
     TNotifyEvent OnUidlBegin, OnUidlEnd, OnUidlLine;
+    // One line of a CAPA reply, in LastResponse (a piece of it for a line
+    // longer than a piece).
+    TNotifyEvent OnCapaLine;
 
     // Reads two decimal numbers from text as the client reads STAT and LIST
     // replies; numbers beyond int's range saturate, and a number with a

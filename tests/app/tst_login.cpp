@@ -29,6 +29,7 @@ class TestLogin : public QObject
 private slots:
     void startUpShowsTheLoginWindow();
     void successfulLoginGoesToTheTray();
+    void capabilityLinesAreNoReplies();
     void serverErrorRows_data();
     void serverErrorRows();
     void failuresTheReportsDoNotKnow_data();
@@ -146,6 +147,18 @@ void TestLogin::startUpShowsTheLoginWindow()
     QTest::keyClick(&start, Qt::Key_Escape);
     QVERIFY(start.isVisible());
     QVERIFY(!f.app().Terminated());
+}
+
+// The server's CAPA lines are its data, not replies: words in them that the
+// error table knows fail no login and show no box.
+void TestLogin::capabilityLinesAreNoReplies()
+{
+    AppFixture f;
+    f.server.addCapability("IMPLEMENTATION Password failed for nobody, Can't connect to host");
+    f.create();
+    f.form1().PopUpChkBox->setChecked(false);
+    QVERIFY(f.loginToMailbox());
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestLogin::successfulLoginGoesToTheTray()

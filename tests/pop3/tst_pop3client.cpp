@@ -175,6 +175,7 @@ void TestPop3Client::init()
         QCOMPARE(sender, m_client.get());
         m_trace << text;
     };
+    m_client->OnCapaLine = [this](QObject*) { m_trace << QStringLiteral("| ") + m_client->LastResponse(); };
     auto record = [this](const char* name) {
         return [this, name](QObject*) { m_events << QLatin1String(name); };
     };
@@ -246,7 +247,7 @@ void TestPop3Client::statFromDisconnectedTracesEveryStep()
         "< +OK ready",
         "> CAPA",
         "< +OK",
-        "< USER",
+        "| USER",
         "> USER ann",
         "< +OK",
         "> PASS ****",
@@ -1071,20 +1072,20 @@ void TestPop3Client::capa_data()
                           << true
                           << QStringList({"TOP", "USER", "pipelining", "RESP-CODES", "SASL PLAIN LOGIN",
                                           "IMPLEMENTATION x y"})
-                          << QStringList({"< +OK Capability list follows", "< TOP", "< USER", "< pipelining",
-                                          "< RESP-CODES", "< SASL PLAIN LOGIN", "< IMPLEMENTATION x y"});
+                          << QStringList({"< +OK Capability list follows", "| TOP", "| USER", "| pipelining",
+                                          "| RESP-CODES", "| SASL PLAIN LOGIN", "| IMPLEMENTATION x y"});
     QTest::newRow("empty list") << "S: +OK\nS: .\n" << true << QStringList() << QStringList({"< +OK"});
     QTest::newRow("line longer than a piece is one capability")
         << "S: +OK\nS: " + longSasl + "\nS: ..dotted\nS: .\n"
         << true << QStringList({longSasl, ".dotted"})
-        << QStringList({"< +OK", "< " + longSasl.left(254), "< " + longSasl.mid(254), "< .dotted"});
+        << QStringList({"< +OK", "| " + longSasl.left(254), "| " + longSasl.mid(254), "| .dotted"});
     QTest::newRow("no CAPA at this server")
         << "S: -ERR unknown command\n"
         << false << QStringList() << QStringList({"< -ERR unknown command"});
     QTest::newRow("connection ends in the list")
         << "S: +OK\nS: TOP\nS: STLS\nCLOSE\n"
         << false << QStringList()
-        << QStringList({"< +OK", "< TOP", "< STLS", "-ERR Disconneced unexpectedly"});
+        << QStringList({"< +OK", "| TOP", "| STLS", "-ERR Disconneced unexpectedly"});
 }
 
 void TestPop3Client::capa()

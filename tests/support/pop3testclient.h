@@ -18,6 +18,8 @@ struct Pop3TestClient
         client.setWait(&wait);
         client.setTimeOut(replyTicks);
         client.OnDisplay = [this](QObject*, const QString& text) { trace << text; };
+        // Capability lines in their place, marked as the data lines they are.
+        client.OnCapaLine = [this](QObject*) { trace << QStringLiteral("| ") + client.LastResponse(); };
     }
     Pop3TestClient(const Pop3TestClient&) = delete;
     Pop3TestClient& operator=(const Pop3TestClient&) = delete;

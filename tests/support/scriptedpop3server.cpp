@@ -316,6 +316,11 @@ QByteArray ScriptedPop3Server::uidlOf(const QByteArray& message)
     return QCryptographicHash::hash(message, QCryptographicHash::Sha1).toHex().left(24);
 }
 
+void ScriptedPop3Server::addCapability(const QByteArray& line)
+{
+    m_extraCapabilities.append(line);
+}
+
 void ScriptedPop3Server::setStatReply(const QByteArray& line)
 {
     m_statReply = line;
@@ -650,6 +655,8 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
     if (command == "CAPA") {
         reply("+OK Capability list follows");
         for (const char* capability : {"TOP", "USER", "RESP-CODES", "PIPELINING"})
+            reply(capability);
+        for (const QByteArray& capability : std::as_const(m_extraCapabilities))
             reply(capability);
         if (m_stls && !connection.socket->isEncrypted())
             reply("STLS");

@@ -114,6 +114,8 @@ public:
     static QByteArray uidlOf(const QByteArray& message);
     // An empty line restores the true count.
     void setStatReply(const QByteArray& line);
+    // One more line of the mailbox's CAPA reply (an IMPLEMENTATION line, say).
+    void addCapability(const QByteArray& line);
     // Commands of each kind the mailbox has answered ("UIDL", "TOP", ...).
     int commandCount(const QByteArray& command) const;
 
@@ -159,6 +161,7 @@ private:
     QSslCertificate m_certificate; // null: plain connections
     QSslKey m_privateKey;
     bool m_stls = false; // the certificate serves STLS, not implicit TLS
+    QList<QByteArray> m_extraCapabilities;
     QStringList m_scripts;
     int m_nextScript = 0;
     std::vector<std::unique_ptr<Connection>> m_connections;

@@ -81,7 +81,7 @@ void TestPop3Tool::runsEveryOperationAndPrintsTheTrace()
                                 "< +OK ready\n"
                                 "> CAPA\n"
                                 "< +OK\n"
-                                "< USER\n"
+                                "| USER\n"
                                 "connect: true count=0 size=0 num=0\n"
                                 "> USER ann\n"
                                 "< +OK\n"
@@ -275,7 +275,7 @@ void TestPop3Tool::stlsRequired()
     server.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"));
     const ToolRun run = runTool(options + QStringList({scheme + server.address(), "ann"}), "s3cret\n");
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains("< PIPELINING\n"
+    QVERIFY2(run.out.contains("| PIPELINING\n"
                               "-ERR The server does not offer STLS, so the password is not sent\n"
                               "connect: false "),
              run.out.constData());

@@ -357,6 +357,7 @@ int main(int argc, char** argv)
     client.OnListLine = printData;
     client.OnMessageLine = printData;
     client.OnUidlLine = printData;
+    client.OnCapaLine = printData;
 
     bool allSucceeded = true;
     auto run = [&](const char* name, auto operation) {
