@@ -125,8 +125,8 @@ log_in() {
     local name=$1 user=$2 password=$3 pid window
     prepare_home "$name"
     mkdir -p "$work/$name/home/.config/postlark/Software"
-    # The note about a password sent in the clear was already read.
-    printf '[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"PopUp"="False"\n"Beep"="False"\n"AskMe"="False"\n"ClearTextTold 127.0.0.1:%s"="1"\n' \
+    # The user has allowed the login in the clear to this server.
+    printf '[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"PopUp"="False"\n"Beep"="False"\n"AskMe"="False"\n"ClearTextAllowed 127.0.0.1:%s"="1"\n' \
         "$port" >"$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
     chmod 600 "$work/$name/home/.config/postlark/Software/PLK_Postlark.ini"
     pid=$(run_program "$name")
