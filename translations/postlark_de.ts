@@ -60,6 +60,22 @@
         <source>the server&apos;s answer was not understood</source>
         <translation>die Antwort des Servers wurde nicht verstanden</translation>
     </message>
+    <message>
+        <source>another program is using the mailbox</source>
+        <translation>ein anderes Programm benutzt das Postfach</translation>
+    </message>
+    <message>
+        <source>the server asks to wait between logins</source>
+        <translation>der Server verlangt eine Pause zwischen Anmeldungen</translation>
+    </message>
+    <message>
+        <source>the mail server has a passing problem</source>
+        <translation>der Mailserver hat ein vorübergehendes Problem</translation>
+    </message>
+    <message>
+        <source>the mail server has a lasting problem</source>
+        <translation>der Mailserver hat ein dauerhaftes Problem</translation>
+    </message>
 </context>
 <context>
     <name>HelpViewer</name>
@@ -433,6 +449,10 @@
         <source>the sign-in address is not secure</source>
         <translation>Anmeldeadresse ist nicht sicher</translation>
     </message>
+    <message>
+        <source>the sign-in has ended: please sign in again</source>
+        <translation type="unfinished">Anmeldung beendet; neu anmelden</translation>
+    </message>
 </context>
 <context>
     <name>OAuthTokenStore</name>
@@ -549,6 +569,197 @@
     <message>
         <source> (a path with blanks needs quotes: %1)</source>
         <translation> (ein Pfad mit Leerzeichen braucht Anführungszeichen: %1)</translation>
+    </message>
+</context>
+<context>
+    <name>SecurityTexts</name>
+    <message>
+        <source>(no name)</source>
+        <translation>(kein Name)</translation>
+    </message>
+    <message>
+        <source>Made out for: %1
+Issued by: %2
+Valid from %3 until %4
+SHA-256 fingerprint:
+%5</source>
+        <translation>Ausgestellt für: %1
+Aussteller: %2
+Gültig von %3 bis %4
+SHA-256-Fingerabdruck:
+%5</translation>
+    </message>
+    <message>
+        <source>its key is too weak to be safe (%1)</source>
+        <translation>sein Schlüssel ist zu schwach, um sicher zu sein (%1)</translation>
+    </message>
+    <message>
+        <source>it is signed by itself, not by an authority this system trusts</source>
+        <translation>es ist von sich selbst unterschrieben, nicht von einer Stelle, der dieses System vertraut</translation>
+    </message>
+    <message>
+        <source>it comes from an authority this system does not know</source>
+        <translation>es stammt von einer Stelle, die dieses System nicht kennt</translation>
+    </message>
+    <message>
+        <source>it expired on %1</source>
+        <translation>es ist am %1 abgelaufen</translation>
+    </message>
+    <message>
+        <source>it is valid only from %1</source>
+        <translation>es gilt erst ab %1</translation>
+    </message>
+    <message>
+        <source>it is made out for other names than %1</source>
+        <translation>es ist für andere Namen als %1 ausgestellt</translation>
+    </message>
+    <message>
+        <source>its issuer has revoked it</source>
+        <translation>sein Aussteller hat es widerrufen</translation>
+    </message>
+    <message>
+        <source>its signature does not check out</source>
+        <translation>seine Unterschrift ist nicht gültig</translation>
+    </message>
+    <message>
+        <source>it fails a check of this system&apos;s</source>
+        <translation>es besteht eine Prüfung dieses Systems nicht</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate for %1 is not trusted: %2.
+
+%3
+
+Compare the fingerprint with the one your provider publishes. Trust this certificate for %1? Postlark then accepts this certificate, and no other, from this server.</source>
+        <translation>Dem Zertifikat des Servers %1 wird nicht vertraut: %2.
+
+%3
+
+Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat für %1 vertrauen? Postlark nimmt dann dieses Zertifikat und kein anderes von diesem Server an.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate for %1 is not the one you chose to trust: someone may be listening in, or the provider has a new certificate. Postlark did not log in.
+
+Trusted until now, SHA-256 fingerprint:
+%2
+
+Shown now:
+%3
+
+Trust the new certificate instead? Answer Yes only when your provider confirms its fingerprint.</source>
+        <translation>Das Zertifikat des Servers %1 ist nicht das, dem Sie vertrauen: Jemand hört vielleicht mit, oder der Anbieter hat ein neues Zertifikat. Postlark hat sich nicht angemeldet.
+
+Bisher vertraut, SHA-256-Fingerabdruck:
+%2
+
+Jetzt gezeigt:
+%3
+
+Stattdessen dem neuen Zertifikat vertrauen? Antworten Sie nur dann mit Ja, wenn Ihr Anbieter seinen Fingerabdruck bestätigt.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate for %1 has a key too weak to be safe (%2): it cannot be trusted, and Postlark did not log in. Ask your provider for a certificate with a stronger key.
+
+%3</source>
+        <translation>Das Zertifikat des Servers %1 hat einen zu schwachen Schlüssel (%2): Ihm kann nicht vertraut werden, und Postlark hat sich nicht angemeldet. Bitten Sie Ihren Anbieter um ein Zertifikat mit einem stärkeren Schlüssel.
+
+%3</translation>
+    </message>
+    <message>
+        <source>This server offers no encryption: your password would travel in the clear. Log in anyway?</source>
+        <translation>Dieser Server bietet keine Verschlüsselung an: Ihr Passwort ginge unverschlüsselt über das Netz. Trotzdem anmelden?</translation>
+    </message>
+    <message>
+        <source>The server %1 accepts logins only over an encrypted connection, and it offered Postlark no encryption; someone on the network may have removed it. Your password is not wrong, and it was not sent.</source>
+        <translation>Der Server %1 nimmt Anmeldungen nur über eine verschlüsselte Verbindung an, und er hat Postlark keine Verschlüsselung angeboten; vielleicht hat jemand im Netz sie entfernt. Ihr Passwort ist nicht falsch, und es wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>server refuses logins in the clear</source>
+        <translation>Server lehnt unverschlüsselte Anmeldung ab</translation>
+    </message>
+    <message>
+        <source>Postlark expected an encrypted connection to %1, but the server offers no encryption (STLS) this time. Someone on the network may be trying to read your password, so it was not sent.
+
+If your provider really moved the mailbox to a server without encryption, use &quot;Forget trusted certificates&quot; on the settings page.</source>
+        <translation>Postlark hat eine verschlüsselte Verbindung zu %1 erwartet, aber der Server bietet diesmal keine Verschlüsselung (STLS) an. Vielleicht versucht jemand im Netz, Ihr Passwort mitzulesen; es wurde daher nicht gesendet.
+
+Wenn Ihr Anbieter das Postfach wirklich auf einen Server ohne Verschlüsselung verlegt hat, wählen Sie &quot;Vertraute Zertifikate vergessen&quot; auf der Seite &quot;Einstellungen&quot;.</translation>
+    </message>
+    <message>
+        <source>The server %1 refused to start encryption (STLS), so your password was not sent.</source>
+        <translation>Der Server %1 hat die Verschlüsselung (STLS) abgelehnt; Ihr Passwort wurde daher nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Postlark did not log in to %1: the connection is not encrypted.</source>
+        <translation>Postlark hat sich nicht bei %1 angemeldet: Die Verbindung ist nicht verschlüsselt.</translation>
+    </message>
+    <message>
+        <source>the server&apos;s answer was not TLS (the line may have been tampered with)</source>
+        <translation>die Antwort des Servers war kein TLS (vielleicht wurde die Verbindung manipuliert)</translation>
+    </message>
+    <message>
+        <source>the server offers only TLS 1.0 or 1.1, which are no longer safe</source>
+        <translation>der Server bietet nur TLS 1.0 oder 1.1 an, die nicht mehr sicher sind</translation>
+    </message>
+    <message>
+        <source>the server ended the connection during the handshake</source>
+        <translation>der Server hat die Verbindung während des Aufbaus beendet</translation>
+    </message>
+    <message>
+        <source>the handshake did not finish in time</source>
+        <translation>der Verbindungsaufbau wurde nicht rechtzeitig fertig</translation>
+    </message>
+    <message>
+        <source>the handshake failed</source>
+        <translation>der Verbindungsaufbau ist gescheitert</translation>
+    </message>
+    <message>
+        <source>The encrypted connection to %1 could not be set up: %2. Your password was not sent.</source>
+        <translation>Die verschlüsselte Verbindung zu %1 kam nicht zustande: %2. Ihr Passwort wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>encryption expected, none offered</source>
+        <translation>Verschlüsselung erwartet, keine angeboten</translation>
+    </message>
+    <message>
+        <source>server refused encryption (STLS)</source>
+        <translation>Server lehnt Verschlüsselung (STLS) ab</translation>
+    </message>
+    <message>
+        <source>no login in the clear</source>
+        <translation>keine unverschlüsselte Anmeldung</translation>
+    </message>
+    <message>
+        <source>server certificate not trusted</source>
+        <translation>Serverzertifikat nicht vertraut</translation>
+    </message>
+    <message>
+        <source>server certificate changed</source>
+        <translation>Serverzertifikat geändert</translation>
+    </message>
+    <message>
+        <source>server certificate key too weak</source>
+        <translation>Schlüssel des Serverzertifikats zu schwach</translation>
+    </message>
+    <message>
+        <source>encryption failed: answer not TLS</source>
+        <translation>Verschlüsselung gescheitert: kein TLS</translation>
+    </message>
+    <message>
+        <source>server offers only old TLS 1.0/1.1</source>
+        <translation>Server bietet nur altes TLS 1.0/1.1</translation>
+    </message>
+    <message>
+        <source>encryption failed: server hung up</source>
+        <translation>Verschlüsselung gescheitert: Server legte auf</translation>
+    </message>
+    <message>
+        <source>encryption failed: no answer in time</source>
+        <translation>Verschlüsselung gescheitert: keine Antwort</translation>
+    </message>
+    <message>
+        <source>encryption failed</source>
+        <translation>Verschlüsselung gescheitert</translation>
     </message>
 </context>
 <context>
@@ -908,6 +1119,34 @@
         <source>https:// (if the provider offers one)</source>
         <translation>https:// (falls der Anbieter eine hat)</translation>
     </message>
+    <message>
+        <source>Forget trusted certificates</source>
+        <translation>Vertraute Zertifikate vergessen</translation>
+    </message>
+    <message>
+        <source>Also forgets which servers were reached with encryption and your answers about logins in the clear</source>
+        <translation>Vergisst auch, welche Server verschlüsselt erreicht wurden, und Ihre Antworten zu unverschlüsselten Anmeldungen</translation>
+    </message>
+    <message>
+        <source>Forget the certificates you chose to trust, which servers were reached with encryption, and your answers about logins in the clear?
+
+Do this only when a mailbox really moved to another server. Postlark then asks again at the next login.</source>
+        <translation>Die Zertifikate, denen Sie vertrauen, welche Server verschlüsselt erreicht wurden und Ihre Antworten zu unverschlüsselten Anmeldungen vergessen?
+
+Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen ist. Postlark fragt dann bei der nächsten Anmeldung wieder.</translation>
+    </message>
+    <message>
+        <source>The choice could not be saved : </source>
+        <translation>Die Wahl konnte nicht gespeichert werden : </translation>
+    </message>
+    <message>
+        <source>Postlark kept nothing about the servers&apos; certificates.</source>
+        <translation>Postlark hatte nichts über die Zertifikate der Server gespeichert.</translation>
+    </message>
+    <message>
+        <source>Postlark has forgotten the trusted certificates.</source>
+        <translation>Postlark hat die vertrauten Zertifikate vergessen.</translation>
+    </message>
 </context>
 <context>
     <name>TStart</name>
@@ -1027,32 +1266,8 @@
         <translation>Der Mailserver hat ein vorübergehendes Problem; versuchen Sie es gleich noch einmal.</translation>
     </message>
     <message>
-        <source>The server&apos;s certificate for %1 is not the one you chose to trust, so Postlark did not log in: someone may be listening in. The certificate shown now has the SHA-256 fingerprint
-%2</source>
-        <translation>Das Zertifikat des Servers für %1 ist nicht das, dem Sie zu vertrauen gewählt haben, darum hat Postlark sich nicht angemeldet: vielleicht hört jemand mit. Das jetzt gezeigte Zertifikat hat den SHA-256-Fingerabdruck
-%2</translation>
-    </message>
-    <message>
-        <source>The server&apos;s certificate is not trusted: %1.
-
-Its SHA-256 fingerprint is
-%2
-
-Compare it with the one your provider publishes. Trust this certificate for %3? Postlark then accepts this certificate, and no other, from this address.</source>
-        <translation>Dem Zertifikat des Servers wird nicht vertraut: %1.
-
-Sein SHA-256-Fingerabdruck ist
-%2
-
-Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat für %3 vertrauen? Postlark nimmt dann dieses Zertifikat, und kein anderes, von dieser Adresse an.</translation>
-    </message>
-    <message>
         <source>The choice could not be saved : </source>
         <translation>Die Wahl konnte nicht gespeichert werden : </translation>
-    </message>
-    <message>
-        <source>Your password went to %1 unencrypted: this server offers no encryption (neither STLS nor TLS), so others on the network could read it. Use a pop3s:// address if your provider offers POP3 over TLS.</source>
-        <translation>Ihr Passwort ging unverschlüsselt an %1: dieser Server bietet keine Verschlüsselung (weder STLS noch TLS), also konnten andere im Netz es lesen. Benutzen Sie eine pop3s://-Adresse, wenn Ihr Anbieter POP3 über TLS anbietet.</translation>
     </message>
     <message>
         <source>Sign in with the provider</source>
@@ -1063,16 +1278,24 @@ Vergleichen Sie ihn mit dem, den Ihr Anbieter veröffentlicht. Diesem Zertifikat
         <translation>Postlark: kein Netz, keine Mailprüfung</translation>
     </message>
     <message>
-        <source>the sign-in has ended: please sign in again</source>
-        <translation>Anmeldung beendet; neu anmelden</translation>
-    </message>
-    <message>
         <source>The sign-in with the provider has ended. Sign in again now?</source>
         <translation>Die Anmeldung beim Anbieter wurde beendet. Jetzt neu anmelden?</translation>
     </message>
     <message>
         <source>The mail server did not take the sign-in for %1. Sign in with the provider again, with the account of %1?</source>
         <translation>Der Mailserver hat die Anmeldung für %1 nicht angenommen. Beim Anbieter neu anmelden, mit dem Konto von %1?</translation>
+    </message>
+    <message>
+        <source>The mail server asks to wait a while between logins; try again later.</source>
+        <translation>Der Mailserver verlangt eine Pause zwischen Anmeldungen; versuchen Sie es später noch einmal.</translation>
+    </message>
+    <message>
+        <source>The certificate of %1, the server found for your mail address, does not check against the system&apos;s authorities, so Postlark did not log in. A server that was looked up is never offered for trust; type its address to be asked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose &quot;Check Now&quot; in the tray menu to see the server&apos;s certificate.</source>
+        <translation>Wählen Sie &quot;Jetzt prüfen&quot; im Menü des Symbols, um das Zertifikat des Servers zu sehen.</translation>
     </message>
 </context>
 <context>

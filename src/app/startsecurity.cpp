@@ -3,6 +3,7 @@
 // connection stopped for its security.
 #include "app/start.h"
 
+#include "app/checkreport.h"
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
 #include "platform/wsocket.h"
@@ -127,7 +128,7 @@ void TStart::noticeSecurityStop(const QString& hint)
     const TPop3Client& pop = m_watch->client();
     QString body = SecurityTexts::StopMessage(pop.LastSecurityStop(), pop.LastTlsFailure(), pop.Host());
     if (body.isEmpty())
-        body = tr("Mail check failed : ") + hint + QLatin1Char('\n') +
+        body = CheckReport::FailedBox(hint) + QLatin1Char('\n') +
                tr("Choose \"Check Now\" in the tray menu to see the server's certificate.");
     m_notifier->Show({QStringLiteral("Postlark"), body, {}});
 }
