@@ -264,6 +264,10 @@
         <source>the sign-in was given up</source>
         <translation>Anmeldung abgebrochen</translation>
     </message>
+    <message>
+        <source>the sign-in was cancelled</source>
+        <translation>Anmeldung abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>OAuthRevocation</name>
@@ -451,7 +455,7 @@
     </message>
     <message>
         <source>the sign-in has ended: please sign in again</source>
-        <translation type="unfinished">Anmeldung beendet; neu anmelden</translation>
+        <translation>Anmeldung beendet; neu anmelden</translation>
     </message>
 </context>
 <context>
@@ -1296,6 +1300,18 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
     <message>
         <source>Choose &quot;Check Now&quot; in the tray menu to see the server&apos;s certificate.</source>
         <translation>Wählen Sie &quot;Jetzt prüfen&quot; im Menü des Symbols, um das Zertifikat des Servers zu sehen.</translation>
+    </message>
+    <message>
+        <source>Set &amp;up...</source>
+        <translation>&amp;Einrichten...</translation>
+    </message>
+    <message>
+        <source>The registration with the provider, on the Sign-in page of the settings window</source>
+        <translation>Die Registrierung beim Anbieter, auf der Seite „Anmeldung“ des Einstellungsfensters</translation>
+    </message>
+    <message>
+        <source>Waiting for your browser: please sign in with the provider there. Cancel stops waiting.</source>
+        <translation>Warten auf Ihren Browser: Bitte melden Sie sich dort beim Anbieter an. Abbrechen beendet das Warten.</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <utility>
 
 OAuthLogin::OAuthLogin(OAuthTokenStore& store, TWait& wait, QObject* parent)
     : QObject(parent), m_session(m_signIn, store), m_wait(wait)
@@ -69,7 +70,32 @@ QString OAuthLogin::obtainToken(const OAuthClient& client, bool mayOpenBrowser, 
     QString token = waitForSession([this] { m_session.obtainToken(); }, error, &signInNeeded);
     if (!token.isEmpty() || !mayOpenBrowser || !(signInNeeded || m_session.signInNeeded()))
         return token;
-    return waitForSession([this] { m_session.signIn(); }, error, &signInNeeded);
+    m_browserWait = true;
+    m_cancelled = false;
+    if (OnBrowserWait)
+        OnBrowserWait(true);
+    token = waitForSession([this] { m_session.signIn(); }, error, &signInNeeded);
+    m_browserWait = false;
+    if (OnBrowserWait)
+        OnBrowserWait(false);
+    if (std::exchange(m_cancelled, false)) {
+        // Asked for by the user: nothing to tell.
+        if (error)
+            error->clear();
+        m_failureBrief = tr("the sign-in was cancelled");
+        return {};
+    }
+    return token;
+}
+
+void OAuthLogin::cancelSignIn()
+{
+    if (!m_browserWait)
+        return;
+    m_cancelled = true;
+    m_signIn.cancel();
+    if (m_runId != 0)
+        m_wait.StopRun(m_runId);
 }
 
 bool OAuthLogin::signOut(const std::optional<OAuthClient>& client, QString* told)
@@ -119,13 +145,13 @@ bool OAuthLogin::signOut(const std::optional<OAuthClient>& client, QString* told
 QString OAuthLogin::waitForSession(const std::function<void()>& step, QString* error, bool* signInNeeded)
 {
     bool answered = false;
-    int runId = 0;
     QString token, failure;
     m_failureBrief.clear();
+    m_runId = 0;
     const auto answer = [&] {
         answered = true;
-        if (runId != 0)
-            m_wait.StopRun(runId);
+        if (m_runId != 0)
+            m_wait.StopRun(m_runId);
     };
     const QMetaObject::Connection ready =
         connect(&m_session, &OAuthSession::ready, this, [&](const QString& t) {
@@ -143,7 +169,8 @@ QString OAuthLogin::waitForSession(const std::function<void()>& step, QString* e
     // The sign-in and the token endpoint end each run with their own
     // time-outs; the program's end ends the wait too.
     if (!answered)
-        m_wait.RunOwned([&runId](int id) { runId = id; }, TWait::Limit::Untimed);
+        m_wait.RunOwned([this](int id) { m_runId = id; }, TWait::Limit::Untimed);
+    m_runId = 0;
     disconnect(ready);
     disconnect(failed);
     if (!answered) {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class OAuthTokenStore;
@@ -45,6 +46,15 @@ public:
     // tooltip and the check's box.
     QString failureBrief() const { return m_failureBrief; }
 
+    // Called with true when the sign-in starts waiting for the browser,
+    // and with false when that wait has ended.
+    std::function<void(bool waiting)> OnBrowserWait;
+    // Whether a sign-in waits for the browser now.
+    bool waitingForBrowser() const { return m_browserWait; }
+    // Ends that wait: the sign-in is given up, and obtainToken() returns no
+    // token and no text, the user having asked for it.
+    void cancelSignIn();
+
     // Forgets the sign-in here and, where the client names a revocation
     // endpoint, ends it at the provider too, waiting for its answer. *told
     // says what became of it, for the user. True when both worked.
@@ -59,4 +69,7 @@ private:
     OAuthRevocation m_revocation;
     TWait& m_wait;
     QString m_failureBrief;
+    int m_runId = 0; // the wait for the session under way
+    bool m_browserWait = false;
+    bool m_cancelled = false;
 };

@@ -166,6 +166,11 @@ void TStart::createControls()
     SignInBox->setObjectName(QStringLiteral("SignInBox"));
     // The password is not needed then.
     connect(SignInBox, &QCheckBox::toggled, password, &QLineEdit::setDisabled);
+    SignInSetup = new QPushButton(tr("Set &up..."), Panel1);
+    SignInSetup->setObjectName(QStringLiteral("SignInSetup"));
+    SignInSetup->setToolTip(
+        tr("The registration with the provider, on the Sign-in page of the settings window"));
+    SignInSetup->setAutoDefault(false);
 
     CoverPnl = new QLabel(tr("Connecting to mail server..."), Panel1);
     CoverPnl->setObjectName(QStringLiteral("CoverPnl"));
@@ -200,11 +205,13 @@ void TStart::createControls()
     setTabOrder(userid, password);
     setTabOrder(password, Addressc);
     setTabOrder(Addressc, SignInBox);
-    setTabOrder(SignInBox, ok);
+    setTabOrder(SignInBox, SignInSetup);
+    setTabOrder(SignInSetup, ok);
     setTabOrder(ok, Cancel);
 
     connect(ok, &QPushButton::clicked, this, &TStart::okClick);
     connect(Cancel, &QPushButton::clicked, this, &TStart::CancelClick);
+    connect(SignInSetup, &QPushButton::clicked, this, &TStart::SignInSetupClick);
 }
 
 void TStart::layoutControls()
@@ -223,10 +230,15 @@ void TStart::layoutControls()
         FieldWidth, Addressc->fontMetrics().horizontalAdvance(QStringLiteral("pop.example.org:995")) + 32);
     // The sign-in choice in a row of its own under the address, from where
     // the labels begin, so that the three fields keep their places.
+    // "Set up..." for its registration at the row's end.
     const int signInLeft = fieldLeft - LabelGap - labelWidth;
-    const int width = std::max(fieldLeft + fieldWidth, signInLeft + SignInBox->sizeHint().width()) + 5;
+    const QSize setupHint = SignInSetup->sizeHint();
+    const int width =
+        std::max(fieldLeft + fieldWidth, signInLeft + SignInBox->sizeHint().width() + 6 + setupHint.width()) +
+        5;
     const int signInTop = 8 + 2 * rowStep + fieldHeight + 4;
-    const int panel1Height = std::max(Panel1Height, signInTop + SignInBox->sizeHint().height() + 6);
+    const int signInRow = std::max(SignInBox->sizeHint().height(), setupHint.height());
+    const int panel1Height = std::max(Panel1Height, signInTop + signInRow + 6);
 
     const int tops[3] = {8, 8 + rowStep, 8 + 2 * rowStep};
     QLabel* labels[3] = {Label1, Label2, Label3};
@@ -237,7 +249,10 @@ void TStart::layoutControls()
                                  tops[row] + (fieldHeight - hint.height()) / 2, hint.width(), hint.height());
         fields[row]->setGeometry(fieldLeft, tops[row], fieldWidth, fieldHeight);
     }
-    SignInBox->setGeometry(signInLeft, signInTop, width - 5 - signInLeft, SignInBox->sizeHint().height());
+    const int setupLeft = width - 5 - setupHint.width();
+    SignInSetup->setGeometry(setupLeft, signInTop, setupHint.width(), signInRow);
+    SignInBox->setGeometry(signInLeft, signInTop + (signInRow - SignInBox->sizeHint().height()) / 2,
+                           setupLeft - 6 - signInLeft, SignInBox->sizeHint().height());
     Panel1->setGeometry(0, 0, width, panel1Height);
     CoverPnl->setGeometry(2, 2, width - 4, panel1Height - 2);
 
@@ -302,6 +317,7 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_oauth = new OAuthLogin(settings.oauthTokens(), *Wait1, this);
     m_tokens = std::make_unique<SignInTokens>(*m_oauth, form1);
     m_watch->setTokenSource(m_tokens.get());
+    m_oauth->OnBrowserWait = [this](bool waiting) { showBrowserWait(waiting); };
 }
 
 MailboxExchange& TStart::exchange() const
@@ -370,9 +386,14 @@ void TStart::okClick()
 
 void TStart::CancelClick()
 {
-    // During a lookup Cancel stops the lookup, not the program.
+    // During a lookup Cancel stops the lookup, not the program; during the
+    // sign-in's wait for the browser, that wait.
     if (m_serverLookup && m_serverLookup->isRunning()) {
         m_serverLookup->cancel();
+        return;
+    }
+    if (m_oauth && m_oauth->waitingForBrowser()) {
+        m_oauth->cancelSignIn();
         return;
     }
     m_application.Terminate();

@@ -92,6 +92,7 @@ public:
     QComboBox* Addressc = nullptr;
     // "Sign in with the provider": the login takes a token, not the password.
     QCheckBox* SignInBox = nullptr;
+    QPushButton* SignInSetup = nullptr; // the settings window's Sign-in page, from the login window
     QLabel* CoverPnl = nullptr;
     QPushButton* ok = nullptr;
     QPushButton* Cancel = nullptr;
@@ -240,6 +241,10 @@ private:
     // one for this run only, a registration the provider refuses), each in a
     // box: at once during the login, after the check has ended otherwise.
     void tellSignInNotices(bool now);
+    // While the sign-in waits for the browser, the cover says so; Cancel then ends that wait.
+    void showBrowserWait(bool waiting);
+    // The settings window on its Sign-in page, shown from the login window.
+    void SignInSetupClick();
     // Whether a saved sign-in may log in by itself at start-up.
     bool savedSignInReady() const;
     // Tells the user of the mails read (after the session's QUIT): summary

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <utility>
@@ -39,9 +40,32 @@ bool TStart::prepareLoginToken(QString* token)
     *token = m_oauth->obtainToken(*client, mayOpenBrowser, &failure);
     if (!token->isEmpty())
         return true;
-    m_dialogs.Message(failure);
+    // No text when the user cancelled the wait for the browser.
+    if (!failure.isEmpty())
+        m_dialogs.Message(failure);
     loginFailed(SignInBox);
     return false;
+}
+
+void TStart::showBrowserWait(bool waiting)
+{
+    if (!waiting) {
+        CoverPnl->setText(tr("Connecting to mail server..."));
+        return;
+    }
+    CoverPnl->setWordWrap(true);
+    CoverPnl->setText(tr("Waiting for your browser: please sign in with the provider there. Cancel stops "
+                         "waiting."));
+    CoverPnl->show();
+    CoverPnl->raise();
+}
+
+void TStart::SignInSetupClick()
+{
+    if (!m_form1)
+        return;
+    m_form1->PageControl1->setCurrentWidget(m_form1->SignInPage);
+    ShowModal(*m_form1);
 }
 
 void TStart::tellSignInNotices(bool now)

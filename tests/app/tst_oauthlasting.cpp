@@ -15,17 +15,21 @@
 
 #include "app/oauthlogin.h"
 #include "app/start.h"
+#include "platform/application.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <memory>
 
@@ -70,6 +74,8 @@ private slots:
     void signOut();
     void passwordLoginForgetsTheSignIn();
     void wrongAccountCanBeUndone();
+    void browserWaitCanBeCancelled();
+    void signInPageFromTheLoginWindow();
 
 private:
     // The store as the user left it: signing in with the provider at a
@@ -575,6 +581,70 @@ void TestOAuthLasting::wrongAccountCanBeUndone()
     QCOMPARE(browser.opened, 3);
     QCOMPARE(f.dialogs.questions.size(), 1);
     QVERIFY(!storedRefreshToken(f.settingsText()).isEmpty());
+}
+
+void TestOAuthLasting::browserWaitCanBeCancelled()
+{
+    // A mistyped client id: the provider shows its error page, and the
+    // browser never comes back.
+    AppFixture f;
+    TestBrowser browser;
+    browser.closedAtOnce = true;
+    prepare(f, signInSettings(), browser);
+    TStart& start = f.start();
+    QString cover;
+    bool coverShown = false;
+    start.oauthLogin()->signIn().setBrowserOpener([&](const QUrl& url) {
+        // The user reads the login window and presses Cancel.
+        QTimer::singleShot(0, &start, [&] {
+            coverShown = start.CoverPnl->isVisible();
+            cover = start.CoverPnl->text();
+            QTest::mouseClick(start.Cancel, Qt::LeftButton);
+        });
+        return browser.open(url);
+    });
+    QVERIFY(f.show());
+    QElapsedTimer took;
+    took.start();
+    pressOk(f);
+    QVERIFY(took.elapsed() < 5000); // not the browser's time-out of 10 s
+    QVERIFY(coverShown);
+    QCOMPARE(cover, QStringLiteral("Waiting for your browser: please sign in with the provider there. Cancel "
+                                   "stops waiting."));
+    // Back in the login window with its fields, the program still running.
+    QVERIFY(!f.app().Terminated());
+    QVERIFY(!start.LoggedIn());
+    QVERIFY(start.isVisible());
+    QVERIFY(start.ok->isEnabled());
+    QVERIFY(!start.CoverPnl->isVisible());
+    QCOMPARE(start.userid->text(), QStringLiteral("tester"));
+    QCOMPARE(start.Addressc->currentText(), dovecotAddress());
+    QVERIFY(start.SignInBox->isChecked());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    // Cancel outside the wait ends the program, as it always did.
+    QTest::mouseClick(start.Cancel, Qt::LeftButton);
+    QVERIFY(f.app().Terminated());
+}
+
+void TestOAuthLasting::signInPageFromTheLoginWindow()
+{
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, signInSettings(), browser);
+    TStart& start = f.start();
+    QList<QWidget*> pages;
+    start.ShowModal = [&](QDialog& window) {
+        QCOMPARE(&window, static_cast<QDialog*>(&f.form1()));
+        pages.append(f.form1().PageControl1->currentWidget());
+    };
+    QVERIFY(f.show());
+    auto* setUp = start.findChild<QPushButton*>(QStringLiteral("SignInSetup"));
+    QVERIFY(setUp);
+    QVERIFY(setUp->isVisible());
+    QTest::mouseClick(setUp, Qt::LeftButton);
+    QCOMPARE(pages, QList<QWidget*>{f.form1().SignInPage});
+    QVERIFY(!start.LoggedIn());
+    QCOMPARE(browser.opened, 0);
 }
 
 QTEST_MAIN(TestOAuthLasting)
