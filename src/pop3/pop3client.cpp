@@ -195,6 +195,7 @@ void TPop3Client::EmitDisplay(const QString& text)
 bool TPop3Client::Fail(const QString& text)
 {
     m_errorMessage = text;
+    m_endedByClient = true;
     EmitDisplay(text);
     return false;
 }
@@ -227,6 +228,7 @@ void TPop3Client::IssueCommand(const QString& line, const QString& trace)
 bool TPop3Client::ReadReply()
 {
     m_replyTimedOut = false;
+    m_endedByClient = false;
     // A status line is read whole, so that an overlong one cannot be taken
     // for the reply to the next command.
     m_socket->ReadWholeLine(m_timeOut, m_lastResponse, MaxStatusLine, MaxStatusLineBytes);
@@ -269,6 +271,7 @@ bool TPop3Client::Connect()
     if (m_state != pop3Disconnected)
         return true;
     m_errorMessage.clear();
+    m_endedByClient = false;
     m_capabilities.clear();
     m_capaAnswered = false;
     m_replyTimedOut = false;

@@ -117,6 +117,9 @@ public:
     TlsFailure LastTlsFailure() const { return m_tlsFailure; }
 
     QString ErrorMessage() const { return m_errorMessage; }
+    // Whether the client itself ended the attempt after the last reply it
+    // read: its ErrorMessage, not that reply, says why.
+    bool EndedByClient() const { return m_endedByClient; }
     QString LastResponse() const { return m_lastResponse; }
     TPop3State ProtocolState() const { return m_state; }
     int MsgCount() const { return m_msgCount; }
@@ -290,7 +293,8 @@ private:
     bool m_pieceContinues = false; // the data piece at hand continues a cut line
     bool m_armedWait = false;
     bool m_replyTimedOut = false;
-    int m_statCount = -1; // the count of this session's STAT; -1: none yet
+    bool m_endedByClient = false; // Fail() came after the last reply
+    int m_statCount = -1;         // the count of this session's STAT; -1: none yet
     bool m_requireStls = false;
     SecurityStop m_securityStop = SecurityStop::None;
     TlsFailure m_tlsFailure = TlsFailure::None;

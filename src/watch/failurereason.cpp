@@ -41,13 +41,17 @@ FailureReason FailureReason::of(const TPop3Client& pop)
     // A session that ended by itself was closed by the server (or the line
     // dropped); one whose reply ran out of time the client closed itself.
     return of(pop.LastResponse(), pop.ErrorMessage(),
-              pop.ProtocolState() == pop3Disconnected && !pop.LastReplyTimedOut());
+              pop.ProtocolState() == pop3Disconnected && !pop.LastReplyTimedOut(), pop.EndedByClient());
 }
 
-FailureReason FailureReason::of(const QString& lastResponse, const QString& errorMessage, bool closed)
+FailureReason FailureReason::of(const QString& lastResponse, const QString& errorMessage, bool closed,
+                                bool endedByClient)
 {
     FailureReason reason;
-    if (lastResponse.startsWith(QLatin1Char('-'))) {
+    if (endedByClient && !errorMessage.isEmpty()) {
+        reason.m_source = Source::ClientError;
+        reason.m_text = VisibleText(errorMessage);
+    } else if (lastResponse.startsWith(QLatin1Char('-'))) {
         reason.m_source = Source::ServerRefused;
         // The server's own words reach a window: nothing in them may steer it.
         reason.m_text = VisibleText(DecodeHeaderText(lastResponse));

@@ -7,7 +7,8 @@
 class TPop3Client;
 
 // Why the last status query of the client failed, in words for the user:
-// the server's negative reply, else the client's own error text, else what
+// the client's own error text when the client ended the attempt, else the
+// server's negative reply, else the client's own error text, else what
 // the silence, the closed line or the odd answer means. A connection stopped
 // for its security, and a refusal with a response code the server announced,
 // are told in the program's own short words. Read it before Quit, whose reply
@@ -28,8 +29,11 @@ public:
     };
 
     static FailureReason of(const TPop3Client& pop);
-    // closed: the server ended the connection while the client waited.
-    static FailureReason of(const QString& lastResponse, const QString& errorMessage, bool closed = false);
+    // closed: the server ended the connection while the client waited;
+    // endedByClient: the client gave up after lastResponse, for the reason
+    // errorMessage gives (a "-ERR" to CAPA, say, was not why).
+    static FailureReason of(const QString& lastResponse, const QString& errorMessage, bool closed = false,
+                            bool endedByClient = false);
 
     Source source() const { return m_source; }
     QString text() const { return m_text; }

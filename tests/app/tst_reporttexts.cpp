@@ -1,6 +1,8 @@
 // The texts that tell how a check went, within the room their windows give
 // them, and the reason a failed status query gives.
 #include "app/checkreport.h"
+#include "pop3testclient.h"
+#include "scriptedpop3server.h"
 #include "watch/failurereason.h"
 
 #include <QtTest/QtTest>
@@ -15,6 +17,7 @@ private slots:
     void failedTexts();
     void failureReason_data();
     void failureReason();
+    void clientReasonAfterARefusedCapa();
 };
 
 void TestReportTexts::nothingNew_data()
@@ -70,28 +73,37 @@ void TestReportTexts::failureReason_data()
     QTest::addColumn<QString>("lastResponse");
     QTest::addColumn<QString>("errorMessage");
     QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("endedByClient");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("server refused") << "-ERR [AUTH] Authentication failed."
-                                    << "-ERR older" << false << int(FailureReason::Source::ServerRefused)
+                                    << "-ERR older" << false << false
+                                    << int(FailureReason::Source::ServerRefused)
                                     << "-ERR [AUTH] Authentication failed.";
     QTest::newRow("client error") << ""
-                                  << "-ERR No host specified" << true
+                                  << "-ERR No host specified" << true << true
                                   << int(FailureReason::Source::ClientError) << "-ERR No host specified";
     QTest::newRow("silence") << ""
-                             << "" << false << int(FailureReason::Source::NoAnswer)
+                             << "" << false << false << int(FailureReason::Source::NoAnswer)
                              << "the server did not answer in time";
     QTest::newRow("line closed") << ""
-                                 << "" << true << int(FailureReason::Source::Closed)
+                                 << "" << true << false << int(FailureReason::Source::Closed)
                                  << "the server closed the connection";
     QTest::newRow("odd answer") << "+OK 5"
-                                << "" << false << int(FailureReason::Source::OddAnswer)
+                                << "" << false << false << int(FailureReason::Source::OddAnswer)
                                 << "the server's answer was not understood";
+    // The client gave up after the server's refusal of another command: its
+    // own reason is why.
+    QTest::newRow("client ended it after a refusal")
+        << "-ERR unknown command"
+        << "-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)" << false << true
+        << int(FailureReason::Source::ClientError)
+        << "-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)";
     // Raw bytes of the server's line are read for a person, and nothing in
     // them reaches the window as a control character.
     QTest::newRow("8-bit reply") << QString::fromLatin1("-ERR Zugriff verweigert f\xfcr ann\x07") << ""
-                                 << false << int(FailureReason::Source::ServerRefused) << "";
+                                 << false << false << int(FailureReason::Source::ServerRefused) << "";
 }
 
 void TestReportTexts::failureReason()
@@ -99,9 +111,10 @@ void TestReportTexts::failureReason()
     QFETCH(QString, lastResponse);
     QFETCH(QString, errorMessage);
     QFETCH(bool, closed);
+    QFETCH(bool, endedByClient);
     QFETCH(int, source);
     QFETCH(QString, text);
-    const FailureReason reason = FailureReason::of(lastResponse, errorMessage, closed);
+    const FailureReason reason = FailureReason::of(lastResponse, errorMessage, closed, endedByClient);
     QCOMPARE(int(reason.source()), source);
     if (!text.isEmpty()) {
         QCOMPARE(reason.text(), text);
@@ -111,6 +124,25 @@ void TestReportTexts::failureReason()
              qPrintable(reason.text()));
     for (const QChar c : reason.text())
         QVERIFY(c.category() != QChar::Other_Control);
+}
+
+// A server without CAPA answers it "-ERR"; a token login then cannot start,
+// and the client says so: its reason is told, not the server's "-ERR".
+void TestReportTexts::clientReasonAfterARefusedCapa()
+{
+    ScriptedPop3Server server;
+    QVERIFY(server.listen());
+    server.addScript(QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: QUIT\nS: +OK bye\n"));
+    const auto pop = scriptedServerTestClient();
+    pop->client.setHost(server.address());
+    pop->client.setUserName(QStringLiteral("ann@example.org"));
+    pop->client.setBearerToken(QStringLiteral("token"));
+    QVERIFY(!pop->client.Stat());
+    const FailureReason reason = FailureReason::of(pop->client);
+    QCOMPARE(int(reason.source()), int(FailureReason::Source::ClientError));
+    QCOMPARE(reason.text(),
+             QStringLiteral("-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)"));
+    pop->client.Quit();
 }
 
 QTEST_MAIN(TestReportTexts)
