@@ -1155,6 +1155,10 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
 <context>
     <name>TStart</name>
     <message>
+        <source>The certificate of %1, the server found for your mail address, does not check against the system&apos;s authorities, so Postlark did not log in. A server that was looked up is never offered for trust; type its address to be asked.</source>
+        <translation>Das Zertifikat von %1, dem für Ihre Mailadresse gefundenen Server, wird von den Zertifizierungsstellen des Systems nicht bestätigt, darum hat sich Postlark nicht angemeldet. Bei einem gesuchten Server fragt Postlark nie, ob seinem eigenen Zertifikat vertraut werden soll; geben Sie seine Adresse selbst ein, um gefragt zu werden.</translation>
+    </message>
+    <message>
         <source>No user specified : </source>
         <translation>Kein Benutzer angegeben : </translation>
     </message>
