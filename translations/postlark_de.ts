@@ -1298,10 +1298,6 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
         <translation>Der Mailserver verlangt eine Pause zwischen Anmeldungen; versuchen Sie es später noch einmal.</translation>
     </message>
     <message>
-        <source>The certificate of %1, the server found for your mail address, does not check against the system&apos;s authorities, so Postlark did not log in. A server that was looked up is never offered for trust; type its address to be asked.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Choose &quot;Check Now&quot; in the tray menu to see the server&apos;s certificate.</source>
         <translation>Wählen Sie &quot;Jetzt prüfen&quot; im Menü des Symbols, um das Zertifikat des Servers zu sehen.</translation>
     </message>
