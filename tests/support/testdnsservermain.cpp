@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < args.size(); ++i) {
         const auto need = [&](qsizetype count) {
             if (i + count >= args.size()) {
-                std::fprintf(stderr, "test-dns-server: %s needs %d values\n", qPrintable(args[i]), int(count));
+                std::fprintf(stderr, "test-dns-server: %s needs %d values\n", qPrintable(args[i]),
+                             int(count));
                 std::exit(2);
             }
         };
