@@ -226,15 +226,15 @@
     <name>OAuthLogin</name>
     <message>
         <source>Postlark does not know how to sign in at %1. Please enter the provider&apos;s sign-in page and token address on the Sign-in page of the settings window.</source>
-        <translation>Postlark weiß nicht, wie es sich bei %1 anmelden soll. Bitte geben Sie die Anmeldeseite und die Token-Adresse des Anbieters auf der Seite „Anmeldung“ des Einstellungsfensters ein.</translation>
+        <translation>Postlark weiß nicht, wie es sich bei %1 anmelden soll. Bitte geben Sie die Anmeldeseite und die Token-Adresse des Anbieters auf der Seite „Anbieter“ des Einstellungsfensters ein.</translation>
     </message>
     <message>
         <source>Please enter the client id of your registration with the provider on the Sign-in page of the settings window.</source>
-        <translation>Bitte geben Sie die Client-ID Ihrer Registrierung beim Anbieter auf der Seite „Anmeldung“ des Einstellungsfensters ein.</translation>
+        <translation>Bitte geben Sie die Client-ID Ihrer Registrierung beim Anbieter auf der Seite „Anbieter“ des Einstellungsfensters ein.</translation>
     </message>
     <message>
         <source>%1 gives a client secret with the client id. Please enter it on the Sign-in page of the settings window.</source>
-        <translation>%1 vergibt zur Client-ID ein Client-Geheimnis. Bitte geben Sie es auf der Seite „Anmeldung“ des Einstellungsfensters ein.</translation>
+        <translation>%1 vergibt zur Client-ID ein Client-Geheimnis. Bitte geben Sie es auf der Seite „Anbieter“ des Einstellungsfensters ein.</translation>
     </message>
     <message>
         <source>The sign-in was given up.</source>
@@ -343,7 +343,7 @@
     </message>
     <message>
         <source>no answer in time</source>
-        <translation>keine Antwort in der Zeit</translation>
+        <translation>keine rechtzeitige Antwort</translation>
     </message>
     <message>
         <source>The provider&apos;s token service could not be reached (%1).</source>
@@ -427,7 +427,7 @@
     </message>
     <message>
         <source>The provider does not accept the client id or the client secret (%1). Please check them on the Sign-in page of the settings window.</source>
-        <translation>Der Anbieter nimmt die Client-ID oder das Client-Geheimnis nicht an (%1). Bitte prüfen Sie beide auf der Seite „Anmeldung“ des Einstellungsfensters.</translation>
+        <translation>Der Anbieter nimmt die Client-ID oder das Client-Geheimnis nicht an (%1). Bitte prüfen Sie beide auf der Seite „Anbieter“ des Einstellungsfensters.</translation>
     </message>
     <message>
         <source>the client id or secret is not accepted</source>
@@ -1077,7 +1077,7 @@ Wenn Ihr Anbieter das Postfach wirklich auf einen Server ohne Verschlüsselung v
     </message>
     <message>
         <source>Sign-in</source>
-        <translation>Anmeldung</translation>
+        <translation>Anbieter</translation>
     </message>
     <message>
         <source>Show new mail as desktop notifications</source>
@@ -1176,7 +1176,7 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
     </message>
     <message>
         <source>Cannot convert host address : </source>
-        <translation>Serveradresse kann nicht umgesetzt werden : </translation>
+        <translation>Serveradresse nicht gefunden : </translation>
     </message>
     <message>
         <source>Written by the Postlark team</source>
@@ -1236,7 +1236,7 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
     </message>
     <message>
         <source> ] mails waiting for POP UP </source>
-        <translation> ] Mails für ein Hinweisfenster </translation>
+        <translation> ] Mails auf ihre Anzeige </translation>
     </message>
     <message>
         <source> Do you want all mails to pop up ?</source>
@@ -1307,7 +1307,7 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
     </message>
     <message>
         <source>The registration with the provider, on the Sign-in page of the settings window</source>
-        <translation>Die Registrierung beim Anbieter, auf der Seite „Anmeldung“ des Einstellungsfensters</translation>
+        <translation>Die Registrierung beim Anbieter, auf der Seite „Anbieter“ des Einstellungsfensters</translation>
     </message>
     <message>
         <source>Waiting for your browser: please sign in with the provider there. Cancel stops waiting.</source>

@@ -168,7 +168,7 @@ void TestGerman::settingsTabs()
     f.create();
     QTabWidget* tabs = f.form1().PageControl1;
     QCOMPARE(tabs->tabText(0), QStringLiteral("Einstellungen"));
-    QCOMPARE(tabs->tabText(1), QStringLiteral("Anmeldung"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Anbieter"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("Info"));
     f.form1().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form1()));
@@ -269,7 +269,7 @@ void TestGerman::trayAndBoxTexts()
     QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
 
     QCOMPARE(f.dialogs.questions,
-             QStringList{QStringLiteral("Es warten [ 2 ] Mails für ein Hinweisfenster \r\n"
+             QStringList{QStringLiteral("Es warten [ 2 ] Mails auf ihre Anzeige \r\n"
                                         " Sollen alle Mails angezeigt werden ?")});
     QCOMPARE(f.dialogs.messages.size(), 2);
     QVERIFY2(f.dialogs.messages.first().startsWith(
