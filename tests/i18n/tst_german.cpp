@@ -268,9 +268,8 @@ void TestGerman::trayAndBoxTexts()
     f.dialogs.confirmAnswers = {true};
     QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
 
-    QCOMPARE(f.dialogs.questions,
-             QStringList{QStringLiteral("Es warten [ 2 ] Mails auf ihre Anzeige \r\n"
-                                        " Sollen alle Mails angezeigt werden ?")});
+    QCOMPARE(f.dialogs.questions, QStringList{QStringLiteral("Es warten [ 2 ] Mails auf ihre Anzeige \r\n"
+                                                             " Sollen alle Mails angezeigt werden ?")});
     QCOMPARE(f.dialogs.messages.size(), 2);
     QVERIFY2(f.dialogs.messages.first().startsWith(
                  QStringLiteral("Es warten [ 2 ] Mails auf Sie\r\n\r\nEine neue Mail ist angekommen...\r\n")),
