@@ -5,6 +5,7 @@
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
 #include "summary/summary.h"
+#include "summary/summarymailbox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,8 +18,9 @@ namespace {
 constexpr int DistinctSizes = 1000;
 
 // A client whose MsgSize is set by LIST n against an in-process mailbox of
-// mails of many sizes, as the check leaves it before each AddMail.
-class SizeSource
+// mails of many sizes, as the check leaves it before each AddMail. As the
+// summary's mailbox it deletes nothing.
+class SizeSource : public ISummaryMailbox
 {
 public:
     SizeSource()
@@ -35,7 +37,12 @@ public:
         pop.setUserName(QStringLiteral("ann"));
         pop.setPassWord(QStringLiteral("pw"));
     }
-    ~SizeSource() { pop.Quit(); }
+    ~SizeSource() override { pop.Quit(); }
+    bool deleteUnderWay() const override { return false; }
+    void holdChecks() override {}
+    void resumeChecks() override {}
+    void deleteMail(const Mail&, const std::function<void(const DeleteOutcome&)>&) override {}
+    qint64 listedSize() const override { return pop.MsgSize(); }
     void use(int row)
     {
         pop.setMsgNum(row % DistinctSizes + 1);
@@ -65,9 +72,7 @@ SummaryFigures measureSummary(int rows, int clickRounds)
     SizeSource sizes;
     FakeDialogs dialogs;
     TSummary summary(dialogs);
-    SummaryHost host;
-    host.pop = &sizes.pop;
-    summary.setHost(host);
+    summary.setMailbox(&sizes);
     // Sorted by sender, the order a user who clicked once leaves behind. The
     // window is hidden, as it is while a pass adds rows.
     summary.ListView1ColumnClick(1);

@@ -2,6 +2,7 @@
 #include "app/start.h"
 
 #include "app/oauthlogin.h"
+#include "app/passoptions.h"
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
 #include "app/serverlookupwait.h"
@@ -318,6 +319,11 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_tokens = std::make_unique<SignInTokens>(*m_oauth, form1);
     m_watch->setTokenSource(m_tokens.get());
     m_oauth->OnBrowserWait = [this](bool waiting) { showBrowserWait(waiting); };
+    // The user's values are the settings window's boxes, read when asked.
+    m_options = std::make_unique<PassOptions>([&form1] {
+        return PassValues{form1.Sound->isChecked(), form1.PopUpChkBox->isChecked(), form1.ask->isChecked(),
+                          form1.Notify->isChecked()};
+    });
 }
 
 MailboxExchange& TStart::exchange() const

@@ -35,6 +35,7 @@ class QTimer;
 class TApplication;
 class FallbackWindow;
 class OAuthLogin;
+class PassOptions;
 class TForm1;
 class PopMenu;
 class TSummary;
@@ -161,9 +162,9 @@ public:
     OAuthLogin* oauthLogin() const { return m_oauth; }
     // The login window's server lookup (its limits and authorities for tests).
     ServerLookupWait& serverLookup();
-    // With the sign-in ticked, a new access token for the client's next
-    // login (never through the browser); false, with *failure, when none.
-    bool PrepareTokenForLogin(QString* failure);
+    // The options the passes read: the settings window's, with the
+    // override of a pass under way; null until attach().
+    PassOptions* passOptions() const { return m_options.get(); }
 
     // A second start of the program asked this one to come forward.
     void BringForward();
@@ -308,6 +309,7 @@ private:
     QString m_foundAddress;            // the address the last lookup put into Addressc
     bool m_signInAsked = true;         // the pending login request is the user's own
     bool m_signInAgainOffered = false; // after the mail server refused a new sign-in, once a run
+    std::unique_ptr<PassOptions> m_options;
 
     INotifier* m_notifier = nullptr;
     WakeUpWatcher* m_wakeUp = nullptr;

@@ -2,13 +2,13 @@
 #include "app/start.h"
 
 #include "app/checkreport.h"
+#include "app/passoptions.h"
 #include "app/popuptext.h"
 #include "app/scopeguard.h"
 #include "platform/application.h"
 #include "platform/beeper.h"
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
-#include "platform/scopedcheckboxes.h"
 #include "platform/wakeupwatcher.h"
 #include "pop3/headertext.h"
 #include "pop3/serveraddress.h"
@@ -100,7 +100,7 @@ void TStart::GetAndDisplayMessages()
     NewMailFound = true;
     setTrayHint(countHint());
 
-    if (!m_form1->ask->isChecked() || newMails < 2) {
+    if (!m_options->current().ask || newMails < 2) {
         PopUpAllMails();
         return;
     }
@@ -111,7 +111,7 @@ void TStart::GetAndDisplayMessages()
         return;
     }
     // "No": the pass still lists the mails, silently.
-    const ScopedCheckBoxes silent{{m_form1->PopUpChkBox, false}, {m_form1->Sound, false}};
+    const PassOptions::Override silent = m_options->override({.sound = false, .popUp = false});
     PopUpAllMails();
 }
 
@@ -168,12 +168,9 @@ void TStart::CheckNow1Click()
     if (!offerSignInAgain())
         return;
     {
-        // Asked for: this pass pops up what it finds, without the question.
-        // Putting the pop-up box back unticks the question box again.
-        const bool popUpsOff = !m_form1->PopUpChkBox->isChecked();
-        const ScopedCheckBoxes popUps{{popUpsOff ? m_form1->PopUpChkBox : nullptr, true}};
-        if (popUpsOff)
-            m_form1->ask->setChecked(false);
+        // Asked for: this pass pops up what it finds; without the question
+        // when the user has pop-ups off, which keeps the question off too.
+        const PassOptions::Override popUps = m_options->override({.popUp = true});
         GetAndDisplayMessages();
     }
     if (m_watch->lastCheckFailed() && m_lastCheckSecurity) {
@@ -212,7 +209,7 @@ void TStart::PopUpAllMails()
     // With "Notify" ticked and a notification server there, the pass's
     // mails are one notice at its end, instead of a box each; no server,
     // and the boxes are shown.
-    m_noticePass = m_form1->Notify->isChecked() && m_notifier && m_notifier->IsAvailable();
+    m_noticePass = m_options->current().notify && m_notifier && m_notifier->IsAvailable();
     m_noticeMails.clear();
     int announced = 0; // with a beep, a box or the notice
     int listed = 0;
@@ -222,10 +219,9 @@ void TStart::PopUpAllMails()
         // of its own, so the box shows the mailbox as it is then and no
         // session waits for the user. Mails shown without one are read
         // together in one session.
-        const bool announce =
-            announced < MaxAnnouncedPerPass &&
-            (m_form1->PopUpChkBox->isChecked() || m_form1->Sound->isChecked() || m_noticePass);
-        const bool oneByOne = announce && m_form1->PopUpChkBox->isChecked() && !m_noticePass;
+        const bool announce = announced < MaxAnnouncedPerPass &&
+                              (m_options->current().popUp || m_options->current().sound || m_noticePass);
+        const bool oneByOne = announce && m_options->current().popUp && !m_noticePass;
         const MailboxWatch::FetchResult read =
             m_watch->fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed);
         if (!read.failure.isEmpty())
@@ -236,7 +232,7 @@ void TStart::PopUpAllMails()
         listed += int(fetched.size());
         const int told = announce ? int(qMin<qsizetype>(fetched.size(), MaxAnnouncedPerPass - announced)) : 0;
         announced += told;
-        if (m_form1->PopUpChkBox->isChecked())
+        if (m_options->current().popUp)
             withoutBox += int(fetched.size()) - told;
         showFetchedMails(fetched.mid(0, told), true);
         showFetchedMails(fetched.mid(told), false);
@@ -267,11 +263,11 @@ void TStart::showFetchedMails(const QList<Mail>& mails, bool announce)
         const QString countText = countHint();
         setTrayHint(countText);
         // One notice gets one beep, as one box does.
-        if (announce && m_form1->Sound->isChecked() && !(m_noticePass && !m_noticeMails.isEmpty()))
+        if (announce && m_options->current().sound && !(m_noticePass && !m_noticeMails.isEmpty()))
             m_beeper.Beep();
         if (announce && m_noticePass)
             m_noticeMails << NewMailNotice::Mail{mail.from, mail.subject};
-        else if (announce && m_form1->PopUpChkBox->isChecked())
+        else if (announce && m_options->current().popUp)
             messageWithoutTray(PopUpText::Build(countText, mail.headerText));
         // Only once it was shown: a box that never came back leaves the
         // mail to the next check.

@@ -81,6 +81,10 @@ void TStart::MailSummary1Click()
 
 void TStart::Options1Click()
 {
+    // As the other commands: not inside an exchange. The window saves what
+    // it shows, and what it shows is the user's own choice in any case.
+    if (!exchange().allows(MailboxExchange::Purpose::Command))
+        return;
     m_application.Restore();
     ShowModal(*m_form1);
     minimizeToTray();

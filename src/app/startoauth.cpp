@@ -104,13 +104,6 @@ bool TStart::offerSignInAgain()
     return false;
 }
 
-bool TStart::PrepareTokenForLogin(QString* failure)
-{
-    if (!SignInBox->isChecked() || !m_oauth || !m_form1)
-        return true;
-    return m_watch->prepareLogin(failure);
-}
-
 bool TStart::savedSignInReady() const
 {
     return SignInBox->isChecked() && m_settings && m_settings->oauthTokens().hasToken();

@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include "app/oauthlogin.h"
+#include "app/passoptions.h"
 #include "app/popmenu.h"
 #include "app/start.h"
+#include "app/summarymailbox.h"
 #include "platform/application.h"
 #include "platform/programicons.h"
 #include "platform/singleboxdialogs.h"
@@ -72,18 +74,16 @@ Startup::Startup(const Services& services)
     };
     m_form1->ForgetTrust = [settings](QString* error) { return settings->serverTrust().ForgetAll(error); };
 
-    SummaryHost host;
-    host.pop = &start->watch().client();
-    host.Timer1 = start->Timer1;
-    host.GetAndDisplayMessages = [start] { start->GetAndDisplayMessages(); };
-    host.CheckEnabled = [start] { return start->CheckEnabled(); };
-    host.Sound = m_form1->Sound;
-    host.PopUpChkBox = m_form1->PopUpChkBox;
-    host.ask = m_form1->ask;
-    host.exchange = &start->exchange();
-    host.ForgetAnnounced = [start] { start->ForgetAnnounced(); };
-    host.PrepareLogin = [start](QString* failure) { return start->PrepareTokenForLogin(failure); };
-    m_summary->setHost(host);
+    // The summary's delete is committed by a check with the beep, the
+    // pop-ups and the question off for its length.
+    m_summaryMailbox = std::make_unique<SummaryMailbox>(
+        start->watch(), *start->Timer1, [start] { return start->CheckEnabled(); },
+        [start] {
+            const PassOptions::Override quiet =
+                start->passOptions()->override({.sound = false, .popUp = false, .ask = false});
+            start->GetAndDisplayMessages();
+        });
+    m_summary->setMailbox(m_summaryMailbox.get());
 
     start->attach(*m_form1, *m_summary, *m_settings);
 

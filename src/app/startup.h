@@ -12,6 +12,7 @@ class SingleBoxDialogs;
 class TApplication;
 class TForm1;
 class Settings;
+class SummaryMailbox;
 class TStart;
 class TSummary;
 
@@ -55,5 +56,6 @@ private:
     std::unique_ptr<TStart> m_start;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TSummary> m_summary;
+    std::unique_ptr<SummaryMailbox> m_summaryMailbox;
     std::unique_ptr<Settings> m_settings;
 };

@@ -3,13 +3,10 @@
 #include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
 #include "platform/programicons.h"
-#include "platform/scopedcheckboxes.h"
 #include "pop3/headertext.h"
-#include "pop3/pop3client.h"
 #include "summary/hottracker.h"
+#include "summary/summarymailbox.h"
 #include "summary/summaryrow.h"
-#include "watch/mailboxexchange.h"
-#include "watch/samemail.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -34,7 +31,7 @@ constexpr int ColumnCount = 4;
 
 TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_dialogs(dialogs), m_ownExchange(std::make_unique<MailboxExchange>())
+      m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Summary"));
     setWindowTitle(tr("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
@@ -103,16 +100,6 @@ TSummary::~TSummary()
     ListView1->removeEventFilter(this);
 }
 
-void TSummary::setHost(const SummaryHost& host)
-{
-    m_host = host;
-}
-
-MailboxExchange& TSummary::exchange() const
-{
-    return m_host.exchange ? *m_host.exchange : *m_ownExchange;
-}
-
 void TSummary::setHoverDelay(int milliseconds)
 {
     m_hotTracker->setDelay(milliseconds);
@@ -123,11 +110,11 @@ void TSummary::AddMail(const QString& number, const QString& from, const QString
 {
     SummaryRow row;
     row.number = number;
-    row.octets = m_host.pop ? m_host.pop->MsgSize() : 0;
-    row.from = from;
-    row.subject = subject;
-    row.uidl = uidl;
-    row.headerDigest = headerDigest;
+    row.mail.octets = m_mailbox ? m_mailbox->listedSize() : 0;
+    row.mail.from = from;
+    row.mail.subject = subject;
+    row.mail.uidl = uidl;
+    row.mail.headerDigest = headerDigest;
     row.serial = ++m_nextSerial;
     QTreeWidgetItem* item = MakeSummaryRow(row);
     insertSorted(item);
@@ -137,11 +124,8 @@ void TSummary::AddListedMail(const Mail& mail)
 {
     SummaryRow row;
     row.number = QString::number(mail.number);
-    row.octets = mail.octets;
-    row.from = mail.from;
-    row.subject = mail.subject;
-    row.uidl = mail.uidl;
-    row.headerDigest = mail.headerDigest;
+    row.mail = mail;
+    row.mail.headerText.clear(); // the box's text; the list keeps none
     row.serial = ++m_nextSerial;
     insertSorted(MakeSummaryRow(row));
 }
@@ -156,9 +140,9 @@ void TSummary::FollowIds(const QStringList& ids)
     for (int i = RowCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = ListView1->topLevelItem(i);
         const SummaryRow row = SummaryRowOf(item);
-        if (row.uidl.isEmpty())
+        if (row.mail.uidl.isEmpty())
             continue;
-        const auto found = numberOf.constFind(row.uidl);
+        const auto found = numberOf.constFind(row.mail.uidl);
         if (found == numberOf.constEnd()) {
             delete ListView1->takeTopLevelItem(i);
         } else if (row.number != QString::number(*found)) {
@@ -383,108 +367,73 @@ void TSummary::removeRow(quint64 serial)
 void TSummary::DeleteSelected()
 {
     // A Delete key that arrives while this delete talks to the server.
-    if (exchange().isHeldForDelete())
+    if (m_mailbox && m_mailbox->deleteUnderWay())
         return;
-    // The guards run also when an exception leaves: a check may let one
-    // through, and the options and the timer must come back all the same.
+    // The checks come back also when an exception leaves: a check may let
+    // one through, and the timer must run again all the same.
+    if (m_mailbox)
+        m_mailbox->holdChecks();
     const QScopeGuard done([this] {
-        if (m_host.Timer1 && m_host.CheckEnabled && m_host.CheckEnabled() && !m_host.Timer1->isActive())
-            m_host.Timer1->start();
+        if (m_mailbox)
+            m_mailbox->resumeChecks();
     });
-
-    if (m_host.Timer1)
-        m_host.Timer1->stop();
 
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty()) {
-        const SummaryRow mail = SummaryRowOf(selected.first());
-        if (m_dialogs.Confirm(tr("Are you sure, You want to DELETE mail : ") + VisibleText(mail.number)))
-            deleteMail(mail);
+        const SummaryRow row = SummaryRowOf(selected.first());
+        if (m_dialogs.Confirm(tr("Are you sure, You want to DELETE mail : ") + VisibleText(row.number)))
+            deleteMail(row);
     }
 }
 
-void TSummary::deleteMail(const SummaryRow& mail)
+void TSummary::deleteMail(const SummaryRow& row)
 {
-    TPop3Client* pop = m_host.pop;
-    if (!pop)
+    if (!m_mailbox)
         return;
-    const QString shownNumber = VisibleText(mail.number);
     bool isNumber = false;
-    const int number = mail.number.trimmed().toInt(&isNumber);
+    const int number = row.number.trimmed().toInt(&isNumber);
     if (!isNumber || number <= 0) {
-        m_dialogs.Message(tr("Mail %1 has no number on the server; it was not deleted.").arg(shownNumber));
+        m_dialogs.Message(
+            tr("Mail %1 has no number on the server; it was not deleted.").arg(VisibleText(row.number)));
         return;
     }
-    // The client serves one exchange at a time: a check that is talking to
-    // the server (its waits let this key through) must finish first.
-    if (exchange().isRunning()) {
+    m_mailbox->deleteMail(row.mail, [this, &row](const DeleteOutcome& outcome) { tellDelete(row, outcome); });
+}
+
+void TSummary::tellDelete(const SummaryRow& row, const DeleteOutcome& outcome)
+{
+    const QString shownNumber = VisibleText(row.number);
+    switch (outcome.result) {
+    case DeleteOutcome::Result::Deleted:
+        removeRow(row.serial);
+        return;
+    case DeleteOutcome::Result::Busy:
         m_dialogs.Message(
             tr("Mail %1 was not deleted: a mail check is running. Try again when it has finished.")
                 .arg(shownNumber));
         return;
-    }
-    // From here to the re-check that commits it, the main window starts no
-    // check of its own between the delete's steps.
-    const MailboxExchange::Turn hold = exchange().begin(MailboxExchange::Purpose::Delete);
-    if (!hold)
+    case DeleteOutcome::Result::NoLogin:
+        m_dialogs.Message(tr("Mail %1 was not deleted: %2").arg(shownNumber, outcome.detail));
         return;
-    QString loginProblem;
-    if (m_host.PrepareLogin && !m_host.PrepareLogin(&loginProblem)) {
-        m_dialogs.Message(tr("Mail %1 was not deleted: %2").arg(shownNumber, loginProblem));
+    case DeleteOutcome::Result::Refused:
+        m_dialogs.Message(
+            tr("The server did not delete mail %1 : %2").arg(shownNumber, VisibleText(outcome.detail)));
         return;
-    }
-
-    // Mail numbers move when other programs delete mail: delete only when the
-    // server's mail n is still the one this row announced.
-    QString problem;
-    switch (CheckSameMail(*pop,
-                          {number, mail.uidl, mail.octets, mail.headerDigest, mail.from, mail.subject, {}})) {
-    case SameMail::Yes:
-        pop->setMsgNum(number);
-        if (pop->Dele())
-            removeRow(mail.serial);
-        else if (pop->LastResponse().startsWith(QLatin1Char('-')))
-            problem = tr("The server did not delete mail %1 : %2")
-                          .arg(shownNumber, VisibleText(pop->LastResponse()));
-        else
-            problem = tr("Mail %1 was not deleted: the server did not answer.").arg(shownNumber);
-        break;
-    case SameMail::Changed:
-        problem =
-            tr("The mailbox has changed since mail %1 was listed; it was not deleted.").arg(shownNumber);
+    case DeleteOutcome::Result::NoAnswer:
+        m_dialogs.Message(tr("Mail %1 was not deleted: the server did not answer.").arg(shownNumber));
+        return;
+    case DeleteOutcome::Result::Changed:
         // The rows no longer name the server's mails: the re-check lists them
         // afresh. Rows that carry the server's ids follow their mails anyway.
-        if (mail.uidl.isEmpty() && m_host.ForgetAnnounced)
-            m_host.ForgetAnnounced();
-        break;
-    case SameMail::NoAnswer:
-        problem = tr("Mail %1 was not deleted: the server could not be asked whether it is still the mail "
-                     "listed.")
-                      .arg(shownNumber);
-        break;
+        if (row.mail.uidl.isEmpty())
+            Clear();
+        m_dialogs.Message(
+            tr("The mailbox has changed since mail %1 was listed; it was not deleted.").arg(shownNumber));
+        return;
+    case DeleteOutcome::Result::NotAsked:
+        m_dialogs.Message(tr("Mail %1 was not deleted: the server could not be asked whether it is still the "
+                             "mail listed.")
+                              .arg(shownNumber));
+        return;
     }
-    if (!problem.isEmpty()) {
-        // Nothing is marked for deletion: end the session before the box
-        // rather than hold it open while the user reads.
-        pop->Quit();
-        m_dialogs.Message(problem);
-    }
-    commitDeleteWithRecheck();
-}
-
-void TSummary::commitDeleteWithRecheck()
-{
-    // The pop-up box's rule sets the ask box, so the ask box comes last.
-    const ScopedCheckBoxes silent{{m_host.Sound, false}, {m_host.PopUpChkBox, false}, {m_host.ask, false}};
-
-    // Here the delete is committed. The server removes a mail marked with
-    // DELE only when the session ends with QUIT: the main window's check
-    // finds the session the delete left open, its STAT no longer counts the
-    // marked mail and its QUIT makes the server delete it.
-    if (m_host.GetAndDisplayMessages)
-        m_host.GetAndDisplayMessages();
-    // A check that did not run (or stopped early) must not leave the session
-    // open: its QUIT is what carries out the delete.
-    if (m_host.pop && m_host.pop->ProtocolState() != pop3Disconnected)
-        m_host.pop->Quit();
 }

@@ -4,45 +4,18 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
 #include <optional>
 
 class IDialogs;
-class QCheckBox;
+class ISummaryMailbox;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class HotTracker;
-class MailboxExchange;
-class TPop3Client;
+struct DeleteOutcome;
 struct Mail;
 struct SummaryRow;
-
-// What the summary window needs of the main window, handed at creation.
-struct SummaryHost
-{
-    TPop3Client* pop = nullptr;                  // the main window's client
-    QTimer* Timer1 = nullptr;                    // the check timer
-    std::function<void()> GetAndDisplayMessages; // the main window's check
-    std::function<bool()> CheckEnabled;          // the tray menu's Enabled is ticked
-    QCheckBox* Sound = nullptr;                  // the settings window's options
-    QCheckBox* PopUpChkBox = nullptr;
-    QCheckBox* ask = nullptr;
-    // The main window's one exchange at a time: a delete holds it, so that no
-    // check of the main window's own runs between its steps, and refuses to
-    // begin while a check talks to the server. Without one, the window
-    // guards only its own deletes.
-    MailboxExchange* exchange = nullptr;
-    // Forgets which mails were announced, so that the next check lists them all again.
-    std::function<void()> ForgetAnnounced;
-    // Hands the client what its next login needs beyond the password (a new
-    // access token when the main window signs in with the provider); false,
-    // with *failure for the user, when it cannot.
-    std::function<bool(QString* failure)> PrepareLogin;
-};
 
 // The list of announced mails: number, sender, subject, size; sortable by
 // any column; Delete removes the selected mail on the server.
@@ -53,9 +26,12 @@ public:
     explicit TSummary(IDialogs& dialogs, QWidget* parent = nullptr);
     ~TSummary() override;
 
-    void setHost(const SummaryHost& host);
+    // The mailbox the rows are of, which deletes them on the server; none
+    // until the start-up hands it.
+    void setMailbox(ISummaryMailbox* mailbox) { m_mailbox = mailbox; }
 
-    // Appends a row; the size comes from the client's MsgSize at this moment.
+    // Appends a row; the size is that of the mail the mailbox's client
+    // listed last (its MsgSize) at this moment.
     void AddMail(const QString& number, const QString& from, const QString& subject, const QString& uidl = {},
                  const QByteArray& headerDigest = {});
     // Appends a row for a mail whose size was read earlier.
@@ -112,21 +88,16 @@ private:
     void layoutControls();
     void showSelection(bool shown);
     void removeRow(quint64 serial);
-    // The row's mail is copied, so that a delete does not depend on the row
+    // The row is copied, so that a delete does not depend on the row
     // surviving the waits of its POP3 exchange.
-    void deleteMail(const SummaryRow& mail);
-    MailboxExchange& exchange() const;
-    // The main window's check, run with the sound, the pop-ups and the
-    // question off in the session the delete left open: its QUIT commits
-    // the delete (or this one's, when the check did not end the session).
-    void commitDeleteWithRecheck();
+    void deleteMail(const SummaryRow& row);
+    // What the user is told of a delete, and the row removed when it went.
+    void tellDelete(const SummaryRow& row, const DeleteOutcome& outcome);
 
     IDialogs& m_dialogs;
-    SummaryHost m_host;
+    ISummaryMailbox* m_mailbox = nullptr;
     HotTracker* m_hotTracker = nullptr;
     std::optional<Order> m_knownOrder; // the order the rows are known to be in
     quint64 m_nextSerial = 0;
     mutable quint64 m_comparisons = 0;
-    // The guard of a window handed none: it has no main window to share with.
-    std::unique_ptr<MailboxExchange> m_ownExchange;
 };

@@ -29,16 +29,16 @@ QTreeWidgetItem* MakeSummaryRow(const SummaryRow& row)
     auto* item = new QTreeWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setText(0, VisibleText(row.number));
-    item->setText(1, VisibleText(row.from));
-    item->setText(2, VisibleText(row.subject));
-    item->setText(3, SizeText(row.octets, QLocale()));
+    item->setText(1, VisibleText(row.mail.from));
+    item->setText(2, VisibleText(row.mail.subject));
+    item->setText(3, SizeText(row.mail.octets, QLocale()));
     item->setData(0, NumberRole, row.number);
-    item->setData(0, OctetsRole, row.octets);
-    item->setData(0, FromRole, row.from);
-    item->setData(0, SubjectRole, row.subject);
+    item->setData(0, OctetsRole, row.mail.octets);
+    item->setData(0, FromRole, row.mail.from);
+    item->setData(0, SubjectRole, row.mail.subject);
     item->setData(0, SerialRole, row.serial);
-    item->setData(0, UidlRole, row.uidl);
-    item->setData(0, DigestRole, row.headerDigest);
+    item->setData(0, UidlRole, row.mail.uidl);
+    item->setData(0, DigestRole, row.mail.headerDigest);
     return item;
 }
 
@@ -46,12 +46,13 @@ SummaryRow SummaryRowOf(const QTreeWidgetItem* item)
 {
     SummaryRow row;
     row.number = item->data(0, NumberRole).toString();
-    row.octets = item->data(0, OctetsRole).toLongLong();
-    row.from = item->data(0, FromRole).toString();
-    row.subject = item->data(0, SubjectRole).toString();
+    row.mail.number = row.number.trimmed().toInt();
+    row.mail.octets = item->data(0, OctetsRole).toLongLong();
+    row.mail.from = item->data(0, FromRole).toString();
+    row.mail.subject = item->data(0, SubjectRole).toString();
     row.serial = item->data(0, SerialRole).toULongLong();
-    row.uidl = item->data(0, UidlRole).toString();
-    row.headerDigest = item->data(0, DigestRole).toByteArray();
+    row.mail.uidl = item->data(0, UidlRole).toString();
+    row.mail.headerDigest = item->data(0, DigestRole).toByteArray();
     return row;
 }
 

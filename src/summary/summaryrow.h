@@ -1,22 +1,20 @@
 // SummaryRow: one row of the summary list, its cells and its mail's own texts.
 #pragma once
 
-#include <QByteArray>
+#include "watch/mail.h"
+
 #include <QString>
 
 class QTreeWidgetItem;
 
 // One row of the summary list: the cells it shows and, beside them, the
-// mail's own texts, which the shown cells have cleaned of control characters.
+// mail's own identity and texts, which the shown cells have cleaned of
+// control characters.
 struct SummaryRow
 {
-    QString number; // the mail's number on the server when it was listed
-    qint64 octets = 0;
-    QString from;
-    QString subject;
-    QString uidl;            // the server's unique id; empty when it gives none
-    QByteArray headerDigest; // of the mail's whole header block
-    quint64 serial = 0;      // tells the row apart from every other row ever made
+    QString number;     // the caption: the mail's number on the server when it was listed
+    Mail mail;          // its identity (mail.number is the caption read as a number, or 0) and header
+    quint64 serial = 0; // tells the row apart from every other row ever made
 };
 
 // A new list row for the mail; the size cell in the default locale's form.

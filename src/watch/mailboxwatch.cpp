@@ -4,6 +4,7 @@
 #include "pop3/headertext.h"
 #include "pop3/pop3client.h"
 #include "watch/failurereason.h"
+#include "watch/samemail.h"
 #include "watch/tokensource.h"
 
 #include <QHash>
@@ -541,4 +542,67 @@ void MailboxWatch::refreshCount()
 int MailboxWatch::serverCount() const
 {
     return m_client->MsgCount();
+}
+
+void MailboxWatch::deleteMail(const Mail& mail, const std::function<void(const DeleteOutcome&)>& told,
+                              const std::function<void()>& recheck)
+{
+    // A check that is talking to the server (its waits let the key through)
+    // must finish first.
+    const MailboxExchange::Turn hold = m_exchange.begin(MailboxExchange::Purpose::Delete);
+    if (!hold) {
+        told({DeleteOutcome::Result::Busy, {}});
+        return;
+    }
+    DeleteOutcome outcome;
+    if (!prepareLogin(&outcome.detail)) {
+        outcome.result = DeleteOutcome::Result::NoLogin;
+        told(outcome);
+        return;
+    }
+    // Mail numbers move when other programs delete mail: delete only when the
+    // server's mail n is still the one that was listed.
+    switch (CheckSameMail(*m_client, mail)) {
+    case SameMail::Yes:
+        m_client->setMsgNum(mail.number);
+        if (m_client->Dele()) {
+            outcome.result = DeleteOutcome::Result::Deleted;
+        } else if (m_client->LastResponse().startsWith(QLatin1Char('-'))) {
+            outcome.result = DeleteOutcome::Result::Refused;
+            outcome.detail = m_client->LastResponse();
+        } else {
+            outcome.result = DeleteOutcome::Result::NoAnswer;
+        }
+        break;
+    case SameMail::Changed:
+        outcome.result = DeleteOutcome::Result::Changed;
+        // The numbers no longer name the server's mails: the re-check lists
+        // them afresh. Mails known by the server's ids follow them anyway.
+        if (mail.uidl.isEmpty())
+            forgetAnnounced();
+        break;
+    case SameMail::NoAnswer:
+        outcome.result = DeleteOutcome::Result::NotAsked;
+        break;
+    }
+    // Nothing is marked for deletion: the session ends before the user is
+    // told, rather than stay open while the user reads.
+    if (outcome.result != DeleteOutcome::Result::Deleted)
+        m_client->Quit();
+    told(outcome);
+    commitDelete(recheck);
+}
+
+void MailboxWatch::commitDelete(const std::function<void()>& recheck)
+{
+    // Here the delete is committed. The server removes a mail marked with
+    // DELE only when the session ends with QUIT: the re-check finds the
+    // session the delete left open, its STAT no longer counts the marked
+    // mail and its QUIT makes the server delete it.
+    if (recheck)
+        recheck();
+    // A re-check that did not run (or stopped early) must not leave the
+    // session open: its QUIT is what carries out the delete.
+    if (m_client->ProtocolState() != pop3Disconnected)
+        m_client->Quit();
 }

@@ -4,6 +4,7 @@
 #include "pop3/headercapture.h"
 #include "pop3/headerdigest.h"
 #include "watch/announcedmails.h"
+#include "watch/deleteoutcome.h"
 #include "watch/loginoutcome.h"
 #include "watch/mail.h"
 #include "watch/mailboxexchange.h"
@@ -147,9 +148,15 @@ public:
     void startAfresh();
     // One session that only refreshes the client's count (MsgCount).
     void refreshCount();
-    // With the account signing in, a new access token for the client's next
-    // login; false, with *failure, when there is none.
-    bool prepareLogin(QString* failure);
+    // Deletes the listed mail on the server, safely: the mailbox is held
+    // from the first command to the re-check (no tick or command begins
+    // meanwhile), the server's mail must still be the listed one (by its id,
+    // else by its size and header digest), and only then DELE goes out.
+    // told hears what became of it before the commit, with no session left
+    // waiting unless the mail is marked; then recheck runs, whose QUIT makes
+    // the server remove the mail (a session it left open is ended here).
+    void deleteMail(const Mail& mail, const std::function<void(const DeleteOutcome&)>& told,
+                    const std::function<void()>& recheck);
 
     // The mail count of the last good check.
     int MailCount() const { return m_mailCount; }
@@ -175,6 +182,11 @@ private:
     // and tried once more, before the refusal is told.
     bool connectAndStatWithToken();
     bool takeToken(QString* failure);
+    // With the account signing in, a new access token for the client's next
+    // login; false, with *failure, when there is none.
+    bool prepareLogin(QString* failure);
+    // The delete's commit: the re-check in the session the delete left open.
+    void commitDelete(const std::function<void()>& recheck);
     // Why the last connectAndStat failed, for the tooltip and the boxes.
     QString failureText(const FailureReason& reason) const;
     // How the ids a check read relate to the ones known before it.

@@ -4,6 +4,7 @@
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
+#include "summary/summarymailbox.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,8 +12,8 @@
 
 // A client whose MsgSize a test can set, as the check leaves it before each
 // AddMail: a loopback mailbox holds one mail of each size, and LIST n reads
-// it. One session serves all reads; finish() ends it.
-class SizedMailbox
+// it. One session serves all reads. As the summary's mailbox it deletes nothing.
+class SizedMailbox : public ISummaryMailbox
 {
 public:
     explicit SizedMailbox(const QList<int>& sizes)
@@ -33,9 +34,15 @@ public:
         pop.setUserName(QStringLiteral("ann"));
         pop.setPassWord(QStringLiteral("s3cret"));
     }
-    ~SizedMailbox() { pop.Quit(); }
+    ~SizedMailbox() override { pop.Quit(); }
 
     bool listening() const { return m_listening; }
+
+    bool deleteUnderWay() const override { return false; }
+    void holdChecks() override {}
+    void resumeChecks() override {}
+    void deleteMail(const Mail&, const std::function<void(const DeleteOutcome&)>&) override {}
+    qint64 listedSize() const override { return pop.MsgSize(); }
 
     // MsgSize := the size of mail index (0-based) of the list given.
     bool use(int index)

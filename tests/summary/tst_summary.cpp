@@ -179,9 +179,7 @@ void TestSummary::rowCells()
     QLocale::setDefault(QLocale(locale));
     SizedMailbox mailbox({128, 1024, 1536, 5000});
     QVERIFY(mailbox.listening());
-    SummaryHost host;
-    host.pop = &mailbox.pop;
-    m_summary->setHost(host);
+    m_summary->setMailbox(&mailbox);
 
     for (int i = 0; i < 4; ++i) {
         QVERIFY(mailbox.use(i));
@@ -297,9 +295,7 @@ void TestSummary::smallerFirstOrder()
     QFETCH(QStringList, expectedRows);
     SizedMailbox mailbox(sizes);
     QVERIFY(mailbox.listening());
-    SummaryHost host;
-    host.pop = &mailbox.pop;
-    m_summary->setHost(host);
+    m_summary->setMailbox(&mailbox);
     const QStringList numbers = {"10", "2", "9"};
     for (int i = 0; i < 3; ++i) {
         QVERIFY(mailbox.use(i));
@@ -336,9 +332,7 @@ void TestSummary::insertionMatchesStableSort()
                                ""};
     SizedMailbox mailbox(sizes);
     QVERIFY(mailbox.listening());
-    SummaryHost host;
-    host.pop = &mailbox.pop;
-    m_summary->setHost(host);
+    m_summary->setMailbox(&mailbox);
 
     QRandomGenerator random(20261220 + sortColumn);
     QList<ModelRow> model;

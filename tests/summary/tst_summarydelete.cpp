@@ -1,24 +1,24 @@
-// The summary window's delete against a loopback POP3 server: the exact
-// commands of the delete's session, the re-check that commits it, the three
-// options around it and the check timer after it, and the refusals: a
-// mailbox that changed since the row was listed, a server that will not
-// delete, a server that is gone, a client that is busy.
+// The summary window's delete against a loopback POP3 server, through the
+// watched mailbox as the program hands it over: the exact commands of the
+// delete's session, the re-check that commits it and the check timer after
+// it, and the refusals: a mailbox that changed since the row was listed, a
+// server that will not delete, a server that is gone, a client that is busy.
+// That the re-check runs without beep, boxes or question is the main
+// window's part (tests/app/tst_passoptions.cpp).
 
+#include "app/summarymailbox.h"
+#include "checkandlist.h"
 #include "fakedialogs.h"
-#include "fakelauncher.h"
-#include "minicheck.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "scriptedpop3server.h"
-#include "settings/form1.h"
 #include "summary/summary.h"
-#include "watch/mailboxexchange.h"
+#include "watch/mailboxwatch.h"
 
-#include <QCheckBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -62,7 +62,6 @@ class TestSummaryDelete : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,100 +72,87 @@ private slots:
     void mailboxChanged_data();
     void mailboxChanged();
     void recheckThatDoesNotRunStillCommits();
-    void failingCheckRestoresOptions();
+    void failingRecheckGivesTheChecksBack();
     void serverRefusesDelete();
     void serverGone();
     void clientBusy();
 
 private:
+    // The main window's check as far as the summary sees it, counted.
+    void checkAndList();
+    // The summary's mailbox, with the re-check given.
+    void useMailbox(std::function<void()> recheck);
     // Three mails listed by a first check, the summary sorted as it came.
     void listThreeMails();
     void selectRow(int row);
     QList<QByteArray> deleteSession() const;
+    TPop3Client& pop() const { return m_watch->client(); }
 
-    QTemporaryDir m_config;
     FakeDialogs m_dialogs;
-    FakeLauncher m_launcher;
     bool m_enabled = true;
-    std::unique_ptr<MailboxExchange> m_exchange; // the main window's, shared with the summary
-    QList<bool> m_heldAtCheck;                   // whether checks were held off when each re-check ran
+    int m_checks = 0;          // checks run since the mails were listed, the re-checks included
+    QList<bool> m_heldAtCheck; // whether checks were held off when each re-check ran
     std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TPop3Client> m_pop;
+    std::unique_ptr<MailboxWatch> m_watch;
     std::unique_ptr<ScriptedPop3Server> m_server;
-    std::unique_ptr<TForm1> m_options;
     std::unique_ptr<TSummary> m_summary;
-    std::unique_ptr<MiniCheck> m_check;
     std::unique_ptr<QTimer> m_timer1;
+    std::unique_ptr<SummaryMailbox> m_mailbox;
     int m_connectionsBeforeDelete = 0;
 };
-
-void TestSummaryDelete::initTestCase()
-{
-    // The settings window looks for an autostart entry; keep it off the user's.
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-}
 
 void TestSummaryDelete::init()
 {
     m_dialogs = FakeDialogs();
     m_enabled = true;
-    m_exchange = std::make_unique<MailboxExchange>();
+    m_checks = 0;
     m_heldAtCheck.clear();
     m_wait = std::make_unique<TWait>();
     m_wait->setInterval(10);
-    m_pop = std::make_unique<TPop3Client>();
-    m_pop->setWait(m_wait.get());
-    m_pop->setTimeOut(500);
-    m_pop->setUserName(QStringLiteral("ann"));
-    m_pop->setPassWord(QStringLiteral("s3cret"));
+    m_watch = std::make_unique<MailboxWatch>(*m_wait);
+    m_watch->client().setTimeOut(500);
     m_server = std::make_unique<ScriptedPop3Server>();
     QVERIFY(m_server->listen());
-    m_pop->setHost(m_server->address());
+    m_watch->setAccount({m_server->address(), QStringLiteral("ann"), QStringLiteral("s3cret"), {}, false});
 
-    m_options = std::make_unique<TForm1>(m_dialogs, m_launcher);
     m_summary = std::make_unique<TSummary>(m_dialogs);
-    m_check = std::make_unique<MiniCheck>(*m_pop, *m_summary);
-    m_check->setOptionBoxes(m_options->Sound, m_options->PopUpChkBox, m_options->ask);
     m_timer1 = std::make_unique<QTimer>();
     m_timer1->setInterval(600000);
-
-    SummaryHost host;
-    host.pop = m_pop.get();
-    host.Timer1 = m_timer1.get();
-    host.GetAndDisplayMessages = [this] {
-        m_heldAtCheck.append(m_exchange->isHeldForDelete());
-        m_check->run();
-    };
-    host.exchange = m_exchange.get();
-    host.ForgetAnnounced = [this] {
-        m_check->nextToPop = 1;
-        m_summary->Clear();
-    };
-    host.CheckEnabled = [this] { return m_enabled; };
-    host.Sound = m_options->Sound;
-    host.PopUpChkBox = m_options->PopUpChkBox;
-    host.ask = m_options->ask;
-    m_summary->setHost(host);
+    useMailbox([this] {
+        m_heldAtCheck.append(m_watch->exchange().isHeldForDelete());
+        checkAndList();
+    });
 }
 
 void TestSummaryDelete::cleanup()
 {
     m_summary.reset();
-    m_check.reset();
-    m_options.reset();
-    m_pop.reset();
+    m_mailbox.reset();
+    m_watch.reset();
     m_server.reset();
     m_wait.reset();
     m_timer1.reset();
 }
 
+void TestSummaryDelete::useMailbox(std::function<void()> recheck)
+{
+    m_mailbox = std::make_unique<SummaryMailbox>(
+        *m_watch, *m_timer1, [this] { return m_enabled; }, std::move(recheck));
+    m_summary->setMailbox(m_mailbox.get());
+}
+
+void TestSummaryDelete::checkAndList()
+{
+    ++m_checks;
+    ::checkAndList(*m_watch, *m_summary);
+}
+
 void TestSummaryDelete::listThreeMails()
 {
     m_server->serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {one, two, three});
-    m_check->run();
+    checkAndList();
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Two", "3 Three"}));
-    m_check->optionsSeen.clear();
+    m_checks = 0;
     m_connectionsBeforeDelete = m_server->connectionCount();
 }
 
@@ -207,33 +193,22 @@ void TestSummaryDelete::nothingToDelete()
              withRow ? QStringList({"Are you sure, You want to DELETE mail : 2"}) : QStringList());
     QCOMPARE(m_timer1->isActive(), enabled);
     QCOMPARE(m_server->connectionCount(), m_connectionsBeforeDelete);
-    QCOMPARE(m_check->runs, 1);
+    QCOMPARE(m_checks, 0);
     QCOMPARE(m_summary->RowCount(), 3);
     QVERIFY(m_dialogs.messages.isEmpty());
 }
 
 void TestSummaryDelete::confirmedDelete_data()
 {
-    QTest::addColumn<bool>("sound");
-    QTest::addColumn<bool>("popUp");
-    QTest::addColumn<bool>("ask");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("beep and pop-ups on, ask off") << true << true << false << true;
-    QTest::newRow("all on") << true << true << true << true;
-    QTest::newRow("all off, Enabled unticked") << false << false << false << false;
-    QTest::newRow("pop-ups only") << false << true << true << true;
+    QTest::newRow("Enabled ticked") << true;
+    QTest::newRow("Enabled unticked") << false;
 }
 
 void TestSummaryDelete::confirmedDelete()
 {
-    QFETCH(bool, sound);
-    QFETCH(bool, popUp);
-    QFETCH(bool, ask);
     QFETCH(bool, enabled);
     listThreeMails();
-    m_options->Sound->setChecked(sound);
-    m_options->PopUpChkBox->setChecked(popUp);
-    m_options->ask->setChecked(ask);
     m_enabled = enabled;
     selectRow(1);
 
@@ -246,21 +221,15 @@ void TestSummaryDelete::confirmedDelete()
     QCOMPARE(deleteSession(),
              lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "STAT", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
-    // The re-check ran once, with the three options off, and listed the
-    // mailbox afresh (mail 3 is now mail 2).
-    QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
+    // The re-check ran once and listed the mailbox afresh (mail 3 is now mail 2).
+    QCOMPARE(m_checks, 1);
     // The main window's own checks were held off for the whole delete.
     QCOMPARE(m_heldAtCheck, QList<bool>({true}));
-    QVERIFY(!m_exchange->isRunning() && !m_exchange->isHeldForDelete());
+    QVERIFY(!m_watch->exchange().isRunning() && !m_watch->exchange().isHeldForDelete());
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Three"}));
     QCOMPARE(m_summary->ListView1->topLevelItem(1)->text(1), QStringLiteral(" Cy <cy@example.org>"));
-
-    QCOMPARE(m_options->Sound->isChecked(), sound);
-    QCOMPARE(m_options->PopUpChkBox->isChecked(), popUp);
-    QCOMPARE(m_options->ask->isChecked(), ask);
-    QCOMPARE(m_options->ask->isEnabled(), popUp);
     QCOMPARE(m_timer1->isActive(), enabled);
-    QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
+    QCOMPARE(pop().ProtocolState(), pop3Disconnected);
 }
 
 void TestSummaryDelete::mailboxChanged_data()
@@ -291,8 +260,6 @@ void TestSummaryDelete::mailboxChanged()
     QFETCH(QList<QByteArray>, commands);
     QFETCH(QStringList, rowsAfter);
     listThreeMails();
-    m_options->Sound->setChecked(true);
-    m_options->ask->setChecked(false);
     m_server->setMessages(mailboxNow);
     selectRow(row);
 
@@ -304,14 +271,9 @@ void TestSummaryDelete::mailboxChanged()
     QCOMPARE(deleteSession(), commands);
     QVERIFY(!m_server->allReceived().join().contains("DELE"));
     QCOMPARE(m_server->messages(), mailboxNow);
-    // The re-check ran with the options off and listed the mailbox afresh,
-    // also where the count stayed the same.
-    QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
+    // The re-check listed the mailbox afresh, also where the count stayed the same.
+    QCOMPARE(m_checks, 1);
     QCOMPARE(subjects(*m_summary), rowsAfter);
-    QVERIFY(m_options->Sound->isChecked());
-    QVERIFY(m_options->PopUpChkBox->isChecked());
-    QVERIFY(!m_options->ask->isChecked());
-    QVERIFY(m_options->ask->isEnabled());
     QVERIFY(m_timer1->isActive());
 }
 
@@ -319,12 +281,7 @@ void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
 {
     listThreeMails();
     // The main window refuses a check while one of its own exchanges runs.
-    SummaryHost host;
-    host.pop = m_pop.get();
-    host.Timer1 = m_timer1.get();
-    host.GetAndDisplayMessages = [] {};
-    host.CheckEnabled = [] { return true; };
-    m_summary->setHost(host);
+    useMailbox([] {});
     selectRow(1);
 
     m_summary->DeleteSelected();
@@ -333,31 +290,20 @@ void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
              lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "3 Three"}));
-    QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
+    QCOMPARE(pop().ProtocolState(), pop3Disconnected);
 }
 
-void TestSummaryDelete::failingCheckRestoresOptions()
+void TestSummaryDelete::failingRecheckGivesTheChecksBack()
 {
     listThreeMails();
-    m_options->ask->setChecked(false);
-    SummaryHost host;
-    host.pop = m_pop.get();
-    host.Timer1 = m_timer1.get();
-    host.GetAndDisplayMessages = [] { throw std::runtime_error("the line dropped"); };
-    host.CheckEnabled = [] { return true; };
-    host.Sound = m_options->Sound;
-    host.PopUpChkBox = m_options->PopUpChkBox;
-    host.ask = m_options->ask;
-    m_summary->setHost(host);
+    useMailbox([] { throw std::runtime_error("the line dropped"); });
     selectRow(1);
 
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_summary->DeleteSelected());
 
-    // The error goes on to the program's handler; nothing of the user's is lost.
-    QVERIFY(m_options->Sound->isChecked());
-    QVERIFY(m_options->PopUpChkBox->isChecked());
-    QVERIFY(!m_options->ask->isChecked());
+    // The error goes on to the program's handler; the checks come back.
     QVERIFY(m_timer1->isActive());
+    QVERIFY(!m_watch->exchange().isHeldForDelete());
     // And Delete works again.
     m_dialogs.defaultAnswer = false;
     selectRow(0);
@@ -396,7 +342,7 @@ void TestSummaryDelete::serverRefusesDelete()
     )")
                            .arg(two.size()));
     refusing.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {one, two, three});
-    m_pop->setHost(refusing.address());
+    m_watch->setAccount({refusing.address(), QStringLiteral("ann"), QStringLiteral("s3cret"), {}, false});
     selectRow(1);
 
     m_summary->DeleteSelected();
@@ -405,12 +351,11 @@ void TestSummaryDelete::serverRefusesDelete()
              QStringList({"The server did not delete mail 2 : -ERR [IN-USE] Mailbox is locked"}));
     QTRY_VERIFY(refusing.scriptsDone());
     QVERIFY2(refusing.errors().isEmpty(), qPrintable(refusing.errors().join('\n')));
-    // The re-check finds the three mails it knew: the row stays.
-    QCOMPARE(refusing.received(1), lines({"CAPA", "USER ann", "PASS s3cret", "STAT", "QUIT"}));
+    // The re-check finds the three mails it knew: the row stays. (This
+    // server is new to the watch: it asks it once for the mails' ids.)
+    QCOMPARE(refusing.received(1), lines({"CAPA", "USER ann", "PASS s3cret", "STAT", "UIDL", "QUIT"}));
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Two", "3 Three"}));
-    QCOMPARE(m_check->optionsSeen, QList<MiniCheck::Options>({{false, false, false}}));
-    QVERIFY(m_options->PopUpChkBox->isChecked());
-    QVERIFY(m_options->ask->isChecked());
+    QCOMPARE(m_checks, 1);
     QVERIFY(m_timer1->isActive());
 }
 
@@ -425,10 +370,11 @@ void TestSummaryDelete::serverGone()
     QCOMPARE(m_dialogs.messages,
              QStringList({"Mail 1 was not deleted: the server could not be asked whether it "
                           "is still the mail listed."}));
-    // The re-check reads no mail, as any failed check does.
-    QCOMPARE(m_summary->RowCount(), 0);
-    QCOMPARE(m_pop->ProtocolState(), pop3Disconnected);
-    QVERIFY(m_options->PopUpChkBox->isChecked());
+    // The re-check fails, and a failed check leaves the rows as they are.
+    QCOMPARE(m_checks, 1);
+    QVERIFY(m_watch->lastCheckFailed());
+    QCOMPARE(m_summary->RowCount(), 3);
+    QCOMPARE(pop().ProtocolState(), pop3Disconnected);
     QVERIFY(m_timer1->isActive());
 }
 
@@ -437,8 +383,8 @@ void TestSummaryDelete::clientBusy()
     listThreeMails();
     selectRow(0);
     // A check that is waiting for the server has the session open.
-    const MailboxExchange::Turn check = m_exchange->begin(MailboxExchange::Purpose::Tick);
-    QVERIFY(m_pop->Connect());
+    const MailboxExchange::Turn check = m_watch->exchange().begin(MailboxExchange::Purpose::Tick);
+    QVERIFY(pop().Connect());
     const int connections = m_server->connectionCount();
 
     m_summary->DeleteSelected();
@@ -446,11 +392,11 @@ void TestSummaryDelete::clientBusy()
     QCOMPARE(
         m_dialogs.messages,
         QStringList({"Mail 1 was not deleted: a mail check is running. Try again when it has finished."}));
-    QCOMPARE(m_check->runs, 1);
+    QCOMPARE(m_checks, 0);
     QCOMPARE(m_server->connectionCount(), connections);
     QCOMPARE(m_summary->RowCount(), 3);
     QVERIFY(m_timer1->isActive());
-    QVERIFY(m_pop->Quit());
+    QVERIFY(pop().Quit());
     QVERIFY(!m_server->allReceived().join().contains("DELE"));
 }
 

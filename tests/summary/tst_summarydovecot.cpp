@@ -1,16 +1,15 @@
 // The summary window's delete against the real Dovecot: the chosen mail
 // leaves the server, the others stay.
 
+#include "app/summarymailbox.h"
+#include "checkandlist.h"
 #include "dovecotfixture.h"
 #include "fakedialogs.h"
-#include "fakelauncher.h"
-#include "minicheck.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
-#include "settings/form1.h"
 #include "summary/summary.h"
+#include "watch/mailboxwatch.h"
 
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -45,13 +44,10 @@ private slots:
 
 private:
     DovecotFixture m_dovecot;
-    QTemporaryDir m_config;
 };
 
 void TestSummaryDovecot::initTestCase()
 {
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     POSTLARK_START_DOVECOT(m_dovecot);
 }
 
@@ -63,13 +59,12 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
 
     TWait wait;
     wait.setInterval(10);
-    TPop3Client pop;
-    pop.setWait(&wait);
+    MailboxWatch watch(wait);
+    TPop3Client& pop = watch.client();
     pop.setTimeOut(1000);
-    pop.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
     pop.setCaFile(m_dovecot.caFile()); // for its STLS
-    pop.setUserName(user);
-    pop.setPassWord(m_dovecot.password());
+    watch.setAccount(
+        {QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()), user, m_dovecot.password(), {}, false});
     QStringList errors;
     pop.OnDisplay = [&errors](QObject*, const QString& text) {
         if (text.startsWith(QLatin1String("-ERR")) || text.startsWith(QLatin1String("< -ERR")))
@@ -77,23 +72,13 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
     };
 
     FakeDialogs dialogs;
-    FakeLauncher launcher;
-    TForm1 options(dialogs, launcher);
     TSummary summary(dialogs);
-    MiniCheck check(pop, summary);
-    check.setOptionBoxes(options.Sound, options.PopUpChkBox, options.ask);
     QTimer timer1;
-    SummaryHost host;
-    host.pop = &pop;
-    host.Timer1 = &timer1;
-    host.GetAndDisplayMessages = [&check] { check.run(); };
-    host.CheckEnabled = [] { return true; };
-    host.Sound = options.Sound;
-    host.PopUpChkBox = options.PopUpChkBox;
-    host.ask = options.ask;
-    summary.setHost(host);
+    SummaryMailbox mailbox(
+        watch, timer1, [] { return true; }, [&] { checkAndList(watch, summary); });
+    summary.setMailbox(&mailbox);
 
-    check.run();
+    checkAndList(watch, summary);
     QCOMPARE(sortedSubjects(summary), QStringList({" One", " Three", " Two"}));
     int chosen = -1;
     for (int row = 0; row < summary.RowCount(); ++row) {
@@ -113,8 +98,8 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
 
     // A fresh session sees the same two mails.
     summary.Clear();
-    check.nextToPop = 1;
-    check.run();
+    watch.forgetAnnounced();
+    checkAndList(watch, summary);
     QCOMPARE(sortedSubjects(summary), QStringList({" One", " Three"}));
 }
 

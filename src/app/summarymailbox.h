@@ -1,0 +1,31 @@
+// SummaryMailbox: the watched mailbox as the summary window sees it.
+#pragma once
+
+#include "summary/summarymailbox.h"
+
+#include <functional>
+
+class MailboxWatch;
+class QTimer;
+
+// The watched mailbox as the summary window sees it: its delete, and the
+// check timer held meanwhile. recheck is the main window's quiet check that
+// commits a delete.
+class SummaryMailbox : public ISummaryMailbox
+{
+public:
+    SummaryMailbox(MailboxWatch& watch, QTimer& checkTimer, std::function<bool()> checksEnabled,
+                   std::function<void()> recheck);
+
+    bool deleteUnderWay() const override;
+    void holdChecks() override;
+    void resumeChecks() override;
+    void deleteMail(const Mail& mail, const std::function<void(const DeleteOutcome&)>& told) override;
+    qint64 listedSize() const override;
+
+private:
+    MailboxWatch& m_watch;
+    QTimer& m_checkTimer;
+    std::function<bool()> m_checksEnabled;
+    std::function<void()> m_recheck;
+};

@@ -1,0 +1,30 @@
+// checkAndList: the main window's check as far as the summary window sees it.
+#pragma once
+
+#include "summary/summary.h"
+#include "watch/mailboxwatch.h"
+
+// The main window's check as far as the summary window sees it, on the
+// watch itself: its check, the rows following the ids (or emptied when the
+// mailbox shrank), then a row for each new mail the pass reads.
+inline void checkAndList(MailboxWatch& watch, TSummary& summary)
+{
+    const MailboxExchange::Turn turn = watch.exchange().begin(MailboxExchange::Purpose::Recheck);
+    if (!turn)
+        return;
+    const MailboxWatch::CheckResult checked = watch.check();
+    if (!checked.queried)
+        return;
+    if (checked.ids)
+        summary.FollowIds(*checked.ids);
+    else if (checked.startedOver)
+        summary.Clear();
+    for (bool complete = checked.newMails <= 0; !complete;) {
+        const MailboxWatch::FetchResult read = watch.fetchNewMails(100);
+        for (const Mail& mail : read.mails) {
+            summary.AddListedMail(mail);
+            watch.markAnnounced(mail);
+        }
+        complete = read.complete || read.mails.isEmpty() || !read.failure.isEmpty();
+    }
+}
