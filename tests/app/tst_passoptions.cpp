@@ -68,16 +68,16 @@ void TestPassOptions::overridesLaidOver_data()
     const PassValues all{true, true, true, true};
     const PassValues none{false, false, false, false};
     QTest::newRow("none: the user's") << all << QList<PassOptions::Change>{} << all;
-    QTest::newRow("No to the question") << all << QList<PassOptions::Change>{{false, false, {}}}
-                                        << PassValues{false, false, false, true};
+    QTest::newRow("No to the question")
+        << all << QList<PassOptions::Change>{{false, false, {}}} << PassValues{false, false, false, true};
     QTest::newRow("Check Now with pop-ups off")
         << PassValues{true, false, false, false} << QList<PassOptions::Change>{{{}, true, {}}}
         << PassValues{true, true, false, false};
-    QTest::newRow("Check Now, then No") << all
-                                        << QList<PassOptions::Change>{{{}, true, {}}, {false, false, {}}}
-                                        << PassValues{false, false, false, true};
-    QTest::newRow("the summary's re-check") << all << QList<PassOptions::Change>{{false, false, false}}
-                                            << PassValues{false, false, false, true};
+    QTest::newRow("Check Now, then No")
+        << all << QList<PassOptions::Change>{{{}, true, {}}, {false, false, {}}}
+        << PassValues{false, false, false, true};
+    QTest::newRow("the summary's re-check")
+        << all << QList<PassOptions::Change>{{false, false, false}} << PassValues{false, false, false, true};
     // The question is never on while pop-ups are off.
     QTest::newRow("the user's question without pop-ups")
         << PassValues{false, false, true, false} << QList<PassOptions::Change>{}
