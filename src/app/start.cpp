@@ -5,6 +5,7 @@
 #include "app/passoptions.h"
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
+#include "app/servererrors.h"
 #include "app/serverlookupwait.h"
 #include "app/signintokens.h"
 #include "platform/application.h"
@@ -46,69 +47,6 @@ constexpr int FieldHeight = 21;
 constexpr int LabelGap = 4;
 constexpr int CheckInterval = 300000;
 constexpr int BlinkInterval = 750;
-
-// A failure of the five kinds that the server error report recognises.
-struct ServerErrorRow
-{
-    QStringList words;   // any of them, case-sensitive, anywhere in the text
-    const char* message; // translated where it is shown
-    enum Append
-    {
-        Nothing,
-        Address,
-        UserId
-    } append;
-    enum Flag
-    {
-        Auth,
-        Connect,
-        BadHost
-    } flag;
-    enum Action
-    {
-        EmptyPasswordFocusUser,
-        None,
-        FocusPassword
-    } action;
-};
-
-const QList<ServerErrorRow>& serverErrorRows()
-{
-    static const QList<ServerErrorRow> rows{
-        {{QStringLiteral("No user specified")},
-         QT_TRANSLATE_NOOP("TStart", "No user specified : "),
-         ServerErrorRow::Nothing,
-         ServerErrorRow::Auth,
-         ServerErrorRow::EmptyPasswordFocusUser},
-        {{QStringLiteral("unknown, or access denied")},
-         QT_TRANSLATE_NOOP("TStart", "User unknown, or Access denied :"),
-         ServerErrorRow::Nothing,
-         ServerErrorRow::Auth,
-         ServerErrorRow::EmptyPasswordFocusUser},
-        {{QStringLiteral("Can't connect to host")},
-         QT_TRANSLATE_NOOP("TStart", "Error connecting to the host : "),
-         ServerErrorRow::Address,
-         ServerErrorRow::Connect,
-         ServerErrorRow::None},
-        {{QStringLiteral("Password failed for"), QStringLiteral("No password specified")},
-         QT_TRANSLATE_NOOP("TStart", "Authorisation failed for user : "),
-         ServerErrorRow::UserId,
-         ServerErrorRow::Auth,
-         ServerErrorRow::FocusPassword},
-        {{QStringLiteral("Cannot convert host address")},
-         QT_TRANSLATE_NOOP("TStart", "Cannot convert host address : "),
-         ServerErrorRow::Address,
-         ServerErrorRow::BadHost,
-         ServerErrorRow::None},
-    };
-    return rows;
-}
-
-bool containsAny(const QString& text, const QStringList& words)
-{
-    return std::any_of(words.begin(), words.end(),
-                       [&](const QString& word) { return text.contains(word, Qt::CaseSensitive); });
-}
 
 // The author and maker credits behind the trigger word.
 const QLatin1StringView CreditWord{"quimbelox"};
@@ -532,83 +470,38 @@ QWidget* TStart::fieldOf(LoginOutcome::Focus focus) const
 
 TraceFindings TStart::popDisplay(const ServerTrace& trace)
 {
-    const QString& msg = trace.text;
     TraceFindings found;
-    // A connection the client stopped for its security is told in words of
-    // the program's own once it has ended, not as a failed connection.
-    if (trace.securityStop)
-        return found;
-    const QString reply = msg.startsWith(QLatin1String("< ")) ? msg.mid(2) : QString();
-    if (!trace.encrypted && ResponseCode::refusesClearText(reply)) {
-        // The password was not wrong: the server wants encryption first.
-        found.clearTextRefused = true;
-        if (!m_quietReports)
-            m_dialogs.Message(SecurityTexts::ClearTextRefusedMessage(Addressc->currentText()));
-        return found;
-    }
-    // With RESP-CODES (or AUTH-RESP-CODE for [AUTH]) the server says why it
-    // refused, in a code before its words: a mailbox held by another program
-    // or a passing fault of the server is no wrong password, and the
-    // password stays where it is.
-    const ResponseCode::Code code = ResponseCode::of(reply, trace.capabilities);
-    if (code == ResponseCode::InUse || code == ResponseCode::SysTemp || code == ResponseCode::LoginDelay) {
-        found.serverBusy = true;
-        if (!m_quietReports)
-            m_dialogs.Message(
-                code == ResponseCode::InUse
-                    ? tr("Another program is using the mailbox just now; try again in a moment.")
-                : code == ResponseCode::LoginDelay
-                    ? tr("The mail server asks to wait a while between logins; try again "
-                         "later.")
-                    : tr("The mail server has a passing problem; try again in a moment."));
-        return found;
-    }
-    bool matched = false;
-    for (int row = 0; row < serverErrorRows().size(); ++row) {
-        if (!containsAny(msg, serverErrorRows().at(row).words))
+    for (const ServerErrorReport& report : ServerErrorReports(trace)) {
+        switch (report.kind) {
+        case ServerErrorReport::Kind::AuthRefused:
+            found.authRefused = true;
+            break;
+        case ServerErrorReport::Kind::NoConnection:
+            found.noConnection = true;
+            break;
+        case ServerErrorReport::Kind::BadAddress:
+            found.badAddress = true;
+            break;
+        case ServerErrorReport::Kind::ServerBusy:
+            found.serverBusy = true;
+            break;
+        case ServerErrorReport::Kind::ClearTextRefused:
+            found.clearTextRefused = true;
+            break;
+        }
+        // A refused token: a new one is tried before anything is told.
+        if (trace.holdRefusal && report.kind == ServerErrorReport::Kind::AuthRefused)
             continue;
-        matched = true;
-        reportServerError(row, trace.holdRefusal, found);
+        // Nobody asked for a periodic check: its failure goes to the tooltip,
+        // and a box would hold up every check after it until pressed.
+        if (!m_quietReports)
+            m_dialogs.Message(report.textFor(Addressc->currentText(), userid->text()));
+        if (report.action == ServerErrorReport::Action::EmptyPasswordFocusUser) {
+            password->clear();
+            focusField(userid);
+        } else if (report.action == ServerErrorReport::Action::FocusPassword) {
+            focusField(password);
+        }
     }
-    // A refused login in words of the server's own, with its code: told as
-    // a wrong password is.
-    if (!matched && code == ResponseCode::Auth)
-        reportServerError(3, trace.holdRefusal, found);
     return found;
-}
-
-void TStart::reportServerError(int index, bool holdRefusal, TraceFindings& found)
-{
-    const ServerErrorRow& row = serverErrorRows().at(index);
-    if (holdRefusal && row.flag == ServerErrorRow::Auth) {
-        found.authRefused = true; // a new token is tried before anything is told
-        return;
-    }
-    QString text = tr(row.message);
-    if (row.append == ServerErrorRow::Address)
-        text += Addressc->currentText();
-    else if (row.append == ServerErrorRow::UserId)
-        text += userid->text();
-    // Nobody asked for a periodic check: its failure goes to the tooltip,
-    // and a box would hold up every check after it until pressed.
-    if (!m_quietReports)
-        m_dialogs.Message(text);
-
-    switch (row.flag) {
-    case ServerErrorRow::Auth:
-        found.authRefused = true;
-        break;
-    case ServerErrorRow::Connect:
-        found.noConnection = true;
-        break;
-    case ServerErrorRow::BadHost:
-        found.badAddress = true;
-        break;
-    }
-    if (row.action == ServerErrorRow::EmptyPasswordFocusUser) {
-        password->clear();
-        focusField(userid);
-    } else if (row.action == ServerErrorRow::FocusPassword) {
-        focusField(password);
-    }
 }

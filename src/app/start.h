@@ -197,9 +197,6 @@ private:
     // status, then QUIT; the boxes of the error reports show on the way.
     LoginOutcome attemptLogin();
     QWidget* fieldOf(LoginOutcome::Focus focus) const;
-    // The report of the server error table's row (from 0); with holdRefusal
-    // a refused login is only noted in found.
-    void reportServerError(int row, bool holdRefusal, TraceFindings& found);
     // The connection's security (startsecurity.cpp). The account's pinned
     // certificate and whether the server must be reached with TLS, as the
     // store knows them for address.
