@@ -8,6 +8,7 @@
 #include "app/servererrors.h"
 #include "app/serverlookupwait.h"
 #include "app/signintokens.h"
+#include "app/traypresence.h"
 #include "platform/application.h"
 #include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
@@ -237,13 +238,8 @@ void TStart::createComponents()
     onItem(popmenu->Help1, &TStart::Help1Click);
     onItem(popmenu->Exit1, &TStart::Exit1Click);
 
-    // The tray icon takes the application's icon as it is now: the program
-    // file's, until this window's first activation.
-    Tray = new TTrayIcon(m_notificationArea, m_application, this);
-    Tray->setObjectName(QStringLiteral("Tray"));
-    Tray->setActive(true);
-    Tray->setPopupMenu(popmenu);
-    Tray->setSeparateIcon(false);
+    m_tray = new TrayPresence(m_application, m_notificationArea, m_dialogs, *popmenu, this);
+    Tray = m_tray->icon();
     // The double-click goes straight to the handler that starts the mail program.
     Tray->OnDblClick = std::bind_front(&TStart::TrayDblClick, this);
 }
@@ -430,7 +426,7 @@ void TStart::WMLoginRequest()
         m_settings->SaveAtLogin(loginFields(), *m_form1);
     CheckForMailsNow();
     hide();
-    minimizeToTray();
+    m_tray->minimize();
 }
 
 LoginOutcome TStart::attemptLogin()

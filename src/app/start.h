@@ -33,13 +33,13 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TApplication;
-class FallbackWindow;
 class OAuthLogin;
 class PassOptions;
 class TForm1;
 class PopMenu;
 class TSummary;
 class ServerLookupWait;
+class TrayPresence;
 class TTrayIcon;
 class TWait;
 class WakeUpWatcher;
@@ -169,16 +169,8 @@ public:
     // A second start of the program asked this one to come forward.
     void BringForward();
 
-    // The window shown instead of the tray icon when there is no
-    // notification area; null until it is needed.
-    FallbackWindow* fallbackWindow() const { return m_fallback; }
-    // How often the icon is tried again while the fallback window shows.
-    static constexpr int TrayRetryInterval = 10000;
-    QTimer* TrayRetryTimer() const { return m_trayRetry; }
-    // While the icon shows: how often the program looks whether the
-    // desktop's panel, and the icon with it, is still there.
-    static constexpr int TrayWatchInterval = 2000;
-    QTimer* TrayWatchTimer() const { return m_trayWatch; }
+    // The tray icon, or the window in its stead.
+    TrayPresence& tray() const { return *m_tray; }
 
     // Shows the settings and summary windows modally; tests replace it.
     std::function<void(QDialog& window)> ShowModal;
@@ -252,14 +244,6 @@ private:
     void passFailed(const QString& reason);
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
     QString countHint() const;
-    void setTrayHint(const QString& hint);
-    void setTrayIcon(const QIcon& icon);
-    void setTrayActive(bool active);
-    void minimizeToTray();
-    void showTrayFallbackIfNeeded();
-    void retryTrayIcon();
-    void watchTrayPanel();
-    void messageWithoutTray(const QString& text);
     // Starts the mail program of the settings, or tells (in the caller's
     // words) that none is chosen.
     void startMailer(const QString& notSelectedText);
@@ -284,11 +268,7 @@ private:
     TForm1* m_form1 = nullptr;
     TSummary* m_summary = nullptr;
     Settings* m_settings = nullptr;
-    FallbackWindow* m_fallback = nullptr;
-    // While the fallback window stands in for the icon: tries the icon again.
-    QTimer* m_trayRetry = nullptr;
-    // While the icon shows: notices a panel that went away.
-    QTimer* m_trayWatch = nullptr;
+    TrayPresence* m_tray = nullptr;
 
     QString m_passFailure;
     // During a periodic check: failures are told in the tooltip, not in boxes.

@@ -5,6 +5,7 @@
 #include "app/passoptions.h"
 #include "app/popuptext.h"
 #include "app/scopeguard.h"
+#include "app/traypresence.h"
 #include "platform/application.h"
 #include "platform/beeper.h"
 #include "platform/desktopnotifier.h"
@@ -73,15 +74,15 @@ void TStart::GetAndDisplayMessages()
     // The tooltip keeps its count text while nothing new comes, but not the
     // failure that the check before this one told.
     if (checked.recovered && checked.count > 0)
-        setTrayHint(countHint());
+        m_tray->setHint(countHint());
     if (checked.count > 0) {
         if (!Timer2->isActive())
             Timer2->start();
     } else {
-        setTrayHint(tr("No mails waiting"));
+        m_tray->setHint(tr("No mails waiting"));
         if (Timer2->isActive()) {
             Timer2->stop();
-            setTrayIcon(m_application.Icon());
+            m_tray->setIcon(m_application.Icon());
         }
     }
     // By the ids, mails that went leave their rows (only a whole listing can
@@ -98,7 +99,7 @@ void TStart::GetAndDisplayMessages()
         return;
     }
     NewMailFound = true;
-    setTrayHint(countHint());
+    m_tray->setHint(countHint());
 
     if (!m_options->current().ask || newMails < 2) {
         PopUpAllMails();
@@ -130,7 +131,7 @@ void TStart::Timer1Timer()
     if (checkHeldBackByNetwork()) {
         // No check that can only fail: the tooltip says why, and the network's
         // return starts the check at once.
-        setTrayHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
+        m_tray->setHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
         restartCheckTimerIfEnabled();
         return;
     }
@@ -156,7 +157,7 @@ void TStart::Timer1Timer()
 void TStart::showCheckFailed()
 {
     NewMailFound = false;
-    setTrayHint(CheckReport::FailedHint(m_watch->lastCheckFailure()));
+    m_tray->setHint(CheckReport::FailedHint(m_watch->lastCheckFailure()));
 }
 
 void TStart::CheckNow1Click()
@@ -177,14 +178,14 @@ void TStart::CheckNow1Click()
         // One box in the program's words, or the question about the
         // certificate; one trusted now is checked with at once.
         if (tellSecurityStop(m_watch->account().address,
-                             [this](const QString& text) { messageWithoutTray(text); }))
+                             [this](const QString& text) { m_tray->message(text); }))
             QMetaObject::invokeMethod(this, &TStart::CheckNow1Click, Qt::QueuedConnection);
         return;
     }
     if (!NewMailFound)
         showNothingNew();
     else if (!m_passFailure.isEmpty())
-        messageWithoutTray(CheckReport::PassFailedBox(m_passFailure));
+        m_tray->message(CheckReport::PassFailedBox(m_passFailure));
 }
 
 void TStart::ForgetAnnounced()
@@ -200,7 +201,7 @@ void TStart::showNothingNew()
         m_watch->lastCheckFailed()
             ? CheckReport::FailedBox(m_watch->lastCheckFailure())
             : CheckReport::NothingNew(userid->text(), m_watch->serverCount(), HintPrefix, HintSuffix);
-    messageWithoutTray(text);
+    m_tray->message(text);
 }
 
 void TStart::PopUpAllMails()
@@ -240,8 +241,8 @@ void TStart::PopUpAllMails()
             break;
     }
     if (withoutBox > 0 && m_passFailure.isEmpty() && !m_noticePass)
-        setTrayHint(CheckReport::Fit(countHint() + tr("; %n new without a box", nullptr, withoutBox),
-                                     CheckReport::MaxHint));
+        m_tray->setHint(CheckReport::Fit(countHint() + tr("; %n new without a box", nullptr, withoutBox),
+                                         CheckReport::MaxHint));
     if (m_noticePass && !m_noticeMails.isEmpty())
         m_notifier->Show(NewMailNotice::Build(m_noticeMails, !m_form1->path->text().isEmpty()));
     m_noticePass = false;
@@ -251,7 +252,7 @@ void TStart::PopUpAllMails()
 void TStart::passFailed(const QString& reason)
 {
     m_passFailure = reason;
-    setTrayHint(CheckReport::PassFailedHint(reason));
+    m_tray->setHint(CheckReport::PassFailedHint(reason));
 }
 
 void TStart::showFetchedMails(const QList<Mail>& mails, bool announce)
@@ -261,14 +262,14 @@ void TStart::showFetchedMails(const QList<Mail>& mails, bool announce)
             m_summary->AddListedMail(mail);
         SetSinglePlural(m_watch->MailCount());
         const QString countText = countHint();
-        setTrayHint(countText);
+        m_tray->setHint(countText);
         // One notice gets one beep, as one box does.
         if (announce && m_options->current().sound && !(m_noticePass && !m_noticeMails.isEmpty()))
             m_beeper.Beep();
         if (announce && m_noticePass)
             m_noticeMails << NewMailNotice::Mail{mail.from, mail.subject};
         else if (announce && m_options->current().popUp)
-            messageWithoutTray(PopUpText::Build(countText, mail.headerText));
+            m_tray->message(PopUpText::Build(countText, mail.headerText));
         // Only once it was shown: a box that never came back leaves the
         // mail to the next check.
         m_watch->markAnnounced(mail);
@@ -322,5 +323,5 @@ void TStart::wokeUp()
 void TStart::networkKnownDownChanged()
 {
     if (Timer1->isActive() && checkHeldBackByNetwork())
-        setTrayHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
+        m_tray->setHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
 }

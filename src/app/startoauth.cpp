@@ -3,6 +3,7 @@
 #include "app/start.h"
 
 #include "app/oauthlogin.h"
+#include "app/traypresence.h"
 #include "platform/dialogs.h"
 #include "settings/form1.h"
 #include "settings/oauthtokenstore.h"
@@ -83,7 +84,7 @@ void TStart::tellSignInNotices(bool now)
     // Not in the middle of the check's session: once it has ended.
     QTimer::singleShot(0, this, [this, notices] {
         for (const QString& notice : notices)
-            messageWithoutTray(notice);
+            m_tray->message(notice);
     });
 }
 
@@ -100,7 +101,7 @@ bool TStart::offerSignInAgain()
         OAuthLogin::clientFor(Addressc->currentText(), userid->text(), *m_form1, &failure);
     if (client && !m_oauth->obtainToken(*client, true, &failure).isEmpty())
         return true;
-    messageWithoutTray(failure);
+    m_tray->message(failure);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "app/popmenu.h"
 #include "app/start.h"
 #include "app/startup.h"
+#include "app/traypresence.h"
 #include "platform/application.h"
 #include "platform/singleinstance.h"
 #include "tray/trayicon.h"
@@ -45,7 +46,7 @@ void TestReachable::fallbackWhenNoNotificationArea()
     QVERIFY(f.app().IsMinimized());
     QVERIFY(f.area.calls.isEmpty());
 
-    FallbackWindow* window = start.fallbackWindow();
+    FallbackWindow* window = start.tray().fallbackWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->statusText(), QStringLiteral("No mails waiting"));
@@ -83,14 +84,14 @@ void TestReachable::fallbackWhenTheIconIsRefused()
     QVERIFY(f.loginToMailbox());
     // No error box: the window says where the program is.
     QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(start.fallbackWindow() && start.fallbackWindow()->isVisible());
+    QVERIFY(start.tray().fallbackWindow() && start.tray().fallbackWindow()->isVisible());
 
     // The next minimise tries the icon again; once it shows, the window goes.
     f.area.addSucceeds = true;
     start.ShowModal = [](QDialog&) {};
     start.Options1Click();
     QVERIFY(f.area.shown);
-    QVERIFY(!start.fallbackWindow()->isVisible());
+    QVERIFY(!start.tray().fallbackWindow()->isVisible());
 }
 
 void TestReachable::closingTheFallbackOnlyMinimisesIt()
@@ -99,7 +100,7 @@ void TestReachable::closingTheFallbackOnlyMinimisesIt()
     f.area.available = false;
     f.create();
     QVERIFY(f.loginToMailbox());
-    FallbackWindow* window = f.start().fallbackWindow();
+    FallbackWindow* window = f.start().tray().fallbackWindow();
     QVERIFY(window);
     window->close();
     QVERIFY(window->isVisible());
@@ -114,8 +115,8 @@ void TestReachable::iconComesWhenTheAreaComesLater()
     f.create();
     TStart& start = f.start();
     QVERIFY(f.loginToMailbox());
-    QVERIFY(start.fallbackWindow()->isVisible());
-    QTimer* retry = start.TrayRetryTimer();
+    QVERIFY(start.tray().fallbackWindow()->isVisible());
+    QTimer* retry = start.tray().retryTimer();
     QVERIFY(retry && retry->isActive());
     retry->setInterval(AppFixture::TickMs);
     QSignalSpy tries(retry, &QTimer::timeout);
@@ -123,13 +124,13 @@ void TestReachable::iconComesWhenTheAreaComesLater()
     // Nothing yet: the window stays and so does the retry.
     QVERIFY(tries.wait());
     QVERIFY(f.area.calls.isEmpty());
-    QVERIFY(start.fallbackWindow()->isVisible());
+    QVERIFY(start.tray().fallbackWindow()->isVisible());
 
     // The panel has come: the icon shows with the current tooltip, the window goes.
     f.area.available = true;
     QTRY_VERIFY(f.area.shown);
     QCOMPARE(f.area.shownTip, QStringLiteral("No mails waiting"));
-    QVERIFY(!start.fallbackWindow()->isVisible());
+    QVERIFY(!start.tray().fallbackWindow()->isVisible());
     QVERIFY(!retry->isActive());
 }
 
@@ -140,19 +141,19 @@ void TestReachable::panelThatGoesAndComesBack()
     TStart& start = f.start();
     QVERIFY(f.loginToMailbox());
     QVERIFY(f.area.shown);
-    QVERIFY(!start.fallbackWindow() || !start.fallbackWindow()->isVisible());
-    QTimer* watch = start.TrayWatchTimer();
+    QVERIFY(!start.tray().fallbackWindow() || !start.tray().fallbackWindow()->isVisible());
+    QTimer* watch = start.tray().watchTimer();
     QVERIFY(watch && watch->isActive());
     watch->setInterval(AppFixture::TickMs);
 
     // The panel goes away while the program runs, and its icon with it.
     f.area.available = false;
     f.area.shown = false;
-    QTRY_VERIFY(start.fallbackWindow() && start.fallbackWindow()->isVisible());
-    QCOMPARE(start.fallbackWindow()->statusText(), QStringLiteral("No mails waiting"));
+    QTRY_VERIFY(start.tray().fallbackWindow() && start.tray().fallbackWindow()->isVisible());
+    QCOMPARE(start.tray().fallbackWindow()->statusText(), QStringLiteral("No mails waiting"));
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(!watch->isActive());
-    QTimer* retry = start.TrayRetryTimer();
+    QTimer* retry = start.tray().retryTimer();
     QVERIFY(retry && retry->isActive());
     retry->setInterval(AppFixture::TickMs);
 
@@ -163,7 +164,7 @@ void TestReachable::panelThatGoesAndComesBack()
     f.area.available = true;
     QTRY_VERIFY(f.area.shown);
     QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
-    QVERIFY(!start.fallbackWindow()->isVisible());
+    QVERIFY(!start.tray().fallbackWindow()->isVisible());
     QVERIFY(!retry->isActive());
     QVERIFY(watch->isActive());
 }

@@ -1,0 +1,139 @@
+#include "app/traypresence.h"
+
+#include "app/fallbackwindow.h"
+#include "app/popmenu.h"
+#include "app/scopeguard.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/eoutofresources.h"
+#include "platform/notificationarea.h"
+#include "tray/trayicon.h"
+
+#include <QTimer>
+#include <QWidget>
+
+TrayPresence::TrayPresence(TApplication& application, INotificationArea& area, IDialogs& dialogs,
+                           PopMenu& menu, QWidget* owner)
+    : QObject(owner), m_application(application), m_area(area), m_dialogs(dialogs), m_menu(menu),
+      m_owner(owner)
+{
+    // The tray icon takes the application's icon as it is now: the program
+    // file's, until the main window's first activation.
+    m_icon = new TTrayIcon(area, application, owner);
+    m_icon->setObjectName(QStringLiteral("Tray"));
+    m_icon->setActive(true);
+    m_icon->setPopupMenu(&menu);
+    m_icon->setSeparateIcon(false);
+}
+
+void TrayPresence::setHint(const QString& hint)
+{
+    m_icon->setHint(hint);
+    if (m_fallback)
+        m_fallback->setStatusText(hint);
+}
+
+void TrayPresence::setIcon(const QIcon& icon)
+{
+    m_icon->setIcon(icon);
+    if (m_fallback)
+        m_fallback->setWindowIcon(icon);
+}
+
+void TrayPresence::setActive(bool active)
+{
+    try {
+        m_icon->setActive(active);
+    } catch (const EOutOfResources&) {
+        // The fallback window below takes the icon's place.
+    }
+    if (active)
+        showFallbackIfNeeded();
+}
+
+void TrayPresence::minimize()
+{
+    try {
+        m_application.Minimize();
+    } catch (const EOutOfResources&) {
+        // The fallback window below takes the icon's place; the next
+        // minimise tries the icon again.
+    }
+    showFallbackIfNeeded();
+}
+
+void TrayPresence::showFallbackIfNeeded()
+{
+    const bool iconShown = m_icon->Active() && m_icon->NewShell() && !m_icon->NeedAdd();
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setInterval(WatchInterval);
+        connect(m_watch, &QTimer::timeout, this, &TrayPresence::watchPanel);
+    }
+    if (!m_application.IsMinimized() || iconShown) {
+        if (m_fallback)
+            m_fallback->hide();
+        if (m_retry)
+            m_retry->stop();
+        // The panel may go away while the program runs (it crashed, the
+        // desktop was changed), and the icon with it.
+        if (m_application.IsMinimized() && !m_watch->isActive())
+            m_watch->start();
+        else if (!m_application.IsMinimized())
+            m_watch->stop();
+        return;
+    }
+    m_watch->stop();
+    if (!m_fallback) {
+        m_fallback = new FallbackWindow(m_menu, m_owner);
+        m_fallback->setWindowIcon(m_icon->Icon());
+        m_retry = new QTimer(this);
+        m_retry->setInterval(RetryInterval);
+        connect(m_retry, &QTimer::timeout, this, &TrayPresence::retryIcon);
+    }
+    m_fallback->setStatusText(m_icon->Hint().isEmpty() ? m_application.Title() : m_icon->Hint());
+    m_fallback->show();
+    // The desktop's panel may come later (a program started at login).
+    if (!m_retry->isActive())
+        m_retry->start();
+}
+
+void TrayPresence::retryIcon()
+{
+    // Re-activating while minimised adds the icon if the desktop now takes it.
+    try {
+        if (m_application.IsMinimized())
+            m_icon->setActive(true);
+    } catch (const EOutOfResources&) {
+        // Still refused: the fallback window stays and this tries again.
+    }
+    showFallbackIfNeeded();
+}
+
+void TrayPresence::watchPanel()
+{
+    const bool iconShown = m_icon->Active() && m_icon->NewShell() && !m_icon->NeedAdd();
+    if (!iconShown || m_area.IsAvailable())
+        return;
+    // The panel is gone: the icon is taken back, and the try to show it
+    // again brings the fallback window and its retries, as at a start
+    // without a panel.
+    m_icon->setActive(false);
+    setActive(true);
+}
+
+void TrayPresence::message(const QString& text)
+{
+    setActive(false);
+    ScopeGuard back([this] { setActive(true); });
+    m_dialogs.Message(text);
+}
+
+void TrayPresence::bringForward()
+{
+    if (m_fallback && m_fallback->isVisible()) {
+        m_fallback->showNormal();
+        m_fallback->raise();
+        m_fallback->activateWindow();
+    }
+}
