@@ -4,6 +4,7 @@
 #include "passbench.h"
 #include "report.h"
 
+#include "app/newmailannouncer.h"
 #include "app/start.h"
 #include "dovecotfixture.h"
 
@@ -92,7 +93,7 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
             return bench.pass(ns, rows);
         }))
         return fail(bench.error());
-    const int listed = std::min(mails, TStart::MaxMailsPerPass);
+    const int listed = std::min(mails, NewMailAnnouncer::MaxMailsPerPass);
     printRow(QStringLiteral("Pop-up pass over %1 new mails with no boxes (check included), median of %2")
                      .arg(mails)
                      .arg(Rounds) +

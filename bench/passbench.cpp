@@ -5,6 +5,7 @@
 #include "fakelauncher.h"
 #include "fakenotificationarea.h"
 
+#include "app/newmailannouncer.h"
 #include "app/start.h"
 #include "app/startup.h"
 #include "pop3/pop3client.h"
@@ -74,7 +75,7 @@ bool PassBench::pass(std::int64_t& nanoseconds, int& rows)
     start.GetAndDisplayMessages();
     nanoseconds = clock.nsecsElapsed();
     rows = summary.RowCount();
-    if (rows != std::min(start.watch().MailCount(), TStart::MaxMailsPerPass)) {
+    if (rows != std::min(start.watch().MailCount(), NewMailAnnouncer::MaxMailsPerPass)) {
         m_error = QStringLiteral("the pass listed %1 of %2 mails").arg(rows).arg(start.watch().MailCount());
         return false;
     }

@@ -1,6 +1,7 @@
 // TStart: the window, the login and the server error reports.
 #include "app/start.h"
 
+#include "app/newmailannouncer.h"
 #include "app/oauthlogin.h"
 #include "app/passoptions.h"
 #include "app/popmenu.h"
@@ -258,6 +259,13 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
         return PassValues{form1.Sound->isChecked(), form1.PopUpChkBox->isChecked(), form1.ask->isChecked(),
                           form1.Notify->isChecked()};
     });
+    m_announcer =
+        std::make_unique<NewMailAnnouncer>(*m_watch, *m_options, *m_tray, m_beeper, [this](int count) {
+            SetSinglePlural(count);
+            return countHint();
+        });
+    m_announcer->setSummary(&summary);
+    m_announcer->setNotifier(m_notifier);
 }
 
 MailboxExchange& TStart::exchange() const

@@ -33,6 +33,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TApplication;
+class NewMailAnnouncer;
 class OAuthLogin;
 class PassOptions;
 class TForm1;
@@ -147,13 +148,8 @@ public:
     // Forgets the announced mails and the summary's rows: the next check
     // lists every waiting mail again.
     void ForgetAnnounced();
-    // A pass announces (beeps, boxes) at most this many mails; the rest get
-    // their rows and the tooltip counts them.
-    static constexpr int MaxAnnouncedPerPass = 10;
-    // A pass lists at most this many mails; the next check goes on.
-    static constexpr int MaxMailsPerPass = 20000;
     // Why the last pop-up pass could not read a new mail; empty when it could.
-    QString LastPassFailure() const { return m_passFailure; }
+    QString LastPassFailure() const;
     bool LoggedIn() const { return m_loggedIn; }
     // What the last login attempt came to.
     const LoginOutcome& LastLoginOutcome() const { return m_lastLogin; }
@@ -240,8 +236,7 @@ private:
     // Tells the user of the mails read (after the session's QUIT): summary
     // row, tooltip, beep and box as the options say; announce false gives
     // rows only.
-    void showFetchedMails(const QList<Mail>& mails, bool announce);
-    void passFailed(const QString& reason);
+
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
     QString countHint() const;
     // Starts the mail program of the settings, or tells (in the caller's
@@ -270,7 +265,6 @@ private:
     Settings* m_settings = nullptr;
     TrayPresence* m_tray = nullptr;
 
-    QString m_passFailure;
     // During a periodic check: failures are told in the tooltip, not in boxes.
     bool m_quietReports = false;
     bool m_lastCheckSecurity = false; // the last check failed for the connection's security
@@ -287,10 +281,9 @@ private:
     bool m_signInAsked = true;         // the pending login request is the user's own
     bool m_signInAgainOffered = false; // after the mail server refused a new sign-in, once a run
     std::unique_ptr<PassOptions> m_options;
+    std::unique_ptr<NewMailAnnouncer> m_announcer;
 
     INotifier* m_notifier = nullptr;
     WakeUpWatcher* m_wakeUp = nullptr;
     // During a pass told by one notice: the mails it names.
-    bool m_noticePass = false;
-    QList<NewMailNotice::Mail> m_noticeMails;
 };

@@ -2,6 +2,7 @@
 #include "app/start.h"
 
 #include "app/checkreport.h"
+#include "app/newmailannouncer.h"
 #include "app/passoptions.h"
 #include "app/popuptext.h"
 #include "app/scopeguard.h"
@@ -50,10 +51,9 @@ void TStart::GetAndDisplayMessages()
         return;
 
     // A pass that shows no box reads its mails in the check's own session.
-    const bool boxes = m_form1->PopUpChkBox->isChecked() &&
-                       !(m_form1->Notify->isChecked() && m_notifier && m_notifier->IsAvailable());
+    const bool boxes = m_announcer->showsBoxes();
     refreshServerSecurity();
-    const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : MaxMailsPerPass);
+    const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : NewMailAnnouncer::MaxMailsPerPass);
     m_lastCheckSecurity = !checked.queried && checked.security;
     tellSignInNotices(false);
     if (!checked.queried) {
@@ -68,7 +68,7 @@ void TStart::GetAndDisplayMessages()
     noteServerSecurity();
     if (m_wakeUp)
         m_wakeUp->CheckSucceeded(); // the server answered: the network is there
-    m_passFailure.clear();
+    m_announcer->clearFailure();
 
     SetSinglePlural(checked.count);
     // The tooltip keeps its count text while nothing new comes, but not the
@@ -184,8 +184,8 @@ void TStart::CheckNow1Click()
     }
     if (!NewMailFound)
         showNothingNew();
-    else if (!m_passFailure.isEmpty())
-        m_tray->message(CheckReport::PassFailedBox(m_passFailure));
+    else if (!m_announcer->lastFailure().isEmpty())
+        m_tray->message(CheckReport::PassFailedBox(m_announcer->lastFailure()));
 }
 
 void TStart::ForgetAnnounced()
@@ -204,76 +204,14 @@ void TStart::showNothingNew()
     m_tray->message(text);
 }
 
+QString TStart::LastPassFailure() const
+{
+    return m_announcer ? m_announcer->lastFailure() : QString();
+}
+
 void TStart::PopUpAllMails()
 {
-    m_passFailure.clear();
-    // With "Notify" ticked and a notification server there, the pass's
-    // mails are one notice at its end, instead of a box each; no server,
-    // and the boxes are shown.
-    m_noticePass = m_options->current().notify && m_notifier && m_notifier->IsAvailable();
-    m_noticeMails.clear();
-    int announced = 0; // with a beep, a box or the notice
-    int listed = 0;
-    int withoutBox = 0;
-    while (listed < MaxMailsPerPass) {
-        // A mail shown in a box is read right before its box, in a session
-        // of its own, so the box shows the mailbox as it is then and no
-        // session waits for the user. Mails shown without one are read
-        // together in one session.
-        const bool announce = announced < MaxAnnouncedPerPass &&
-                              (m_options->current().popUp || m_options->current().sound || m_noticePass);
-        const bool oneByOne = announce && m_options->current().popUp && !m_noticePass;
-        const MailboxWatch::FetchResult read =
-            m_watch->fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed);
-        if (!read.failure.isEmpty())
-            passFailed(read.failure);
-        const QList<Mail>& fetched = read.mails;
-        if (fetched.isEmpty())
-            break;
-        listed += int(fetched.size());
-        const int told = announce ? int(qMin<qsizetype>(fetched.size(), MaxAnnouncedPerPass - announced)) : 0;
-        announced += told;
-        if (m_options->current().popUp)
-            withoutBox += int(fetched.size()) - told;
-        showFetchedMails(fetched.mid(0, told), true);
-        showFetchedMails(fetched.mid(told), false);
-        if (read.complete || !m_passFailure.isEmpty())
-            break;
-    }
-    if (withoutBox > 0 && m_passFailure.isEmpty() && !m_noticePass)
-        m_tray->setHint(CheckReport::Fit(countHint() + tr("; %n new without a box", nullptr, withoutBox),
-                                         CheckReport::MaxHint));
-    if (m_noticePass && !m_noticeMails.isEmpty())
-        m_notifier->Show(NewMailNotice::Build(m_noticeMails, !m_form1->path->text().isEmpty()));
-    m_noticePass = false;
-    m_noticeMails.clear();
-}
-
-void TStart::passFailed(const QString& reason)
-{
-    m_passFailure = reason;
-    m_tray->setHint(CheckReport::PassFailedHint(reason));
-}
-
-void TStart::showFetchedMails(const QList<Mail>& mails, bool announce)
-{
-    for (const Mail& mail : mails) {
-        if (m_summary)
-            m_summary->AddListedMail(mail);
-        SetSinglePlural(m_watch->MailCount());
-        const QString countText = countHint();
-        m_tray->setHint(countText);
-        // One notice gets one beep, as one box does.
-        if (announce && m_options->current().sound && !(m_noticePass && !m_noticeMails.isEmpty()))
-            m_beeper.Beep();
-        if (announce && m_noticePass)
-            m_noticeMails << NewMailNotice::Mail{mail.from, mail.subject};
-        else if (announce && m_options->current().popUp)
-            m_tray->message(PopUpText::Build(countText, mail.headerText));
-        // Only once it was shown: a box that never came back leaves the
-        // mail to the next check.
-        m_watch->markAnnounced(mail);
-    }
+    m_announcer->run(!m_form1->path->text().isEmpty());
 }
 
 void TStart::setNotifier(INotifier* notifier)
@@ -281,6 +219,8 @@ void TStart::setNotifier(INotifier* notifier)
     if (m_notifier)
         disconnect(m_notifier, nullptr, this, nullptr);
     m_notifier = notifier;
+    if (m_announcer)
+        m_announcer->setNotifier(notifier);
     if (m_notifier)
         connect(m_notifier, &INotifier::ActionInvoked, this, &TStart::noticeAction);
 }

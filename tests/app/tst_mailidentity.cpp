@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "watch/mailboxwatch.h"
 
+#include "app/newmailannouncer.h"
 #include "app/start.h"
 #include "app/startup.h"
 #include "settings/form1.h"
@@ -111,7 +112,7 @@ void TestMailIdentity::history_data()
     QStringList eighteenShown, thirteenRows;
     for (const QByteArray& name : std::as_const(eighteen))
         eighteenShown << QString::fromLatin1(name);
-    eighteenShown = eighteenShown.mid(0, TStart::MaxAnnouncedPerPass);
+    eighteenShown = eighteenShown.mid(0, NewMailAnnouncer::MaxAnnouncedPerPass);
     for (int i = 0; i < thirteen.size(); ++i)
         thirteenRows << QString::number(i + 1) + QLatin1Char(' ') + QString::fromLatin1(thirteen[i]);
     QTest::newRow("many deleted, none arrived")

@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "watch/mailboxwatch.h"
 
+#include "app/newmailannouncer.h"
 #include "app/start.h"
 #include "app/startup.h"
 #include "settings/form1.h"
@@ -169,8 +170,8 @@ void TestPassBounds::announcesAtMostTenMailsAPass()
     const int before = f.server.connectionCount();
     f.start().Timer1Timer();
 
-    QCOMPARE(f.dialogs.messages.size(), TStart::MaxAnnouncedPerPass);
-    QCOMPARE(f.beeper.beeps - beeps, TStart::MaxAnnouncedPerPass);
+    QCOMPARE(f.dialogs.messages.size(), NewMailAnnouncer::MaxAnnouncedPerPass);
+    QCOMPARE(f.beeper.beeps - beeps, NewMailAnnouncer::MaxAnnouncedPerPass);
     QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject: Subject 11")));
     QCOMPARE(f.summary().RowCount(), 16);
     QCOMPARE(f.summary().ListView1->topLevelItem(15)->text(2), QStringLiteral(" Subject 16"));
@@ -183,7 +184,7 @@ void TestPassBounds::announcesAtMostTenMailsAPass()
                                 "TOP 12 0\r\n", "LIST 13\r\n", "TOP 13 0\r\n", "LIST 14\r\n", "TOP 14 0\r\n",
                                 "LIST 15\r\n", "TOP 15 0\r\n", "LIST 16\r\n", "TOP 16 0\r\n", "QUIT\r\n"}));
     f.start().Timer1Timer();
-    QCOMPARE(f.dialogs.messages.size(), TStart::MaxAnnouncedPerPass);
+    QCOMPARE(f.dialogs.messages.size(), NewMailAnnouncer::MaxAnnouncedPerPass);
 }
 
 QTEST_MAIN(TestPassBounds)

@@ -1,0 +1,101 @@
+#include "app/newmailannouncer.h"
+
+#include "app/checkreport.h"
+#include "app/passoptions.h"
+#include "app/popuptext.h"
+#include "app/traypresence.h"
+#include "platform/beeper.h"
+#include "platform/desktopnotifier.h"
+#include "summary/summary.h"
+#include "watch/mailboxwatch.h"
+
+#include <QCoreApplication>
+
+NewMailAnnouncer::NewMailAnnouncer(MailboxWatch& watch, PassOptions& options, TrayPresence& tray,
+                                   IBeeper& beeper, std::function<QString(int count)> countText)
+    : m_watch(watch), m_options(options), m_tray(tray), m_beeper(beeper), m_countText(std::move(countText))
+{
+}
+
+bool NewMailAnnouncer::noticesAvailable() const
+{
+    return m_options.current().notify && m_notifier && m_notifier->IsAvailable();
+}
+
+bool NewMailAnnouncer::showsBoxes() const
+{
+    return m_options.current().popUp && !noticesAvailable();
+}
+
+void NewMailAnnouncer::run(bool mailerChosen)
+{
+    m_failure.clear();
+    // With "Notify" ticked and a notification server there, the pass's
+    // mails are one notice at its end, instead of a box each; no server,
+    // and the boxes are shown.
+    m_noticePass = noticesAvailable();
+    m_noticeMails.clear();
+    int announced = 0; // with a beep, a box or the notice
+    int listed = 0;
+    int withoutBox = 0;
+    while (listed < MaxMailsPerPass) {
+        // A mail shown in a box is read right before its box, in a session
+        // of its own, so the box shows the mailbox as it is then and no
+        // session waits for the user. Mails shown without one are read
+        // together in one session.
+        const PassValues options = m_options.current();
+        const bool announce =
+            announced < MaxAnnouncedPerPass && (options.popUp || options.sound || m_noticePass);
+        const bool oneByOne = announce && options.popUp && !m_noticePass;
+        const MailboxWatch::FetchResult read = m_watch.fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed);
+        if (!read.failure.isEmpty())
+            failed(read.failure);
+        const QList<Mail>& fetched = read.mails;
+        if (fetched.isEmpty())
+            break;
+        listed += int(fetched.size());
+        const int told = announce ? int(qMin<qsizetype>(fetched.size(), MaxAnnouncedPerPass - announced)) : 0;
+        announced += told;
+        if (m_options.current().popUp)
+            withoutBox += int(fetched.size()) - told;
+        show(fetched.mid(0, told), true);
+        show(fetched.mid(told), false);
+        if (read.complete || !m_failure.isEmpty())
+            break;
+    }
+    if (withoutBox > 0 && m_failure.isEmpty() && !m_noticePass)
+        m_tray.setHint(CheckReport::Fit(
+            m_countText(m_watch.MailCount()) +
+                QCoreApplication::translate("TStart", "; %n new without a box", nullptr, withoutBox),
+            CheckReport::MaxHint));
+    if (m_noticePass && !m_noticeMails.isEmpty())
+        m_notifier->Show(NewMailNotice::Build(m_noticeMails, mailerChosen));
+    m_noticePass = false;
+    m_noticeMails.clear();
+}
+
+void NewMailAnnouncer::failed(const QString& reason)
+{
+    m_failure = reason;
+    m_tray.setHint(CheckReport::PassFailedHint(reason));
+}
+
+void NewMailAnnouncer::show(const QList<Mail>& mails, bool announce)
+{
+    for (const Mail& mail : mails) {
+        if (m_summary)
+            m_summary->AddListedMail(mail);
+        const QString countText = m_countText(m_watch.MailCount());
+        m_tray.setHint(countText);
+        // One notice gets one beep, as one box does.
+        if (announce && m_options.current().sound && !(m_noticePass && !m_noticeMails.isEmpty()))
+            m_beeper.Beep();
+        if (announce && m_noticePass)
+            m_noticeMails << NewMailNotice::Mail{mail.from, mail.subject};
+        else if (announce && m_options.current().popUp)
+            m_tray.message(PopUpText::Build(countText, mail.headerText));
+        // Only once it was shown: a box that never came back leaves the
+        // mail to the next check.
+        m_watch.markAnnounced(mail);
+    }
+}

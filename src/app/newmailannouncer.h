@@ -1,0 +1,66 @@
+// NewMailAnnouncer: the pop-up pass: reads the new mails and tells the user of them.
+#pragma once
+
+#include "app/newmailnotice.h"
+#include "watch/mail.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class IBeeper;
+class INotifier;
+class MailboxWatch;
+class PassOptions;
+class TrayPresence;
+class TSummary;
+
+// The pop-up pass over the mails a check found new: it reads them from the
+// watch, gives each a summary row and the tooltip's count, and announces
+// them as the options say: a beep, a box each, or one desktop notice for
+// the pass; at most MaxAnnouncedPerPass of them, and it lists at most
+// MaxMailsPerPass (the next check goes on).
+class NewMailAnnouncer
+{
+public:
+    // A pass announces (beeps, boxes) at most this many mails; the rest get
+    // their rows and the tooltip counts them.
+    static constexpr int MaxAnnouncedPerPass = 10;
+    // A pass lists at most this many mails; the next check goes on.
+    static constexpr int MaxMailsPerPass = 20000;
+
+    // countText(count) is the tooltip's text for count mails waiting.
+    NewMailAnnouncer(MailboxWatch& watch, PassOptions& options, TrayPresence& tray, IBeeper& beeper,
+                     std::function<QString(int count)> countText);
+
+    void setSummary(TSummary* summary) { m_summary = summary; }
+    // The desktop's notification server; none: boxes.
+    void setNotifier(INotifier* notifier) { m_notifier = notifier; }
+    // Whether this pass would show its mails in boxes (else the check may read them).
+    bool showsBoxes() const;
+
+    // One pass; mailerChosen: a notice offers to open the mail program.
+    void run(bool mailerChosen);
+    // Why the last pass could not read a new mail; empty when it could.
+    QString lastFailure() const { return m_failure; }
+    void clearFailure() { m_failure.clear(); }
+
+private:
+    bool noticesAvailable() const;
+    void failed(const QString& reason);
+    // Rows, tooltip, beep and box (or the notice's line) for the mails read;
+    // announce false gives rows only.
+    void show(const QList<Mail>& mails, bool announce);
+
+    MailboxWatch& m_watch;
+    PassOptions& m_options;
+    TrayPresence& m_tray;
+    IBeeper& m_beeper;
+    std::function<QString(int)> m_countText;
+    TSummary* m_summary = nullptr;
+    INotifier* m_notifier = nullptr;
+    QString m_failure;
+    // During a pass told by one notice: the mails it names.
+    bool m_noticePass = false;
+    QList<NewMailNotice::Mail> m_noticeMails;
+};
