@@ -1,15 +1,12 @@
 // TStart: the main window, which is the login window, and the watcher behind the tray icon.
 #pragma once
 
-#include "app/newmailnotice.h"
 #include "settings/settings.h"
 #include "watch/loginoutcome.h"
-#include "watch/mail.h"
 #include "watch/mailboxexchange.h"
 
 #include <QDialog>
 #include <QEvent>
-#include <QList>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -49,14 +46,15 @@ class WakeUpWatcher;
 // the program lives in the notification area, driven by its timers and its
 // tray menu. The mailbox it watches is a MailboxWatch (src/watch/), which
 // holds the POP3 client and every exchange with the server; this window
-// decides what the user sees of it.
+// decides what the user sees of it, through its presenters: the server
+// error table (servererrors.h), the pop-up pass (NewMailAnnouncer) and the
+// tray icon or its stand-in (TrayPresence).
 //
-// The implementation is spread over five sources: start.cpp (the window, the
-// login and the server error reports), startcheck.cpp (the mail check and the
-// new-mail pop-ups), startmenu.cpp (the tray menu, the blinking, the
-// fallback window), startoauth.cpp (the login and the checks with a token
-// of the provider) and startlookup.cpp (the server looked up from the mail
-// address when no server address is given).
+// Its sources: start.cpp (the window, the login, the error reports),
+// startcheck.cpp (the check), startmenu.cpp (the tray menu, the blinking),
+// startoauth.cpp (the sign-in with the provider), startsecurity.cpp (the
+// connection's security) and startlookup.cpp (the server looked up from
+// the mail address).
 class TStart : public QDialog
 {
     Q_OBJECT
@@ -233,10 +231,6 @@ private:
     void SignInSetupClick();
     // Whether a saved sign-in may log in by itself at start-up.
     bool savedSignInReady() const;
-    // Tells the user of the mails read (after the session's QUIT): summary
-    // row, tooltip, beep and box as the options say; announce false gives
-    // rows only.
-
     // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
     QString countHint() const;
     // Starts the mail program of the settings, or tells (in the caller's
@@ -285,5 +279,4 @@ private:
 
     INotifier* m_notifier = nullptr;
     WakeUpWatcher* m_wakeUp = nullptr;
-    // During a pass told by one notice: the mails it names.
 };
