@@ -37,6 +37,26 @@ QString joinedList(const QStringList& items)
     return ServerLookup::tr("%1, %2 and %3").arg(items.at(0), items.at(1), items.at(2));
 }
 
+// The body of a fetch so far, what is still unread included (at most one
+// byte beyond the bound, so a file too large stays too large).
+QByteArray bodyOf(QNetworkReply* reply)
+{
+    QByteArray body = reply->property(ReplyBody).toByteArray();
+    if (body.size() <= AutoconfigXml::MaxBytes && reply->bytesAvailable() > 0) {
+        body.append(reply->read(AutoconfigXml::MaxBytes + 1 - body.size()));
+        reply->setProperty(ReplyBody, body);
+    }
+    return body;
+}
+
+bool offersEncryptedServer(const QByteArray& body, const QString& mailAddress)
+{
+    const QList<AutoconfigServer> servers = AutoconfigXml::parse(body, mailAddress).pop3Servers();
+    return std::any_of(servers.cbegin(), servers.cend(), [](const AutoconfigServer& server) {
+        return server.security != AutoconfigServer::Security::Plain;
+    });
+}
+
 } // namespace
 
 QString ServerLookup::Candidate::address() const
@@ -374,10 +394,7 @@ void ServerLookup::startAutoconfiguration()
                 refuse(QStringLiteral("larger than %1 bytes").arg(AutoconfigXml::MaxBytes));
         });
         connect(reply, &QNetworkReply::readyRead, this, [reply, refuse] {
-            QByteArray body = reply->property(ReplyBody).toByteArray();
-            body.append(reply->read(AutoconfigXml::MaxBytes + 1 - body.size()));
-            reply->setProperty(ReplyBody, body);
-            if (body.size() > AutoconfigXml::MaxBytes)
+            if (bodyOf(reply).size() > AutoconfigXml::MaxBytes)
                 refuse(QStringLiteral("larger than %1 bytes").arg(AutoconfigXml::MaxBytes));
         });
         connect(reply, &QNetworkReply::finished, this, &ServerLookup::fetchAnswered);
@@ -393,7 +410,13 @@ void ServerLookup::fetchAnswered()
         return;
     const bool allDone = std::all_of(m_fetches.cbegin(), m_fetches.cend(),
                                      [](const QNetworkReply* reply) { return reply->isFinished(); });
-    if (allDone || m_fetchTimedOut) {
+    // The file at autoconfig.<domain> comes first: once it names a server
+    // that may be taken, the other one is not waited for.
+    QNetworkReply* first = m_fetches.value(0);
+    const bool firstTells = first && first->isFinished() && first->error() == QNetworkReply::NoError &&
+                            first->property(ReplyRefused).toString().isEmpty() &&
+                            offersEncryptedServer(bodyOf(first), m_mailAddress);
+    if (allDone || m_fetchTimedOut || firstTells) {
         m_stepTimer.stop();
         takeAutoconfiguration();
     }
@@ -427,9 +450,7 @@ void ServerLookup::takeAutoconfiguration()
             note(QStringLiteral("autoconfiguration: %1: not over HTTPS").arg(url));
             continue;
         }
-        QByteArray body = reply->property(ReplyBody).toByteArray();
-        body.append(reply->read(AutoconfigXml::MaxBytes + 1 - body.size()));
-        const AutoconfigXml xml = AutoconfigXml::parse(body, m_mailAddress);
+        const AutoconfigXml xml = AutoconfigXml::parse(bodyOf(reply), m_mailAddress);
         if (!xml.isValid()) {
             note(QStringLiteral("autoconfiguration: %1: refused, %2").arg(url, xml.errorString()));
             continue;

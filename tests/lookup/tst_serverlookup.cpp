@@ -130,7 +130,7 @@ void TestServerLookup::initTestCase()
     QStringList names{QStringLiteral("localhost"), QStringLiteral("pop.gmail.com")};
     for (const char* domain : {"srv.test", "xml.test", "both.test", "dot.test", "dotone.test", "plain.test",
                                "wellknown.test", "names.test", "stlsnames.test", "slow.test", "laughs.test",
-                               "huge.test", "deep.test", "badcert.test", "hosted.test"}) {
+                               "huge.test", "deep.test", "badcert.test", "hosted.test", "weight.test"}) {
         const QString d = QLatin1String(domain);
         names << d << QStringLiteral("autoconfig.") + d << QStringLiteral("pop.") + d
               << QStringLiteral("mail.") + d;
@@ -159,6 +159,15 @@ void TestServerLookup::initTestCase()
                  QStringLiteral("pop.srv.test"));
     m_dns.addA(QStringLiteral("pop.srv.test"), Loopback);
     m_dns.addA(QStringLiteral("mail.srv.test"), Loopback);
+
+    // Equal priorities: the weight decides (a weight of 0 goes first only
+    // when the weighted draw hits 0 of 60000).
+    m_dns.addSrv(QStringLiteral("_pop3s._tcp.weight.test"), 10, 0, m_tls->port(),
+                 QStringLiteral("mail.weight.test"));
+    m_dns.addSrv(QStringLiteral("_pop3s._tcp.weight.test"), 10, 60000, m_tls->port(),
+                 QStringLiteral("pop.weight.test"));
+    m_dns.addA(QStringLiteral("pop.weight.test"), Loopback);
+    m_dns.addA(QStringLiteral("mail.weight.test"), Loopback);
 
     // The client configuration file only.
     m_dns.addA(QStringLiteral("autoconfig.xml.test"), Loopback);
@@ -268,6 +277,9 @@ void TestServerLookup::cases_data()
     QTest::newRow("SRV only, by priority")
         << "ann@srv.test"
         << "pop3s://pop.srv.test:%T" << int(S::Dns) << "Found: pop3s://pop.srv.test:%T (by DNS)";
+    QTest::newRow("SRV, by weight") << "ann@weight.test"
+                                    << "pop3s://pop.weight.test:%T" << int(S::Dns)
+                                    << "Found: pop3s://pop.weight.test:%T (by DNS)";
     QTest::newRow("file only") << "ann@xml.test"
                                << "pop3+stls://pop.xml.test:%S" << int(S::Autoconfiguration)
                                << "Found: pop3+stls://pop.xml.test:%S (by autoconfiguration)";
