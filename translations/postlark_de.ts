@@ -1120,8 +1120,8 @@ Wenn Ihr Anbieter das Postfach wirklich auf einen Server ohne Verschlüsselung v
         <translation>Abmeldeadresse</translation>
     </message>
     <message>
-        <source>https:// (if the provider offers one)</source>
-        <translation>https:// (falls der Anbieter eine hat)</translation>
+        <source>https:// (if there is one)</source>
+        <translation>https:// (falls vorhanden)</translation>
     </message>
     <message>
         <source>Forget trusted certificates</source>

@@ -261,7 +261,7 @@ QWidget* TForm1::createSignInPage()
     RevocationUrl = fields.at(3);
     AuthorizationUrl->setPlaceholderText(QStringLiteral("https://"));
     TokenUrl->setPlaceholderText(QStringLiteral("https://"));
-    RevocationUrl->setPlaceholderText(tr("https:// (if the provider offers one)"));
+    RevocationUrl->setPlaceholderText(tr("https:// (if there is one)"));
     return page;
 }
 
