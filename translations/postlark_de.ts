@@ -184,6 +184,10 @@
         <source>the server&apos;s list of mail ids was not understood</source>
         <translation>die Liste der Mail-IDs des Servers wurde nicht verstanden</translation>
     </message>
+    <message>
+        <source>The server %1 gives its mails new ids at every check, so Postlark tells new mail there by the count of mails from now on.</source>
+        <translation>Der Server %1 gibt seinen Mails bei jeder Prüfung neue IDs, daher erkennt Postlark neue Mails dort von nun an an der Zahl der Mails.</translation>
+    </message>
 </context>
 <context>
     <name>NewMailNotice</name>

@@ -69,6 +69,10 @@ void TStart::GetAndDisplayMessages()
     if (m_wakeUp)
         m_wakeUp->CheckSucceeded(); // the server answered: the network is there
     m_announcer->clearFailure();
+    // What the watch learnt of the server that changes how it tells new
+    // mail is told once.
+    if (const QString notice = m_watch->takeNotice(); !notice.isEmpty())
+        m_tray->message(notice);
 
     SetSinglePlural(checked.count);
     // The tooltip keeps its count text while nothing new comes, but not the

@@ -202,7 +202,11 @@ bool MailboxWatch::readMailIds(int count, bool byNumber, std::optional<QStringLi
 {
     ids.reset();
     found = IdsFound::Listed;
-    if (m_serversWithoutUidl.contains(m_client->Host()))
+    if (m_serversWithoutUidl.contains(m_client->Host()) || m_serversMovingIds.contains(m_client->Host()))
+        return true;
+    // More mails than a pass takes: their listing would hold ids no pass
+    // uses; the count tells new mail there.
+    if (count > MaxMailsPerPass)
         return true;
     if (count <= 0) {
         ids = QStringList();
@@ -299,9 +303,15 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
     const bool afterDelete = m_client->ProtocolState() != pop3Disconnected;
     const bool statSucceeded = connectAndStat();
     const int count = m_client->MsgCount();
+    const qint64 size = m_client->MsgSize();
     std::optional<QStringList> ids;
     IdsFound found = IdsFound::Listed;
     const bool queried = statSucceeded && readMailIds(count, !afterDelete, ids, found);
+    // The same mails under new ids are no new mails: this server is counted.
+    if (queried && ids && found == IdsFound::Listed && idsMoved(*ids)) {
+        countFromNowOn();
+        ids.reset();
+    }
 
     if (!queried) {
         const FailureReason reason = FailureReason::of(*m_client); // before QUIT's reply replaces it
@@ -335,6 +345,7 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         // Unchanged: what was announced and what waits stay as they are,
         // nothing is walked.
         m_knownIds = *ids;
+        m_knownSize = size;
         // Kept as the count would have it, for a session that must count.
         m_nextToPop = m_pending.isEmpty() ? numberAfter(m_mailCount) : m_pending.first().number;
         result.newMails = m_pending.size();
@@ -416,6 +427,12 @@ bool MailboxWatch::chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& comp
     std::optional<QStringList> ids;
     if (!readIdListing(m_mailCount, ids) || !ids)
         return false;
+    if (idsMoved(*ids)) {
+        // Between the check and this session every mail took a new id: the
+        // count tells which are new, in this pass already.
+        countFromNowOn();
+        return chooseMailsToFetch(limit, chosen, complete);
+    }
     QHash<QString, int> numberOf;
     for (int i = 0; i < ids->size(); ++i)
         numberOf.insert(ids->at(i), i + 1);
@@ -457,6 +474,28 @@ bool MailboxWatch::readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched)
     if (!read)
         fetched.clear();
     return read;
+}
+
+bool MailboxWatch::idsMoved(const QStringList& ids) const
+{
+    if (ids.isEmpty() || ids.size() != m_knownIds.size() || m_client->MsgSize() != m_knownSize)
+        return false;
+    const QSet<QString> known(m_knownIds.cbegin(), m_knownIds.cend());
+    return std::none_of(ids.cbegin(), ids.cend(), [&known](const QString& id) { return known.contains(id); });
+}
+
+void MailboxWatch::countFromNowOn()
+{
+    const QString host = m_client->Host();
+    m_serversMovingIds.insert(host);
+    // Counting goes on from the first mail the ids had not announced yet.
+    m_byIds = false;
+    m_pending.clear();
+    m_knownIds.clear();
+    m_knownSize = -1;
+    m_notice = tr("The server %1 gives its mails new ids at every check, so Postlark tells new mail there "
+                  "by the count of mails from now on.")
+                   .arg(host);
 }
 
 MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)

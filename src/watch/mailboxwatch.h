@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ITokenSource;
 class TPop3Client;
@@ -74,6 +75,9 @@ public:
     // Mails whose LIST and TOP go out ahead of their replies, where the
     // server takes commands in a stream.
     static constexpr int PipelineWindow = 32;
+    // The most mails one pass takes; a mailbox holding more is checked by
+    // its count, so that no listing holds more ids than a pass could use.
+    static constexpr int MaxMailsPerPass = 20000;
 
     // wait is the client's countdown; it must outlive the watch.
     explicit MailboxWatch(TWait& wait, QObject* parent = nullptr);
@@ -168,6 +172,12 @@ public:
     bool checkedByIds() const { return m_byIds; }
     // Whether the server at address answered UIDL with "-ERR" this run.
     bool serverLacksUidl(const QString& address) const { return m_serversWithoutUidl.contains(address); }
+    // Whether the server at address gave its mails new ids at every session
+    // this run, so that new mail there is told by the count.
+    bool serverMovesIds(const QString& address) const { return m_serversMovingIds.contains(address); }
+    // A sentence for the user about how the watch now treats the server,
+    // once; empty when there is nothing new to tell. Taking it clears it.
+    QString takeNotice() { return std::exchange(m_notice, QString()); }
     // Whether the last check's status query failed, and why.
     bool lastCheckFailed() const { return m_lastCheckFailed; }
     QString lastCheckFailure() const { return m_lastCheckFailure; }
@@ -213,6 +223,11 @@ private:
     bool readIdListing(int count, std::optional<QStringList>& ids);
     // The mails of fetchNewMails, in the session: which ones, by number.
     bool chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& complete);
+    // Whether ids, read for the same count and size as the known ones, share
+    // none of them: ids that do not stay with their mails.
+    bool idsMoved(const QStringList& ids) const;
+    // From now on this run, new mail at the server is told by the count.
+    void countFromNowOn();
 
     TPop3Client* m_client = nullptr;
     MailboxExchange m_exchange;
@@ -228,8 +243,11 @@ private:
     AnnouncedMails m_announced;
     int m_mailCount = 0;
     int m_nextToPop = 0;
-    QStringList m_knownIds; // of mails 1.. at the last check that read them
+    QStringList m_knownIds;  // of mails 1.. at the last check that read them
+    qint64 m_knownSize = -1; // the mailbox's size in octets at that check
     QSet<QString> m_serversWithoutUidl;
+    QSet<QString> m_serversMovingIds;
+    QString m_notice;
     QList<Mail> m_pending; // found new by their ids, not announced yet
     // Headers the last check read for the pass, in its session.
     std::optional<FetchResult> m_prefetched;

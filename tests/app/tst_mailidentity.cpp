@@ -77,6 +77,7 @@ private slots:
     void passFindsMailsMoved();
     void unchangedMailboxAsksOnlyTheLastId();
     void refusedUidlIsRemembered();
+    void idsThatMoveFallBackToTheCount();
     void deleteKeepsTheOtherRows();
     void lookAlikeIsNotDeleted_data();
     void lookAlikeIsNotDeleted();
@@ -285,6 +286,39 @@ void TestMailIdentity::refusedUidlIsRemembered()
     f.start().Timer1Timer();
     QCOMPARE(f.server.received(before), lines({"CAPA", "USER ann", "PASS secret", "STAT", "QUIT"}));
     QCOMPARE(f.server.commandCount("UIDL"), 1);
+}
+
+// A server that gives every mail a new id at every session: the same
+// mails, the same count and size, and ids that never match.
+void TestMailIdentity::idsThatMoveFallBackToTheCount()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    f.server.setUidlsMoving(true);
+    QVERIFY(f.loginToMailbox({}));
+    f.dialogs.messages.clear();
+    f.server.setMessages(namedMails({"A", "B", "C"}));
+
+    for (int check = 0; check < 3; ++check)
+        f.start().Timer1Timer();
+
+    // Each mail is announced once; the user is told once why the count
+    // decides there.
+    QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 B", "3 C"}));
+    QCOMPARE(boxSenders(f.dialogs.messages.filter(QStringLiteral("From: "))), (QStringList{"A", "B", "C"}));
+    const QStringList told = f.dialogs.messages.filter(QStringLiteral("new ids at every check"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().contains(f.server.address()));
+    QVERIFY(f.start().watch().serverMovesIds(f.server.address()));
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
+
+    // A mail that comes later is told by the count.
+    f.server.addMessage(named("D"));
+    f.start().Timer1Timer();
+    QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 B", "3 C", "4 D"}));
+    QCOMPARE(f.dialogs.messages.filter(QStringLiteral("new ids at every check")).size(), 1);
 }
 
 void TestMailIdentity::deleteKeepsTheOtherRows()

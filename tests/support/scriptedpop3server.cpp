@@ -304,6 +304,11 @@ void ScriptedPop3Server::serveUidl(bool answered)
     m_uidl = answered;
 }
 
+void ScriptedPop3Server::setUidlsMoving(bool moving)
+{
+    m_uidlsMoving = moving;
+}
+
 QByteArray ScriptedPop3Server::uidlOf(const QByteArray& message)
 {
     for (const QByteArray& line : message.split('\n')) {
@@ -631,6 +636,9 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
     const QByteArray command = (blank < 0 ? line : line.left(blank)).toUpper();
     const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1);
     auto reply = [socket](const QByteArray& text) { socket->write(text + crlf); };
+    auto idOf = [this, &connection](const QByteArray& message) {
+        return m_uidlsMoving ? uidlOf(message) + '-' + QByteArray::number(connection.index) : uidlOf(message);
+    };
 
     // Message numbers count from 1; a deleted message is gone for this session.
     auto messageIndex = [&connection](const QByteArray& text) {
@@ -716,14 +724,14 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
         reply("+OK");
         for (int i = 0; i < connection.maildrop.size(); ++i)
             if (!connection.deleted.contains(i + 1))
-                reply(QByteArray::number(i + 1) + ' ' + uidlOf(connection.maildrop[i]));
+                reply(QByteArray::number(i + 1) + ' ' + idOf(connection.maildrop[i]));
         reply(".");
     } else if (command == "UIDL" && m_uidl) {
         const int index = messageIndex(argument);
         if (index < 0)
             reply("-ERR no such message");
         else
-            reply("+OK " + QByteArray::number(index + 1) + ' ' + uidlOf(connection.maildrop[index]));
+            reply("+OK " + QByteArray::number(index + 1) + ' ' + idOf(connection.maildrop[index]));
     } else if (command == "LIST" && argument.isEmpty()) {
         reply("+OK " + QByteArray::number(count) + " messages (" + QByteArray::number(octets) + " octets)");
         for (int i = 0; i < connection.maildrop.size(); ++i)

@@ -110,6 +110,9 @@ public:
     void addMessage(const QByteArray& message);
     QList<QByteArray> messages() const;
     void serveUidl(bool answered);
+    // Every connection gives every message a new id (its id and the
+    // connection's number), as a server whose ids do not stay put.
+    void setUidlsMoving(bool moving);
     // The id the mailbox gives message (see above).
     static QByteArray uidlOf(const QByteArray& message);
     // An empty line restores the true count.
@@ -169,6 +172,7 @@ private:
     QString m_user, m_password;
     QList<QByteArray> m_messages;
     bool m_uidl = false;
+    bool m_uidlsMoving = false;
     QByteArray m_statReply;
     QHash<QByteArray, int> m_commandCounts;
     QStringList m_errors;
