@@ -864,8 +864,8 @@ Wenn Ihr Anbieter das Postfach wirklich auf einen Server ohne Verschlüsselung v
         <translation>Diese Einstellungen in %1 sind keine Textwerte und wurden nicht geladen: %2.</translation>
     </message>
     <message>
-        <source>the password could not be protected (%1)</source>
-        <translation>das Passwort konnte nicht geschützt werden (%1)</translation>
+        <source>Postlark saved the other settings, but not the password: it could not be protected (%1).</source>
+        <translation>Postlark hat die übrigen Einstellungen gespeichert, aber nicht das Passwort: Es konnte nicht geschützt werden (%1).</translation>
     </message>
     <message>
         <source>it is in no known form</source>

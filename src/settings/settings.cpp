@@ -337,14 +337,19 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
         if (!notices.isEmpty())
             d->dialogs.Message(notices.join(QStringLiteral("\n\n")));
         if (!step.failed && !protectedForm) {
-            step.fail(QCoreApplication::translate("Settings", "the password could not be protected (%1)")
-                          .arg(error));
-            // Never saved weaker than before: the box shows what is stored.
+            // The other options of this OK are saved all the same; the
+            // password stays stored as it was, never weaker than before,
+            // and the box shows what is stored.
+            d->dialogs.Message(QCoreApplication::translate("Settings",
+                                                           "Postlark saved the other settings, but not the "
+                                                           "password: it could not be protected (%1).")
+                                   .arg(error));
             tick(options.SavePassWd,
                  isTrue(d->store.readString(QStringLiteral("SavePass")).value_or(QString())));
+        } else {
+            step.write(QStringLiteral("SavePass"), QStringLiteral("True"));
+            step.write(QStringLiteral("Dimensions"), protectedForm.value_or(QString()));
         }
-        step.write(QStringLiteral("SavePass"), QStringLiteral("True"));
-        step.write(QStringLiteral("Dimensions"), protectedForm.value_or(QString()));
     } else {
         step.write(QStringLiteral("SavePass"), QStringLiteral("False"));
         // A password the user asked us to forget does not stay behind.

@@ -305,13 +305,23 @@ void TestKeyringHolder::lockedKeyringSession()
     QVERIFY(dialogs.messages.isEmpty());
     password->setText("s3cret");
     form1.SavePassWd->setChecked(true);
+    // The other options of the same OK.
+    form1.Sound->setChecked(!form1.Sound->isChecked());
+    const bool beep = form1.Sound->isChecked();
+    form1.path->setText("mail-reader --compose");
     settings.SaveFromSettingsWindow(fields, form1);
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages.first().contains("locked"), qPrintable(dialogs.messages.first()));
+    QVERIFY2(dialogs.messages.first().contains("saved the other settings"),
+             qPrintable(dialogs.messages.first()));
     QVERIFY(!form1.SavePassWd->isChecked());
     SettingsStore stored(settingsPath);
     QVERIFY(stored.open());
     QCOMPARE(stored.readString("SavePass"), std::optional<QString>("False"));
+    QCOMPARE(stored.readString("Dimensions"), std::optional<QString>(QString()));
+    // Saved all the same: everything but the password.
+    QCOMPARE(stored.readString("Beep"), std::optional<QString>(beep ? "True" : "False"));
+    QCOMPARE(stored.readString("DefaultMailerPath"), std::optional<QString>("mail-reader --compose"));
     QVERIFY(!QFileInfo::exists(keyFile));
 }
 
