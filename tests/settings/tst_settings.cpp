@@ -637,9 +637,14 @@ void TestSettings::passwordThatCannotBeProtected()
         QVERIFY(run.dialogs.messages.first().contains("password"));
         QVERIFY(!run.dialogs.messages.first().contains("s3cret"));
     }
-    // What came before the password is saved; "SavePass" never claims a
-    // password that is not there, and the step ends with the failure.
-    QCOMPARE(stored(file()), (QStringList{"DefaultMailerPath=mutt", "Interval=5"}));
+    // Everything but the password is saved; "SavePass" never claims a
+    // password that is not there.
+    const QStringList values = stored(file());
+    QCOMPARE(values.mid(0, 2), (QStringList{"DefaultMailerPath=mutt", "Interval=5"}));
+    for (const char* name : {"AskMe=", "Beep=", "Notify=", "PopUp="})
+        QVERIFY2(!values.filter(QLatin1String(name)).isEmpty(), name);
+    QVERIFY(values.filter(QStringLiteral("SavePass")).isEmpty());
+    QVERIFY(values.filter(QStringLiteral("Dimensions")).isEmpty());
     QVERIFY(!readAll(file()).contains("s3cret"));
 }
 
