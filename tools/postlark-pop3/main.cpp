@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -261,7 +262,13 @@ QString readPassword()
     }
     if (length > 0 && line[length - 1] == '\r')
         --length;
-    QString password = QString::fromLocal8Bit(line.data(), qsizetype(length));
+    // Decoded straight into the one string that holds it, with no buffer
+    // in between that would be let go unwiped.
+    QStringDecoder decoder(QStringDecoder::System);
+    QString password(qsizetype(length), Qt::Uninitialized);
+    QChar* const end =
+        decoder.appendToBuffer(password.data(), QByteArrayView(line.data(), qsizetype(length)));
+    password.truncate(end - password.constData());
     std::fill(line.begin(), line.end(), '\0');
     return password;
 }
