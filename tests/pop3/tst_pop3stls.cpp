@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <fcntl.h>
@@ -84,6 +86,8 @@ private slots:
     void plainServerWithoutStls();
     void pinnedCertificate_data();
     void pinnedCertificate();
+    void weakKeyIsRefusedEvenPinned_data();
+    void weakKeyIsRefusedEvenPinned();
     void clearTextLoginIsAskedFirst_data();
     void clearTextLoginIsAskedFirst();
 
@@ -369,6 +373,54 @@ void TestPop3Stls::pinnedCertificate()
     QCOMPARE(m_pop->client.ProtocolState(), pop3Disconnected);
     const QList<QByteArray> sent = m_server->received(0);
     QVERIFY2(!sent.contains("USER ann\r\n"), qPrintable(QString::fromLatin1(sent.join())));
+}
+
+void TestPop3Stls::weakKeyIsRefusedEvenPinned_data()
+{
+    QTest::addColumn<bool>("pinned");
+    QTest::newRow("authority known") << false;
+    QTest::newRow("pinned") << true;
+}
+
+void TestPop3Stls::weakKeyIsRefusedEvenPinned()
+{
+    // A TLS server with an RSA-1024 certificate: the openssl tool's own,
+    // set to take any key (Qt's server side would not).
+    QFETCH(bool, pinned);
+    QTemporaryDir weakDir;
+    QString problem;
+    QVERIFY2(ScriptedPop3Server::createTestCertificate(weakDir.path(), &problem, QStringLiteral("1024")),
+             qPrintable(problem));
+    const QString cert = weakDir.filePath(QStringLiteral("cert.pem"));
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:0"),
+                  QStringLiteral("-cert"), cert, QStringLiteral("-key"),
+                  weakDir.filePath(QStringLiteral("key.pem")), QStringLiteral("-cipher"),
+                  QStringLiteral("DEFAULT:@SECLEVEL=0"), QStringLiteral("-naccept"), QStringLiteral("1")});
+    QVERIFY(server.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished();
+    });
+    QByteArray output;
+    QTRY_VERIFY2((output += server.readAll()).contains("ACCEPT 127.0.0.1:"), output.constData());
+    const qsizetype at = output.indexOf("ACCEPT 127.0.0.1:") + 17;
+    const QByteArray port = output.mid(at, output.indexOf('\n', at) - at).trimmed();
+
+    const QList<QSslCertificate> certificate = QSslCertificate::fromPath(cert);
+    QCOMPARE(certificate.size(), 1);
+    m_pop->client.setCaFile(cert);
+    if (pinned)
+        m_pop->client.setPinnedSha256(TWSocket::Sha256Of(certificate.first()));
+    m_pop->client.setHost(QStringLiteral("pop3s://127.0.0.1:") + QString::fromLatin1(port));
+    m_pop->client.setTimeOut(500);
+    QVERIFY(!m_pop->client.Connect());
+    QCOMPARE(m_pop->client.LastSecurityStop(), SecurityStop::TlsFailed);
+    QCOMPARE(m_pop->client.LastTlsFailure(), TlsFailure::WeakKey);
+    QCOMPARE(m_pop->client.PeerCertificate(), certificate.first());
+    QVERIFY(!m_pop->client.Encrypted());
 }
 
 void TestPop3Stls::clearTextLoginIsAskedFirst_data()
