@@ -12,12 +12,14 @@
 #include "watch/mailboxwatch.h"
 
 #include "app/start.h"
+#include "app/startup.h"
 #include "platform/desktopnotifier.h"
 #include "platform/wait.h"
 #include "platform/wsocket.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "settings/servertrust.h"
+#include "settings/settings.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxwatch.h"
 #include "watch/securitytexts.h"
@@ -47,6 +49,7 @@ private slots:
     void initTestCase();
     void certificateTrustedByItsFingerprint();
     void changedCertificateTrustedAgain();
+    void certificateOfAKnownAuthorityReplacesThePin();
     void stripAfterTrustedLogin();
     void stripAtFirstLogin();
     void stripToStrictServer_data();
@@ -202,6 +205,25 @@ void TestLoginTrust::changedCertificateTrustedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(f.start().LoggedIn(), 15000);
     QVERIFY(f.settingsText().contains(QString(fingerprintOf(m_second)).remove(u':').toLower()));
     QVERIFY(!f.settingsText().contains(QString(fingerprintOf(m_first)).remove(u':').toLower()));
+}
+
+void TestLoginTrust::certificateOfAKnownAuthorityReplacesThePin()
+{
+    // The server moved from a certificate of its own, pinned, to one of an
+    // authority the system trusts (here the fixture's CA): no question.
+    RecordingProxy relay;
+    QVERIFY(relay.listen(QHostAddress::LocalHost, m_first.port()));
+    AppFixture f;
+    prepare(f, m_first, relay.address(), {});
+    QVERIFY(f.startup->settings().serverTrust().TrustCertificate(relay.address(), QByteArray(32, 'x')));
+    f.start().watch().client().setCaFile(m_first.caFile());
+    f.start().WMLoginRequest();
+    QVERIFY(f.start().LoggedIn());
+    QVERIFY(f.dialogs.riskQuestions.isEmpty());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY2(!f.settingsText().contains(ServerTrust::CertificateValueName(relay.address())),
+             qPrintable(f.settingsText()));
+    QVERIFY(f.settingsText().contains(ServerTrust::TlsValueName(relay.address())));
 }
 
 void TestLoginTrust::stripAfterTrustedLogin()
