@@ -3,6 +3,8 @@
 #include "pop3/headerdigest.h"
 #include "pop3/pop3client.h"
 
+#include <QList>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -40,6 +42,24 @@ SameMail failure(const TPop3Client& pop)
 }
 } // namespace
 
+namespace {
+// The digest of mail number's header block; nothing when it cannot be read.
+std::optional<QByteArray> headerDigestOf(TPop3Client& pop, int number)
+{
+    HeaderDigest digest;
+    bool read = false;
+    {
+        const MessageLineSwap swap(pop, [&digest, &pop](QObject*) { digest.Take(pop.LastResponse()); });
+        pop.setMsgLines(0);
+        pop.setMsgNum(number);
+        read = pop.Top();
+    }
+    if (!read)
+        return std::nullopt;
+    return digest.Result();
+}
+} // namespace
+
 SameMail CheckSameMail(TPop3Client& pop, const Mail& listed)
 {
     if (!listed.uidl.isEmpty()) {
@@ -56,15 +76,30 @@ SameMail CheckSameMail(TPop3Client& pop, const Mail& listed)
     if (pop.MsgNum() != listed.number || pop.MsgSize() != listed.octets)
         return SameMail::Changed;
 
-    HeaderDigest digest;
-    bool read = false;
-    {
-        const MessageLineSwap swap(pop, [&digest, &pop](QObject*) { digest.Take(pop.LastResponse()); });
-        pop.setMsgLines(0);
-        pop.setMsgNum(listed.number);
-        read = pop.Top();
-    }
-    if (!read)
+    const std::optional<QByteArray> digest = headerDigestOf(pop, listed.number);
+    if (!digest)
         return failure(pop);
-    return digest.Result() == listed.headerDigest ? SameMail::Yes : SameMail::Changed;
+    if (*digest != listed.headerDigest)
+        return SameMail::Changed;
+
+    // Another mail of the same size and header would pass as well: with two
+    // such twins there is no telling which one was listed, so neither is.
+    QList<int> sameSize;
+    TNotifyEvent saved = std::exchange(pop.OnListLine, [&pop, &sameSize, &listed](QObject*) {
+        if (pop.MsgNum() != listed.number && pop.MsgSize() == listed.octets)
+            sameSize.append(pop.MsgNum());
+    });
+    pop.setMsgNum(0);
+    const bool listedAll = pop.List();
+    pop.OnListLine = std::move(saved);
+    if (!listedAll)
+        return failure(pop);
+    for (const int number : std::as_const(sameSize)) {
+        const std::optional<QByteArray> other = headerDigestOf(pop, number);
+        if (!other)
+            return failure(pop);
+        if (*other == listed.headerDigest)
+            return SameMail::Changed;
+    }
+    return SameMail::Yes;
 }

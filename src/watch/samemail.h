@@ -16,6 +16,8 @@ enum class SameMail
 // whether the server's mail listed.number is still the listed mail: by
 // UIDL n when the row has the server's id, else by LIST n (its size) and the
 // digest of its TOP n 0 header block. Size, sender and subject alone never
-// tell two look-alike mails apart. The client's OnMessageLine handler and
+// tell two look-alike mails apart; and when another mail of the server has
+// the same size and header digest (twins that differ in the body alone),
+// the mail cannot be told from it: Changed. The client's OnMessageLine handler and
 // MsgLines are as they were afterwards.
 SameMail CheckSameMail(TPop3Client& pop, const Mail& listed);

@@ -79,6 +79,7 @@ private slots:
     void refusedUidlIsRemembered();
     void idsThatMoveFallBackToTheCount();
     void deleteKeepsTheOtherRows();
+    void twinsWithoutIdsAreNotDeleted();
     void lookAlikeIsNotDeleted_data();
     void lookAlikeIsNotDeleted();
 };
@@ -343,6 +344,39 @@ void TestMailIdentity::deleteKeepsTheOtherRows()
     QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 C"}));
     QCOMPARE(list->topLevelItem(0), rowA);
     QCOMPARE(list->topLevelItem(1), rowC);
+}
+
+// Two mails with one sender, subject, date and size and no Message-ID: only
+// the body tells them apart, and without the server's ids nothing the
+// program reads does.
+void TestMailIdentity::twinsWithoutIdsAreNotDeleted()
+{
+    auto twin = [](const QByteArray& body) {
+        return QByteArray("From: Shop <news@shop.example>\r\nSubject: Offer\r\n"
+                          "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\n") +
+               body + "\r\n";
+    };
+    const QList<QByteArray> mailbox{named("A"), twin("first body"), twin("other body")};
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox(mailbox));
+    QCOMPARE(f.summary().RowCount(), 3);
+    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(1));
+    f.dialogs.messages.clear();
+    f.summary().DeleteSelected();
+
+    QCOMPARE(
+        f.dialogs.messages,
+        QStringList{QStringLiteral("The mailbox has changed since mail 2 was listed; it was not deleted.")});
+    QVERIFY(!f.server.allReceived().join().contains("DELE"));
+    QCOMPARE(f.server.messages(), mailbox);
+
+    // A mail with no twin is still deleted.
+    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(0));
+    f.dialogs.messages.clear();
+    f.summary().DeleteSelected();
+    QCOMPARE(f.server.messages(), (QList<QByteArray>{mailbox[1], mailbox[2]}));
 }
 
 void TestMailIdentity::lookAlikeIsNotDeleted_data()
