@@ -216,10 +216,11 @@ void TestSummaryDelete::confirmedDelete()
 
     QCOMPARE(m_dialogs.questions, QStringList({"Are you sure, You want to DELETE mail : 2"}));
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.join('\n')));
-    // One session: the delete makes sure mail 2 is the row's mail, deletes it,
-    // and the re-check's STAT and QUIT go over the same connection.
-    QCOMPARE(deleteSession(),
-             lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "STAT", "QUIT"}));
+    // One session: the delete makes sure mail 2 is the row's mail (and that
+    // mail 1, of the same size, is not its twin), deletes it, and the
+    // re-check's STAT and QUIT go over the same connection.
+    QCOMPARE(deleteSession(), lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "LIST",
+                                     "TOP 1 0", "DELE 2", "STAT", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     // The re-check ran once and listed the mailbox afresh (mail 3 is now mail 2).
     QCOMPARE(m_checks, 1);
@@ -286,8 +287,8 @@ void TestSummaryDelete::recheckThatDoesNotRunStillCommits()
 
     m_summary->DeleteSelected();
 
-    QCOMPARE(deleteSession(),
-             lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "DELE 2", "QUIT"}));
+    QCOMPARE(deleteSession(), lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "LIST",
+                                     "TOP 1 0", "DELE 2", "QUIT"}));
     QCOMPARE(m_server->messages(), QList<QByteArray>({one, three}));
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "3 Three"}));
     QCOMPARE(pop().ProtocolState(), pop3Disconnected);
@@ -333,6 +334,10 @@ void TestSummaryDelete::serverRefusesDelete()
         S: To: ann@example.org
         S: Subject: Two
         S:
+        S: .
+        C: LIST
+        S: +OK
+        S: 2 %1
         S: .
         C: DELE 2
         S: -ERR [IN-USE] Mailbox is locked
