@@ -76,6 +76,54 @@
         <source>the mail server has a lasting problem</source>
         <translation>der Mailserver hat ein dauerhaftes Problem</translation>
     </message>
+    <message>
+        <source>-ERR Receive Timeout</source>
+        <translation>Server antwortet nicht</translation>
+    </message>
+    <message>
+        <source>-ERR Disconneced unexpectedly</source>
+        <translation>Verbindung unerwartet getrennt</translation>
+    </message>
+    <message>
+        <source>-ERR Reply too long</source>
+        <translation>Antwort des Servers zu lang</translation>
+    </message>
+    <message>
+        <source>-ERR No host specified</source>
+        <translation>keine Serveradresse angegeben</translation>
+    </message>
+    <message>
+        <source>-ERR Invalid character in user name</source>
+        <translation>ungültiges Zeichen im Benutzernamen</translation>
+    </message>
+    <message>
+        <source>-ERR Invalid character in password</source>
+        <translation>ungültiges Zeichen im Passwort</translation>
+    </message>
+    <message>
+        <source>-ERR Invalid character in token</source>
+        <translation>ungültiges Zeichen im Token</translation>
+    </message>
+    <message>
+        <source>-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)</source>
+        <translation>der Server bietet keine Token-Anmeldung (SASL XOAUTH2 oder OAUTHBEARER)</translation>
+    </message>
+    <message>
+        <source>-ERR The token is sent only over an encrypted connection (STLS or TLS)</source>
+        <translation>das Token geht nur über eine verschlüsselte Verbindung (STLS oder TLS)</translation>
+    </message>
+    <message>
+        <source>-ERR AUTH: the server sent no challenge</source>
+        <translation>AUTH: der Server hat keine Aufforderung gesendet</translation>
+    </message>
+    <message>
+        <source>-ERR Can&apos;t connect to host %1</source>
+        <translation>kein Kontakt zu %1</translation>
+    </message>
+    <message>
+        <source>-ERR SetAddr: Cannot convert host address %1</source>
+        <translation>%1 nicht gefunden</translation>
+    </message>
 </context>
 <context>
     <name>HelpViewer</name>

@@ -1,6 +1,7 @@
 // The program in German, as a user whose desktop speaks German meets it: the
 // language comes from the locale (LANGUAGE, or LC_MESSAGES), every window's
 // texts are German, and none of them is cut in the windows' fixed sizes.
+#include "app/checkreport.h"
 #include "app/newmailnotice.h"
 #include "app/popmenu.h"
 #include "app/start.h"
@@ -11,6 +12,7 @@
 #include "settings/spinedit.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
+#include "watch/failurereason.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -78,6 +80,8 @@ private slots:
     void nothingIsCut();
     void trayAndBoxTexts();
     void newMailNotice_data();
+    void clientReasons_data();
+    void clientReasons();
     void newMailNotice();
     void helpIsGerman();
     void helpFollowsTheLanguage_data();
@@ -316,6 +320,38 @@ void TestGerman::newMailNotice()
     QCOMPARE(notice.body.split(u'\n').last(), lastLine);
     QCOMPARE(notice.actions.value(0).second, QStringLiteral("Übersicht zeigen"));
     QCOMPARE(notice.actions.value(1).second, QStringLiteral("Mailprogramm öffnen"));
+}
+
+void TestGerman::clientReasons_data()
+{
+    QTest::addColumn<QString>("lastResponse");
+    QTest::addColumn<QString>("errorMessage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no answer") << ""
+                               << "-ERR Receive Timeout"
+                               << "Server antwortet nicht";
+    QTest::newRow("no connection") << ""
+                                   << "-ERR Can't connect to host '127.0.0.1:40000'"
+                                   << "kein Kontakt zu '127.0.0.1:40000'";
+    QTest::newRow("unknown name") << ""
+                                  << "-ERR SetAddr: Cannot convert host address 'pop.example.de'"
+                                  << "'pop.example.de' nicht gefunden";
+    // The server's own words stay the server's.
+    QTest::newRow("the server's refusal") << "-ERR [AUTH] Authentication failed."
+                                          << ""
+                                          << "-ERR [AUTH] Authentication failed.";
+}
+
+// The client's own reasons are German too, and fit the tooltip whole after
+// its German words.
+void TestGerman::clientReasons()
+{
+    QFETCH(QString, lastResponse);
+    QFETCH(QString, errorMessage);
+    QFETCH(QString, reason);
+    const FailureReason found = FailureReason::of(lastResponse, errorMessage, false, !errorMessage.isEmpty());
+    QCOMPARE(found.text(), reason);
+    QCOMPARE(CheckReport::FailedHint(found.text()), QStringLiteral("Mailprüfung fehlgeschlagen : ") + reason);
 }
 
 void TestGerman::helpIsGerman()
