@@ -12,7 +12,8 @@ build_dir=${POSTLARK_BUILD_DIR:-$source_dir/build}
 # shellcheck disable=SC2034 # used by the scripts that source this one
 jobs=${POSTLARK_JOBS:-$(nproc)}
 
-"$source_dir/scripts/ensure-packages.sh"
+# run.sh asks only for what building and running need (ensure_packages=--run).
+"$source_dir/scripts/ensure-packages.sh" ${ensure_packages:-}
 
 read -r -a cmake_args <<<"${POSTLARK_CMAKE_ARGS:-}"
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"

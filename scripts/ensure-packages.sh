@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing.
+# Installs the Debian packages that are missing:
+#   scripts/ensure-packages.sh          those of scripts/packages-run.txt and
+#                                       scripts/packages.txt (build, run, test)
+#   scripts/ensure-packages.sh --run    those of scripts/packages-run.txt alone
+#                                       (build and run)
 # As root it installs them with apt-get; as another user it names them and
 # fails. Installing Dovecot never starts or enables the system's own server:
 # Postlark's tests and demo run private servers on loopback.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+lists=("$here/packages-run.txt" "$here/packages.txt")
+if [[ ${1:-} == --run ]]; then
+    lists=("$here/packages-run.txt")
+fi
 
 wanted_packages() {
-    sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/packages.txt" | grep -v '^$'
+    sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$'
 }
 
 missing_packages() {
@@ -48,7 +56,7 @@ remove_guard() {
 
 main() {
     command -v dpkg-query >/dev/null || {
-        echo "ensure-packages: this machine has no dpkg; install the packages of $here/packages.txt by hand" >&2
+        echo "ensure-packages: this machine has no dpkg; install the packages of ${lists[*]} by hand" >&2
         exit 1
     }
     local missing
@@ -58,8 +66,9 @@ main() {
     if ((EUID != 0)); then
         echo "These Debian packages are missing: ${missing[*]}" >&2
         echo "Install them as root with:" >&2
-        echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
-        echo "or run this command as root, which installs them." >&2
+        echo "  sudo $here/ensure-packages.sh${1:+ $1}" >&2
+        echo "(apt-get, with the system's own Dovecot kept from starting), or run this" >&2
+        echo "command as root, which installs them." >&2
         exit 1
     fi
 
