@@ -157,11 +157,9 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
                       ms(checkBefore.median()), ms(cpuBefore.median()), bytesText(bytesBefore)),
              QStringLiteral("within 1.1x of the count-only check in time, 1.2x in bytes"),
              QStringLiteral("%1x time, %2x bytes: ").arg(timeRatio, 0, 'f', 2).arg(bytesRatio, 0, 'f', 2) +
-                 (timeRatio <= 1.1 && bytesRatio <= 1.2
-                      ? QStringLiteral("met")
-                      : QStringLiteral("missed: %1")
-                            .arg(timeRatio > 1.1 ? verdictAtMost(timeRatio, 1.1)
-                                                 : verdictAtMost(bytesRatio, 1.2))));
+                 (timeRatio <= 1.1 && bytesRatio <= 1.2 ? QStringLiteral("met")
+                  : timeRatio > 1.1                     ? verdictAtMost(timeRatio, 1.1)
+                                                        : verdictAtMost(bytesRatio, 1.2)));
     const double extra = listing.median() - plain.median();
     printRow(QStringLiteral(
                  "The whole UIDL listing of %1 mails (a session with it against one without), %2 sessions")
