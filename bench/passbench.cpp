@@ -39,8 +39,9 @@ bool PassBench::logIn()
 
 bool PassBench::logIn(std::int64_t& nanoseconds)
 {
-    m_startup = std::make_unique<Startup>(Services{*m_dialogs, *m_beeper, *m_launcher, *m_area,
-                                                   m_dir->filePath(QStringLiteral("PLK_Postlark.ini"))});
+    m_startup =
+        std::make_unique<Startup>(Services{*m_dialogs, *m_beeper, *m_launcher, *m_area,
+                                           m_dir->filePath(QStringLiteral("PLK_Postlark.ini")), QString()});
     const QString address = QStringLiteral("127.0.0.1:%1").arg(m_account.port);
     // The benchmark's server has no TLS; logging in to it in the clear counts
     // as agreed, as the user's second login would find it.

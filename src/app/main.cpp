@@ -11,6 +11,7 @@
 #include "platform/qtnotificationarea.h"
 #include "platform/singleinstance.h"
 #include "platform/wakeupwatcher.h"
+#include "watch/announcedstore.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -79,7 +80,8 @@ int main(int argc, char** argv)
                              QStringLiteral("postlark"));
     WakeUpWatcher wakeUp(QDBusConnection::systemBus());
     wakeUp.watchNetwork();
-    Startup startup(Services{dialogs, beeper, launcher, notificationArea, QString()});
+    Startup startup(
+        Services{dialogs, beeper, launcher, notificationArea, QString(), AnnouncedStore::defaultFolder()});
     QObject::connect(&instance, &SingleInstance::activationRequested, &startup.start(),
                      &TStart::BringForward);
     startup.start().setNotifier(&notifier);

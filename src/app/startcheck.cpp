@@ -55,6 +55,9 @@ void TStart::GetAndDisplayMessages()
     refreshServerSecurity();
     const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : NewMailAnnouncer::MaxMailsPerPass);
     m_lastCheckSecurity = !checked.queried && checked.security;
+    // A kept list of announced mails that could not be read or saved: told once.
+    if (const QString problem = m_watch->takeStoreProblem(); !problem.isEmpty())
+        m_dialogs.Message(problem);
     tellSignInNotices(false);
     if (!checked.queried) {
         // A failed query says nothing about the mailbox: what was announced,

@@ -44,6 +44,8 @@ Startup::Startup(const Services& services)
     m_start = std::make_unique<TStart>(*m_application, dialogs, services.beeper, services.launcher,
                                        services.notificationArea);
     m_application->setMainForm(m_start.get());
+    if (!services.stateFolder.isEmpty())
+        m_start->watch().keepAnnouncedIn(services.stateFolder);
     m_form1 = std::make_unique<TForm1>(dialogs, services.launcher);
     m_summary = std::make_unique<TSummary>(dialogs);
     m_settings = std::make_unique<Settings>(dialogs, services.settingsFile);

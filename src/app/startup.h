@@ -24,6 +24,9 @@ struct Services
     ILauncher& launcher;
     INotificationArea& notificationArea;
     QString settingsFile; // empty: the user's own
+    // Where the ids of announced mails are kept between runs; empty: only
+    // for the run.
+    QString stateFolder;
 };
 
 // The program's start-up: the application object, the three windows created

@@ -1,5 +1,7 @@
 #include "watch/announcedmails.h"
 
+#include "watch/announcedstore.h"
+
 #include <algorithm>
 
 std::optional<QStringList> AnnouncedMails::IdsOf(const QList<QPair<int, QString>>& entries, int count)
@@ -43,14 +45,38 @@ QList<Mail> AnnouncedMails::Follow(const QStringList& ids)
 {
     const QSet<QString> present(ids.begin(), ids.end());
     for (auto it = m_announced.begin(); it != m_announced.end();) {
-        if (present.contains(*it))
+        if (present.contains(*it)) {
             ++it;
-        else
+        } else {
+            m_gone.append(*it);
             it = m_announced.erase(it);
+        }
     }
+    // A gone mail the server shows again was announced already.
+    for (qsizetype i = m_gone.size() - 1; i >= 0; --i) {
+        if (present.contains(m_gone[i])) {
+            m_announced.insert(m_gone[i]);
+            m_gone.removeAt(i);
+        }
+    }
+    if (m_gone.size() > AnnouncedStore::MaxGone)
+        m_gone.remove(0, m_gone.size() - AnnouncedStore::MaxGone);
     QList<Mail> fresh;
     for (int i = 0; i < ids.size(); ++i)
         if (!m_announced.contains(ids[i]))
             fresh.append(Mail::at(i + 1, ids[i]));
     return fresh;
+}
+
+void AnnouncedMails::Restore(const QStringList& announced, const QStringList& gone)
+{
+    m_announced = QSet<QString>(announced.begin(), announced.end());
+    m_gone = gone.mid(qMax<qsizetype>(0, gone.size() - AnnouncedStore::MaxGone));
+}
+
+QStringList AnnouncedMails::Announced() const
+{
+    QStringList ids(m_announced.begin(), m_announced.end());
+    ids.sort(); // the file stays the same while the set does
+    return ids;
 }

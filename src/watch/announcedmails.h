@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <optional>
 
-// The mails this run has announced, by the servers' unique ids (UIDL). The
-// set lives as long as the program: a first check after start-up announces
-// everything that waits.
+// The mails announced, by the servers' unique ids (UIDL), and the last few
+// hundred of them that went from the server (a mail a server shows again is
+// not new). An AnnouncedStore keeps them between runs.
 class AnnouncedMails
 {
 public:
@@ -28,10 +28,20 @@ public:
     QList<Mail> Follow(const QStringList& ids);
 
     void Add(const QString& uidl) { m_announced.insert(uidl); }
-    bool Contains(const QString& uidl) const { return m_announced.contains(uidl); }
-    void Clear() { m_announced.clear(); }
+    bool Contains(const QString& uidl) const { return m_announced.contains(uidl) || m_gone.contains(uidl); }
+    void Clear()
+    {
+        m_announced.clear();
+        m_gone.clear();
+    }
     qsizetype Size() const { return m_announced.size(); }
+
+    // What an earlier run left: ids announced, and ids gone (the latest last).
+    void Restore(const QStringList& announced, const QStringList& gone);
+    QStringList Announced() const;
+    const QStringList& Gone() const { return m_gone; }
 
 private:
     QSet<QString> m_announced;
+    QStringList m_gone; // at most AnnouncedStore::MaxGone, the latest last
 };

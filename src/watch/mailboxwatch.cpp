@@ -53,6 +53,54 @@ void MailboxWatch::setAccount(const MailboxAccount& account)
     m_client->setPassWord(account.password);
     m_client->setPinnedSha256(account.pinnedSha256);
     m_client->setRequireStls(account.tlsRequired);
+    openStore();
+}
+
+void MailboxWatch::keepAnnouncedIn(const QString& folder)
+{
+    m_storeFolder = folder;
+    m_store.reset();
+    openStore();
+}
+
+void MailboxWatch::openStore()
+{
+    if (m_storeFolder.isEmpty() || m_account.address.isEmpty())
+        return;
+    const QString key = AnnouncedStore::mailboxKey(m_account.address, m_account.user);
+    if (m_store && m_store->key() == key)
+        return;
+    // Another mailbox: what was announced of the one before says nothing of
+    // it (and its own file is not touched while that is cleared).
+    m_store.reset();
+    forgetAnnounced();
+    m_store.emplace(m_storeFolder, m_account.address, m_account.user);
+    const AnnouncedStore::Loaded loaded = m_store->load();
+    m_announced.Restore(loaded.announced, loaded.gone);
+    m_savedAnnounced = m_announced.Announced();
+    m_savedGone = m_announced.Gone();
+    if (!loaded.problem.isEmpty())
+        m_storeProblem = loaded.problem;
+}
+
+void MailboxWatch::saveAnnounced()
+{
+    if (!m_store)
+        return;
+    QStringList announced = m_announced.Announced();
+    if (announced == m_savedAnnounced && m_announced.Gone() == m_savedGone)
+        return;
+    QString reason;
+    if (m_store->save(announced, m_announced.Gone(), &reason)) {
+        m_savedAnnounced = std::move(announced);
+        m_savedGone = m_announced.Gone();
+        m_saveFailureTold = false;
+    } else if (!std::exchange(m_saveFailureTold, true)) {
+        // Told once until a save succeeds again; the ids stay in memory.
+        m_storeProblem = tr("The list of mails already announced could not be saved (%1): after a restart "
+                            "mails waiting now are announced again.")
+                             .arg(reason);
+    }
 }
 
 void MailboxWatch::setServerSecurity(const QByteArray& pinnedSha256, bool tlsRequired)
@@ -341,6 +389,7 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
             // By the ids: mails that went leave the set; a mail not announced
             // yet is new wherever it stands.
             m_pending = m_announced.Follow(*ids);
+            saveAnnounced();
         }
         // Unchanged: what was announced and what waits stay as they are,
         // nothing is walked.
@@ -550,6 +599,7 @@ void MailboxWatch::markAnnounced(const Mail& mail)
         return;
     }
     m_announced.Add(mail.uidl);
+    saveAnnounced();
     if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
         m_pending.removeFirst();
     m_nextToPop =
@@ -563,6 +613,7 @@ void MailboxWatch::forgetAnnounced()
     m_announced.Clear();
     m_knownIds.clear();
     m_pending.clear();
+    saveAnnounced();
 }
 
 void MailboxWatch::startAfresh()

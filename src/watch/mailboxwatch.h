@@ -4,6 +4,7 @@
 #include "pop3/headercapture.h"
 #include "pop3/headerdigest.h"
 #include "watch/announcedmails.h"
+#include "watch/announcedstore.h"
 #include "watch/deleteoutcome.h"
 #include "watch/loginoutcome.h"
 #include "watch/mail.h"
@@ -86,6 +87,13 @@ public:
     // The account the next login and the checks use.
     void setAccount(const MailboxAccount& account);
     const MailboxAccount& account() const { return m_account; }
+    // Keeps the ids of the announced mails in folder, one file per mailbox
+    // (server and user), so that a restart announces only the mails that
+    // arrived meanwhile. Takes effect now and at each change of mailbox.
+    void keepAnnouncedIn(const QString& folder);
+    // What went wrong with the kept ids since the last call, in words for
+    // the user, each told once; empty when nothing did.
+    QString takeStoreProblem() { return std::exchange(m_storeProblem, {}); }
     // What is known of the server's security now (a forgotten pin, say),
     // for the next connection; the rest of the account stays.
     void setServerSecurity(const QByteArray& pinnedSha256, bool tlsRequired);
@@ -229,6 +237,11 @@ private:
     // From now on this run, new mail at the server is told by the count.
     void countFromNowOn();
 
+    // The kept ids of the account's mailbox: loaded when it becomes the watched one.
+    void openStore();
+    // Writes the announced ids where they are kept, when they changed.
+    void saveAnnounced();
+
     TPop3Client* m_client = nullptr;
     MailboxExchange m_exchange;
     MailboxAccount m_account;
@@ -241,6 +254,12 @@ private:
     HeaderCapture m_capture;
     HeaderDigest m_digest;
     AnnouncedMails m_announced;
+    QString m_storeFolder;
+    std::optional<AnnouncedStore> m_store;
+    QStringList m_savedAnnounced; // as the file holds them
+    QStringList m_savedGone;
+    QString m_storeProblem;
+    bool m_saveFailureTold = false;
     int m_mailCount = 0;
     int m_nextToPop = 0;
     QStringList m_knownIds;  // of mails 1.. at the last check that read them

@@ -39,7 +39,8 @@ void AppFixture::create(const QByteArray& settingsText)
         if (file.open(QIODevice::WriteOnly))
             file.write(settingsText);
     }
-    startup = std::make_unique<Startup>(Services{dialogs, beeper, launcher, area, settingsPath()});
+    startup =
+        std::make_unique<Startup>(Services{dialogs, beeper, launcher, area, settingsPath(), stateFolder()});
     // The scripted server has no TLS. The question whether to log in to it
     // in the clear comes once per server; it counts as answered Yes, so that
     // each test sees only the boxes of its own subject.
@@ -108,6 +109,11 @@ QString AppFixture::closedAddress()
     const quint16 port = probe.serverPort();
     probe.close();
     return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+QString AppFixture::stateFolder() const
+{
+    return dir.path() + QStringLiteral("/state/postlark");
 }
 
 QString AppFixture::settingsPath() const

@@ -54,6 +54,8 @@ public:
     static QString closedAddress();
 
     QString settingsPath() const;
+    // Where the run keeps the ids of the mails it announced.
+    QString stateFolder() const;
     // The store's file as it is now.
     QString settingsText() const;
 

@@ -12,6 +12,8 @@
 #include "tray/trayicon.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
@@ -74,6 +76,7 @@ private slots:
     void history_data();
     void history();
     void questionCountsNewMails();
+    void restartAsksOnlyForMailsArrivedMeanwhile();
     void passFindsMailsMoved();
     void unchangedMailboxAsksOnlyTheLastId();
     void refusedUidlIsRemembered();
@@ -214,6 +217,49 @@ void TestMailIdentity::questionCountsNewMails()
     // The tooltip counts every mail waiting.
     QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
     QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 C", "3 D", "4 E"}));
+}
+
+void TestMailIdentity::restartAsksOnlyForMailsArrivedMeanwhile()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
+    QCOMPARE(boxSenders(f.dialogs.messages), (QStringList{"A", "B", "C"}));
+
+    // The program ends; two mails arrive, one goes; it starts again.
+    f.startup.reset();
+    f.dialogs.messages.clear();
+    f.dialogs.questions.clear();
+    f.create();
+    f.form1().ask->setChecked(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "C", "D", "E"})));
+
+    QCOMPARE(f.dialogs.questions, QStringList{QStringLiteral("There are [ 2 ] mails waiting for POP UP \r\n"
+                                                             " Do you want all mails to pop up ?")});
+    QCOMPARE(boxSenders(f.dialogs.messages), (QStringList{"D", "E"}));
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
+
+    // A list of announced mails that cannot be read is told once; every
+    // waiting mail is then announced, as at a first start.
+    f.startup.reset();
+    f.dialogs.messages.clear();
+    f.dialogs.questions.clear();
+    const QStringList kept = QDir(f.stateFolder()).entryList({QStringLiteral("announced-*.json")});
+    QCOMPARE(kept.size(), 1);
+    {
+        QFile file(f.stateFolder() + QLatin1Char('/') + kept.first());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not json");
+    }
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "C", "D", "E"})));
+    QCOMPARE(f.dialogs.messages.filter(QStringLiteral("could not be read")).size(), 1);
+    QCOMPARE(boxSenders(f.dialogs.messages.filter(QStringLiteral("From: "))),
+             (QStringList{"A", "C", "D", "E"}));
+    QCOMPARE(QDir(f.stateFolder()).entryList({QStringLiteral("announced-*.json.bad-*")}).size(), 1);
 }
 
 void TestMailIdentity::passFindsMailsMoved()
