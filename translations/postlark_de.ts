@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>AnnouncedStore</name>
+    <message>
+        <source>it is not a list of mails</source>
+        <translation>sie ist keine Liste von Mails</translation>
+    </message>
+    <message>
+        <source>it is not a file of this program</source>
+        <translation>sie ist keine Datei dieses Programms</translation>
+    </message>
+    <message>
+        <source>it belongs to another mailbox</source>
+        <translation>sie gehört zu einem anderen Postfach</translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation>sie ist zu groß</translation>
+    </message>
+    <message>
+        <source>it is no plain file of yours that only you may change</source>
+        <translation>sie ist keine gewöhnliche Datei von Ihnen, die nur Sie ändern dürfen</translation>
+    </message>
+    <message>
+        <source>The list of mails already announced could not be read (%1), so mails waiting now are announced again. </source>
+        <translation>Die Liste der schon gemeldeten Mails konnte nicht gelesen werden (%1), daher werden die jetzt wartenden Mails erneut gemeldet. </translation>
+    </message>
+    <message>
+        <source>The file was set aside as %1.</source>
+        <translation>Die Datei wurde als %1 beiseitegelegt.</translation>
+    </message>
+    <message>
+        <source>The file %1 was left as it is.</source>
+        <translation>Die Datei %1 blieb, wie sie ist.</translation>
+    </message>
+</context>
+<context>
     <name>AutoStartEntry</name>
     <message>
         <source>The program&apos;s file name cannot be written into a desktop entry.</source>
@@ -235,6 +270,10 @@
     <message>
         <source>The server %1 gives its mails new ids at every check, so Postlark tells new mail there by the count of mails from now on.</source>
         <translation>Der Server %1 gibt seinen Mails bei jeder Prüfung neue IDs, daher erkennt Postlark neue Mails dort von nun an an der Zahl der Mails.</translation>
+    </message>
+    <message>
+        <source>The list of mails already announced could not be saved (%1): after a restart mails waiting now are announced again.</source>
+        <translation>Die Liste der schon gemeldeten Mails konnte nicht gespeichert werden (%1): nach einem Neustart werden die jetzt wartenden Mails erneut gemeldet.</translation>
     </message>
 </context>
 <context>

@@ -18,11 +18,6 @@ namespace {
 const QString Kind = QStringLiteral("postlark-announced-mails");
 constexpr int Version = 1;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("AnnouncedStore", text);
-}
-
 // The array's strings; false when it holds anything else.
 bool stringsOf(const QJsonValue& value, QStringList& strings)
 {
@@ -74,26 +69,27 @@ AnnouncedStore::Loaded AnnouncedStore::load() const
         const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &error);
         const QJsonObject object = document.object();
         if (error.error != QJsonParseError::NoError || !document.isObject())
-            wrong = tr("it is not a list of mails");
+            wrong = QCoreApplication::translate("AnnouncedStore", "it is not a list of mails");
         else if (object.value(QStringLiteral("kind")).toString() != Kind ||
                  object.value(QStringLiteral("version")).toInt() != Version)
-            wrong = tr("it is not a file of this program");
+            wrong = QCoreApplication::translate("AnnouncedStore", "it is not a file of this program");
         else if (object.value(QStringLiteral("mailbox")).toString() != m_key)
-            wrong = tr("it belongs to another mailbox");
+            wrong = QCoreApplication::translate("AnnouncedStore", "it belongs to another mailbox");
         else if (!stringsOf(object.value(QStringLiteral("announced")), loaded.announced) ||
                  !stringsOf(object.value(QStringLiteral("gone")), loaded.gone))
-            wrong = tr("it is not a list of mails");
+            wrong = QCoreApplication::translate("AnnouncedStore", "it is not a list of mails");
         break;
     }
     case PrivateFile::Refusal::TooLarge:
-        wrong = tr("it is too large");
+        wrong = QCoreApplication::translate("AnnouncedStore", "it is too large");
         break;
     case PrivateFile::Refusal::CannotOpen:
     case PrivateFile::Refusal::CannotRead:
         wrong = PrivateFile::systemErrorText(read.systemError);
         break;
     default:
-        wrong = tr("it is no plain file of yours that only you may change");
+        wrong = QCoreApplication::translate("AnnouncedStore",
+                                            "it is no plain file of yours that only you may change");
         break;
     }
     if (wrong.isEmpty())
@@ -107,11 +103,13 @@ AnnouncedStore::Loaded AnnouncedStore::load() const
     const bool moved = read.refusal != PrivateFile::Refusal::Folder &&
                        read.refusal != PrivateFile::Refusal::OtherOwner && QFile::rename(m_path, aside);
     loaded.problem =
-        tr("The list of mails already announced could not be read (%1), so mails waiting now are announced "
-           "again. ")
+        QCoreApplication::translate(
+            "AnnouncedStore",
+            "The list of mails already announced could not be read (%1), so mails waiting now are announced "
+            "again. ")
             .arg(wrong) +
-        (moved ? tr("The file was set aside as %1.").arg(aside)
-               : tr("The file %1 was left as it is.").arg(m_path));
+        (moved ? QCoreApplication::translate("AnnouncedStore", "The file was set aside as %1.").arg(aside)
+               : QCoreApplication::translate("AnnouncedStore", "The file %1 was left as it is.").arg(m_path));
     return loaded;
 }
 
