@@ -51,4 +51,7 @@ signals:
     // The record's callback message with the mouse event it names
     // (WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP).
     void Notify(unsigned callbackMessage, int mouseEvent);
+    // The notification area may have come or gone (a panel that ended or
+    // started): IsAvailable() says which.
+    void AvailabilityChanged();
 };

@@ -2,18 +2,58 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
 
-QtNotificationArea::QtNotificationArea(QObject* parent) : INotificationArea(parent) {}
+QtNotificationArea::QtNotificationArea(QObject* parent) : INotificationArea(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        m_watcherOwner = new QDBusServiceWatcher(QLatin1String(WatcherService), bus,
+                                                 QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_watcherOwner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &QtNotificationArea::onWatcherOwnerChanged);
+        if (QDBusConnectionInterface* daemon = bus.interface())
+            m_watcherPresent = daemon->isServiceRegistered(QLatin1String(WatcherService));
+    }
+}
 
 QtNotificationArea::~QtNotificationArea() = default;
 
 bool QtNotificationArea::IsAvailable() const
 {
+    if (!m_qtUsesStatusNotifierItem) {
+        // Qt looks for a StatusNotifierItem tray once, at this first
+        // question, as here: a watcher with a host registered.
+        m_qtUsesStatusNotifierItem = m_watcherPresent && hostRegistered();
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    }
+    if (*m_qtUsesStatusNotifierItem)
+        return m_watcherPresent;
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtNotificationArea::hostRegistered()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QLatin1String(WatcherService), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QLatin1String(WatcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+void QtNotificationArea::onWatcherOwnerChanged(const QString&, const QString&, const QString& newOwner)
+{
+    m_watcherPresent = !newOwner.isEmpty();
+    emit AvailabilityChanged();
 }
 
 bool QtNotificationArea::isShown() const
@@ -38,6 +78,7 @@ bool QtNotificationArea::Add(const NotifyIconData& data)
     if (!m_trayIcon->isVisible())
         return false;
     m_trayKind = shownKind();
+    m_qtUsesStatusNotifierItem = m_trayKind == TrayKind::StatusNotifierItem;
     if (m_trayKind == TrayKind::StatusNotifierItem)
         m_trayIcon->setContextMenu(data.hMenu);
     return true;

@@ -3,11 +3,13 @@
 
 #include "platform/notificationarea.h"
 
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QList>
 #include <QSystemTrayIcon>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // The notification area of the desktop, through Qt's tray icon support. One
 // icon. On an XEmbed tray the tray icon component decides when its menu
@@ -17,9 +19,16 @@ class QtNotificationArea : public INotificationArea
 {
     Q_OBJECT
 public:
+    static constexpr const char* WatcherService = "org.kde.StatusNotifierWatcher";
+
+    // Watches the StatusNotifierItem tray's watcher on the session bus, the
+    // one connection it uses: its name's owner changes are signalled.
     explicit QtNotificationArea(QObject* parent = nullptr);
     ~QtNotificationArea() override;
 
+    // Once Qt shows its icons as StatusNotifierItems, whether the watcher's
+    // name has an owner (Qt's own answer would open a new bus connection on
+    // every question); before, and for XEmbed trays, Qt's answer.
     bool IsAvailable() const override;
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;
@@ -62,6 +71,9 @@ public:
     static QString displayedTip(const QString& tip);
 
 private:
+    // The watcher's word that a host (the panel showing the items) is there.
+    static bool hostRegistered();
+    void onWatcherOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
     void apply(const NotifyIconData& data);
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     TrayKind shownKind() const;
@@ -69,6 +81,11 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     unsigned m_callbackMessage = 0;
     TrayKind m_trayKind = TrayKind::None;
+    QDBusServiceWatcher* m_watcherOwner = nullptr;
+    bool m_watcherPresent = false;
+    // Qt's choice between XEmbed and StatusNotifierItem, made at its first
+    // tray question and kept for the program's life.
+    mutable std::optional<bool> m_qtUsesStatusNotifierItem;
     std::chrono::milliseconds m_repeatPause = DefaultRepeatPause;
     QElapsedTimer m_sinceDoubleClick; // since the last double click told
 };
