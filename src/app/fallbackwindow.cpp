@@ -1,6 +1,7 @@
 #include "app/fallbackwindow.h"
 
 #include "app/popmenu.h"
+#include "platform/floatinghints.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,6 +14,9 @@ FallbackWindow::FallbackWindow(PopMenu& menu, QWidget* parent) : QWidget(parent,
 {
     setObjectName(QStringLiteral("FallbackWindow"));
     setWindowTitle(QStringLiteral("Postlark"));
+    // Floats on a tiling desktop, but stays a window of its own (not a
+    // dialog), so the taskbar lists it: it stands in for the tray.
+    FloatLikeADialog(this);
 
     auto* layout = new QVBoxLayout(this);
     m_status = new QLabel(this);

@@ -2,6 +2,7 @@
 
 #include "platform/centreonscreen.h"
 #include "platform/dialogs.h"
+#include "platform/floatinghints.h"
 #include "platform/programicons.h"
 #include "pop3/headertext.h"
 #include "summary/hottracker.h"
@@ -36,6 +37,7 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("Summary"));
     setWindowTitle(tr("Summary of Mails ( Press  Del to DELETE the selected mail ) "));
     setWindowIcon(SummaryIcon());
+    FloatLikeADialog(this); // a tiling desktop floats it as the other windows
 
     // Laid out for an 8 point face: the desktop's own family at that size.
     QFont face = font();
