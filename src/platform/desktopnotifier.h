@@ -37,8 +37,9 @@ public:
     // Shows the notice in place of this notifier's previous one, if that is
     // still showing, so notices do not stack.
     virtual void Show(const Notice& notice) = 0;
-    // Takes this notifier's notice off the screen, if it is still showing.
-    virtual void Close() = 0;
+    // Takes this notifier's notice off the screen, if it is still showing
+    // (nothing where notices cannot be taken back).
+    virtual void Close() {}
 
 signals:
     // The user chose one of the actions of the notice shown last.
