@@ -1,5 +1,7 @@
 #include "app/newmailnotice.h"
 
+#include "platform/textcut.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -11,18 +13,27 @@ QString tr(const char* text)
     return QCoreApplication::translate("NewMailNotice", text);
 }
 
+// A value cut to its length, ending in an ellipsis when cut.
+QString cut(const QString& text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    return leftWhole(text, length - 1) + QChar(0x2026);
+}
+
 // The header values as a line of the notice: without the blanks the header
-// lines carry after their colons, and named when empty.
+// lines carry after their colons, named when empty, and no longer than a few
+// of the notice's lines.
 QString fromOf(const Mail& mail)
 {
     const QString from = mail.from.simplified();
-    return from.isEmpty() ? tr("(no sender)") : from;
+    return from.isEmpty() ? tr("(no sender)") : cut(from, MaxSenderLength);
 }
 
 QString subjectOf(const Mail& mail)
 {
     const QString subject = mail.subject.simplified();
-    return subject.isEmpty() ? tr("(no subject)") : subject;
+    return subject.isEmpty() ? tr("(no subject)") : cut(subject, MaxSubjectLength);
 }
 
 QString line(const Mail& mail)
@@ -51,6 +62,7 @@ Notice Build(const QList<Mail>& mails, bool mailerSet)
         notice.body = lines.join(QLatin1Char('\n'));
     }
     notice.actions << qMakePair(ShowSummaryAction, tr("Show summary"));
+    notice.defaultAction = ShowSummaryAction;
     if (mailerSet)
         notice.actions << qMakePair(OpenMailerAction, tr("Open mail program"));
     return notice;

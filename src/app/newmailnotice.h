@@ -9,10 +9,13 @@
 // The one desktop notice for the new mails of a pass: one mail gives its
 // sender and subject; several give their count and the first few senders
 // and subjects. Actions: the summary window, and the mail program when one
-// is set.
+// is set; a click on the notice itself opens the summary. A sender or
+// subject longer than a few lines of a notice is cut, ending in "...".
 namespace NewMailNotice {
 
 inline constexpr int MaxListed = 3;
+inline constexpr int MaxSenderLength = 80;
+inline constexpr int MaxSubjectLength = 160;
 inline const QString ShowSummaryAction = QStringLiteral("summary");
 inline const QString OpenMailerAction = QStringLiteral("mailer");
 

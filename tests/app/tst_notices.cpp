@@ -31,6 +31,7 @@ private slots:
     void boxesWhereNoNoticeCanShow();
     void theNextPassReplacesTheNotice();
     void theActionsOpenTheSummaryAndTheMailProgram();
+    void aLongSenderOrSubjectIsCut();
 
 private:
     // Logs in with "Notify" ticked (and "ask" off) to a mailbox of mails.
@@ -111,7 +112,8 @@ void TestNotices::aPassIsOneNoticeInsteadOfBoxes()
     const FakeNotificationServer::Call call = m_server->calls.first();
     QCOMPARE(call.summary, summary);
     QCOMPARE(call.body, body);
-    QCOMPARE(call.actions, QStringList({QStringLiteral("summary"), QStringLiteral("Show summary")}));
+    QCOMPARE(call.actions, QStringList({QStringLiteral("default"), QStringLiteral("Show summary"),
+                                        QStringLiteral("summary"), QStringLiteral("Show summary")}));
     // No box, and one beep for the one notice when beeps are on.
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(f.beeper.beeps, beep ? 1 : 0);
@@ -170,7 +172,8 @@ void TestNotices::theActionsOpenTheSummaryAndTheMailProgram()
     QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
     QTRY_COMPARE(m_server->calls.size(), 1);
     QCOMPARE(m_server->calls.first().actions,
-             QStringList({QStringLiteral("summary"), QStringLiteral("Show summary"), QStringLiteral("mailer"),
+             QStringList({QStringLiteral("default"), QStringLiteral("Show summary"),
+                          QStringLiteral("summary"), QStringLiteral("Show summary"), QStringLiteral("mailer"),
                           QStringLiteral("Open mail program")}));
     QTRY_VERIFY(m_notifier->lastId() != 0);
 
@@ -178,8 +181,38 @@ void TestNotices::theActionsOpenTheSummaryAndTheMailProgram()
     QTRY_VERIFY(shown == &f.summary());
     QCOMPARE(f.summary().RowCount(), 3);
 
+    // A click on the notice itself (the server's "default" action) does the same.
+    shown = nullptr;
+    m_server->invokeAction(m_notifier->lastId(), QStringLiteral("default"));
+    QTRY_VERIFY(shown == &f.summary());
+
     m_server->invokeAction(m_notifier->lastId(), QStringLiteral("mailer"));
     QTRY_COMPARE(f.launcher.programs, QStringList{QStringLiteral("/usr/bin/true")});
+}
+
+void TestNotices::aLongSenderOrSubjectIsCut()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.form1().Notify->setChecked(true);
+    f.start().setNotifier(m_notifier.get());
+    const QString sender =
+        QStringLiteral("Very Long Name ").repeated(10) + QStringLiteral("<ann@example.org>");
+    const QString subject = QStringLiteral("A subject that goes on ").repeated(20);
+    QVERIFY(f.loginToMailbox({AppFixture::mail(sender, subject)}));
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    const FakeNotificationServer::Call call = m_server->calls.first();
+    // A few of the notice's lines each, ending in an ellipsis.
+    const QString from = call.summary.mid(QStringLiteral("New mail from ").size());
+    QCOMPARE(from.size(), 80);
+    QVERIFY(from.endsWith(QChar(0x2026)));
+    QVERIFY(sender.startsWith(from.chopped(1)));
+    QCOMPARE(call.body.size(), 160);
+    QVERIFY(call.body.endsWith(QChar(0x2026)));
+    QVERIFY(subject.startsWith(call.body.chopped(1)));
+    // The summary keeps them whole.
+    QCOMPARE(f.summary().RowCount(), 1);
 }
 
 QTEST_MAIN(TestNotices)
