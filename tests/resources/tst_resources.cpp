@@ -84,6 +84,8 @@ private slots:
     void iconsArePairwiseDifferent();
     void logoLoads();
     void helpHasContentsTopic();
+    void helpAndReadmeTellTheDesktopsTexts_data();
+    void helpAndReadmeTellTheDesktopsTexts();
     void helpTopicsAreAnchorsTheBrowserFinds();
 };
 
@@ -216,6 +218,38 @@ void TestResources::logoLoads()
     QVERIFY2(sharp.toImage().convertToFormat(QImage::Format_ARGB32) ==
                  drawn.scaled(176, 174, Qt::IgnoreAspectRatio, Qt::FastTransformation),
              "blurred at 2x");
+}
+
+void TestResources::helpAndReadmeTellTheDesktopsTexts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("texts");
+    // The program's own words, as it shows them in each language.
+    QTest::newRow("help") << ":/help/postlark.html"
+                          << QStringList{"Show new mail as desktop notifications", "message-new-email",
+                                         "StatusNotifierItems", "a single click",
+                                         "Postlark: no network, no mail check"};
+    QTest::newRow("German help") << ":/help/postlark_de.html"
+                                 << QStringList{"Neue Mail als Desktop-Hinweis", "message-new-email",
+                                                "StatusNotifierItems", "einfacher Klick",
+                                                "Postlark: kein Netz, keine Mailprüfung"};
+    QTest::newRow("README") << POSTLARK_SOURCE_DIR "/README.md"
+                            << QStringList{"Show new mail as desktop notifications", "message-new-email",
+                                           "StatusNotifierItems", "a single click",
+                                           "Postlark: no network, no mail check"};
+}
+
+void TestResources::helpAndReadmeTellTheDesktopsTexts()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, texts);
+    InitProgramResources();
+    QFile page(file);
+    QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(file));
+    // Line breaks in the page are blanks in the text.
+    const QString text = QString::fromUtf8(page.readAll()).simplified();
+    for (const QString& wanted : texts)
+        QVERIFY2(text.contains(wanted), qPrintable(file + QStringLiteral(" does not say: ") + wanted));
 }
 
 void TestResources::helpHasContentsTopic()
