@@ -34,7 +34,10 @@ void NewMailAnnouncer::run(bool mailerChosen)
     // mails are one notice at its end, instead of a box each; no server,
     // and the boxes are shown.
     m_noticePass = noticesAvailable();
-    m_noticeMails.clear();
+    m_noticeBeeped = false;
+    bool noticeNews = false;
+    // A notice tells every new mail of the pass: the cap is for boxes and beeps.
+    const int cap = m_noticePass ? MaxMailsPerPass : MaxAnnouncedPerPass;
     int announced = 0; // with a beep, a box or the notice
     int listed = 0;
     int withoutBox = 0;
@@ -44,8 +47,7 @@ void NewMailAnnouncer::run(bool mailerChosen)
         // session waits for the user. Mails shown without one are read
         // together in one session.
         const PassValues options = m_options.current();
-        const bool announce =
-            announced < MaxAnnouncedPerPass && (options.popUp || options.sound || m_noticePass);
+        const bool announce = announced < cap && (options.popUp || options.sound || m_noticePass);
         const bool oneByOne = announce && options.popUp && !m_noticePass;
         const MailboxWatch::FetchResult read = m_watch.fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed);
         if (!read.failure.isEmpty())
@@ -54,7 +56,8 @@ void NewMailAnnouncer::run(bool mailerChosen)
         if (fetched.isEmpty())
             break;
         listed += int(fetched.size());
-        const int told = announce ? int(qMin<qsizetype>(fetched.size(), MaxAnnouncedPerPass - announced)) : 0;
+        const int told = announce ? int(qMin<qsizetype>(fetched.size(), cap - announced)) : 0;
+        noticeNews = noticeNews || (m_noticePass && told > 0);
         announced += told;
         if (m_options.current().popUp)
             withoutBox += int(fetched.size()) - told;
@@ -68,10 +71,9 @@ void NewMailAnnouncer::run(bool mailerChosen)
             m_countText(m_watch.MailCount()) +
                 QCoreApplication::translate("TStart", "; %n new without a box", nullptr, withoutBox),
             CheckReport::MaxHint));
-    if (m_noticePass && !m_noticeMails.isEmpty())
-        m_notifier->Show(NewMailNotice::Build(m_noticeMails, mailerChosen));
+    if (noticeNews)
+        m_notifier->Show(m_unseen.notice(mailerChosen));
     m_noticePass = false;
-    m_noticeMails.clear();
 }
 
 void NewMailAnnouncer::failed(const QString& reason)
@@ -88,11 +90,12 @@ void NewMailAnnouncer::show(const QList<Mail>& mails, bool announce)
         const QString countText = m_countText(m_watch.MailCount());
         m_tray.setHint(countText);
         // One notice gets one beep, as one box does.
-        if (announce && m_options.current().sound && !(m_noticePass && !m_noticeMails.isEmpty()))
+        if (announce && m_options.current().sound && !(m_noticePass && m_noticeBeeped))
             m_beeper.Beep();
-        if (announce && m_noticePass)
-            m_noticeMails << NewMailNotice::Mail{mail.from, mail.subject};
-        else if (announce && m_options.current().popUp)
+        if (announce && m_noticePass) {
+            m_noticeBeeped = true;
+            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject});
+        } else if (announce && m_options.current().popUp)
             m_tray.message(PopUpText::Build(countText, mail.headerText));
         // Only once it was shown: a box that never came back leaves the
         // mail to the next check.

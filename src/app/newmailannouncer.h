@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/newmailnotice.h"
+#include "app/unseenmails.h"
 #include "watch/mail.h"
 
 #include <QList>
@@ -18,8 +19,9 @@ class TSummary;
 // The pop-up pass over the mails a check found new: it reads them from the
 // watch, gives each a summary row and the tooltip's count, and announces
 // them as the options say: a beep, a box each, or one desktop notice for
-// the pass; at most MaxAnnouncedPerPass of them, and it lists at most
-// MaxMailsPerPass (the next check goes on).
+// the pass; at most MaxAnnouncedPerPass of them with a beep or a box (a
+// notice tells them all), and it lists at most MaxMailsPerPass (the next
+// check goes on).
 class NewMailAnnouncer
 {
 public:
@@ -38,6 +40,12 @@ public:
     void setNotifier(INotifier* notifier) { m_notifier = notifier; }
     // Whether this pass would show its mails in boxes (else the check may read them).
     bool showsBoxes() const;
+    // Whether this pass would tell its mails in one desktop notice: then
+    // nothing needs asking before it.
+    bool noticesAvailable() const;
+    // The user has seen the mails in the summary (or none waits): the next
+    // notice tells only what comes after.
+    void forgetUnseen() { m_unseen.clear(); }
 
     // One pass; mailerChosen: a notice offers to open the mail program.
     void run(bool mailerChosen);
@@ -46,7 +54,6 @@ public:
     void clearFailure() { m_failure.clear(); }
 
 private:
-    bool noticesAvailable() const;
     void failed(const QString& reason);
     // Rows, tooltip, beep and box (or the notice's line) for the mails read;
     // announce false gives rows only.
@@ -60,7 +67,10 @@ private:
     TSummary* m_summary = nullptr;
     INotifier* m_notifier = nullptr;
     QString m_failure;
-    // During a pass told by one notice: the mails it names.
+    // During a pass told by one notice.
     bool m_noticePass = false;
-    QList<NewMailNotice::Mail> m_noticeMails;
+    bool m_noticeBeeped = false; // that notice has had its beep
+    // The mails told in notices since the summary was last opened: a
+    // notice replaces the one before, so it tells them all.
+    UnseenMails m_unseen;
 };

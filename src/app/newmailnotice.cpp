@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <climits>
 
 namespace NewMailNotice {
 
@@ -44,21 +45,26 @@ QString line(const Mail& mail)
 
 Notice Build(const QList<Mail>& mails, bool mailerSet)
 {
+    return Build(mails, mails.size(), mailerSet);
+}
+
+Notice Build(const QList<Mail>& first, qint64 count, bool mailerSet)
+{
     Notice notice;
-    if (mails.size() == 1) {
-        const Mail& mail = mails.first();
+    if (count == 1 && !first.isEmpty()) {
+        const Mail& mail = first.first();
         notice.summary = tr("New mail from %1").arg(fromOf(mail));
         notice.body = subjectOf(mail);
     } else {
         // Spelled out, so that lupdate sees the plural forms.
-        notice.summary =
-            QCoreApplication::translate("NewMailNotice", "%n new mails", nullptr, int(mails.size()));
+        const int shownCount = int(qMin<qint64>(count, INT_MAX));
+        notice.summary = QCoreApplication::translate("NewMailNotice", "%n new mails", nullptr, shownCount);
         QStringList lines;
-        for (const Mail& mail : mails.mid(0, MaxListed))
+        for (const Mail& mail : first.mid(0, MaxListed))
             lines << line(mail);
-        if (mails.size() > MaxListed)
+        if (count > lines.size())
             lines << QCoreApplication::translate("NewMailNotice", "and %n more", nullptr,
-                                                 int(mails.size()) - MaxListed);
+                                                 int(qMin<qint64>(count - lines.size(), INT_MAX)));
         notice.body = lines.join(QLatin1Char('\n'));
     }
     notice.actions << qMakePair(ShowSummaryAction, tr("Show summary"));

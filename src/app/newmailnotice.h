@@ -26,5 +26,8 @@ struct Mail
 };
 
 Notice Build(const QList<Mail>& mails, bool mailerSet);
+// The notice of count mails, of which the first ones are given (at least
+// MaxListed of them, where there are that many).
+Notice Build(const QList<Mail>& first, qint64 count, bool mailerSet);
 
 } // namespace NewMailNotice

@@ -86,6 +86,7 @@ void TStart::GetAndDisplayMessages()
         if (!Timer2->isActive())
             Timer2->start();
     } else {
+        m_announcer->forgetUnseen(); // nothing left to tell
         m_tray->setHint(tr("No mails waiting"));
         if (Timer2->isActive()) {
             Timer2->stop();
@@ -108,7 +109,9 @@ void TStart::GetAndDisplayMessages()
     NewMailFound = true;
     m_tray->setHint(countHint());
 
-    if (!m_options->current().ask || newMails < 2) {
+    // With a notice to come, nothing is asked: the notice is the answer (its
+    // actions open the summary), and no box holds up the next check.
+    if (!m_options->current().ask || newMails < 2 || m_announcer->noticesAvailable()) {
         PopUpAllMails();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "app/checkreport.h"
 #include "app/fallbackwindow.h"
+#include "app/newmailannouncer.h"
 #include "app/popmenu.h"
 #include "app/scopeguard.h"
 #include "app/traypresence.h"
@@ -71,6 +72,7 @@ void TStart::MailSummary1Click()
     Timer1->stop();
     ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
     m_application.Restore();
+    m_announcer->forgetUnseen(); // seen now: the next notice starts afresh
     ShowModal(*m_summary);
     m_tray->minimize();
     // Refreshes the client's count only; the announcements stay as they are.

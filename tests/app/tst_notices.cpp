@@ -30,11 +30,13 @@ private slots:
     void boxesWhereNoNoticeCanShow_data();
     void boxesWhereNoNoticeCanShow();
     void theNextPassReplacesTheNotice();
+    void noQuestionAndTheTrueCountWithNotices();
     void theActionsOpenTheSummaryAndTheMailProgram();
     void aLongSenderOrSubjectIsCut();
 
 private:
-    // Logs in with "Notify" ticked (and "ask" off) to a mailbox of mails.
+    // Logs in with "Notify" (and the question before several pop-ups)
+    // ticked to a mailbox of mails.
     bool loginNotified(AppFixture& f, int mails, bool notify = true);
 
     std::unique_ptr<PrivateBus> m_bus;
@@ -71,7 +73,8 @@ void TestNotices::cleanup()
 bool TestNotices::loginNotified(AppFixture& f, int mails, bool notify)
 {
     f.create();
-    f.form1().ask->setChecked(false);
+    f.form1().PopUpChkBox->setChecked(true);
+    f.form1().ask->setChecked(true); // as users have it: a notice asks nothing
     f.form1().Notify->setChecked(notify);
     f.start().setNotifier(m_notifier.get());
     return f.loginToMailbox(AppFixture::mails(mails));
@@ -103,7 +106,8 @@ void TestNotices::aPassIsOneNoticeInsteadOfBoxes()
     AppFixture f;
     f.create();
     f.form1().Sound->setChecked(beep);
-    f.form1().ask->setChecked(false);
+    f.form1().PopUpChkBox->setChecked(true);
+    f.form1().ask->setChecked(true); // as users have it: a notice asks nothing
     f.form1().Notify->setChecked(true);
     f.start().setNotifier(m_notifier.get());
     QVERIFY(f.loginToMailbox(AppFixture::mails(mails)));
@@ -152,18 +156,63 @@ void TestNotices::theNextPassReplacesTheNotice()
     f.server.addMessage(AppFixture::mail(QStringLiteral("Carol"), QStringLiteral("Late")));
     f.start().Timer1Timer();
     QTRY_COMPARE(m_server->calls.size(), 2);
+    // It replaces the notice before, so it tells the mails that one told too:
+    // none of them has been seen in the summary.
     const FakeNotificationServer::Call second = m_server->calls.at(1);
-    QCOMPARE(second.summary, QStringLiteral("New mail from Carol"));
+    QCOMPARE(second.summary, QStringLiteral("3 new mails"));
+    QCOMPARE(second.body, QStringLiteral("Sender 1: Subject 1\nSender 2: Subject 2\nCarol: Late"));
     QCOMPARE(second.replacesId, m_server->calls.first().id);
     QCOMPARE(m_server->open.size(), 1);
     QVERIFY(f.dialogs.messages.isEmpty());
+
+    // Once the summary was open, the next notice tells only what came since.
+    f.start().ShowModal = [](QDialog&) {};
+    f.start().MailSummary1Click();
+    QTRY_VERIFY(m_notifier->lastId() != 0);
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Dave"), QStringLiteral("Later")));
+    f.start().Timer1Timer();
+    QTRY_COMPARE(m_server->calls.size(), 3);
+    QCOMPARE(m_server->calls.at(2).summary, QStringLiteral("New mail from Dave"));
+}
+
+void TestNotices::noQuestionAndTheTrueCountWithNotices()
+{
+    AppFixture f;
+    f.create();
+    // Pop-ups and the question before several are ticked, as users have them.
+    f.form1().PopUpChkBox->setChecked(true);
+    f.form1().ask->setChecked(true);
+    f.form1().Notify->setChecked(true);
+    f.start().setNotifier(m_notifier.get());
+    f.start().ShowModal = [](QDialog&) {};
+    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
+    QTRY_COMPARE(m_server->calls.size(), 1);
+    QCOMPARE(m_server->calls.at(0).summary, QStringLiteral("3 new mails"));
+
+    // Seventeen more: more than the ten a pass shows in boxes.
+    f.start().MailSummary1Click();
+    for (int n = 4; n <= 20; ++n)
+        f.server.addMessage(
+            AppFixture::mail(QStringLiteral("Sender %1").arg(n), QStringLiteral("Subject %1").arg(n)));
+    f.start().Timer1Timer();
+    QTRY_COMPARE(m_server->calls.size(), 2);
+    const FakeNotificationServer::Call second = m_server->calls.at(1);
+    QCOMPARE(second.summary, QStringLiteral("17 new mails"));
+    QCOMPARE(second.body,
+             QStringLiteral("Sender 4: Subject 4\nSender 5: Subject 5\nSender 6: Subject 6\nand 14 more"));
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 20 ] mails waiting for you"));
+    // No question and no box: the notice is the answer, and checking goes on.
+    QVERIFY(f.dialogs.shown.isEmpty());
+    QVERIFY(f.start().Timer1->isActive());
+    QCOMPARE(f.summary().RowCount(), 20);
 }
 
 void TestNotices::theActionsOpenTheSummaryAndTheMailProgram()
 {
     AppFixture f;
     f.create();
-    f.form1().ask->setChecked(false);
+    f.form1().PopUpChkBox->setChecked(true);
+    f.form1().ask->setChecked(true); // as users have it: a notice asks nothing
     f.form1().Notify->setChecked(true);
     f.form1().path->setText(QStringLiteral("/usr/bin/true"));
     f.start().setNotifier(m_notifier.get());
@@ -194,7 +243,8 @@ void TestNotices::aLongSenderOrSubjectIsCut()
 {
     AppFixture f;
     f.create();
-    f.form1().ask->setChecked(false);
+    f.form1().PopUpChkBox->setChecked(true);
+    f.form1().ask->setChecked(true); // as users have it: a notice asks nothing
     f.form1().Notify->setChecked(true);
     f.start().setNotifier(m_notifier.get());
     const QString sender =
