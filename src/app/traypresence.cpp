@@ -24,6 +24,7 @@ TrayPresence::TrayPresence(TApplication& application, INotificationArea& area, I
     m_icon->setActive(true);
     m_icon->setPopupMenu(&menu);
     m_icon->setSeparateIcon(false);
+    connect(&area, &INotificationArea::AvailabilityChanged, this, &TrayPresence::availabilityChanged);
 }
 
 void TrayPresence::setHint(const QString& hint)
@@ -76,10 +77,12 @@ void TrayPresence::showFallbackIfNeeded()
         if (m_retry)
             m_retry->stop();
         // The panel may go away while the program runs (it crashed, the
-        // desktop was changed), and the icon with it.
-        if (m_application.IsMinimized() && !m_watch->isActive())
+        // desktop was changed), and the icon with it. A notification area
+        // that tells so needs no asking every few seconds.
+        const bool told = m_area.TellsAvailability();
+        if (m_application.IsMinimized() && !told && !m_watch->isActive())
             m_watch->start();
-        else if (!m_application.IsMinimized())
+        else if (!m_application.IsMinimized() || told)
             m_watch->stop();
         return;
     }
@@ -108,6 +111,14 @@ void TrayPresence::retryIcon()
         // Still refused: the fallback window stays and this tries again.
     }
     showFallbackIfNeeded();
+}
+
+void TrayPresence::availabilityChanged()
+{
+    if (m_fallback && m_fallback->isVisible())
+        retryIcon(); // the panel may be back
+    else
+        watchPanel(); // the panel may be gone
 }
 
 void TrayPresence::watchPanel()

@@ -53,6 +53,8 @@ private:
     void showFallbackIfNeeded();
     void retryIcon();
     void watchPanel();
+    // The notification area says its panel came or went.
+    void availabilityChanged();
 
     TApplication& m_application;
     INotificationArea& m_area;

@@ -46,6 +46,9 @@ public:
     virtual bool Modify(const NotifyIconData& data) = 0;
     virtual bool Delete(const NotifyIconData& data) = 0;
     virtual QPoint CursorPos() const = 0;
+    // Whether AvailabilityChanged comes for every change, so that nobody
+    // needs to ask IsAvailable() again and again.
+    virtual bool TellsAvailability() const { return false; }
 
 signals:
     // The record's callback message with the mouse event it names

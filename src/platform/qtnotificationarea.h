@@ -30,6 +30,9 @@ public:
     // name has an owner (Qt's own answer would open a new bus connection on
     // every question); before, and for XEmbed trays, Qt's answer.
     bool IsAvailable() const override;
+    // For a StatusNotifierItem tray; an XEmbed tray's coming and going Qt
+    // tells nobody.
+    bool TellsAvailability() const override { return m_qtUsesStatusNotifierItem.value_or(false); }
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;

@@ -30,6 +30,7 @@ private slots:
     void closingTheFallbackOnlyMinimisesIt();
     void iconComesWhenTheAreaComesLater();
     void panelThatGoesAndComesBack();
+    void aPanelThatTellsItsComingAndGoingIsNotAsked();
     void bringForward();
     void secondInstanceHandsOver();
     void unsafeDirectoryIsNotUsed();
@@ -167,6 +168,32 @@ void TestReachable::panelThatGoesAndComesBack()
     QVERIFY(!start.tray().fallbackWindow()->isVisible());
     QVERIFY(!retry->isActive());
     QVERIFY(watch->isActive());
+}
+
+void TestReachable::aPanelThatTellsItsComingAndGoingIsNotAsked()
+{
+    AppFixture f;
+    f.area.tellsAvailability = true; // as a StatusNotifierItem tray's watcher on the bus
+    f.create();
+    TStart& start = f.start();
+    QVERIFY(f.loginToMailbox());
+    QVERIFY(f.area.shown);
+    // No asking every few seconds.
+    QTimer* watch = start.tray().watchTimer();
+    QVERIFY(!watch || !watch->isActive());
+
+    // The panel ends: the area says so, and the window of our own comes at once.
+    f.area.available = false;
+    f.area.shown = false;
+    emit f.area.AvailabilityChanged();
+    QVERIFY(start.tray().fallbackWindow() && start.tray().fallbackWindow()->isVisible());
+
+    // It starts again: the icon comes back at once, and the window goes.
+    f.area.available = true;
+    emit f.area.AvailabilityChanged();
+    QVERIFY(f.area.shown);
+    QVERIFY(!start.tray().fallbackWindow()->isVisible());
+    QVERIFY(!start.tray().watchTimer()->isActive());
 }
 
 void TestReachable::bringForward()

@@ -38,6 +38,7 @@ public:
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;
     QPoint CursorPos() const override { return cursor; }
+    bool TellsAvailability() const override { return tellsAvailability; }
 
     // What the desktop reports for each gesture (the callback message of the
     // last record seen, 1025 before any).
@@ -53,6 +54,7 @@ public:
 
     bool available = true;
     bool addSucceeds = true;
+    bool tellsAvailability = false; // a test emits AvailabilityChanged itself
     QPoint cursor{0, 0};
 
     QList<Call> calls;

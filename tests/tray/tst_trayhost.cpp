@@ -76,6 +76,7 @@ void TestTrayHost::aPanelThatEndsAndStartsIsTold()
     QVERIFY(area.IsAvailable());
     QVERIFY(area.Add(record()));
     QCOMPARE(area.trayKind(), QtNotificationArea::TrayKind::StatusNotifierItem);
+    QVERIFY(area.TellsAvailability()); // so the program needs no asking every few seconds
 
     // Asked as often as a program asks around its boxes: no new connection.
     const int before = connectionSerial();
