@@ -57,14 +57,15 @@ Notice Build(const QList<Mail>& first, qint64 count, bool mailerSet)
         notice.body = subjectOf(mail);
     } else {
         // Spelled out, so that lupdate sees the plural forms.
-        const int shownCount = int(qMin<qint64>(count, INT_MAX));
+        const int shownCount = count < INT_MAX ? int(count) : INT_MAX;
         notice.summary = QCoreApplication::translate("NewMailNotice", "%n new mails", nullptr, shownCount);
         QStringList lines;
         for (const Mail& mail : first.mid(0, MaxListed))
             lines << line(mail);
-        if (count > lines.size())
-            lines << QCoreApplication::translate("NewMailNotice", "and %n more", nullptr,
-                                                 int(qMin<qint64>(count - lines.size(), INT_MAX)));
+        const qint64 more = count - lines.size();
+        const int moreCount = more < INT_MAX ? int(more) : INT_MAX;
+        if (more > 0)
+            lines << QCoreApplication::translate("NewMailNotice", "and %n more", nullptr, moreCount);
         notice.body = lines.join(QLatin1Char('\n'));
     }
     notice.actions << qMakePair(ShowSummaryAction, tr("Show summary"));
