@@ -384,7 +384,7 @@ void ServerLookup::startAutoconfiguration()
         QNetworkReply* reply = m_network->get(request);
         reply->setProperty(ReplyIndex, index++);
         reply->setReadBufferSize(AutoconfigXml::MaxBytes + 1);
-        const auto refuse = [this, reply](const QString& why) {
+        const auto refuse = [reply](const QString& why) {
             if (reply->property(ReplyRefused).toString().isEmpty())
                 reply->setProperty(ReplyRefused, why);
             reply->abort();

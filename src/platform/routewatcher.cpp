@@ -35,6 +35,18 @@ RouteWatcher::~RouteWatcher()
         ::close(m_fd);
 }
 
+namespace {
+
+// NLMSG_OK, without the macro's comparison of the signed length with the
+// unsigned length field (which clang rejects in our code).
+bool wholeMessage(const nlmsghdr* header, int left)
+{
+    return left >= int(sizeof(nlmsghdr)) && header->nlmsg_len >= sizeof(nlmsghdr) &&
+           header->nlmsg_len <= unsigned(left);
+}
+
+} // namespace
+
 void RouteWatcher::readMessages()
 {
     bool cameUp = false;
@@ -55,7 +67,7 @@ void RouteWatcher::readMessages()
         if (got == 0)
             break;
         int left = int(got);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
+        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); wholeMessage(header, left);
              header = NLMSG_NEXT(header, left)) {
             switch (header->nlmsg_type) {
             case RTM_NEWROUTE:
