@@ -574,17 +574,35 @@ poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the pro
 wait "$program_pid" || fail "the program exited with status $?"
 program_pid=""
 
-# ---- A restart logs in by itself with the kept sign-in: no browser.
+# ---- A restart logs in by itself with the kept sign-in: no browser. The two
+# mails announced before are not announced again; the one that came while
+# the program was away is, in one box and without a question.
 step="sign-in restart"
+printf 'From: Tom Token <tom@example.org>\nSubject: While Postlark was away\n\nHello once more.\n' \
+    >"$work/token-mail-3.eml"
+$E2E_TOKEN_DELIVER "$work/token-mail-3.eml" >/dev/null
+# popup_reading TEXT: prints the window titled "Postlark" whose picture reads TEXT.
+popup_reading() {
+    local id
+    for id in $(windows_titled Postlark); do
+        import -window "$id" "$work/probe.png" 2>/dev/null || continue
+        read_text "$work/probe.png" | tr -d ' \t\n' | grep -qiF -- "${1// /}" || continue
+        echo "$id"
+        return 0
+    done
+    return 1
+}
 PATH="$work/bin:$PATH" "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
 program_pid=$!
-poll 20 first_window_titled Confirm >/dev/null || fail "the restart's first check does not ask about the two mails"
-confirm=$(first_window_titled Confirm)
-shot "$confirm" signin-restart-confirm.png
-expect_text "$artifacts/signin-restart-confirm.png" "mails waiting for pop up"
-focus "$confirm"
-xdotool key alt+n
-poll 10 closed "$confirm" || fail "the question stays open"
+poll 30 popup_reading "while postlark was away" >/dev/null ||
+    fail "the restart's first check does not announce the mail that came meanwhile"
+box=$(popup_reading "while postlark was away")
+shot "$box" signin-restart-popup.png
+expect_text "$artifacts/signin-restart-popup.png" "a new mail has arrived" "while postlark was away"
+[[ -z "$(windows_titled Confirm)" ]] || fail "the restart asks about mails it announced before the restart"
+focus "$box"
+xdotool key Return
+poll 10 closed "$box" || fail "the pop-up stays open"
 poll 20 bash -c "! xdotool search --onlyvisible --name '^Postlark\$' | grep -q ." ||
     fail "a window stays open after the restart's login"
 [[ "$(browser_calls)" == 1 ]] || fail "the restart opened the browser"
