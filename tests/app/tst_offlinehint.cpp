@@ -74,7 +74,8 @@ void TestOfflineHint::cleanup()
 
 bool TestOfflineHint::loginOffline(AppFixture& f, WakeUpWatcher& watcher)
 {
-    if (!f.server.listenOn(QHostAddress(LinkAddress)))
+    f.server.setListenAddress(QHostAddress(LinkAddress), 0);
+    if (!f.server.listen())
         return false;
     f.create();
     f.start().setWakeUpWatcher(&watcher);

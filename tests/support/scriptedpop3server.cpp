@@ -260,16 +260,10 @@ void ScriptedPop3Server::setListenAddress(const QHostAddress& address, quint16 p
 
 bool ScriptedPop3Server::startListening()
 {
-    return m_listener->listen(m_listenAddress, m_listenPort);
-}
-
-bool ScriptedPop3Server::listenOn(const QHostAddress& address)
-{
+    // A second listen*() moves the server (a fixture listens before the test
+    // says where).
     m_listener->close();
-    m_stls = false;
-    m_certificate.clear();
-    m_privateKey.clear();
-    return m_listener->listen(address, 0);
+    return m_listener->listen(m_listenAddress, m_listenPort);
 }
 
 quint16 ScriptedPop3Server::port() const

@@ -90,14 +90,12 @@ public:
     // Plain connections that a script's TLS step (or the mailbox's STLS)
     // turns into TLS with this certificate.
     bool listenStls(const QString& certFile, const QString& keyFile);
-    // Plain POP3 on another address of this machine (in a network namespace
-    // of the test's own, never one that leaves the machine), instead.
-    bool listenOn(const QHostAddress& address);
-    // Where the next listen*() listens instead of 127.0.0.1 at a free port
-    // (a fixed port such as 995, in a network of the test's own).
+    // Where the next listen*() listens instead of 127.0.0.1 at a free port:
+    // another address of this machine or a fixed port such as 995, in a
+    // network of the test's own (never one that leaves the machine).
     void setListenAddress(const QHostAddress& address, quint16 port);
     quint16 port() const;
-    // "127.0.0.1:port" (or the address of listenOn()), ready for TPop3Client::setHost().
+    // "127.0.0.1:port" (or the address set by setListenAddress()), ready for TPop3Client::setHost().
     QString address() const;
 
     // Appends the script of the next connection not yet scripted.
