@@ -1,5 +1,5 @@
-// QtDialogs and SingleBoxDialogs: the "Postlark" box, the "Confirm" question, the open-file
-// dialog, and one box of a text at a time.
+// QtDialogs and SingleBoxDialogs: the "Postlark" box, the "Confirm" questions (the plain one
+// and the one whose Yes takes a risk), the open-file dialog, and one box of a text at a time.
 // The real boxes, opened headless: each test queues a look at the modal
 // widget before the call that opens it, then answers it.
 #include "platform/dialogs.h"
@@ -56,10 +56,8 @@ class TestDialogs : public QObject
 
 private slots:
     void messageIsAPlainPostlarkBox();
-    void confirmAsksYesOrNo_data();
-    void confirmAsksYesOrNo();
-    void riskyQuestionTakesNoByDefault_data();
-    void riskyQuestionTakesNoByDefault();
+    void questionAnswered_data();
+    void questionAnswered();
     void openFile_data();
     void openFile();
     void sameTextNeverTwiceAtATime();
@@ -90,22 +88,37 @@ void TestDialogs::messageIsAPlainPostlarkBox()
     QVERIFY(inspected);
 }
 
-void TestDialogs::confirmAsksYesOrNo_data()
+void TestDialogs::questionAnswered_data()
 {
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("risky");       // ConfirmRisk, else Confirm
+    QTest::addColumn<QStringList>("keys"); // pressed in turn; "yes"/"no" click the button, "close" closes
     QTest::addColumn<bool>("result");
 
-    QTest::newRow("Yes") << "yes" << true;
-    QTest::newRow("No") << "no" << false;
-    QTest::newRow("Enter takes the default") << "enter" << true;
-    QTest::newRow("Escape answers No") << "escape" << false;
-    QTest::newRow("closing the box answers No") << "close" << false;
+    QTest::newRow("Yes") << false << QStringList{"yes"} << true;
+    QTest::newRow("No") << false << QStringList{"no"} << false;
+    QTest::newRow("Enter takes the default") << false << QStringList{"enter"} << true;
+    QTest::newRow("Escape answers No") << false << QStringList{"escape"} << false;
+    QTest::newRow("closing the box answers No") << false << QStringList{"close"} << false;
+    // A question whose Yes takes a risk: No is the default, and Enter,
+    // pressed out of habit, answers No.
+    QTest::newRow("risky: Yes clicked") << true << QStringList{"yes"} << true;
+    QTest::newRow("risky: No clicked") << true << QStringList{"no"} << false;
+    QTest::newRow("risky: Enter answers No") << true << QStringList{"enter"} << false;
+    QTest::newRow("risky: Space answers No") << true << QStringList{"space"} << false;
+    QTest::newRow("risky: Escape answers No") << true << QStringList{"escape"} << false;
+    QTest::newRow("risky: to Yes with the keys, then Space")
+        << true << QStringList{"backtab", "space"} << true;
+    QTest::newRow("risky: closing the box answers No") << true << QStringList{"close"} << false;
 }
 
-void TestDialogs::confirmAsksYesOrNo()
+void TestDialogs::questionAnswered()
 {
-    QFETCH(QString, answer);
+    QFETCH(bool, risky);
+    QFETCH(QStringList, keys);
     QFETCH(bool, result);
+    const QString question = risky ? QStringLiteral("Trust this certificate?")
+                                   : QStringLiteral("5 mails are new. Pop up all of them?");
+    const QString defaultAnswer = risky ? QStringLiteral("&No") : QStringLiteral("&Yes");
 
     bool inspected = false;
     whenModalOpens([&](QWidget* modal) {
@@ -113,66 +126,22 @@ void TestDialogs::confirmAsksYesOrNo()
         QVERIFY(box);
         inspected = true;
         QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
-        QCOMPARE(box->text(), QStringLiteral("5 mails are new. Pop up all of them?"));
-        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->text(), question);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->icon(), risky ? QMessageBox::Warning : QMessageBox::Question);
         QCOMPARE(box->windowModality(), Qt::ApplicationModal);
         QCOMPARE(buttonTexts(box), (QStringList{"&Yes", "&No"}));
         QVERIFY(box->defaultButton());
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
+        QCOMPARE(box->defaultButton()->text(), defaultAnswer);
         QVERIFY(box->escapeButton());
         QCOMPARE(box->escapeButton()->text(), QStringLiteral("&No"));
-
-        if (answer == QLatin1String("yes"))
-            box->defaultButton()->click();
-        else if (answer == QLatin1String("no"))
-            box->escapeButton()->click();
-        else if (answer == QLatin1String("enter"))
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (answer == QLatin1String("escape"))
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->close();
-    });
-    QCOMPARE(m_dialogs.Confirm(QStringLiteral("5 mails are new. Pop up all of them?")), result);
-    QVERIFY(inspected);
-}
-
-void TestDialogs::riskyQuestionTakesNoByDefault_data()
-{
-    QTest::addColumn<QStringList>("keys"); // pressed in turn; "yes"/"no" click the button
-    QTest::addColumn<bool>("result");
-
-    QTest::newRow("Yes clicked") << QStringList{"yes"} << true;
-    QTest::newRow("No clicked") << QStringList{"no"} << false;
-    QTest::newRow("Enter answers No") << QStringList{"enter"} << false;
-    QTest::newRow("Space answers No") << QStringList{"space"} << false;
-    QTest::newRow("Escape answers No") << QStringList{"escape"} << false;
-    QTest::newRow("to Yes with the keys, then Space") << QStringList{"backtab", "space"} << true;
-}
-
-void TestDialogs::riskyQuestionTakesNoByDefault()
-{
-    QFETCH(QStringList, keys);
-    QFETCH(bool, result);
-
-    bool inspected = false;
-    whenModalOpens([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        QVERIFY(box);
-        inspected = true;
-        QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
-        QCOMPARE(box->icon(), QMessageBox::Warning);
-        QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(buttonTexts(box), (QStringList{"&Yes", "&No"}));
-        QVERIFY(box->defaultButton());
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("&No"));
-        QCOMPARE(box->escapeButton()->text(), QStringLiteral("&No"));
         for (const QString& key : keys) {
+            // Keys go where the user's go: to the button that has the focus.
             QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : box;
             if (key == QLatin1String("yes"))
                 box->buttons().at(0)->click();
             else if (key == QLatin1String("no"))
-                box->defaultButton()->click();
+                box->buttons().at(1)->click();
             else if (key == QLatin1String("enter"))
                 QTest::keyClick(focused, Qt::Key_Return);
             else if (key == QLatin1String("space"))
@@ -181,9 +150,11 @@ void TestDialogs::riskyQuestionTakesNoByDefault()
                 QTest::keyClick(focused, Qt::Key_Escape);
             else if (key == QLatin1String("backtab"))
                 QTest::keyClick(focused, Qt::Key_Backtab);
+            else if (key == QLatin1String("close"))
+                box->close();
         }
     });
-    QCOMPARE(m_dialogs.ConfirmRisk(QStringLiteral("Trust this certificate?")), result);
+    QCOMPARE(risky ? m_dialogs.ConfirmRisk(question) : m_dialogs.Confirm(question), result);
     QVERIFY(inspected);
 }
 

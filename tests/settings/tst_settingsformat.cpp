@@ -1,27 +1,10 @@
 // SettingsFormat: the settings file's text, parsed and written back.
 #include "settings/settingsformat.h"
 #include "settingsfiles.h"
+#include "settingsvalues.h"
 
 #include <QRegularExpression>
 #include <QTest>
-
-namespace {
-
-// name=data for strings, name:data for other types, #line for a line kept
-// unread; in file order.
-QStringList describe(const QList<SettingsFormat::Value>& values)
-{
-    QStringList out;
-    for (const auto& v : values) {
-        if (v.kept != SettingsFormat::Value::Kept::No)
-            out.append(u'#' + QString::fromUtf8(v.line));
-        else
-            out.append(v.name + (v.isString ? u'=' : u':') + v.data);
-    }
-    return out;
-}
-
-} // namespace
 
 class TestSettingsFormat : public QObject
 {

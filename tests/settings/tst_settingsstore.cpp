@@ -1,8 +1,9 @@
-// SettingsStore: the file format, parsed and written back, the file's and folders' modes,
-// damaged and untrusted files, and the default path.
+// SettingsStore: the settings file on disk: values read and written through it, the
+// file's and folders' modes, damaged, untrusted and oversized files, and the default path.
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
 #include "settingstestenv.h"
+#include "settingsvalues.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,24 +13,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// name=data for strings, name:data for other types, #line for a line kept
-// unread; in file order.
-QStringList describe(const QList<SettingsStore::Value>& values)
-{
-    QStringList out;
-    for (const auto& v : values) {
-        if (v.kept != SettingsStore::Value::Kept::No)
-            out.append(u'#' + QString::fromUtf8(v.line));
-        else
-            out.append(v.name + (v.isString ? u'=' : u':') + v.data);
-    }
-    return out;
-}
-
-} // namespace
 
 class TestSettingsStore : public QObject
 {
