@@ -18,7 +18,19 @@
 #include <list>
 #include <stdexcept>
 
+namespace {
+
+// The settings window's three boxes a pass may override: "Sound", "Pop up", "Ask".
+struct Boxes
+{
+    bool sound, popUp, ask;
+    bool operator==(const Boxes&) const = default;
+};
+
+} // namespace
+
 Q_DECLARE_METATYPE(PassValues)
+Q_DECLARE_METATYPE(Boxes)
 
 class TestPassOptions : public QObject
 {
@@ -28,19 +40,13 @@ private slots:
     void overridesLaidOver_data();
     void overridesLaidOver();
     void overrideEndsWithItsScope();
-    void silentPassSavesTheUsersChoice();
-    void checkNowSavesTheUsersChoice();
-    void summaryRecheckIsQuiet();
+    void passShowsAndSavesTheUsersChoice_data();
+    void passShowsAndSavesTheUsersChoice();
     void settingsWaitForTheExchange();
 
 private:
     // Runs whenever the program's client sends command (its trace "> command").
     static void onCommand(AppFixture& f, const QString& command, const std::function<void()>& action);
-    struct Boxes
-    {
-        bool sound, popUp, ask;
-        bool operator==(const Boxes&) const = default;
-    };
     static Boxes boxes(const AppFixture& f);
 };
 
@@ -55,7 +61,7 @@ void TestPassOptions::onCommand(AppFixture& f, const QString& command, const std
     };
 }
 
-TestPassOptions::Boxes TestPassOptions::boxes(const AppFixture& f)
+Boxes TestPassOptions::boxes(const AppFixture& f)
 {
     return {f.form1().Sound->isChecked(), f.form1().PopUpChkBox->isChecked(), f.form1().ask->isChecked()};
 }
@@ -121,97 +127,88 @@ void TestPassOptions::overrideEndsWithItsScope()
     QVERIFY(options.current().ask);
 }
 
-void TestPassOptions::silentPassSavesTheUsersChoice()
+void TestPassOptions::passShowsAndSavesTheUsersChoice_data()
 {
-    AppFixture f;
-    f.create();
-    f.form1().Sound->setChecked(true);
-    f.form1().PopUpChkBox->setChecked(true);
-    f.form1().ask->setChecked(true);
+    QTest::addColumn<Boxes>("user");
+    QTest::addColumn<QString>("pass");        // "login", "check now" or "re-check"
+    QTest::addColumn<QList<bool>>("answers"); // the user's to the questions that come, in turn
+    // What the pass did: its boxes, and the summary's rows after it.
+    QTest::addColumn<int>("boxesShown");
+    QTest::addColumn<int>("rows");
     // "No" to popping up the three: the pass lists them without beep or box.
-    f.dialogs.defaultAnswer = false;
-    // The settings window's OK while that pass reads the mails.
-    Boxes seen{};
-    bool saved = false;
-    onCommand(f, QStringLiteral("LIST 1"), [&] {
-        if (std::exchange(saved, true))
-            return;
-        seen = boxes(f);
-        f.form1().OKBtnClick();
-    });
-
-    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
-
-    QVERIFY(saved);
-    QCOMPARE(f.dialogs.questions.size(), 1);
-    QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(f.beeper.beeps, 0);
-    QCOMPARE(f.summary().RowCount(), 3);
-    // The window showed, and saved, what the user had chosen.
-    QCOMPARE(seen, (Boxes{true, true, true}));
-    const QString stored = f.settingsText();
-    QVERIFY2(stored.contains(QStringLiteral("\"PopUp\"=\"True\"")), qPrintable(stored));
-    QVERIFY2(stored.contains(QStringLiteral("\"Beep\"=\"True\"")), qPrintable(stored));
-    QVERIFY2(stored.contains(QStringLiteral("\"AskMe\"=\"True\"")), qPrintable(stored));
-    QCOMPARE(boxes(f), (Boxes{true, true, true}));
-}
-
-void TestPassOptions::checkNowSavesTheUsersChoice()
-{
-    AppFixture f;
-    f.create();
-    f.form1().Sound->setChecked(false);
-    f.form1().PopUpChkBox->setChecked(false);
-    QVERIFY(f.loginToMailbox());
-    f.server.addMessage(AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello")));
-    Boxes seen{true, true, true};
-    bool saved = false;
-    onCommand(f, QStringLiteral("LIST 1"), [&] {
-        if (std::exchange(saved, true))
-            return;
-        seen = boxes(f);
-        f.form1().OKBtnClick();
-    });
-
+    QTest::newRow("No to the question") << Boxes{true, true, true} << "login" << QList<bool>{false} << 0 << 3;
     // Asked for: the pass pops up what it finds, the user's choice aside.
-    f.start().CheckNow1Click();
-
-    QVERIFY(saved);
-    QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY(f.dialogs.messages.first().contains(QStringLiteral("Subject: Hello")));
-    QCOMPARE(seen, (Boxes{false, false, false}));
-    const QString stored = f.settingsText();
-    QVERIFY2(stored.contains(QStringLiteral("\"PopUp\"=\"False\"")), qPrintable(stored));
-    QVERIFY2(stored.contains(QStringLiteral("\"Beep\"=\"False\"")), qPrintable(stored));
-    QCOMPARE(boxes(f), (Boxes{false, false, false}));
+    QTest::newRow("Check Now with pop-ups off")
+        << Boxes{false, false, false} << "check now" << QList<bool>{} << 1 << 1;
+    // Yes to deleting one of three: the re-check lists the two mails left
+    // afresh, without a beep or a box.
+    QTest::newRow("the summary's re-check")
+        << Boxes{true, true, false} << "re-check" << QList<bool>{true} << 0 << 2;
 }
 
-void TestPassOptions::summaryRecheckIsQuiet()
+void TestPassOptions::passShowsAndSavesTheUsersChoice()
 {
+    QFETCH(Boxes, user);
+    QFETCH(QString, pass);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, boxesShown);
+    QFETCH(int, rows);
     AppFixture f;
     f.create();
-    f.form1().Sound->setChecked(true);
-    f.form1().PopUpChkBox->setChecked(true);
-    f.form1().ask->setChecked(false);
-    QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
-    QCOMPARE(f.dialogs.messages.size(), 3);
-    f.dialogs.messages.clear();
+    f.form1().Sound->setChecked(user.sound);
+    f.form1().PopUpChkBox->setChecked(user.popUp);
+    f.form1().ask->setChecked(user.ask);
+    // Check Now and the re-check come after a login, which pops up what it finds.
+    if (pass != QLatin1String("login")) {
+        const QList<QByteArray> before =
+            pass == QLatin1String("re-check") ? AppFixture::mails(3) : QList<QByteArray>{};
+        QVERIFY(f.loginToMailbox(before));
+        QCOMPARE(f.dialogs.messages.size(), user.popUp ? before.size() : 0);
+        f.dialogs.messages.clear();
+    }
+    f.dialogs.confirmAnswers = answers;
     const int beeps = f.beeper.beeps;
-    Boxes seen{};
-    onCommand(f, QStringLiteral("LIST 1"), [&] { seen = boxes(f); });
+    // The settings window's OK while the pass reads the mails.
+    Boxes seen{!user.sound, !user.popUp, !user.ask};
+    bool saved = false;
+    onCommand(f, QStringLiteral("LIST 1"), [&] {
+        if (std::exchange(saved, true))
+            return;
+        seen = boxes(f);
+        f.form1().OKBtnClick();
+    });
 
-    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(1));
-    f.summary().DeleteSelected();
+    if (pass == QLatin1String("login")) {
+        QVERIFY(f.loginToMailbox(AppFixture::mails(3)));
+    } else if (pass == QLatin1String("check now")) {
+        f.server.addMessage(AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello")));
+        f.start().CheckNow1Click();
+    } else {
+        f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(1));
+        f.summary().DeleteSelected();
+        QCOMPARE(f.server.messages().size(), 2);
+    }
 
-    // The re-check listed the two mails left afresh, without a beep or a box.
-    QCOMPARE(f.server.messages().size(), 2);
-    QCOMPARE(f.summary().RowCount(), 2);
-    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+    QVERIFY(saved);
+    QCOMPARE(f.dialogs.questions.size(), answers.size());
+    QCOMPARE(f.dialogs.messages.size(), boxesShown);
+    if (boxesShown > 0)
+        QVERIFY(f.dialogs.messages.first().contains(QStringLiteral("Subject: Hello")));
     QCOMPARE(f.beeper.beeps, beeps);
-    // The boxes never showed the re-check's options.
-    QCOMPARE(seen, (Boxes{true, true, false}));
-    QCOMPARE(boxes(f), (Boxes{true, true, false}));
-    QVERIFY(f.form1().ask->isEnabled());
+    QCOMPARE(f.summary().RowCount(), rows);
+    // The window showed, and saved, what the user had chosen.
+    QCOMPARE(seen, user);
+    const QString stored = f.settingsText();
+    const auto saidOf = [&stored](const char* name, bool on) {
+        return stored.contains(
+            QStringLiteral("\"%1\"=\"%2\"")
+                .arg(QLatin1String(name), on ? QLatin1String("True") : QLatin1String("False")));
+    };
+    QVERIFY2(saidOf("PopUp", user.popUp), qPrintable(stored));
+    QVERIFY2(saidOf("Beep", user.sound), qPrintable(stored));
+    QVERIFY2(saidOf("AskMe", user.ask), qPrintable(stored));
+    QCOMPARE(boxes(f), user);
+    QCOMPARE(f.form1().ask->isEnabled(), user.popUp);
 }
 
 void TestPassOptions::settingsWaitForTheExchange()
