@@ -751,6 +751,12 @@ void TPop3Client::WipePassWord()
     wipe(m_passWord);
 }
 
+void TPop3Client::Abort()
+{
+    m_state = pop3Disconnected;
+    m_socket->Close();
+}
+
 bool TPop3Client::Quit()
 {
     if (m_state == pop3Disconnected)

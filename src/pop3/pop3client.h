@@ -145,6 +145,10 @@ public:
     bool Top();
     bool Dele();
     bool Quit();
+    // Ends the connection at once, without QUIT: a wait for the server
+    // returns as if the server had closed it. For a mailbox that goes away
+    // while its check runs.
+    void Abort();
     // CAPA: asks the server what it supports; from pop3Disconnected the
     // CAPA of Connect is the answer. A positive reply fills Capabilities,
     // one OnCapaLine per line (a data line: never traced through OnDisplay);

@@ -1,0 +1,266 @@
+#include "watch/mailboxrunner.h"
+
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <exception>
+#include <memory>
+
+// The runner's half in the mailbox's thread: the wait and the watch, made
+// there at the first request, and gone before the thread ends.
+class MailboxRunner::Worker : public QObject
+{
+public:
+    explicit Worker(MailboxRunner* runner) : m_runner(runner) {}
+
+    void setAccount(const MailboxAccount& account) { watch().setAccount(account); }
+    void keepAnnouncedIn(const QString& folder) { watch().keepAnnouncedIn(folder); }
+    void setClearTextAllowed(bool allowed)
+    {
+        watch().setClearTextConsent([allowed] { return allowed; });
+    }
+    void configure(const std::function<void(MailboxWatch&)>& setUp) { setUp(watch()); }
+
+    void check(int prefetch)
+    {
+        RunnerCheck done = runCheck(MailboxExchange::Purpose::Tick, prefetch);
+        post(std::move(done), false);
+    }
+
+    void markAnnounced(const QList<Mail>& mails)
+    {
+        for (const Mail& mail : mails)
+            watch().markAnnounced(mail);
+    }
+
+    void deleteMail(const Mail& mail)
+    {
+        m_busy = true;
+        bool rechecked = false;
+        try {
+            deleteAndRecheck(mail, rechecked);
+        } catch (const std::exception& error) {
+            watch().abandonCheck(QString::fromUtf8(error.what()).simplified());
+        }
+        m_busy = false;
+        if (!rechecked) {
+            RunnerCheck none;
+            none.skipped = true;
+            post(std::move(none), true);
+        }
+        finishIfAsked();
+    }
+
+    void deleteAndRecheck(const Mail& mail, bool& rechecked)
+    {
+        watch().deleteMail(
+            mail,
+            [this](const DeleteOutcome& outcome) {
+                QMetaObject::invokeMethod(
+                    m_runner, [runner = m_runner, outcome] { runner->toldDelete(outcome); },
+                    Qt::QueuedConnection);
+            },
+            [this, &rechecked] {
+                rechecked = true;
+                post(runCheck(MailboxExchange::Purpose::Recheck, 0), true);
+            });
+    }
+
+    // Drops the connection of a check that runs: its waits return at once.
+    void abort()
+    {
+        m_dropped = true;
+        if (m_watch)
+            m_watch->client().Abort();
+    }
+
+    // The wait and the watch go, in their thread; after a running check
+    // when one runs (this request may come in one of its waits).
+    void finish()
+    {
+        m_finishAsked = true;
+        if (!m_busy)
+            finishIfAsked();
+    }
+
+private:
+    MailboxWatch& watch()
+    {
+        if (!m_watch) {
+            m_wait = std::make_unique<TWait>();
+            m_watch = std::make_unique<MailboxWatch>(*m_wait);
+            // Nobody is asked from here: the failure's words come with the result.
+            m_watch->setReports([](const ServerTrace&) { return TraceFindings{}; });
+            m_watch->setClearTextConsent([] { return false; });
+        }
+        return *m_watch;
+    }
+
+    RunnerCheck runCheck(MailboxExchange::Purpose purpose, int prefetch)
+    {
+        RunnerCheck done;
+        MailboxWatch& w = watch();
+        const MailboxExchange::Turn turn = w.exchange().begin(purpose);
+        if (!turn) {
+            done.skipped = true;
+            return done;
+        }
+        const bool wasBusy = std::exchange(m_busy, true);
+        try {
+            done.result = w.check(prefetch);
+        } catch (const std::exception& error) {
+            w.abandonCheck(QString::fromUtf8(error.what()).simplified());
+            done.result.failure = w.lastCheckFailure();
+        }
+        if (done.result.queried && done.result.newMails > 0 && prefetch > 0) {
+            // Read in the check's own session: no second login.
+            const MailboxWatch::FetchResult read = w.fetchNewMails(prefetch);
+            done.mails = read.mails;
+            done.allRead = read.complete;
+            done.readFailure = read.failure;
+        }
+        done.notice = w.takeNotice();
+        done.storeProblem = w.takeStoreProblem();
+        done.encrypted = w.lastLoginEncrypted();
+        m_busy = wasBusy;
+        if (!m_busy)
+            finishIfAsked();
+        return done;
+    }
+
+    void post(RunnerCheck done, bool committedDelete)
+    {
+        if (m_dropped)
+            return; // the runner is going: nothing of this check is told
+        QMetaObject::invokeMethod(
+            m_runner,
+            [runner = m_runner, done = std::move(done), committedDelete] {
+                runner->deliver(done, committedDelete);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void finishIfAsked()
+    {
+        if (!m_finishAsked || m_finished)
+            return;
+        m_finished = true;
+        m_watch.reset();
+        m_wait.reset();
+        thread()->quit();
+    }
+
+    MailboxRunner* m_runner;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<MailboxWatch> m_watch;
+    bool m_busy = false; // a check or a delete is on this thread's stack
+    bool m_dropped = false;
+    bool m_finishAsked = false;
+    bool m_finished = false;
+};
+
+MailboxRunner::MailboxRunner(const MailboxAccount& account, QObject* parent)
+    : QObject(parent), m_account(account), m_worker(new Worker(this))
+{
+    m_thread.setObjectName(QStringLiteral("mailbox"));
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, account] { w->setAccount(account); }, Qt::QueuedConnection);
+}
+
+MailboxRunner::~MailboxRunner()
+{
+    // Posted in this order, the abort may reach a check's wait first; the
+    // finish then comes once the check has returned.
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->abort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->finish(); }, Qt::QueuedConnection);
+    m_thread.wait();
+    delete m_worker;
+}
+
+void MailboxRunner::setAccount(const MailboxAccount& account)
+{
+    m_account = account;
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, account] { w->setAccount(account); }, Qt::QueuedConnection);
+}
+
+void MailboxRunner::keepAnnouncedIn(const QString& folder)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, folder] { w->keepAnnouncedIn(folder); }, Qt::QueuedConnection);
+}
+
+void MailboxRunner::setClearTextAllowed(bool allowed)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, allowed] { w->setClearTextAllowed(allowed); }, Qt::QueuedConnection);
+}
+
+void MailboxRunner::configure(std::function<void(MailboxWatch& watch)> setUp)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, setUp = std::move(setUp)] { w->configure(setUp); }, Qt::QueuedConnection);
+}
+
+bool MailboxRunner::check(int prefetch)
+{
+    if (m_checking || m_deleting)
+        return false;
+    m_checking = true;
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, prefetch] { w->check(prefetch); }, Qt::QueuedConnection);
+    return true;
+}
+
+void MailboxRunner::markAnnounced(const QList<Mail>& mails)
+{
+    if (mails.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, mails] { w->markAnnounced(mails); }, Qt::QueuedConnection);
+}
+
+bool MailboxRunner::deleteMail(const Mail& mail, std::function<void(const DeleteOutcome&)> told)
+{
+    if (m_checking || m_deleting)
+        return false;
+    m_deleting = true;
+    m_told = std::move(told);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, mail] { w->deleteMail(mail); }, Qt::QueuedConnection);
+    return true;
+}
+
+void MailboxRunner::toldDelete(const DeleteOutcome& outcome)
+{
+    if (const auto told = std::exchange(m_told, {}))
+        told(outcome);
+}
+
+void MailboxRunner::deliver(const RunnerCheck& check, bool committedDelete)
+{
+    if (committedDelete)
+        m_deleting = false;
+    else
+        m_checking = false;
+    m_last = check;
+    if (check.skipped) {
+        emit checked();
+        return;
+    }
+    m_hasChecked = true;
+    m_failed = !check.result.queried;
+    if (check.result.queried) {
+        m_mailCount = check.result.count;
+        m_failure.clear();
+    } else {
+        m_failure = check.result.failure;
+    }
+    emit checked();
+}
