@@ -241,6 +241,10 @@
         <source>Other users could read Postlark&apos;s key file %1; it is now yours alone. Anyone who read it and your settings file could read your saved password: consider changing that password.</source>
         <translation>Andere Benutzer konnten Postlarks Schlüsseldatei %1 lesen; jetzt gehört sie nur Ihnen. Wer sie und Ihre Einstellungsdatei gelesen hat, könnte Ihr gespeichertes Passwort lesen: ändern Sie dieses Passwort am besten.</translation>
     </message>
+    <message>
+        <source>the desktop keyring cannot be reached (%1)</source>
+        <translation>der Schlüsselbund des Desktops ist nicht erreichbar (%1)</translation>
+    </message>
 </context>
 <context>
     <name>LoopbackRedirect</name>
@@ -965,6 +969,22 @@ Wenn Ihr Anbieter das Postfach wirklich auf einen Server ohne Verschlüsselung v
     <message>
         <source>the client secret could not be protected (%1)</source>
         <translation>das Client-Geheimnis konnte nicht geschützt werden (%1)</translation>
+    </message>
+    <message>
+        <source>Postlark could not read your saved password: the desktop keyring that keeps its key cannot be reached (%1). The password stays saved as it is; please type it in the login window for this time.</source>
+        <translation>Postlark konnte Ihr gespeichertes Passwort nicht lesen: Der Schlüsselbund des Desktops, der seinen Schlüssel verwahrt, ist nicht erreichbar (%1). Das Passwort bleibt gespeichert, wie es ist; bitte geben Sie es diesmal im Anmeldefenster ein.</translation>
+    </message>
+    <message>
+        <source>The desktop keyring, which keeps the key of your saved password, cannot be reached (%1).
+
+Save the password with Postlark&apos;s key file instead? The key file protects it less: programs you run can read it.
+
+No keeps the saved password as it is.</source>
+        <translation>Der Schlüsselbund des Desktops, der den Schlüssel Ihres gespeicherten Passworts verwahrt, ist nicht erreichbar (%1).
+
+Das Passwort stattdessen mit Postlarks Schlüsseldatei speichern? Die Schlüsseldatei schützt es weniger: Programme, die Sie ausführen, können sie lesen.
+
+Nein lässt das gespeicherte Passwort, wie es ist.</translation>
     </message>
 </context>
 <context>

@@ -29,15 +29,18 @@ qsizetype DataProtection::Overhead()
     return kNonceBytes + kTagBytes;
 }
 
-std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QString* error)
+std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QString* error,
+                                                  Keyring::Holder weakest, Keyring::Holder* heldBy)
 {
     if (!m_ready) {
         *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
         return std::nullopt;
     }
-    std::optional<Keyring::Found> found = m_keyring.obtainKey(error);
+    std::optional<Keyring::Found> found = m_keyring.obtainKey(error, weakest);
     if (!found)
         return std::nullopt;
+    if (heldBy)
+        *heldBy = found->holder;
 
     QByteArray sealed(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
@@ -51,7 +54,8 @@ std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QStri
     return sealed;
 }
 
-std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed, QString* error)
+std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed, QString* error,
+                                                    Keyring::Holder* openedBy)
 {
     if (!m_ready) {
         *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
@@ -76,6 +80,8 @@ std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed, QS
                 reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr, nonce + kNonceBytes,
                 (unsigned long long)cipherLength, kContext, sizeof kContext - 1, nonce, k.key.data()) == 0) {
             opened = true;
+            if (openedBy)
+                *openedBy = k.holder;
         }
         sodium_memzero(k.key.data(), k.key.size());
     }

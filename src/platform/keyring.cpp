@@ -381,9 +381,16 @@ bool Keyring::createKeyFile(Key& key, QString* error)
     return false;
 }
 
-std::optional<Keyring::Found> Keyring::obtainKey(QString* error)
+Keyring::Lookup Keyring::noteReach(Lookup lookup, const QString& error)
 {
-    if (m_cached)
+    m_unreachable = lookup == Lookup::NoHolder ? error : QString();
+    return lookup;
+}
+
+std::optional<Keyring::Found> Keyring::obtainKey(QString* error, Holder weakest)
+{
+    // The holders run from the safest to the weakest.
+    if (m_cached && m_cached->holder <= weakest)
         return m_cached;
     QString serviceError;
     QString fileError;
@@ -395,12 +402,26 @@ std::optional<Keyring::Found> Keyring::obtainKey(QString* error)
         return m_cached;
     };
 
-    const Lookup inService = lookUpUnlocking(found.key, &serviceError);
+    const Lookup inService = noteReach(lookUpUnlocking(found.key, &serviceError), serviceError);
     if (inService == Lookup::Found)
         return keep(Holder::SecretService);
     if (inService == Lookup::Blocked || inService == Lookup::Locked) {
         // Our key may be in the keyring; a second key elsewhere would orphan
         // it, and a key file would protect less than the keyring.
+        *error = serviceError;
+        return std::nullopt;
+    }
+    if (weakest == Holder::SecretService) {
+        // Only the keyring will do: no key file is read or made.
+        if (inService == Lookup::NoHolder) {
+            *error = QCoreApplication::translate("Keyring", "the desktop keyring cannot be reached (%1)")
+                         .arg(serviceError);
+            return std::nullopt;
+        }
+        randombytes_buf(found.key.data(), found.key.size());
+        if (storeInSecretService(found.key, &serviceError) == Lookup::Found)
+            return keep(Holder::SecretService);
+        sodium_memzero(found.key.data(), found.key.size());
         *error = serviceError;
         return std::nullopt;
     }
@@ -435,7 +456,7 @@ QList<Keyring::Found> Keyring::existingKeys(QString* error)
     QString serviceError;
     QString fileError;
     Found found;
-    const Lookup inService = lookUpUnlocking(found.key, &serviceError);
+    const Lookup inService = noteReach(lookUpUnlocking(found.key, &serviceError), serviceError);
     if (inService == Lookup::Found) {
         found.holder = Holder::SecretService;
         keys.append(found);

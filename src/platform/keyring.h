@@ -34,6 +34,7 @@ class Keyring
 {
 public:
     using Key = std::array<unsigned char, 32>;
+    // From the safest holder to the weakest.
     enum class Holder
     {
         SecretService,
@@ -58,7 +59,10 @@ public:
 
     // The key that new protected values use, created when there is none yet.
     // Nothing, with *error in words for the user, when no holder can give one.
-    std::optional<Found> obtainKey(QString* error);
+    // weakest is the weakest holder the key may come from: with
+    // SecretService, a key file is neither used nor made, and a keyring that
+    // cannot be reached is an error (keyringUnreachable() says why).
+    std::optional<Found> obtainKey(QString* error, Holder weakest = Holder::KeyFile);
 
     // Every key this user has, preferred first, for reading values that an
     // older choice of holder may have protected. Creates nothing.
@@ -67,6 +71,11 @@ public:
     // What the user should know of the key holders since the last call, each
     // a sentence; emptied by the call.
     QStringList takeNotices();
+
+    // Why the desktop keyring could not be reached at the last look (no
+    // session bus, no Secret Service); empty when it could, or when it is
+    // locked or refused: those are no absent keyring.
+    QString keyringUnreachable() const { return m_unreachable; }
 
 private:
     // Locked: the keyring is locked, so a key may be there unseen; Blocked:
@@ -89,7 +98,11 @@ private:
     Lookup readKeyFile(Key& key, QString* error);
     bool createKeyFile(Key& key, QString* error);
 
+    // Notes in m_unreachable whether the keyring could be reached.
+    Lookup noteReach(Lookup lookup, const QString& error);
+
     QString m_keyFilePath;
     QStringList m_notices;
+    QString m_unreachable;
     std::optional<Found> m_cached; // the key obtainKey gave, for the rest of the run
 };

@@ -12,7 +12,10 @@ OAuthTokenStore::OAuthTokenStore(SettingsStore& store, DataProtection& protectio
 
 bool OAuthTokenStore::save(const QString& refreshToken, QString* error)
 {
-    const std::optional<QString> sealed = EncodePassword(m_protection, refreshToken, error);
+    // Kept no weaker than the sign-in it replaces.
+    const std::optional<QString> sealed = EncodePassword(
+        m_protection, refreshToken, error,
+        WeakestHolderReplacing(m_protection, m_store.readString(ValueName()).value_or(QString())));
     return sealed && m_store.writeString(ValueName(), *sealed, error);
 }
 
@@ -22,7 +25,7 @@ QString OAuthTokenStore::load(QString* error) const
     if (stored.isEmpty())
         return {};
     // Only the protected form: a refresh token was never kept in another.
-    if (!stored.startsWith(QLatin1String("S1:"))) {
+    if (!IsProtectedForm(stored)) {
         if (error)
             *error = QCoreApplication::translate("OAuthTokenStore", "the stored sign-in is in no known form");
         return {};

@@ -117,6 +117,12 @@ struct Settings::Impl
     };
 
     bool CheckAddressHistory(const LoginFields& login, SaveStep& step);
+    // The protected form of secret for the value name, whose key is kept no
+    // weaker than the stored value's: where that is in the keyring and the
+    // keyring cannot be reached, the user is asked whether the key file will
+    // do; No sets *keptAsItWas and leaves the stored value as it is.
+    std::optional<QString> protectReplacing(const QString& name, const QString& secret, QString* error,
+                                            bool* keptAsItWas = nullptr);
     void loadSignIn(const LoginFields& login, TForm1& options,
                     const std::function<std::optional<QString>(const QString&)>& read);
     void saveSignIn(TForm1& options, SaveStep& step);
@@ -237,7 +243,15 @@ void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTime
             QString error;
             login.password->setText(stored ? DecodePassword(d->protection, *stored, &error) : QString());
             d->notes.append(d->keyring.takeNotices());
-            if (!error.isEmpty()) {
+            if (!error.isEmpty() && KeptInUnreachableKeyring(d->protection, *stored)) {
+                // Not a lost key: the saved form stays as it is for a later start.
+                d->notes.append(QCoreApplication::translate(
+                                    "Settings", "Postlark could not read your saved password: the desktop "
+                                                "keyring that keeps its key cannot be reached (%1). The "
+                                                "password stays saved as it is; please type it in the "
+                                                "login window for this time.")
+                                    .arg(d->keyring.keyringUnreachable()));
+            } else if (!error.isEmpty()) {
                 d->notes.append(QCoreApplication::translate(
                                     "Settings", "Postlark could not read your saved password (%1); "
                                                 "please type it in the login window.")
@@ -331,19 +345,23 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
         // "True" beside a password that could not be stored.
         QString error;
         const QString password = d->loginPassword.value_or(login.password->text());
-        const std::optional<QString> protectedForm =
-            step.failed ? std::nullopt : EncodePassword(d->protection, password, &error);
+        std::optional<QString> protectedForm;
+        bool keptAsItWas = false;
+        if (!step.failed)
+            protectedForm = d->protectReplacing(QStringLiteral("Dimensions"), password, &error, &keptAsItWas);
         const QStringList notices = d->keyring.takeNotices();
         if (!notices.isEmpty())
             d->dialogs.Message(notices.join(QStringLiteral("\n\n")));
-        if (!step.failed && !protectedForm) {
+        if (keptAsItWas || (!step.failed && !protectedForm)) {
             // The other options of this OK are saved all the same; the
             // password stays stored as it was, never weaker than before,
-            // and the box shows what is stored.
-            d->dialogs.Message(QCoreApplication::translate("Settings",
-                                                           "Postlark saved the other settings, but not the "
-                                                           "password: it could not be protected (%1).")
-                                   .arg(error));
+            // and the box shows what is stored. After the question's No
+            // the question has said so.
+            if (!keptAsItWas)
+                d->dialogs.Message(
+                    QCoreApplication::translate("Settings", "Postlark saved the other settings, but not "
+                                                            "the password: it could not be protected (%1).")
+                        .arg(error));
             tick(options.SavePassWd,
                  isTrue(d->store.readString(QStringLiteral("SavePass")).value_or(QString())));
         } else {
@@ -368,6 +386,30 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
     d->saveSignIn(options, step);
 }
 
+std::optional<QString> Settings::Impl::protectReplacing(const QString& name, const QString& secret,
+                                                        QString* error, bool* keptAsItWas)
+{
+    const QString stored = store.readString(name).value_or(QString());
+    const Keyring::Holder weakest = WeakestHolderReplacing(protection, stored);
+    std::optional<QString> sealed = EncodePassword(protection, secret, error, weakest);
+    if (sealed || weakest != Keyring::Holder::SecretService || keyring.keyringUnreachable().isEmpty() ||
+        !keptAsItWas)
+        return sealed;
+    // Never a weaker place than before without the user's word.
+    const QString question =
+        QCoreApplication::translate(
+            "Settings", "The desktop keyring, which keeps the key of your saved password, cannot be "
+                        "reached (%1).\n\nSave the password with Postlark's key file instead? The key "
+                        "file protects it less: programs you run can read it.\n\nNo keeps the saved "
+                        "password as it is.")
+            .arg(keyring.keyringUnreachable());
+    if (!dialogs.ConfirmRisk(question)) {
+        *keptAsItWas = true;
+        return std::nullopt;
+    }
+    return EncodePassword(protection, secret, error);
+}
+
 void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
                                 const std::function<std::optional<QString>(const QString&)>& read)
 {
@@ -388,9 +430,8 @@ void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
         return;
     // Only ever written protected: any other form is not taken.
     QString error;
-    const QString secret =
-        stored.startsWith(QLatin1String("S1:")) ? DecodePassword(protection, stored, &error) : QString();
-    if (!stored.startsWith(QLatin1String("S1:")))
+    const QString secret = IsProtectedForm(stored) ? DecodePassword(protection, stored, &error) : QString();
+    if (!IsProtectedForm(stored))
         error = QCoreApplication::translate("Settings", "it is in no known form");
     options.ClientSecret->setText(secret);
     notes.append(keyring.takeNotices());
@@ -426,7 +467,7 @@ void Settings::Impl::saveSignIn(TForm1& options, SaveStep& step)
     // Protected, as the password is; never written in the clear.
     QString error;
     const std::optional<QString> sealed =
-        step.failed ? std::nullopt : EncodePassword(protection, secret, &error);
+        step.failed ? std::nullopt : protectReplacing(ClientSecretValue, secret, &error);
     const QStringList notices = keyring.takeNotices();
     if (!notices.isEmpty())
         dialogs.Message(notices.join(QStringLiteral("\n\n")));

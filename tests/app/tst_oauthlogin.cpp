@@ -172,7 +172,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
         m_issuedTokens = {refreshToken};
         verifyTokensOnly(trace);
         // The refresh token is kept protected, never in the clear.
-        QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthRefreshToken\"=\"S1:")));
+        QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthRefreshToken\"=\"S1F:")));
         QVERIFY(!f.settingsText().contains(refreshToken));
         QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthSignIn\"=\"True\"")));
 

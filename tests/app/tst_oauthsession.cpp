@@ -177,7 +177,7 @@ void TestOAuthSession::watchesWithTokensOnly()
     QFile file(m_dir->filePath(QStringLiteral("PLK_Postlark.ini")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
-    QVERIFY(stored.contains("\"OAuthRefreshToken\"=\"S1:"));
+    QVERIFY(stored.contains("\"OAuthRefreshToken\"=\"S1F:"));
     QVERIFY(!refreshToken.isEmpty() && !stored.contains(refreshToken.toLatin1()));
 
     // A restart: the saved sign-in gets a new access token without the browser.

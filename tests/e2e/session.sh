@@ -557,7 +557,7 @@ poll 10 closed "$box" || fail "the pop-up stays open"
 [[ "$(browser_calls)" == 1 ]] || fail "the periodic check opened the browser"
 
 step="sign-in kept protected"
-grep -q '^"OAuthRefreshToken"="S1:' "$settings_file" || fail "the settings file keeps no protected sign-in"
+grep -qE '^"OAuthRefreshToken"="S1[KF]:' "$settings_file" || fail "the settings file keeps no protected sign-in"
 if grep -rqE -- '(refresh|access)-[A-Za-z0-9_-]{20}' "$HOME"; then
     fail "a token lies in the clear in: $(grep -rlE -- '(refresh|access)-[A-Za-z0-9_-]{20}' "$HOME")"
 fi

@@ -47,6 +47,8 @@ private slots:
     void lockedKeyringSession();
     void unlockPromptInPrivateSession();
     void unlockPromptSession();
+    void unreachableKeyringInPrivateSession();
+    void unreachableKeyringSession();
 
 private:
     // display: the X display the session's prompts show on; none when empty.
@@ -221,9 +223,9 @@ void TestKeyringHolder::keyringSession()
         keyringKey = found->key;
         DataProtection protection(keyring);
         stored = EncodePassword(protection, "s3cret").value_or(QString());
-        QVERIFY(stored.startsWith("S1:"));
+        QVERIFY(stored.startsWith("S1K:"));
         const std::optional<QString> empty = EncodePassword(protection, QString());
-        QVERIFY(empty && empty->startsWith("S1:"));
+        QVERIFY(empty && empty->startsWith("S1K:"));
     }
     QVERIFY(!QFileInfo::exists(newFile));
     QVERIFY(!(keyringKey == fileKey));
@@ -363,6 +365,85 @@ void TestKeyringHolder::unlockPromptSession()
     QCOMPARE(unlocked->holder, Keyring::Holder::SecretService);
     QVERIFY(unlocked->key == stored);
     QVERIFY(!QFileInfo::exists(keyFile));
+}
+
+void TestKeyringHolder::unreachableKeyringInPrivateSession()
+{
+    runInKeyringSession("unreachableKeyringSession");
+}
+
+namespace {
+// One run of the program as far as the saved password goes.
+struct PasswordRun
+{
+    explicit PasswordRun(const QString& settingsPath) : settings(dialogs, settingsPath)
+    {
+        settings.Open();
+        settings.Load(fields, form1, timer);
+    }
+    void pressOk() { settings.SaveFromSettingsWindow(fields, form1); }
+
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    TForm1 form1{dialogs, launcher};
+    QWidget login;
+    QLineEdit* password = new QLineEdit(&login);
+    LoginFields fields{new QLineEdit(&login), password, new QComboBox(&login), new QWidget(&login)};
+    QTimer timer;
+    Settings settings;
+};
+} // namespace
+
+void TestKeyringHolder::unreachableKeyringSession()
+{
+    const QString root = qEnvironmentVariable(kInSession);
+    if (root.isEmpty())
+        QSKIP("runs inside the private keyring session that unreachableKeyringInPrivateSession starts");
+    const QString keyFile = root + "/data/postlark/key";
+    const QString settingsPath = root + "/config/PLK_Postlark.ini";
+    QVERIFY(QDir().mkpath(root + "/config"));
+    QString saved;
+    {
+        PasswordRun run(settingsPath);
+        run.password->setText("s3cret");
+        run.form1.SavePassWd->setChecked(true);
+        run.pressOk();
+        QVERIFY(run.dialogs.shown.isEmpty());
+        SettingsStore stored(settingsPath);
+        QVERIFY(stored.open());
+        saved = stored.readString("Dimensions").value_or(QString());
+        QVERIFY2(saved.startsWith("S1K:"), qPrintable(saved));
+    }
+
+    // One start without the session bus: the keyring cannot be reached.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    {
+        PasswordRun run(settingsPath);
+        QVERIFY(run.settings.SavedPasswordUnreadable());
+        QCOMPARE(run.dialogs.messages.size(), 1);
+        QVERIFY2(run.dialogs.messages.first().contains("cannot be reached"),
+                 qPrintable(run.dialogs.messages.first()));
+        // Typed for this run; the settings window's OK asks before the key
+        // file takes over, and Enter answers No.
+        run.password->setText("s3cret");
+        run.form1.Sound->setChecked(!run.form1.Sound->isChecked());
+        run.pressOk();
+        QCOMPARE(run.dialogs.riskQuestions.size(), 1);
+        QCOMPARE(run.dialogs.messages.size(), 1);
+        SettingsStore stored(settingsPath);
+        QVERIFY(stored.open());
+        QCOMPARE(stored.readString("Dimensions").value_or(QString()), saved);
+        QCOMPARE(stored.readString("SavePass"), std::optional<QString>("True"));
+    }
+    QVERIFY(!QFileInfo::exists(keyFile));
+
+    // With the keyring back, the next start reads the password as before.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    PasswordRun run(settingsPath);
+    QVERIFY(!run.settings.SavedPasswordUnreadable());
+    QCOMPARE(run.password->text(), QString("s3cret"));
+    QVERIFY(run.dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(TestKeyringHolder)

@@ -147,7 +147,7 @@ void TestPasswordForm::protectedRoundTripThroughKeyFile()
         QVERIFY(key);
         QCOMPARE(key->holder, Keyring::Holder::KeyFile);
     }
-    QVERIFY(stored.startsWith("S1:"));
+    QVERIFY(stored.startsWith("S1F:"));
     QVERIFY(!isAllDigits(stored));
     if (!password.isEmpty())
         QVERIFY(!stored.contains(password));

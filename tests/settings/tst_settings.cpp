@@ -136,6 +136,8 @@ private slots:
     void unusableStore();
     void garbageStoreStartsFresh();
     void passwordThatCannotBeProtected();
+    void keyringPasswordWhileKeyringUnreachable_data();
+    void keyringPasswordWhileKeyringUnreachable();
     void signInAcrossRestart();
     void clientSecretForms_data();
     void clientSecretForms();
@@ -387,7 +389,7 @@ void TestSettings::saveStepsWriteInOrder()
     const QStringList values = stored(file());
     QCOMPARE(values.size(), 8);
     QCOMPARE(values.mid(0, 3), (QStringList{"DefaultMailerPath=", "Interval=30", "SavePass=True"}));
-    QVERIFY(values[3].startsWith("Dimensions=S1:"));
+    QVERIFY(values[3].startsWith("Dimensions=S1F:"));
     QCOMPARE(values.mid(4), (QStringList{"AskMe=False", "Beep=True", "Notify=False", "Popup=False"}));
     QVERIFY(run.dialogs.messages.isEmpty());
 }
@@ -423,7 +425,7 @@ void TestSettings::savedPasswordAcrossRestart()
         run.logIn("pop.a"); // the login does not touch the saved password
     }
     QVERIFY(!readAll(file()).contains("s3cret"));
-    QVERIFY(storedValue(file(), "Dimensions").startsWith("S1:"));
+    QVERIFY(storedValue(file(), "Dimensions").startsWith("S1F:"));
     QCOMPARE(storedValue(file(), "SavePass"), QString("True"));
 
     Run next(file());
@@ -442,7 +444,7 @@ void TestSettings::passwordForgottenWhenUnticked()
         run.password->setText("s3cret");
         run.form1.SavePassWd->setChecked(true);
         run.pressOk();
-        QVERIFY(storedValue(file(), "Dimensions").startsWith("S1:"));
+        QVERIFY(storedValue(file(), "Dimensions").startsWith("S1F:"));
         run.form1.SavePassWd->setChecked(false);
         run.pressOk();
     }
@@ -648,6 +650,69 @@ void TestSettings::passwordThatCannotBeProtected()
     QVERIFY(!readAll(file()).contains("s3cret"));
 }
 
+void TestSettings::keyringPasswordWhileKeyringUnreachable_data()
+{
+    // Sealed bytes no key at hand opens; the test's session bus is a dead address.
+    const QString sealed = QString::fromLatin1(QByteArray(60, 'x').toBase64());
+    QTest::addColumn<QString>("dimensions");
+    QTest::addColumn<bool>("inKeyring"); // the key may be in the keyring
+    QTest::newRow("key in the keyring") << "S1K:" + sealed << true;
+    QTest::newRow("written before the holder was recorded") << "S1:" + sealed << true;
+    QTest::newRow("key in a key file that is gone") << "S1F:" + sealed << false;
+}
+
+void TestSettings::keyringPasswordWhileKeyringUnreachable()
+{
+    QFETCH(QString, dimensions);
+    QFETCH(bool, inKeyring);
+    QVERIFY(writeAll(file(),
+                     settingsFile({{"SavePass", "True"}, {"Dimensions", dimensions}, {"Beep", "False"}})));
+    Run run(file());
+    run.start();
+    QVERIFY(run.settings.SavedPasswordUnreadable());
+    QCOMPARE(run.dialogs.messages.size(), 1);
+    const QString told = run.dialogs.messages.first();
+    QVERIFY2(told.contains("cannot be reached") == inKeyring, qPrintable(told));
+    QVERIFY2(told.contains("stays saved as it is") == inKeyring, qPrintable(told));
+
+    // The user types the password for this run and presses OK in the
+    // settings window with another option changed.
+    run.password->setText("typed");
+    run.form1.Sound->setChecked(true);
+    run.pressOk();
+    QCOMPARE(storedValue(file(), "Beep"), QString("True"));
+    QCOMPARE(storedValue(file(), "SavePass"), QString("True"));
+    QVERIFY(run.form1.SavePassWd->isChecked());
+    QCOMPARE(run.dialogs.messages.size(), 1);
+    if (!inKeyring) {
+        // It was a key file's already: a new one is no weaker.
+        QVERIFY(run.dialogs.riskQuestions.isEmpty());
+        QVERIFY(storedValue(file(), "Dimensions").startsWith("S1F:"));
+        QVERIFY(QFileInfo::exists(m_env->keyFile()));
+        return;
+    }
+    // Asked, with No the answer of Enter: the saved form stays untouched
+    // and no key file is made.
+    QCOMPARE(run.dialogs.riskQuestions.size(), 1);
+    QVERIFY2(run.dialogs.riskQuestions.first().contains("cannot be reached"),
+             qPrintable(run.dialogs.riskQuestions.first()));
+    QVERIFY(run.dialogs.riskQuestions.first().contains("key file"));
+    QCOMPARE(storedValue(file(), "Dimensions"), dimensions);
+    QVERIFY(!QFileInfo::exists(m_env->keyFile()));
+
+    // Yes on purpose: then the key file keeps it, and the next start reads it.
+    run.dialogs.riskAnswers = {true};
+    run.pressOk();
+    QCOMPARE(run.dialogs.riskQuestions.size(), 2);
+    QVERIFY(storedValue(file(), "Dimensions").startsWith("S1F:"));
+    QVERIFY(QFileInfo::exists(m_env->keyFile()));
+    QVERIFY(!readAll(file()).contains("typed"));
+    Run next(file());
+    next.start();
+    QCOMPARE(next.password->text(), QString("typed"));
+    QVERIFY(next.dialogs.messages.isEmpty());
+}
+
 void TestSettings::signInAcrossRestart()
 {
     const QString secret = QStringLiteral("s3cret-of-the-client");
@@ -670,7 +735,7 @@ void TestSettings::signInAcrossRestart()
                               "OAuthTokenUrl=https://id.example.org/token", "OAuthScope=mail offline_access"})
         QVERIFY2(values.contains(QLatin1String(value)), value);
     // The secret as the password is kept: protected, never in the clear.
-    QVERIFY(storedValue(file(), "OAuthClientSecret").startsWith("S1:"));
+    QVERIFY(storedValue(file(), "OAuthClientSecret").startsWith("S1F:"));
     QVERIFY(!readAll(file()).contains(secret.toUtf8()));
 
     {
