@@ -1,14 +1,15 @@
 // TStart: the window, the login and the server error reports.
 #include "app/start.h"
 
+#include "app/checkschedule.h"
+#include "app/connectionsecurity.h"
+#include "app/loginserverlookup.h"
 #include "app/newmailannouncer.h"
-#include "app/oauthlogin.h"
 #include "app/passoptions.h"
 #include "app/popmenu.h"
+#include "app/providersignin.h"
 #include "app/scopeguard.h"
 #include "app/servererrors.h"
-#include "app/serverlookupwait.h"
-#include "app/signintokens.h"
 #include "app/traypresence.h"
 #include "platform/application.h"
 #include "platform/centreonscreen.h"
@@ -16,14 +17,9 @@
 #include "platform/programicons.h"
 #include "platform/wait.h"
 #include "platform/waitinputfilter.h"
-#include "platform/wsocket.h"
-#include "pop3/pop3client.h"
-#include "pop3/responsecode.h"
 #include "settings/form1.h"
-#include "settings/servertrust.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxwatch.h"
-#include "watch/securitytexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,7 +208,6 @@ void TStart::createComponents()
 {
     m_watch = new MailboxWatch(*Wait1, this);
     m_watch->setReports([this](const ServerTrace& trace) { return popDisplay(trace); });
-    m_watch->setClearTextConsent([this] { return clearTextConsent(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -243,6 +238,8 @@ void TStart::createComponents()
     Tray = m_tray->icon();
     // The double-click goes straight to the handler that starts the mail program.
     Tray->OnDblClick = std::bind_front(&TStart::TrayDblClick, this);
+    m_schedule = new CheckSchedule(*Timer1, *popmenu->Enabled, *m_watch, *m_tray, [this] { Timer1Timer(); }, this);
+    m_lookup = std::make_unique<LoginServerLookup>(*userid, *Addressc, *CoverPnl, *Wait1, m_dialogs);
 }
 
 void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
@@ -250,10 +247,9 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_form1 = &form1;
     m_summary = &summary;
     m_settings = &settings;
-    m_oauth = new OAuthLogin(settings.oauthTokens(), *Wait1, this);
-    m_tokens = std::make_unique<SignInTokens>(*m_oauth, form1);
-    m_watch->setTokenSource(m_tokens.get());
-    m_oauth->OnBrowserWait = [this](bool waiting) { showBrowserWait(waiting); };
+    m_signIn = new ProviderSignIn(loginFields(), *CoverPnl, settings.oauthTokens(), *Wait1, form1, m_dialogs,
+                                  *m_tray, [this] { SignInSetupClick(); }, this);
+    m_watch->setTokenSource(&m_signIn->tokens());
     // The user's values are the settings window's boxes, read when asked.
     m_options = std::make_unique<PassOptions>([&form1] {
         return PassValues{form1.Sound->isChecked(), form1.PopUpChkBox->isChecked(), form1.ask->isChecked(),
@@ -266,6 +262,22 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
         });
     m_announcer->setSummary(&summary);
     m_announcer->setNotifier(m_notifier);
+    m_security = std::make_unique<ConnectionSecurity>(*m_watch, settings.serverTrust(), m_dialogs, *m_options);
+    m_security->setNotifier(m_notifier);
+    m_watch->setClearTextConsent([this] { return m_security->clearTextConsent(!m_quietReports); });
+}
+
+OAuthLogin* TStart::oauthLogin() const
+{
+    return m_signIn ? &m_signIn->login() : nullptr;
+}
+
+void TStart::SignInSetupClick()
+{
+    if (!m_form1)
+        return;
+    m_form1->PageControl1->setCurrentWidget(m_form1->SignInPage);
+    ShowModal(*m_form1);
 }
 
 MailboxExchange& TStart::exchange() const
@@ -319,10 +331,10 @@ void TStart::FormActivate()
     // one: the user types it instead.
     const bool passwordReadable = !(m_settings && m_settings->SavedPasswordUnreadable());
     const bool savedLogin =
-        (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable) || savedSignInReady();
+        (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable) || (m_signIn && m_signIn->savedSignInReady());
     if (savedLogin && !m_autoLoginPosted && !m_loggedIn) {
         m_autoLoginPosted = true;
-        m_signInAsked = false; // a saved sign-in that no longer works never opens the browser by itself
+        m_signIn->nextLoginByItself();
         QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
     }
 }
@@ -336,14 +348,8 @@ void TStart::CancelClick()
 {
     // During a lookup Cancel stops the lookup, not the program; during the
     // sign-in's wait for the browser, that wait.
-    if (m_serverLookup && m_serverLookup->isRunning()) {
-        m_serverLookup->cancel();
+    if (m_lookup->cancelRunning() || (m_signIn && m_signIn->cancelBrowserWait()))
         return;
-    }
-    if (m_oauth && m_oauth->waitingForBrowser()) {
-        m_oauth->cancelSignIn();
-        return;
-    }
     m_application.Terminate();
 }
 
@@ -383,7 +389,7 @@ void TStart::WMLoginRequest()
         return;
     }
 
-    if (!lookUpServerIfWanted()) {
+    if (!m_lookup->runIfWanted()) {
         loginFailed(Addressc);
         return;
     }
@@ -396,40 +402,30 @@ void TStart::WMLoginRequest()
         m_lastLogin = attemptLogin();
         if (m_lastLogin.stoppedAtConnect || m_lastLogin.securityStop) {
             loginFailed(Addressc);
-            if (addressWasFound())
-                tellFoundServerRefused();
+            if (const QString found = m_lookup->foundAddress(); !found.isEmpty())
+                m_security->tellFoundServerRefused(found);
             // A certificate trusted now is tried at once.
-            else if (tellSecurityStop(Addressc->currentText(),
-                                      [this](const QString& text) { m_dialogs.Message(text); }))
+            else if (m_security->tellStop(Addressc->currentText(), {},
+                                          [this](const QString& text) { m_dialogs.Message(text); }))
                 QCoreApplication::postEvent(this, new QEvent(WM_LOGIN_REQUEST));
             return;
         }
     }
 
     if (!m_lastLogin.loggedIn()) {
-        // A new sign-in that the mail server refused (made with another
-        // account, say) is not kept, and the user may sign in again at once.
-        const bool signInRefused = SignInBox->isChecked() && m_oauth && m_lastLogin.authRefused &&
-                                   m_oauth->session().awaitingAcceptance();
-        if (signInRefused)
-            m_oauth->session().signInRefused();
+        // A new sign-in that the mail server refused is not kept, and the
+        // user may sign in again at once.
+        const bool signInRefused = m_signIn->loginRefused(m_lastLogin);
         if (m_lastLogin.untold())
             m_dialogs.Message(tr("Login failed : ") + m_lastLogin.reason.text());
         loginFailed(fieldOf(m_lastLogin.focus()));
-        if (signInRefused && !std::exchange(m_signInAgainOffered, true) &&
-            m_dialogs.Confirm(tr("The mail server did not take the sign-in for %1. Sign in with the provider "
-                                 "again, with the account of %1?")
-                                  .arg(userid->text().trimmed())))
+        if (signInRefused && m_signIn->askSignInAgain(userid->text().trimmed()))
             okClick();
         return;
     }
 
     m_loggedIn = true;
-    // The mail server took the sign-in: now it is kept.
-    if (SignInBox->isChecked() && m_oauth) {
-        m_oauth->session().signInAccepted();
-        tellSignInNotices(true);
-    }
+    m_signIn->loginAccepted(); // the mail server took the sign-in: now it is kept
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
     CheckForMailsNow();
@@ -441,19 +437,19 @@ LoginOutcome TStart::attemptLogin()
 {
     const QString address = Addressc->currentText();
     MailboxAccount account{address, userid->text(), password->text(), {}, false, SignInBox->isChecked()};
-    fillServerSecurity(account);
+    m_security->fill(account, !m_lookup->foundAddress().isEmpty());
     m_watch->setAccount(account);
-    if (m_tokens)
-        m_tokens->setAccount(address, userid->text());
+    m_signIn->setAccount(address, userid->text());
     QString token;
-    if (!prepareLoginToken(&token)) {
+    if (!m_signIn->prepareLoginToken(&token)) {
+        loginFailed(SignInBox);
         LoginOutcome outcome;
         outcome.signInFailed = true;
         return outcome;
     }
     const LoginOutcome outcome = m_watch->logIn(token);
     if (outcome.statSucceeded)
-        noteServerSecurity();
+        m_security->noteReached();
     return outcome;
 }
 

@@ -7,54 +7,41 @@
 
 #include <QDialog>
 #include <QEvent>
-#include <QSet>
 #include <functional>
 #include <memory>
 
+class CheckSchedule;
+class ConnectionSecurity;
 class IBeeper;
-class IDialogs;
 class ILauncher;
 class INotificationArea;
 class INotifier;
+class LoginServerLookup;
 class MailboxWatch;
-struct MailboxAccount;
-struct OAuthClient;
-class SignInTokens;
-struct ServerTrace;
-struct TraceFindings;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTimer;
-class TApplication;
 class NewMailAnnouncer;
 class OAuthLogin;
 class PassOptions;
-class TForm1;
 class PopMenu;
+class ProviderSignIn;
+class QFrame;
+class QLabel;
+class QPushButton;
+class TApplication;
 class TSummary;
-class ServerLookupWait;
 class TrayPresence;
 class TTrayIcon;
 class TWait;
 class WakeUpWatcher;
+struct ServerTrace;
+struct TraceFindings;
 
 // The main window. First of all the login window; once logged in it hides and
-// the program lives in the notification area, driven by its timers and its
-// tray menu. The mailbox it watches is a MailboxWatch (src/watch/), which
-// holds the POP3 client and every exchange with the server; this window
-// decides what the user sees of it, through its presenters: the server
-// error table (servererrors.h), the pop-up pass (NewMailAnnouncer) and the
-// tray icon or its stand-in (TrayPresence).
-//
-// Its sources: start.cpp (the window, the login, the error reports),
-// startcheck.cpp (the check), startmenu.cpp (the tray menu, the blinking),
-// startoauth.cpp (the sign-in with the provider), startsecurity.cpp (the
-// connection's security) and startlookup.cpp (the server looked up from
-// the mail address).
+// the program lives in the notification area, driven by its timers and tray
+// menu. Its handlers are short orchestrations: the mailbox is a MailboxWatch
+// (src/watch/), and what the user sees of it is decided by its presenters
+// (docs/ARCHITECTURE.md lists them). Its sources: start.cpp (the window, the
+// login, the error reports), startcheck.cpp (the check), startmenu.cpp (the
+// tray menu, the blinking).
 class TStart : public QDialog
 {
     Q_OBJECT
@@ -70,43 +57,27 @@ public:
     // start-up before the loop runs.
     void attach(TForm1& form1, TSummary& summary, Settings& settings);
     LoginFields loginFields() const;
-
-    // Shows the window centred on the screen with the focus in userid.
-    void showCentred();
-
-    // The desktop's notification server: with "Notify" ticked and a server
-    // there, the new mails of a pass are one notice instead of boxes.
+    void showCentred(); // centred on the screen, the focus in userid
+    // With "Notify" ticked and a notification server, a pass's new mails are one notice.
     void setNotifier(INotifier* notifier);
-    // Resumes and a network that comes back start a waiting check at once;
-    // while the network is known to be down no check is tried.
-    void setWakeUpWatcher(WakeUpWatcher* watcher);
+    void setWakeUpWatcher(WakeUpWatcher* watcher); // resumes and the network's return
+    void BringForward(); // a second start of the program asked this one to come forward
 
-    // Controls.
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLineEdit* userid = nullptr;
-    QLineEdit* password = nullptr;
+    // Controls and components.
+    QFrame *Panel1 = nullptr, *Panel2 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+    QLineEdit *userid = nullptr, *password = nullptr;
     QComboBox* Addressc = nullptr;
-    // "Sign in with the provider": the login takes a token, not the password.
-    QCheckBox* SignInBox = nullptr;
-    QPushButton* SignInSetup = nullptr; // the settings window's Sign-in page, from the login window
+    QCheckBox* SignInBox = nullptr;      // "Sign in with the provider": a token, not the password
+    QPushButton* SignInSetup = nullptr;  // the settings window's Sign-in page
     QLabel* CoverPnl = nullptr;
-    QPushButton* ok = nullptr;
-    QPushButton* Cancel = nullptr;
+    QPushButton *ok = nullptr, *Cancel = nullptr;
     TWait* Wait1 = nullptr;
-
-    // Non-visual members.
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     TTrayIcon* Tray = nullptr;
     PopMenu* popmenu = nullptr;
-
-    // The tooltip's words and the last check's news.
-    QString HintPrefix;
-    QString HintSuffix;
+    // The tooltip's words, the last check's news, the blink's next phase.
+    QString HintPrefix, HintSuffix;
     bool NewMailFound = false;
     int BlinkPhase = 0;
 
@@ -115,8 +86,7 @@ public:
     void okClick();
     void CancelClick();
     void WMLoginRequest();
-    // The server error reports, for every trace text of the watch's client.
-    TraceFindings popDisplay(const ServerTrace& trace);
+    TraceFindings popDisplay(const ServerTrace& trace); // the error reports of every trace text
 
     // Mail check and pop-ups.
     void SetSinglePlural(int count);
@@ -136,36 +106,18 @@ public:
     void TrayDblClick(QObject* sender);
     void Timer2Timer();
 
-    // Whether the tray menu's Enabled item carries its check mark.
-    bool CheckEnabled() const;
-    // The mailbox watched: its client, its counts and what it announced.
+    bool CheckEnabled() const; // the Enabled item carries its check mark
     MailboxWatch& watch() const { return *m_watch; }
-    // Whether an exchange with the server may begin now; held by the
-    // login, the check, the summary's refresh and the summary's delete.
-    MailboxExchange& exchange() const;
-    // Forgets the announced mails and the summary's rows: the next check
-    // lists every waiting mail again.
-    void ForgetAnnounced();
-    // Why the last pop-up pass could not read a new mail; empty when it could.
-    QString LastPassFailure() const;
+    MailboxExchange& exchange() const; // held by the login, the check and the summary
+    void ForgetAnnounced();            // the next check lists every waiting mail again
+    QString LastPassFailure() const;   // why the last pass could not read a new mail
     bool LoggedIn() const { return m_loggedIn; }
-    // What the last login attempt came to.
     const LoginOutcome& LastLoginOutcome() const { return m_lastLogin; }
-
-    // The sign-in with the provider; null until attach().
-    OAuthLogin* oauthLogin() const { return m_oauth; }
-    // The login window's server lookup (its limits and authorities for tests).
-    ServerLookupWait& serverLookup();
-    // The options the passes read: the settings window's, with the
-    // override of a pass under way; null until attach().
-    PassOptions* passOptions() const { return m_options.get(); }
-
-    // A second start of the program asked this one to come forward.
-    void BringForward();
-
-    // The tray icon, or the window in its stead.
     TrayPresence& tray() const { return *m_tray; }
-
+    // The presenters made by attach(): null or unusable before.
+    OAuthLogin* oauthLogin() const;
+    LoginServerLookup& serverLookup() const { return *m_lookup; }
+    PassOptions* passOptions() const { return m_options.get(); }
     // Shows the settings and summary windows modally; tests replace it.
     std::function<void(QDialog& window)> ShowModal;
 
@@ -179,74 +131,15 @@ private:
     void createComponents();
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
-    // One attempt with the login fields: connect, log in and ask the
-    // status, then QUIT; the boxes of the error reports show on the way.
-    LoginOutcome attemptLogin();
+    LoginOutcome attemptLogin(); // connect, log in, STAT, QUIT
     QWidget* fieldOf(LoginOutcome::Focus focus) const;
-    // The connection's security (startsecurity.cpp). The account's pinned
-    // certificate and whether the server must be reached with TLS, as the
-    // store knows them for address.
-    void fillServerSecurity(MailboxAccount& account) const;
-    // Before a check: the store may have forgotten them meanwhile.
-    void refreshServerSecurity();
-    // Whether a login in the clear may go to the watched server: asked only
-    // when a user waits (never in a timer check), the answer kept per server.
-    bool clearTextConsent();
-    // After a login that went through: the server reached with TLS from now
-    // on must be; a pin the system's authorities replaced goes.
-    void noteServerSecurity();
-    // After a connection stopped for its security: tells why through tell,
-    // or asks whether to trust the certificate. True when the user trusted
-    // it and the connection is worth trying again.
-    bool tellSecurityStop(const QString& address, const std::function<void(const QString&)>& tell);
-    bool offerTrust(const QString& address, const std::function<void(const QString&)>& tell);
-    // A timer check stopped for its security: one desktop notice, when notices are on.
-    void noticeSecurityStop(const QString& hint);
-
-    // With no server address and a mail address as the user id
-    // (startlookup.cpp): looks the server up, showing each step on CoverPnl,
-    // and puts it into Addressc; false when none was found (said in a box)
-    // or Cancel stopped the lookup.
-    bool lookUpServerIfWanted();
-    // Whether the address of this attempt is one the lookup found, not one
-    // the user typed: its certificate must check against the system's
-    // authorities, and no other certificate is offered for trust.
-    bool addressWasFound() const;
-    void tellFoundServerRefused();
-
-    // With "Sign in with the provider" ticked (startoauth.cpp): the login's
-    // token in *token, the browser only when the user asked for the login;
-    // false when the login cannot go on (told in a box).
-    bool prepareLoginToken(QString* token);
-    // Check Now after the provider ended the sign-in: asks whether to sign
-    // in again in the browser. False when that sign-in failed (told in a box).
-    bool offerSignInAgain();
-    // What the sign-in has to tell once (a sign-in that could not be saved,
-    // one for this run only, a registration the provider refuses), each in a
-    // box: at once during the login, after the check has ended otherwise.
-    void tellSignInNotices(bool now);
-    // While the sign-in waits for the browser, the cover says so; Cancel then ends that wait.
-    void showBrowserWait(bool waiting);
-    // The settings window on its Sign-in page, shown from the login window.
     void SignInSetupClick();
-    // Whether a saved sign-in may log in by itself at start-up.
-    bool savedSignInReady() const;
-    // The tooltip's count text for MailCount, as SetSinglePlural last worded it.
-    QString countHint() const;
-    // Starts the mail program of the settings, or tells (in the caller's
-    // words) that none is chosen.
+    QString countHint() const; // the tooltip's count text, as SetSinglePlural worded it
     void startMailer(const QString& notSelectedText);
     void showNothingNew();
     void enabledChanged();
-    void restartCheckTimerIfEnabled();
-    // Tells, in the tooltip, the check that ended with an error.
-    void showCheckFailed();
-    // The notices' actions, and a wake-up.
+    void showCheckFailed(); // in the tooltip
     void noticeAction(const QString& key);
-    void wokeUp();
-    void networkKnownDownChanged();
-    // The network is said to be down, freshly enough to skip a tick.
-    bool checkHeldBackByNetwork() const;
 
     TApplication& m_application;
     IDialogs& m_dialogs;
@@ -257,26 +150,17 @@ private:
     TForm1* m_form1 = nullptr;
     TSummary* m_summary = nullptr;
     Settings* m_settings = nullptr;
-    TrayPresence* m_tray = nullptr;
-
-    // During a periodic check: failures are told in the tooltip, not in boxes.
-    bool m_quietReports = false;
-    bool m_lastCheckSecurity = false; // the last check failed for the connection's security
-    QString m_securityNoticeShown;    // the stop the last desktop notice told
-    QSet<QString> m_clearTextThisRun; // servers the user let a login in the clear go to
+    INotifier* m_notifier = nullptr;
+    bool m_quietReports = false; // a periodic check: failures go to the tooltip, not to boxes
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
     LoginOutcome m_lastLogin;
 
-    OAuthLogin* m_oauth = nullptr;
-    std::unique_ptr<SignInTokens> m_tokens;
-    ServerLookupWait* m_serverLookup = nullptr;
-    QString m_foundAddress;            // the address the last lookup put into Addressc
-    bool m_signInAsked = true;         // the pending login request is the user's own
-    bool m_signInAgainOffered = false; // after the mail server refused a new sign-in, once a run
+    TrayPresence* m_tray = nullptr;
+    CheckSchedule* m_schedule = nullptr;
+    std::unique_ptr<LoginServerLookup> m_lookup;
     std::unique_ptr<PassOptions> m_options;
     std::unique_ptr<NewMailAnnouncer> m_announcer;
-
-    INotifier* m_notifier = nullptr;
-    WakeUpWatcher* m_wakeUp = nullptr;
+    std::unique_ptr<ConnectionSecurity> m_security;
+    ProviderSignIn* m_signIn = nullptr;
 };

@@ -2,18 +2,18 @@
 #include "app/start.h"
 
 #include "app/checkreport.h"
+#include "app/checkschedule.h"
+#include "app/connectionsecurity.h"
+#include "app/loginserverlookup.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
 #include "app/popuptext.h"
-#include "app/scopeguard.h"
+#include "app/providersignin.h"
 #include "app/traypresence.h"
 #include "platform/application.h"
-#include "platform/beeper.h"
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
-#include "platform/wakeupwatcher.h"
 #include "pop3/headertext.h"
-#include "pop3/serveraddress.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "watch/mailboxwatch.h"
@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTimer>
-#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -52,25 +51,24 @@ void TStart::GetAndDisplayMessages()
 
     // A pass that shows no box reads its mails in the check's own session.
     const bool boxes = m_announcer->showsBoxes();
-    refreshServerSecurity();
+    m_security->refresh(!m_lookup->foundAddress().isEmpty());
     const MailboxWatch::CheckResult checked = m_watch->check(boxes ? 0 : NewMailAnnouncer::MaxMailsPerPass);
-    m_lastCheckSecurity = !checked.queried && checked.security;
+    m_security->checkEnded(!checked.queried && checked.security);
     // A kept list of announced mails that could not be read or saved: told once.
     if (const QString problem = m_watch->takeStoreProblem(); !problem.isEmpty())
         m_dialogs.Message(problem);
-    tellSignInNotices(false);
+    m_signIn->tellNotices(false);
     if (!checked.queried) {
         // A failed query says nothing about the mailbox: what was announced,
         // the list, the blinking and the icon stay; only the tooltip tells,
         // and for the connection's security a notice too.
         showCheckFailed();
-        if (m_lastCheckSecurity && m_quietReports)
-            noticeSecurityStop(checked.failure);
+        if (m_quietReports)
+            m_security->noticeStop(checked.failure);
         return;
     }
-    noteServerSecurity();
-    if (m_wakeUp)
-        m_wakeUp->CheckSucceeded(); // the server answered: the network is there
+    m_security->noteReached();
+    m_schedule->serverAnswered();
     m_announcer->clearFailure();
     // What the watch learnt of the server that changes how it tells new
     // mail is told once.
@@ -128,29 +126,16 @@ void TStart::GetAndDisplayMessages()
 
 void TStart::CheckForMailsNow()
 {
-    Timer1->stop();
     // Started again however the check ends, an exception included, so one
-    // broken connection does not end the periodic checks. Only while
-    // "&Enabled" is ticked: the user may have switched it off meanwhile.
-    ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
+    // broken connection does not end the periodic checks.
+    const ScopeGuard paused = m_schedule->pause();
     GetAndDisplayMessages();
 }
 
 void TStart::Timer1Timer()
 {
-    if (checkHeldBackByNetwork()) {
-        // No check that can only fail: the tooltip says why, and the network's
-        // return starts the check at once.
-        m_tray->setHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
-        restartCheckTimerIfEnabled();
+    if (!m_schedule->tickMayCheck())
         return;
-    }
-    if (!exchange().allows(MailboxExchange::Purpose::Tick)) {
-        // Never inside another exchange: this tick is skipped, the next one
-        // comes a full interval later.
-        restartCheckTimerIfEnabled();
-        return;
-    }
     // Nobody waits for this check's answer: what goes wrong is told in the
     // tooltip, and the next tick tries again.
     const bool wasQuiet = std::exchange(m_quietReports, true);
@@ -174,9 +159,8 @@ void TStart::CheckNow1Click()
 {
     if (!exchange().allows(MailboxExchange::Purpose::Command))
         return; // refused quietly: the running exchange reports for itself
-    Timer1->stop();
-    ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
-    if (!offerSignInAgain())
+    const ScopeGuard paused = m_schedule->pause();
+    if (!m_signIn->offerSignInAgain())
         return;
     {
         // Asked for: this pass pops up what it finds; without the question
@@ -184,11 +168,11 @@ void TStart::CheckNow1Click()
         const PassOptions::Override popUps = m_options->override({.popUp = true});
         GetAndDisplayMessages();
     }
-    if (m_watch->lastCheckFailed() && m_lastCheckSecurity) {
+    if (m_watch->lastCheckFailed() && m_security->lastCheckStopped()) {
         // One box in the program's words, or the question about the
         // certificate; one trusted now is checked with at once.
-        if (tellSecurityStop(m_watch->account().address,
-                             [this](const QString& text) { m_tray->message(text); }))
+        if (m_security->tellStop(m_watch->account().address, m_lookup->foundAddress(),
+                                 [this](const QString& text) { m_tray->message(text); }))
             QMetaObject::invokeMethod(this, &TStart::CheckNow1Click, Qt::QueuedConnection);
         return;
     }
@@ -231,47 +215,20 @@ void TStart::setNotifier(INotifier* notifier)
     m_notifier = notifier;
     if (m_announcer)
         m_announcer->setNotifier(notifier);
-    if (m_notifier)
-        connect(m_notifier, &INotifier::ActionInvoked, this, &TStart::noticeAction);
-}
-
-void TStart::noticeAction(const QString& key)
-{
-    if (key == NewMailNotice::ShowSummaryAction)
-        MailSummary1Click();
-    else if (key == NewMailNotice::OpenMailerAction)
-        RunMailer1Click();
+    if (m_security)
+        m_security->setNotifier(notifier);
+    if (!m_notifier)
+        return;
+    // The notices' actions.
+    connect(m_notifier, &INotifier::ActionInvoked, this, [this](const QString& key) {
+        if (key == NewMailNotice::ShowSummaryAction)
+            MailSummary1Click();
+        else if (key == NewMailNotice::OpenMailerAction)
+            RunMailer1Click();
+    });
 }
 
 void TStart::setWakeUpWatcher(WakeUpWatcher* watcher)
 {
-    if (m_wakeUp)
-        disconnect(m_wakeUp, nullptr, this, nullptr);
-    m_wakeUp = watcher;
-    if (!m_wakeUp)
-        return;
-    connect(m_wakeUp, &WakeUpWatcher::WokeUp, this, &TStart::wokeUp);
-    connect(m_wakeUp, &WakeUpWatcher::NetworkKnownDownChanged, this, &TStart::networkKnownDownChanged);
-}
-
-bool TStart::checkHeldBackByNetwork() const
-{
-    return m_wakeUp && m_wakeUp->HoldsBackCheck(ServerAddress::parse(m_watch->client().Host()).host(),
-                                                std::chrono::milliseconds(Timer1->interval()));
-}
-
-void TStart::wokeUp()
-{
-    // Only a check that waits for its tick: none while checks are off, and
-    // none inside a check or a pass (the timer is stopped then).
-    if (!Timer1->isActive())
-        return;
-    Timer1->stop();
-    Timer1Timer();
-}
-
-void TStart::networkKnownDownChanged()
-{
-    if (Timer1->isActive() && checkHeldBackByNetwork())
-        m_tray->setHint(CheckReport::Fit(tr("Postlark: no network, no mail check"), CheckReport::MaxHint));
+    m_schedule->setWakeUpWatcher(watcher);
 }

@@ -2,7 +2,7 @@
 // the notification area cannot hold the icon.
 #include "app/start.h"
 
-#include "app/checkreport.h"
+#include "app/checkschedule.h"
 #include "app/fallbackwindow.h"
 #include "app/newmailannouncer.h"
 #include "app/popmenu.h"
@@ -25,12 +25,6 @@
 bool TStart::CheckEnabled() const
 {
     return popmenu->Enabled->isChecked();
-}
-
-void TStart::restartCheckTimerIfEnabled()
-{
-    if (CheckEnabled())
-        Timer1->start();
 }
 
 void TStart::Timer2Timer()
@@ -69,8 +63,7 @@ void TStart::MailSummary1Click()
     // exchange to end: refused quietly, the user can pick it again.
     if (!exchange().allows(MailboxExchange::Purpose::Command))
         return;
-    Timer1->stop();
-    ScopeGuard restart([this] { restartCheckTimerIfEnabled(); });
+    const ScopeGuard paused = m_schedule->pause();
     m_application.Restore();
     m_announcer->forgetUnseen(); // seen now: the next notice starts afresh
     ShowModal(*m_summary);

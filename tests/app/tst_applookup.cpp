@@ -10,7 +10,7 @@
 #include "scriptedpop3server.h"
 #include "testdnsserver.h"
 
-#include "app/serverlookupwait.h"
+#include "app/loginserverlookup.h"
 #include "app/start.h"
 #include "lookup/serverlookup.h"
 #include "platform/application.h"
