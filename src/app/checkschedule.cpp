@@ -15,7 +15,8 @@
 
 CheckSchedule::CheckSchedule(QTimer& timer, const QAction& enabled, MailboxWatch& watch, TrayPresence& tray,
                              std::function<void()> tick, QObject* parent)
-    : QObject(parent), m_timer(timer), m_enabled(enabled), m_watch(watch), m_tray(tray), m_tick(std::move(tick))
+    : QObject(parent), m_timer(timer), m_enabled(enabled), m_watch(watch), m_tray(tray),
+      m_tick(std::move(tick))
 {
 }
 
@@ -74,8 +75,8 @@ bool CheckSchedule::heldBackByNetwork() const
 
 void CheckSchedule::showNoNetwork()
 {
-    m_tray.setHint(CheckReport::Fit(QCoreApplication::translate("TStart", "Postlark: no network, no mail check"),
-                                    CheckReport::MaxHint));
+    m_tray.setHint(CheckReport::Fit(
+        QCoreApplication::translate("TStart", "Postlark: no network, no mail check"), CheckReport::MaxHint));
 }
 
 void CheckSchedule::wokeUp()

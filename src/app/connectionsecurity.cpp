@@ -90,13 +90,12 @@ void ConnectionSecurity::tellFoundServerRefused(const QString& foundAddress)
     const TPop3Client& pop = m_watch.client();
     if (!pop.HasPeerCertificate() || (pop.CertificateErrors().isEmpty() && !pop.CertificateChanged()))
         return;
-    m_dialogs.Message(
-        QCoreApplication::translate("TStart",
-                                    "The certificate of %1, the server found for your mail address, does not "
+    m_dialogs.Message(QCoreApplication::translate(
+                          "TStart", "The certificate of %1, the server found for your mail address, does not "
                                     "check against the system's authorities, so Postlark did not log in. A "
                                     "server that was looked up is never offered for trust; type its address "
                                     "to be asked.")
-            .arg(foundAddress));
+                          .arg(foundAddress));
 }
 
 bool ConnectionSecurity::offerTrust(const QString& address, const Tell& tell)
@@ -137,7 +136,7 @@ void ConnectionSecurity::noticeStop(const QString& hint)
     QString body = SecurityTexts::StopMessage(pop.LastSecurityStop(), pop.LastTlsFailure(), pop.Host());
     if (body.isEmpty())
         body = CheckReport::FailedBox(hint) + QLatin1Char('\n') +
-               QCoreApplication::translate("TStart",
-                                           "Choose \"Check Now\" in the tray menu to see the server's certificate.");
+               QCoreApplication::translate(
+                   "TStart", "Choose \"Check Now\" in the tray menu to see the server's certificate.");
     m_notifier->Show({QStringLiteral("Postlark"), body, {}});
 }

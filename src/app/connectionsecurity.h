@@ -24,7 +24,8 @@ class ConnectionSecurity
 public:
     using Tell = std::function<void(const QString& text)>;
 
-    ConnectionSecurity(MailboxWatch& watch, ServerTrust& trust, IDialogs& dialogs, const PassOptions& options);
+    ConnectionSecurity(MailboxWatch& watch, ServerTrust& trust, IDialogs& dialogs,
+                       const PassOptions& options);
 
     // The desktop's notification server; none: no notices.
     void setNotifier(INotifier* notifier) { m_notifier = notifier; }

@@ -20,9 +20,9 @@
 ProviderSignIn::ProviderSignIn(const LoginFields& fields, QLabel& cover, OAuthTokenStore& store, TWait& wait,
                                const TForm1& options, IDialogs& dialogs, TrayPresence& tray,
                                std::function<void()> showSetup, QObject* parent)
-    : QObject(parent), m_fields(fields), m_cover(cover), m_store(store), m_options(options), m_dialogs(dialogs),
-      m_tray(tray), m_showSetup(std::move(showSetup)), m_login(new OAuthLogin(store, wait, this)),
-      m_tokens(std::make_unique<SignInTokens>(*m_login, options))
+    : QObject(parent), m_fields(fields), m_cover(cover), m_store(store), m_options(options),
+      m_dialogs(dialogs), m_tray(tray), m_showSetup(std::move(showSetup)),
+      m_login(new OAuthLogin(store, wait, this)), m_tokens(std::make_unique<SignInTokens>(*m_login, options))
 {
     m_login->OnBrowserWait = [this](bool waiting) { showBrowserWait(waiting); };
 }
@@ -114,9 +114,10 @@ bool ProviderSignIn::loginRefused(const LoginOutcome& outcome)
 bool ProviderSignIn::askSignInAgain(const QString& user)
 {
     return !std::exchange(m_signInAgainOffered, true) &&
-           m_dialogs.Confirm(QCoreApplication::translate("TStart", "The mail server did not take the sign-in for "
-                                                                   "%1. Sign in with the provider again, with "
-                                                                   "the account of %1?")
+           m_dialogs.Confirm(QCoreApplication::translate("TStart",
+                                                         "The mail server did not take the sign-in for "
+                                                         "%1. Sign in with the provider again, with "
+                                                         "the account of %1?")
                                  .arg(user));
 }
 
@@ -143,8 +144,8 @@ bool ProviderSignIn::offerSignInAgain()
         return true;
     // The checks never open the browser; asked for by the user, the check
     // brings the sign-in back, once per question answered Yes.
-    if (!m_dialogs.Confirm(
-            QCoreApplication::translate("TStart", "The sign-in with the provider has ended. Sign in again now?")))
+    if (!m_dialogs.Confirm(QCoreApplication::translate(
+            "TStart", "The sign-in with the provider has ended. Sign in again now?")))
         return true; // the check then says why it fails, as before
     QString failure;
     const std::optional<OAuthClient> client =

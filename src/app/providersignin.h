@@ -31,8 +31,8 @@ class ProviderSignIn : public QObject
 public:
     // showSetup shows the settings window on its Sign-in page.
     ProviderSignIn(const LoginFields& fields, QLabel& cover, OAuthTokenStore& store, TWait& wait,
-                   const TForm1& options, IDialogs& dialogs, TrayPresence& tray, std::function<void()> showSetup,
-                   QObject* parent = nullptr);
+                   const TForm1& options, IDialogs& dialogs, TrayPresence& tray,
+                   std::function<void()> showSetup, QObject* parent = nullptr);
     ~ProviderSignIn() override;
 
     OAuthLogin& login() const { return *m_login; }

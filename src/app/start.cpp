@@ -50,12 +50,27 @@ constexpr int BlinkInterval = 750;
 const QLatin1StringView CreditWord{"quimbelox"};
 const char* const AuthorCredit = QT_TRANSLATE_NOOP("TStart", "Written by the Postlark team");
 const char* const MakerCredit = QT_TRANSLATE_NOOP("TStart", "Postlark developers, 2026");
+
+// The field the user corrects next after a failed login.
+QWidget* fieldFor(const TStart& window, LoginOutcome::Focus focus)
+{
+    switch (focus) {
+    case LoginOutcome::Focus::UserId:
+        return window.userid;
+    case LoginOutcome::Focus::Password:
+        return window.password;
+    case LoginOutcome::Focus::Address:
+        return window.Addressc;
+    case LoginOutcome::Focus::AsReported:
+        break;
+    }
+    return nullptr;
+}
 } // namespace
 
 TStart::TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, ILauncher& launcher,
                INotificationArea& notificationArea, QWidget* parent)
-    : QDialog(parent), m_application(application), m_dialogs(dialogs), m_beeper(beeper), m_launcher(launcher),
-      m_notificationArea(notificationArea)
+    : QDialog(parent), m_application(application), m_dialogs(dialogs), m_beeper(beeper), m_launcher(launcher)
 {
     setObjectName(QStringLiteral("Start"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -66,7 +81,7 @@ TStart::TStart(TApplication& application, IDialogs& dialogs, IBeeper& beeper, IL
 
     createControls();
     layoutControls();
-    createComponents();
+    createComponents(notificationArea);
 }
 
 TStart::~TStart() = default;
@@ -204,7 +219,7 @@ void TStart::layoutControls()
     setFixedSize(std::max(ClientWidth, width), std::max(ClientHeight, panel1Height + panel2Height));
 }
 
-void TStart::createComponents()
+void TStart::createComponents(INotificationArea& notificationArea)
 {
     m_watch = new MailboxWatch(*Wait1, this);
     m_watch->setReports([this](const ServerTrace& trace) { return popDisplay(trace); });
@@ -234,11 +249,12 @@ void TStart::createComponents()
     onItem(popmenu->Help1, &TStart::Help1Click);
     onItem(popmenu->Exit1, &TStart::Exit1Click);
 
-    m_tray = new TrayPresence(m_application, m_notificationArea, m_dialogs, *popmenu, this);
+    m_tray = new TrayPresence(m_application, notificationArea, m_dialogs, *popmenu, this);
     Tray = m_tray->icon();
     // The double-click goes straight to the handler that starts the mail program.
     Tray->OnDblClick = std::bind_front(&TStart::TrayDblClick, this);
-    m_schedule = new CheckSchedule(*Timer1, *popmenu->Enabled, *m_watch, *m_tray, [this] { Timer1Timer(); }, this);
+    m_schedule = new CheckSchedule(
+        *Timer1, *popmenu->Enabled, *m_watch, *m_tray, [this] { Timer1Timer(); }, this);
     m_lookup = std::make_unique<LoginServerLookup>(*userid, *Addressc, *CoverPnl, *Wait1, m_dialogs);
 }
 
@@ -247,8 +263,9 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_form1 = &form1;
     m_summary = &summary;
     m_settings = &settings;
-    m_signIn = new ProviderSignIn(loginFields(), *CoverPnl, settings.oauthTokens(), *Wait1, form1, m_dialogs,
-                                  *m_tray, [this] { SignInSetupClick(); }, this);
+    m_signIn = new ProviderSignIn(
+        loginFields(), *CoverPnl, settings.oauthTokens(), *Wait1, form1, m_dialogs, *m_tray,
+        [this] { SignInSetupClick(); }, this);
     m_watch->setTokenSource(&m_signIn->tokens());
     // The user's values are the settings window's boxes, read when asked.
     m_options = std::make_unique<PassOptions>([&form1] {
@@ -262,7 +279,8 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
         });
     m_announcer->setSummary(&summary);
     m_announcer->setNotifier(m_notifier);
-    m_security = std::make_unique<ConnectionSecurity>(*m_watch, settings.serverTrust(), m_dialogs, *m_options);
+    m_security =
+        std::make_unique<ConnectionSecurity>(*m_watch, settings.serverTrust(), m_dialogs, *m_options);
     m_security->setNotifier(m_notifier);
     m_watch->setClearTextConsent([this] { return m_security->clearTextConsent(!m_quietReports); });
 }
@@ -330,8 +348,8 @@ void TStart::FormActivate()
     // A saved password that could not be read would log in with an empty
     // one: the user types it instead.
     const bool passwordReadable = !(m_settings && m_settings->SavedPasswordUnreadable());
-    const bool savedLogin =
-        (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable) || (m_signIn && m_signIn->savedSignInReady());
+    const bool savedLogin = (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable) ||
+                            (m_signIn && m_signIn->savedSignInReady());
     if (savedLogin && !m_autoLoginPosted && !m_loggedIn) {
         m_autoLoginPosted = true;
         m_signIn->nextLoginByItself();
@@ -418,7 +436,7 @@ void TStart::WMLoginRequest()
         const bool signInRefused = m_signIn->loginRefused(m_lastLogin);
         if (m_lastLogin.untold())
             m_dialogs.Message(tr("Login failed : ") + m_lastLogin.reason.text());
-        loginFailed(fieldOf(m_lastLogin.focus()));
+        loginFailed(fieldFor(*this, m_lastLogin.focus()));
         if (signInRefused && m_signIn->askSignInAgain(userid->text().trimmed()))
             okClick();
         return;
@@ -451,21 +469,6 @@ LoginOutcome TStart::attemptLogin()
     if (outcome.statSucceeded)
         m_security->noteReached();
     return outcome;
-}
-
-QWidget* TStart::fieldOf(LoginOutcome::Focus focus) const
-{
-    switch (focus) {
-    case LoginOutcome::Focus::UserId:
-        return userid;
-    case LoginOutcome::Focus::Password:
-        return password;
-    case LoginOutcome::Focus::Address:
-        return Addressc;
-    case LoginOutcome::Focus::AsReported:
-        break;
-    }
-    return nullptr;
 }
 
 TraceFindings TStart::popDisplay(const ServerTrace& trace)

@@ -68,8 +68,8 @@ public:
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
     QLineEdit *userid = nullptr, *password = nullptr;
     QComboBox* Addressc = nullptr;
-    QCheckBox* SignInBox = nullptr;      // "Sign in with the provider": a token, not the password
-    QPushButton* SignInSetup = nullptr;  // the settings window's Sign-in page
+    QCheckBox* SignInBox = nullptr;     // "Sign in with the provider": a token, not the password
+    QPushButton* SignInSetup = nullptr; // the settings window's Sign-in page
     QLabel* CoverPnl = nullptr;
     QPushButton *ok = nullptr, *Cancel = nullptr;
     TWait* Wait1 = nullptr;
@@ -128,11 +128,10 @@ protected:
 private:
     void createControls();
     void layoutControls();
-    void createComponents();
+    void createComponents(INotificationArea& notificationArea);
     void focusField(QWidget* field);
     void loginFailed(QWidget* focus);
     LoginOutcome attemptLogin(); // connect, log in, STAT, QUIT
-    QWidget* fieldOf(LoginOutcome::Focus focus) const;
     void SignInSetupClick();
     QString countHint() const; // the tooltip's count text, as SetSinglePlural worded it
     void startMailer(const QString& notSelectedText);
@@ -145,7 +144,6 @@ private:
     IDialogs& m_dialogs;
     IBeeper& m_beeper;
     ILauncher& m_launcher;
-    INotificationArea& m_notificationArea;
     MailboxWatch* m_watch = nullptr;
     TForm1* m_form1 = nullptr;
     TSummary* m_summary = nullptr;
