@@ -114,9 +114,9 @@ public:
     bool LoggedIn() const { return m_loggedIn; }
     const LoginOutcome& LastLoginOutcome() const { return m_lastLogin; }
     TrayPresence& tray() const { return *m_tray; }
-    // The presenters made by attach(): null or unusable before.
-    OAuthLogin* oauthLogin() const;
     LoginServerLookup& serverLookup() const { return *m_lookup; }
+    // Made by attach(); null before.
+    OAuthLogin* oauthLogin() const;
     PassOptions* passOptions() const { return m_options.get(); }
     // Shows the settings and summary windows modally; tests replace it.
     std::function<void(QDialog& window)> ShowModal;
@@ -138,7 +138,6 @@ private:
     void showNothingNew();
     void enabledChanged();
     void showCheckFailed(); // in the tooltip
-    void noticeAction(const QString& key);
 
     TApplication& m_application;
     IDialogs& m_dialogs;

@@ -9,6 +9,7 @@
 #include "app/passoptions.h"
 #include "app/popuptext.h"
 #include "app/providersignin.h"
+#include "app/scopeguard.h"
 #include "app/traypresence.h"
 #include "platform/application.h"
 #include "platform/desktopnotifier.h"
