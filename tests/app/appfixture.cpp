@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -68,6 +69,12 @@ void AppFixture::typeLogin(const QString& user, const QString& password, const Q
 void AppFixture::deliverLoginRequest()
 {
     QCoreApplication::sendPostedEvents(&start(), TStart::WM_LOGIN_REQUEST);
+}
+
+void AppFixture::pressOk()
+{
+    QTest::mouseClick(start().ok, Qt::LeftButton);
+    deliverLoginRequest();
 }
 
 bool AppFixture::loginToMailbox(const QList<QByteArray>& messages)

@@ -41,6 +41,8 @@ public:
     void typeLogin(const QString& user, const QString& password, const QString& address);
     // Runs the login request that OK has posted, now.
     void deliverLoginRequest();
+    // Clicks the login window's OK and runs the login it posts.
+    void pressOk();
     // Logs in to the server's mailbox (ann / secret) directly through the
     // login request; true once the window has gone to the tray.
     bool loginToMailbox(const QList<QByteArray>& messages = {});

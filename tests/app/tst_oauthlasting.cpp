@@ -7,9 +7,7 @@
 // the checks, against our own authorization server and the real Dovecot.
 
 #include "appfixture.h"
-#include "dovecotfixture.h"
-#include "oauthtestserver.h"
-#include "settingstestenv.h"
+#include "signinfixture.h"
 #include "testbrowser.h"
 #include "watch/mailboxwatch.h"
 
@@ -78,81 +76,31 @@ private slots:
     void signInPageFromTheLoginWindow();
 
 private:
-    // The store as the user left it: signing in with the provider at a
-    // server the provider table does not know, with our server's endpoints.
-    QByteArray signInSettings(const QByteArray& scope = "mail offline_access",
-                              const QByteArray& host = "127.0.0.1") const;
+    // The program on those settings, its sign-in through browser.
     void prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser);
-    static void pressOk(AppFixture& f);
-    QString dovecotAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()); }
 
-    OAuthTestServer m_authorization;
-    DovecotFixture m_dovecot;
-    std::unique_ptr<SettingsTestEnv> m_env;
+    SignInFixture m_signIn;
 };
 
 void TestOAuthLasting::initTestCase()
 {
-    QVERIFY(m_authorization.listen());
-    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("not the way in"));
-    m_dovecot.setOAuth2Introspection(m_authorization.introspectionUrl().toString());
-    POSTLARK_START_DOVECOT(m_dovecot);
-    QVERIFY(!m_dovecot
-                 .addMail(QStringLiteral("tester"),
-                          AppFixture::mail(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Hello")))
-                 .isEmpty());
+    POSTLARK_START_SIGN_IN(m_signIn);
 }
 
 void TestOAuthLasting::init()
 {
-    m_env = std::make_unique<SettingsTestEnv>();
-    m_authorization.setConsent(OAuthTestServer::Consent::Grant);
-    m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
-    m_authorization.setTokenReply(0, {});
-    m_authorization.setClientSecret({});
-    m_authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::Always);
-    m_authorization.setRotateRefreshTokens(false);
-    m_authorization.setAccessTokenLifetime(3600);
+    m_signIn.init();
 }
 
 void TestOAuthLasting::cleanup()
 {
-    m_env.reset();
-}
-
-QByteArray TestOAuthLasting::signInSettings(const QByteArray& scope, const QByteArray& host) const
-{
-    const auto on = [&host](QUrl url) {
-        url.setHost(QString::fromLatin1(host));
-        return url.toEncoded();
-    };
-    return "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
-           "\"LastIP\"=\"" +
-           dovecotAddress().toUtf8() +
-           "\"\n"
-           "\"MailAccountName\"=\"tester\"\n"
-           "\"OAuthSignIn\"=\"True\"\n"
-           "\"OAuthClientId\"=\"postlark-test-client\"\n"
-           "\"OAuthScope\"=\"" +
-           scope + "\"\n\"OAuthAuthorizationUrl\"=\"" + on(m_authorization.authorizationUrl()) +
-           "\"\n\"OAuthTokenUrl\"=\"" + on(m_authorization.tokenUrl()) + "\"\n";
+    m_signIn.cleanup();
 }
 
 void TestOAuthLasting::prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser)
 {
     f.create(settings);
-    TStart& start = f.start();
-    start.Wait1->setInterval(100);
-    start.watch().client().setTimeOut(50);
-    start.watch().client().setCaFile(m_dovecot.caFile()); // for its STLS
-    start.oauthLogin()->signIn().setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
-    start.oauthLogin()->signIn().setTimeouts(10000, 2000);
-}
-
-void TestOAuthLasting::pressOk(AppFixture& f)
-{
-    QTest::mouseClick(f.start().ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    m_signIn.prepare(f.start(), browser);
 }
 
 void TestOAuthLasting::refreshFailureKeepsTheSignIn_data()
@@ -206,20 +154,20 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
     const QStringList notices = notice.isEmpty() ? QStringList{} : QStringList{notice};
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     TStart& start = f.start();
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     const QString saved = storedRefreshToken(f.settingsText());
     QVERIFY(!saved.isEmpty());
-    const QString refreshToken = m_authorization.lastRefreshToken();
+    const QString refreshToken = m_signIn.authorization.lastRefreshToken();
 
     const auto answerRefreshesWithTheFault = [&] {
         if (status == 0)
-            m_authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
+            m_signIn.authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
         else
-            m_authorization.setTokenReply(status, body);
+            m_signIn.authorization.setTokenReply(status, body);
     };
     start.oauthLogin()->signIn().setTimeouts(10000, 300);
     answerRefreshesWithTheFault();
@@ -228,10 +176,10 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
     // refresh fails, and the check goes on with it, saying nothing.
     if (!ended) {
         start.oauthLogin()->session().setRefreshMargin(2 * 3600);
-        const int requests = m_authorization.tokenRequests();
+        const int requests = m_signIn.authorization.tokenRequests();
         start.Timer1Timer();
         QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
-        QCOMPARE(m_authorization.tokenRequests(), requests + 1);
+        QCOMPARE(m_signIn.authorization.tokenRequests(), requests + 1);
         QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
         QCOMPARE(storedRefreshToken(f.settingsText()), saved);
         // A registration the provider refuses is told once, after the check.
@@ -241,7 +189,7 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
 
     // The server refuses the token at hand: the check fails, in short true
     // words that the tooltip and the Check Now box show whole.
-    m_authorization.expireAccessTokens();
+    m_signIn.authorization.expireAccessTokens();
     start.Timer1Timer();
     QVERIFY(start.watch().lastCheckFailed());
     QCOMPARE(start.watch().lastCheckFailure(), told);
@@ -253,29 +201,29 @@ void TestOAuthLasting::refreshFailureKeepsTheSignIn()
 
     // The provider is back: the next check signs in with the kept refresh
     // token, without the browser; an ended sign-in asks for a new one.
-    m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
-    m_authorization.setTokenReply(0, {});
+    m_signIn.authorization.setTokenFault(OAuthTestServer::TokenFault::None);
+    m_signIn.authorization.setTokenReply(0, {});
     start.Timer1Timer();
     QCOMPARE(start.watch().lastCheckFailed(), ended);
     QCOMPARE(browser.opened, 1);
     if (!ended)
-        QVERIFY(m_authorization.refreshTokenValid(refreshToken));
+        QVERIFY(m_signIn.authorization.refreshTokenValid(refreshToken));
 }
 
 void TestOAuthLasting::openIdServerGivesALastingSignIn()
 {
     // An OpenID Connect server hands out a refresh token only for
     // offline_access asked with the consent; the user's scope names neither.
-    m_authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::OfflineAccessOnly);
+    m_signIn.authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::OfflineAccessOnly);
     QByteArray settingsAfter;
     {
         AppFixture f;
         TestBrowser browser;
-        prepare(f, signInSettings("openid email mail"), browser);
+        prepare(f, m_signIn.settingsText({.scope = "openid email mail"}), browser);
         QVERIFY(f.show());
-        pressOk(f);
+        f.pressOk();
         QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
-        const QUrlQuery asked = m_authorization.lastAuthorizeQuery();
+        const QUrlQuery asked = m_signIn.authorization.lastAuthorizeQuery();
         QCOMPARE(asked.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
                  QStringLiteral("openid email mail offline_access"));
         QCOMPARE(asked.queryItemValue(QStringLiteral("prompt")), QStringLiteral("consent"));
@@ -296,13 +244,13 @@ void TestOAuthLasting::openIdServerGivesALastingSignIn()
 
 void TestOAuthLasting::signInWithoutRefreshTokenServesTheRun()
 {
-    m_authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::Never);
-    const int requests = m_authorization.tokenRequests();
+    m_signIn.authorization.setRefreshTokens(OAuthTestServer::RefreshTokens::Never);
+    const int requests = m_signIn.authorization.tokenRequests();
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 1);
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
@@ -313,7 +261,7 @@ void TestOAuthLasting::signInWithoutRefreshTokenServesTheRun()
     // The checks of this run use the access token while it lasts.
     f.start().Timer1Timer();
     QVERIFY2(!f.start().watch().lastCheckFailed(), qPrintable(f.start().watch().lastCheckFailure()));
-    QCOMPARE(m_authorization.tokenRequests(), requests + 1);
+    QCOMPARE(m_signIn.authorization.tokenRequests(), requests + 1);
 }
 
 void TestOAuthLasting::failedSaveIsKeptAndRetried()
@@ -322,13 +270,13 @@ void TestOAuthLasting::failedSaveIsKeptAndRetried()
         QSKIP("no chattr: the settings file cannot be made unwritable");
     // Each refresh spends the refresh token it used; a spent one brought
     // back ends every sign-in of the user.
-    m_authorization.setRotateRefreshTokens(true);
+    m_signIn.authorization.setRotateRefreshTokens(true);
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     TStart& start = f.start();
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QVERIFY(start.LoggedIn());
     const QString first = storedRefreshToken(f.settingsText());
     QVERIFY(!first.isEmpty());
@@ -336,7 +284,7 @@ void TestOAuthLasting::failedSaveIsKeptAndRetried()
     QVERIFY(setImmutable(f.settingsPath(), true));
     auto restore = qScopeGuard([&] { setImmutable(f.settingsPath(), false); });
     // A refresh hands out a new refresh token that cannot be saved.
-    m_authorization.expireAccessTokens();
+    m_signIn.authorization.expireAccessTokens();
     start.Timer1Timer();
     QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
     QCOMPARE(storedRefreshToken(f.settingsText()), first);
@@ -346,12 +294,12 @@ void TestOAuthLasting::failedSaveIsKeptAndRetried()
              qPrintable(f.dialogs.messages.first()));
     // The next refresh takes the new one from memory, not the spent one; the
     // save fails again, and is not told again.
-    m_authorization.expireAccessTokens();
+    m_signIn.authorization.expireAccessTokens();
     start.Timer1Timer();
     QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
     QCoreApplication::processEvents();
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY(m_authorization.refreshTokenValid(m_authorization.lastRefreshToken()));
+    QVERIFY(m_signIn.authorization.refreshTokenValid(m_signIn.authorization.lastRefreshToken()));
 
     // The file takes writes again: the next check saves the token in use.
     QVERIFY(setImmutable(f.settingsPath(), false));
@@ -391,15 +339,15 @@ void TestOAuthLasting::clientSecretGoesTheProvidersWay()
     QFETCH(bool, serverTakesBasic);
     QFETCH(QString, secret);
     QFETCH(QString, box);
-    m_authorization.setClientSecret(QStringLiteral("s3cret:with/odd chars"),
-                                    serverTakesBasic ? OAuthTestServer::ClientAuth::Basic
-                                                     : OAuthTestServer::ClientAuth::Form);
+    m_signIn.authorization.setClientSecret(QStringLiteral("s3cret:with/odd chars"),
+                                           serverTakesBasic ? OAuthTestServer::ClientAuth::Basic
+                                                            : OAuthTestServer::ClientAuth::Form);
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     f.form1().ClientSecret->setText(secret);
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QCOMPARE(f.start().LoggedIn(), box.isEmpty());
     QCOMPARE(f.dialogs.messages, box.isEmpty() ? QStringList{} : QStringList{box});
 }
@@ -417,9 +365,9 @@ void TestOAuthLasting::loopbackNamesAlike()
     QFETCH(QByteArray, host);
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings("mail offline_access", host), browser);
+    prepare(f, m_signIn.settingsText({.endpointHost = host}), browser);
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
 }
 
@@ -453,13 +401,13 @@ void TestOAuthLasting::browserGetsAPage()
     QFETCH(QString, page);
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     const auto forge = [](QUrlQuery& query) {
         query.removeAllQueryItems(QStringLiteral("state"));
         query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
     };
     if (fault == QLatin1String("deny"))
-        m_authorization.setConsent(OAuthTestServer::Consent::Deny);
+        m_signIn.authorization.setConsent(OAuthTestServer::Consent::Deny);
     if (fault == QLatin1String("stray"))
         browser.strayFirst = forge;
     if (fault == QLatin1String("stateless"))
@@ -469,7 +417,7 @@ void TestOAuthLasting::browserGetsAPage()
         f.start().oauthLogin()->signIn().setTimeouts(1000, 2000);
     }
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QCOMPARE(f.start().LoggedIn(), loggedIn);
     QCOMPARE(f.dialogs.messages, box.isEmpty() ? QStringList{} : QStringList{box});
     QTRY_VERIFY2(QString::fromUtf8(browser.lastPage).contains(page), browser.lastPage.constData());
@@ -493,18 +441,18 @@ void TestOAuthLasting::signOut()
 {
     QFETCH(bool, revocable);
     QFETCH(QString, box);
-    QByteArray settings = signInSettings();
+    QByteArray settings = m_signIn.settingsText();
     if (revocable)
-        settings += "\"OAuthRevocationUrl\"=\"" + m_authorization.revocationUrl().toEncoded() + "\"\n";
+        settings += "\"OAuthRevocationUrl\"=\"" + m_signIn.authorization.revocationUrl().toEncoded() + "\"\n";
     AppFixture f;
     TestBrowser browser;
     prepare(f, settings, browser);
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QVERIFY(f.start().LoggedIn());
-    const QString refreshToken = m_authorization.lastRefreshToken();
+    const QString refreshToken = m_signIn.authorization.lastRefreshToken();
     QVERIFY(!storedRefreshToken(f.settingsText()).isEmpty());
-    const int revocations = m_authorization.revocations();
+    const int revocations = m_signIn.authorization.revocations();
 
     auto* signOut = f.form1().findChild<QPushButton*>(QStringLiteral("SignOutBtn"));
     QVERIFY(signOut);
@@ -512,8 +460,8 @@ void TestOAuthLasting::signOut()
     signOut->click();
     QCOMPARE(f.dialogs.messages, QStringList{box});
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
-    QCOMPARE(m_authorization.revocations(), revocations + (revocable ? 1 : 0));
-    QCOMPARE(m_authorization.refreshTokenValid(refreshToken), !revocable);
+    QCOMPARE(m_signIn.authorization.revocations(), revocations + (revocable ? 1 : 0));
+    QCOMPARE(m_signIn.authorization.refreshTokenValid(refreshToken), !revocable);
 
     // Signed out: no check logs in with the old sign-in any more.
     f.start().Timer1Timer();
@@ -527,9 +475,9 @@ void TestOAuthLasting::passwordLoginForgetsTheSignIn()
     {
         AppFixture f;
         TestBrowser browser;
-        prepare(f, signInSettings(), browser);
+        prepare(f, m_signIn.settingsText(), browser);
         QVERIFY(f.show());
-        pressOk(f);
+        f.pressOk();
         QVERIFY(f.start().LoggedIn());
         settingsAfter = f.settingsText().toUtf8();
     }
@@ -540,9 +488,9 @@ void TestOAuthLasting::passwordLoginForgetsTheSignIn()
     prepare(f, settingsAfter, browser);
     TStart& start = f.start();
     start.SignInBox->setChecked(false);
-    start.password->setText(QStringLiteral("not the way in"));
+    start.password->setText(SignInFixture::password());
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
     QVERIFY(!f.settingsText().contains(QStringLiteral("\"OAuthSignIn\"")));
@@ -551,11 +499,10 @@ void TestOAuthLasting::passwordLoginForgetsTheSignIn()
 void TestOAuthLasting::wrongAccountCanBeUndone()
 {
     // The user signs in at the provider with another account than the mailbox's.
-    m_authorization.setUser(QStringLiteral("someone-else"));
-    auto restore = qScopeGuard([this] { m_authorization.setUser(QStringLiteral("tester")); });
+    m_signIn.authorization.setUser(QStringLiteral("someone-else"));
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     TStart& start = f.start();
     QVERIFY(f.show());
     const QString question = QStringLiteral(
@@ -563,7 +510,7 @@ void TestOAuthLasting::wrongAccountCanBeUndone()
         "account of tester?");
     // Yes: the browser once more; the same wrong account, and no second question.
     f.dialogs.confirmAnswers = {true};
-    pressOk(f);
+    f.pressOk();
     f.deliverLoginRequest(); // the login that Yes asked for
     QVERIFY(!start.LoggedIn());
     QCOMPARE(browser.opened, 2);
@@ -575,8 +522,8 @@ void TestOAuthLasting::wrongAccountCanBeUndone()
     QVERIFY(storedRefreshToken(f.settingsText()).isEmpty());
 
     // With the right account, OK signs in anew in the browser, and that one is kept.
-    m_authorization.setUser(QStringLiteral("tester"));
-    pressOk(f);
+    m_signIn.authorization.setUser(QStringLiteral("tester"));
+    f.pressOk();
     QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 3);
     QCOMPARE(f.dialogs.questions.size(), 1);
@@ -590,7 +537,7 @@ void TestOAuthLasting::browserWaitCanBeCancelled()
     AppFixture f;
     TestBrowser browser;
     browser.closedAtOnce = true;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     TStart& start = f.start();
     QString cover;
     bool coverShown = false;
@@ -606,7 +553,7 @@ void TestOAuthLasting::browserWaitCanBeCancelled()
     QVERIFY(f.show());
     QElapsedTimer took;
     took.start();
-    pressOk(f);
+    f.pressOk();
     QVERIFY(took.elapsed() < 5000); // not the browser's time-out of 10 s
     QVERIFY(coverShown);
     QCOMPARE(cover, QStringLiteral("Waiting for your browser: please sign in with the provider there. Cancel "
@@ -618,7 +565,7 @@ void TestOAuthLasting::browserWaitCanBeCancelled()
     QVERIFY(start.ok->isEnabled());
     QVERIFY(!start.CoverPnl->isVisible());
     QCOMPARE(start.userid->text(), QStringLiteral("tester"));
-    QCOMPARE(start.Addressc->currentText(), dovecotAddress());
+    QCOMPARE(start.Addressc->currentText(), m_signIn.dovecotAddress());
     QVERIFY(start.SignInBox->isChecked());
     QVERIFY(f.dialogs.messages.isEmpty());
     // Cancel outside the wait ends the program, as it always did.
@@ -630,7 +577,7 @@ void TestOAuthLasting::signInPageFromTheLoginWindow()
 {
     AppFixture f;
     TestBrowser browser;
-    prepare(f, signInSettings(), browser);
+    prepare(f, m_signIn.settingsText(), browser);
     TStart& start = f.start();
     QList<QWidget*> pages;
     start.ShowModal = [&](QDialog& window) {

@@ -5,9 +5,7 @@
 // failure of the flow ends with one box and the login window as it was.
 
 #include "appfixture.h"
-#include "dovecotfixture.h"
-#include "oauthtestserver.h"
-#include "settingstestenv.h"
+#include "signinfixture.h"
 #include "testbrowser.h"
 #include "watch/mailboxwatch.h"
 
@@ -43,91 +41,36 @@ private slots:
     void failuresLeaveTheWindowAsItWas();
 
 private:
-    // The store as the user left it: signing in with the provider, the
-    // registration and our server's endpoints on the settings window.
-    QByteArray signInSettings(const QString& address, bool withEndpoints = true,
-                              bool withClientId = true) const;
     // The program on those settings, its sign-in through browser, every
     // line of its POP3 trace in *trace.
     void prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser, QStringList* trace);
-    // Presses OK and runs the login it posts.
-    static void pressOk(AppFixture& f);
-    QString dovecotAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()); }
     // No password, and no token in the clear, ever went out in the trace.
     void verifyTokensOnly(const QStringList& trace) const;
 
-    OAuthTestServer m_authorization;
-    DovecotFixture m_dovecot;
-    std::unique_ptr<SettingsTestEnv> m_env;
+    SignInFixture m_signIn;
     QStringList m_issuedTokens;
 };
 
 void TestOAuthLogin::initTestCase()
 {
-    QVERIFY(m_authorization.listen());
-    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("not the way in"));
-    m_dovecot.setOAuth2Introspection(m_authorization.introspectionUrl().toString());
-    POSTLARK_START_DOVECOT(m_dovecot);
-    QVERIFY(!m_dovecot
-                 .addMail(QStringLiteral("tester"),
-                          AppFixture::mail(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Hello")))
-                 .isEmpty());
+    POSTLARK_START_SIGN_IN(m_signIn);
 }
 
 void TestOAuthLogin::init()
 {
-    m_env = std::make_unique<SettingsTestEnv>();
-    m_authorization.setConsent(OAuthTestServer::Consent::Grant);
-    m_authorization.setTokenFault(OAuthTestServer::TokenFault::None);
-    m_authorization.setAccessTokenLifetime(3600);
+    m_signIn.init();
 }
 
 void TestOAuthLogin::cleanup()
 {
-    m_env.reset();
-}
-
-QByteArray TestOAuthLogin::signInSettings(const QString& address, bool withEndpoints, bool withClientId) const
-{
-    QByteArray text = "[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
-                      "\"LastIP\"=\"" +
-                      address.toUtf8() +
-                      "\"\n"
-                      "\"MailAccountName\"=\"tester\"\n"
-                      "\"OAuthSignIn\"=\"True\"\n"
-                      "\"OAuthScope\"=\"mail offline_access\"\n";
-    if (withClientId)
-        text += "\"OAuthClientId\"=\"postlark-test-client\"\n";
-    if (withEndpoints)
-        text += "\"OAuthAuthorizationUrl\"=\"" + m_authorization.authorizationUrl().toEncoded() +
-                "\"\n"
-                "\"OAuthTokenUrl\"=\"" +
-                m_authorization.tokenUrl().toEncoded() + "\"\n";
-    return text;
+    m_signIn.cleanup();
 }
 
 void TestOAuthLogin::prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser,
                              QStringList* trace)
 {
     f.create(settings);
-    TStart& start = f.start();
-    // Dovecot answers a refused login after about two seconds.
-    start.Wait1->setInterval(100);
-    start.watch().client().setTimeOut(50);
-    start.watch().client().setCaFile(m_dovecot.caFile()); // for its STLS
-    start.oauthLogin()->signIn().setBrowserOpener([&browser](const QUrl& url) { return browser.open(url); });
-    start.oauthLogin()->signIn().setTimeouts(10000, 2000);
-    const auto display = start.watch().client().OnDisplay;
-    start.watch().client().OnDisplay = [display, trace](QObject* sender, const QString& line) {
-        trace->append(line);
-        display(sender, line);
-    };
-}
-
-void TestOAuthLogin::pressOk(AppFixture& f)
-{
-    QTest::mouseClick(f.start().ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    m_signIn.prepare(f.start(), browser, trace);
 }
 
 void TestOAuthLogin::verifyTokensOnly(const QStringList& trace) const
@@ -154,7 +97,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
         AppFixture f;
         TestBrowser browser;
         QStringList trace;
-        prepare(f, signInSettings(dovecotAddress()), browser, &trace);
+        prepare(f, m_signIn.settingsText(), browser, &trace);
         TStart& start = f.start();
         QVERIFY(start.SignInBox->isChecked());
         QVERIFY(!start.password->isEnabled()); // not needed with the sign-in
@@ -162,13 +105,13 @@ void TestOAuthLogin::watchesWithTokensOnly()
         // Nothing saved yet: no login by itself.
         QCOMPARE(browser.opened, 0);
 
-        pressOk(f);
+        f.pressOk();
         QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
         QCOMPARE(browser.opened, 1);
-        QCOMPARE(m_authorization.codeExchanges(), 1);
+        QCOMPARE(m_signIn.authorization.codeExchanges(), 1);
         QVERIFY(f.dialogs.messages.isEmpty());
         QCOMPARE(f.area.shownTip, QStringLiteral("There is [ 1 ] mail waiting for you"));
-        refreshToken = m_authorization.lastRefreshToken();
+        refreshToken = m_signIn.authorization.lastRefreshToken();
         m_issuedTokens = {refreshToken};
         verifyTokensOnly(trace);
         // The refresh token is kept protected, never in the clear.
@@ -178,13 +121,13 @@ void TestOAuthLogin::watchesWithTokensOnly()
 
         // The access token runs out: the server refuses it, and the next
         // periodic check gets a new one without the browser and says nothing.
-        m_authorization.expireAccessTokens();
-        m_authorization.setAccessTokenLifetime(60);
+        m_signIn.authorization.expireAccessTokens();
+        m_signIn.authorization.setAccessTokenLifetime(60);
         trace.clear();
-        const int refreshes = m_authorization.refreshes();
+        const int refreshes = m_signIn.authorization.refreshes();
         start.Timer1Timer();
         QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
-        QCOMPARE(m_authorization.refreshes(), refreshes + 1);
+        QCOMPARE(m_signIn.authorization.refreshes(), refreshes + 1);
         QCOMPARE(trace.filter(QStringLiteral("> AUTH ")).size(), 2); // refused, then taken
         QVERIFY(f.dialogs.messages.isEmpty());
         verifyTokensOnly(trace);
@@ -194,7 +137,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
         trace.clear();
         start.Timer1Timer();
         QVERIFY2(!start.watch().lastCheckFailed(), qPrintable(start.watch().lastCheckFailure()));
-        QCOMPARE(m_authorization.refreshes(), refreshes + 2);
+        QCOMPARE(m_signIn.authorization.refreshes(), refreshes + 2);
         QCOMPARE(trace.filter(QStringLiteral("> AUTH ")).size(), 1);
         verifyTokensOnly(trace);
         QCOMPARE(browser.opened, 1);
@@ -205,19 +148,19 @@ void TestOAuthLogin::watchesWithTokensOnly()
     AppFixture f;
     TestBrowser browser;
     QStringList trace;
-    const int exchanges = m_authorization.codeExchanges();
+    const int exchanges = m_signIn.authorization.codeExchanges();
     prepare(f, settingsAfter, browser, &trace);
     QVERIFY(f.show());
     f.deliverLoginRequest();
     QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 0);
-    QCOMPARE(m_authorization.codeExchanges(), exchanges);
+    QCOMPARE(m_signIn.authorization.codeExchanges(), exchanges);
     verifyTokensOnly(trace);
 
     // The summary's delete logs in with a token of its own: the check's,
     // near its end and refused by the server by now, is renewed first.
     QCOMPARE(f.summary().RowCount(), 1);
-    m_authorization.expireAccessTokens();
+    m_signIn.authorization.expireAccessTokens();
     trace.clear();
     f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(0));
     f.dialogs.confirmAnswers = {true};
@@ -235,14 +178,14 @@ void TestOAuthLogin::revokedSignInAsksOnce()
         AppFixture f;
         TestBrowser browser;
         QStringList trace;
-        prepare(f, signInSettings(dovecotAddress()), browser, &trace);
+        prepare(f, m_signIn.settingsText(), browser, &trace);
         TStart& start = f.start();
         QVERIFY(f.show());
-        pressOk(f);
+        f.pressOk();
         QVERIFY(start.LoggedIn());
 
-        m_authorization.expireAccessTokens();
-        m_authorization.revokeRefreshTokens();
+        m_signIn.authorization.expireAccessTokens();
+        m_signIn.authorization.revokeRefreshTokens();
         // A periodic check tells it in the tooltip, with no box and no browser.
         start.Timer1Timer();
         QVERIFY(start.watch().lastCheckFailed());
@@ -253,9 +196,9 @@ void TestOAuthLogin::revokedSignInAsksOnce()
         QCOMPARE(browser.opened, 1);
 
         // And not again: the next check asks the provider nothing more.
-        const int tokenRequests = m_authorization.tokenRequests();
+        const int tokenRequests = m_signIn.authorization.tokenRequests();
         start.Timer1Timer();
-        QCOMPARE(m_authorization.tokenRequests(), tokenRequests);
+        QCOMPARE(m_signIn.authorization.tokenRequests(), tokenRequests);
         QVERIFY(f.dialogs.messages.isEmpty());
         QCOMPARE(browser.opened, 1);
 
@@ -294,7 +237,7 @@ void TestOAuthLogin::revokedSignInAsksOnce()
     f.deliverLoginRequest();
     QVERIFY(!f.start().LoggedIn());
     QVERIFY(f.start().SignInBox->isChecked());
-    pressOk(f);
+    f.pressOk();
     QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 1);
 }
@@ -305,7 +248,7 @@ void TestOAuthLogin::firstSignInIsSetUpFromTheLoginWindow()
     AppFixture f;
     TestBrowser browser;
     QStringList trace;
-    prepare(f, signInSettings(dovecotAddress(), true, false), browser, &trace);
+    prepare(f, m_signIn.settingsText({.clientId = false}), browser, &trace);
     TStart& start = f.start();
     int shown = 0;
     start.ShowModal = [&](QDialog&) {
@@ -315,7 +258,7 @@ void TestOAuthLogin::firstSignInIsSetUpFromTheLoginWindow()
         f.form1().OKBtnClick();
     };
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QCOMPARE(shown, 1);
     QCOMPARE(browser.opened, 0);
     QVERIFY(!start.LoggedIn());
@@ -324,7 +267,7 @@ void TestOAuthLogin::firstSignInIsSetUpFromTheLoginWindow()
     QVERIFY(f.settingsText().contains(QStringLiteral("\"OAuthClientId\"=\"postlark-test-client\"")));
 
     // OK again: the sign-in in the browser, and the login with its token.
-    pressOk(f);
+    f.pressOk();
     QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(browser.opened, 1);
     QCOMPARE(shown, 1);
@@ -374,21 +317,22 @@ void TestOAuthLogin::failuresLeaveTheWindowAsItWas()
     TestBrowser browser;
     QStringList trace;
     const bool scripted = fault == QLatin1String("no mechanism");
-    const QString address = scripted ? f.server.address() : dovecotAddress();
-    QByteArray settings = signInSettings(address, fault != QLatin1String("no endpoints"),
-                                         fault != QLatin1String("no client id"));
+    const QString address = scripted ? f.server.address() : m_signIn.dovecotAddress();
+    QByteArray settings = m_signIn.settingsText({.address = address,
+                                                 .endpoints = fault != QLatin1String("no endpoints"),
+                                                 .clientId = fault != QLatin1String("no client id")});
     if (fault == QLatin1String("down"))
-        settings.replace(m_authorization.tokenUrl().toEncoded(),
+        settings.replace(m_signIn.authorization.tokenUrl().toEncoded(),
                          QByteArray("http://") + AppFixture::closedAddress().toUtf8() + "/token");
     prepare(f, settings, browser, &trace);
     if (scripted)
         f.server.serveMailbox(QStringLiteral("tester"), QStringLiteral("secret"));
-    m_authorization.setConsent(fault == QLatin1String("deny") ? OAuthTestServer::Consent::Deny
-                                                              : OAuthTestServer::Consent::Grant);
+    m_signIn.authorization.setConsent(fault == QLatin1String("deny") ? OAuthTestServer::Consent::Deny
+                                                                     : OAuthTestServer::Consent::Grant);
     if (fault == QLatin1String("stall"))
-        m_authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
+        m_signIn.authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
     if (fault == QLatin1String("garbage"))
-        m_authorization.setTokenFault(OAuthTestServer::TokenFault::Garbage);
+        m_signIn.authorization.setTokenFault(OAuthTestServer::TokenFault::Garbage);
     if (fault == QLatin1String("state")) {
         // Not taken, and not the end either: the wait for the real answer
         // runs out, and says what came instead.
@@ -410,7 +354,7 @@ void TestOAuthLogin::failuresLeaveTheWindowAsItWas()
         QCOMPARE(&window, static_cast<QDialog*>(&f.form1()));
     };
     QVERIFY(f.show());
-    pressOk(f);
+    f.pressOk();
     QCOMPARE(f.dialogs.messages, QStringList{box.contains(QLatin1String("%1")) ? box.arg(address) : box});
     // What is missing goes on the settings window's Sign-in page, opened at
     // once: before the first login no tray menu leads there.

@@ -119,7 +119,7 @@ void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
     const QString redirectUri = formValue(query, "redirect_uri");
     const QUrl redirect(redirectUri);
     // RFC 8252: a desktop client's redirect goes to the loopback address.
-    if (formValue(query, "client_id") != m_clientId || redirect.scheme() != QLatin1String("http") ||
+    if (formValue(query, "client_id") != m_answers.clientId || redirect.scheme() != QLatin1String("http") ||
         redirect.host() != QLatin1String("127.0.0.1")) {
         reply(socket, "400 Bad Request", "Content-Type: text/plain\r\n", "unknown client or redirect URI");
         return;
@@ -130,7 +130,7 @@ void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
         back.addQueryItem(QStringLiteral("error"), QStringLiteral("unsupported_response_type"));
     } else if (challenge.isEmpty() || formValue(query, "code_challenge_method") != QLatin1String("S256")) {
         back.addQueryItem(QStringLiteral("error"), QStringLiteral("invalid_request"));
-    } else if (m_consent == Consent::Deny) {
+    } else if (m_answers.consent == Consent::Deny) {
         back.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
     } else {
         const QString code = randomToken("code-");
@@ -138,7 +138,7 @@ void OAuthTestServer::answerAuthorize(QTcpSocket* socket, const QUrl& url)
         const bool offline =
             scope.contains(QLatin1String("offline_access")) &&
             formValue(query, "prompt").split(QLatin1Char(' ')).contains(QLatin1String("consent"));
-        m_codes.insert(code, {challenge, redirectUri, m_user, offline});
+        m_codes.insert(code, {challenge, redirectUri, m_answers.user, offline});
         back.addQueryItem(QStringLiteral("code"), code);
     }
     back.addQueryItem(QStringLiteral("state"), formValue(query, "state"));
@@ -164,28 +164,29 @@ bool OAuthTestServer::clientAuthenticated(const Request& request, const QUrlQuer
         if (form.hasQueryItem(QStringLiteral("client_secret")))
             return false; // two ways at once
     }
-    if (clientId != m_clientId)
+    if (clientId != m_answers.clientId)
         return false;
-    if (m_clientSecret.isEmpty())
+    if (m_answers.clientSecret.isEmpty())
         return true;
-    return secret == m_clientSecret && basic == (m_clientAuth == ClientAuth::Basic);
+    return secret == m_answers.clientSecret && basic == (m_answers.clientAuth == ClientAuth::Basic);
 }
 
 void OAuthTestServer::answerToken(QTcpSocket* socket, const Request& request)
 {
     ++m_tokenRequests;
-    if (m_tokenFault == TokenFault::Stall) {
+    if (m_answers.tokenFault == TokenFault::Stall) {
         m_stalled << socket;
         return;
     }
-    if (m_tokenFault == TokenFault::Garbage) {
+    if (m_answers.tokenFault == TokenFault::Garbage) {
         reply(socket, "200 OK", "Content-Type: application/json\r\n", "<html>busy</html>");
         return;
     }
-    if (m_cannedStatus != 0) {
-        const bool json = m_cannedBody.startsWith('{');
-        reply(socket, QByteArray::number(m_cannedStatus) + " Canned",
-              json ? "Content-Type: application/json\r\n" : "Content-Type: text/html\r\n", m_cannedBody);
+    if (m_answers.cannedStatus != 0) {
+        const bool json = m_answers.cannedBody.startsWith('{');
+        reply(socket, QByteArray::number(m_answers.cannedStatus) + " Canned",
+              json ? "Content-Type: application/json\r\n" : "Content-Type: text/html\r\n",
+              m_answers.cannedBody);
         return;
     }
     const QUrlQuery form = formOf(request.body);
@@ -212,8 +213,8 @@ void OAuthTestServer::answerToken(QTcpSocket* socket, const Request& request)
             return refuse("invalid_grant");
         ++m_codeExchanges;
         const bool withRefresh =
-            m_refreshTokenPolicy == RefreshTokens::Always ||
-            (m_refreshTokenPolicy == RefreshTokens::OfflineAccessOnly && pending.offline);
+            m_answers.refreshTokens == RefreshTokens::Always ||
+            (m_answers.refreshTokens == RefreshTokens::OfflineAccessOnly && pending.offline);
         replyJson(socket, "200 OK", newTokens(pending.user, withRefresh));
         return;
     }
@@ -231,8 +232,8 @@ void OAuthTestServer::answerToken(QTcpSocket* socket, const Request& request)
         ++m_refreshes;
         QJsonObject answer{{QStringLiteral("access_token"), issueAccessToken(user)},
                            {QStringLiteral("token_type"), QStringLiteral("Bearer")},
-                           {QStringLiteral("expires_in"), m_lifetime}};
-        if (m_rotate) {
+                           {QStringLiteral("expires_in"), m_answers.lifetime}};
+        if (m_answers.rotate) {
             m_refreshTokens.remove(presented);
             m_spentRefreshTokens.insert(presented, user);
             const QString next = randomToken("refresh-");
@@ -250,7 +251,7 @@ QByteArray OAuthTestServer::newTokens(const QString& user, bool withRefreshToken
 {
     QJsonObject answer{{QStringLiteral("access_token"), issueAccessToken(user)},
                        {QStringLiteral("token_type"), QStringLiteral("Bearer")},
-                       {QStringLiteral("expires_in"), m_lifetime}};
+                       {QStringLiteral("expires_in"), m_answers.lifetime}};
     if (withRefreshToken) {
         const QString refresh = randomToken("refresh-");
         m_refreshTokens.insert(refresh, user);

@@ -66,31 +66,34 @@ public:
     QUrl revocationUrl() const { return endpoint(QStringLiteral("/revoke")); }
 
     // The client the server knows; requests of any other are refused.
-    void setClientId(const QString& clientId) { m_clientId = clientId; }
+    void setClientId(const QString& clientId) { m_answers.clientId = clientId; }
     // The account that the authorize page signs in.
-    void setUser(const QString& user) { m_user = user; }
-    void setConsent(Consent consent) { m_consent = consent; }
-    void setTokenFault(TokenFault fault) { m_tokenFault = fault; }
+    void setUser(const QString& user) { m_answers.user = user; }
+    void setConsent(Consent consent) { m_answers.consent = consent; }
+    void setTokenFault(TokenFault fault) { m_answers.tokenFault = fault; }
     // Every token request gets this answer (status 0: the real one again).
     void setTokenReply(int status, const QByteArray& body)
     {
-        m_cannedStatus = status;
-        m_cannedBody = body;
+        m_answers.cannedStatus = status;
+        m_answers.cannedBody = body;
     }
     // A confidential client: requests without this secret, sent the way
     // given, are refused with invalid_client. Empty: a public client.
     void setClientSecret(const QString& secret, ClientAuth how = ClientAuth::Basic)
     {
-        m_clientSecret = secret;
-        m_clientAuth = how;
+        m_answers.clientSecret = secret;
+        m_answers.clientAuth = how;
     }
-    void setRefreshTokens(RefreshTokens when) { m_refreshTokenPolicy = when; }
+    void setRefreshTokens(RefreshTokens when) { m_answers.refreshTokens = when; }
     // Each refresh hands out a new refresh token and spends the old one; a
     // spent one brought back ends every sign-in of its user (reuse detection).
-    void setRotateRefreshTokens(bool rotate) { m_rotate = rotate; }
+    void setRotateRefreshTokens(bool rotate) { m_answers.rotate = rotate; }
     // The expires_in the token endpoint tells (the tokens themselves live
     // until expireAccessTokens()).
-    void setAccessTokenLifetime(int seconds) { m_lifetime = seconds; }
+    void setAccessTokenLifetime(int seconds) { m_answers.lifetime = seconds; }
+    // Every setting above back as a new server has it; the tokens, codes and
+    // counts stay.
+    void answerAsByDefault() { m_answers = {}; }
 
     // An access token for user, as a sign-in would give.
     QString issueAccessToken(const QString& user);
@@ -145,17 +148,22 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_received;
     QList<QPointer<QTcpSocket>> m_stalled;
-    QString m_clientId = QStringLiteral("postlark-test-client");
-    QString m_user = QStringLiteral("tester");
-    Consent m_consent = Consent::Grant;
-    TokenFault m_tokenFault = TokenFault::None;
-    int m_lifetime = 3600;
-    int m_cannedStatus = 0;
-    QByteArray m_cannedBody;
-    QString m_clientSecret;
-    ClientAuth m_clientAuth = ClientAuth::Basic;
-    RefreshTokens m_refreshTokenPolicy = RefreshTokens::Always;
-    bool m_rotate = false;
+    // What a test may set, as a new server has it.
+    struct Answers
+    {
+        QString clientId = QStringLiteral("postlark-test-client");
+        QString user = QStringLiteral("tester");
+        Consent consent = Consent::Grant;
+        TokenFault tokenFault = TokenFault::None;
+        int lifetime = 3600;
+        int cannedStatus = 0;
+        QByteArray cannedBody;
+        QString clientSecret;
+        ClientAuth clientAuth = ClientAuth::Basic;
+        RefreshTokens refreshTokens = RefreshTokens::Always;
+        bool rotate = false;
+    };
+    Answers m_answers;
     QHash<QString, QString> m_spentRefreshTokens; // token -> user, after a rotation
     QUrlQuery m_lastAuthorizeQuery;
     QHash<QString, PendingCode> m_codes;
