@@ -4,8 +4,6 @@
 // revoked refresh token that asks for the sign-in once.
 
 #include "app/oauthsession.h"
-#include "dovecotfixture.h"
-#include "oauthtestserver.h"
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
 #include "platform/oauthsignin.h"
@@ -14,6 +12,7 @@
 #include "settings/oauthproviders.h"
 #include "settings/oauthtokenstore.h"
 #include "settings/settingsstore.h"
+#include "signinfixture.h"
 #include "testbrowser.h"
 
 #include <QFile>
@@ -73,23 +72,19 @@ private:
     // STAT with the session's access token; the login's last reply in *reply.
     bool statWithToken(const QString& token, QString* reply = nullptr);
 
-    OAuthTestServer m_authorization;
-    DovecotFixture m_dovecot;
+    SignInFixture m_signIn;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestBrowser> m_browser;
 };
 
 void TestOAuthSession::initTestCase()
 {
-    QVERIFY(m_authorization.listen());
-    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("not the way in"));
-    m_dovecot.setOAuth2Introspection(m_authorization.introspectionUrl().toString());
-    POSTLARK_START_DOVECOT(m_dovecot);
-    QVERIFY(!m_dovecot.addMail(QStringLiteral("tester"), "Subject: one\n\nHello.\n").isEmpty());
+    POSTLARK_START_SIGN_IN(m_signIn);
 }
 
 void TestOAuthSession::init()
 {
+    m_signIn.init();
     m_dir = std::make_unique<QTemporaryDir>();
     m_browser = std::make_unique<TestBrowser>();
 }
@@ -98,13 +93,14 @@ void TestOAuthSession::cleanup()
 {
     m_browser.reset();
     m_dir.reset();
+    m_signIn.cleanup();
 }
 
 OAuthClient TestOAuthSession::client() const
 {
     OAuthClient result;
-    result.authorizationUrl = m_authorization.authorizationUrl();
-    result.tokenUrl = m_authorization.tokenUrl();
+    result.authorizationUrl = m_signIn.authorization.authorizationUrl();
+    result.tokenUrl = m_signIn.authorization.tokenUrl();
     result.scope = QStringLiteral("mail offline_access");
     result.clientId = QStringLiteral("postlark-test-client");
     return result;
@@ -125,8 +121,8 @@ bool TestOAuthSession::statWithToken(const QString& token, QString* reply)
     TPop3Client pop3;
     pop3.setWait(&wait);
     pop3.setTimeOut(100);
-    pop3.setHost(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
-    pop3.setCaFile(m_dovecot.caFile()); // for its STLS
+    pop3.setHost(m_signIn.dovecotAddress());
+    pop3.setCaFile(m_signIn.dovecot.caFile()); // for its STLS
     pop3.setUserName(QStringLiteral("tester"));
     pop3.setBearerToken(token);
     const bool ok = pop3.Stat();
@@ -160,7 +156,7 @@ void TestOAuthSession::watchesWithTokensOnly()
         QVERIFY(run.tokens.hasToken());
 
         // The server refuses the expired token; the session refreshes it.
-        m_authorization.expireAccessTokens();
+        m_signIn.authorization.expireAccessTokens();
         QString reply;
         QVERIFY(!statWithToken(first, &reply));
         QCOMPARE(reply, QStringLiteral("-ERR [AUTH] Authentication failed."));
@@ -170,8 +166,8 @@ void TestOAuthSession::watchesWithTokensOnly()
         const QString second = run.readySpy.last().first().toString();
         QVERIFY(second != first);
         QVERIFY(statWithToken(second));
-        QCOMPARE(m_authorization.refreshes(), 1);
-        refreshToken = m_authorization.lastRefreshToken();
+        QCOMPARE(m_signIn.authorization.refreshes(), 1);
+        refreshToken = m_signIn.authorization.lastRefreshToken();
     }
     // Kept only in its protected form.
     QFile file(m_dir->filePath(QStringLiteral("PLK_Postlark.ini")));
@@ -191,24 +187,23 @@ void TestOAuthSession::watchesWithTokensOnly()
 void TestOAuthSession::refreshesBeforeTheTokenExpires()
 {
     ProgramRun run(m_dir->path(), *m_browser, client());
-    m_authorization.setAccessTokenLifetime(60);
+    m_signIn.authorization.setAccessTokenLifetime(60);
     run.session.setRefreshMargin(120);
     run.session.signIn();
     QVERIFY(waitForToken(run));
-    const int refreshes = m_authorization.refreshes();
+    const int refreshes = m_signIn.authorization.refreshes();
     // Good for a minute, but inside the margin: refreshed before it is used.
     QVERIFY(!run.session.hasFreshToken());
     run.session.obtainToken();
     QVERIFY(waitForToken(run));
-    QCOMPARE(m_authorization.refreshes(), refreshes + 1);
+    QCOMPARE(m_signIn.authorization.refreshes(), refreshes + 1);
 
     // Outside the margin the token at hand is used as it is.
     run.session.setRefreshMargin(10);
     QVERIFY(run.session.hasFreshToken());
     run.session.obtainToken();
     QCOMPARE(run.readySpy.size(), 3);
-    QCOMPARE(m_authorization.refreshes(), refreshes + 1);
-    m_authorization.setAccessTokenLifetime(3600);
+    QCOMPARE(m_signIn.authorization.refreshes(), refreshes + 1);
 }
 
 void TestOAuthSession::revokedSignInAsksOnce()
@@ -216,8 +211,8 @@ void TestOAuthSession::revokedSignInAsksOnce()
     ProgramRun run(m_dir->path(), *m_browser, client());
     run.session.signIn();
     QVERIFY(waitForToken(run));
-    m_authorization.expireAccessTokens();
-    m_authorization.revokeRefreshTokens();
+    m_signIn.authorization.expireAccessTokens();
+    m_signIn.authorization.revokeRefreshTokens();
     run.session.tokenRefused();
 
     run.session.obtainToken();
@@ -251,9 +246,8 @@ void TestOAuthSession::wrongAccountLeavesNothing()
 {
     ProgramRun run(m_dir->path(), *m_browser, client());
     // The provider's page signs in another account than the mailbox's.
-    m_authorization.setUser(QStringLiteral("someone-else"));
-    auto restore = qScopeGuard([this] { m_authorization.setUser(QStringLiteral("tester")); });
-    const int refreshes = m_authorization.refreshes();
+    m_signIn.authorization.setUser(QStringLiteral("someone-else"));
+    const int refreshes = m_signIn.authorization.refreshes();
     run.session.signIn();
     QVERIFY(waitForToken(run));
     QString reply;
@@ -265,7 +259,7 @@ void TestOAuthSession::wrongAccountLeavesNothing()
     run.session.obtainToken();
     QCOMPARE(run.failedSpy.size(), 1);
     QCOMPARE(run.failedSpy.last().at(1).toBool(), true);
-    QCOMPARE(m_authorization.refreshes(), refreshes);
+    QCOMPARE(m_signIn.authorization.refreshes(), refreshes);
 }
 
 void TestOAuthSession::providersAsData_data()
