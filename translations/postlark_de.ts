@@ -262,6 +262,69 @@
     </message>
 </context>
 <context>
+    <name>MailboxList</name>
+    <message>
+        <source>Postlark cannot use the mailbox %1 of its settings (%2). It is not watched, and its lines stay in the settings file as they are.</source>
+        <translation>Postlark kann das Postfach %1 seiner Einstellungen nicht verwenden (%2). Es wird nicht überwacht, und seine Zeilen bleiben unverändert in der Einstellungsdatei.</translation>
+    </message>
+    <message>
+        <source>%1 is not a text value</source>
+        <translation>%1 ist kein Textwert</translation>
+    </message>
+    <message>
+        <source>it has no server address</source>
+        <translation>es hat keine Serveradresse</translation>
+    </message>
+    <message>
+        <source>it has no user id</source>
+        <translation>es hat keine Benutzerkennung</translation>
+    </message>
+    <message>
+        <source>%1 is neither True nor False</source>
+        <translation>%1 ist weder True noch False</translation>
+    </message>
+    <message>
+        <source>it signs in with the provider, which Postlark offers only for the login window&apos;s mailbox</source>
+        <translation>es meldet sich beim Anbieter an, was Postlark nur für das Postfach des Anmeldefensters anbietet</translation>
+    </message>
+    <message>
+        <source>it has no saved password</source>
+        <translation>es hat kein gespeichertes Passwort</translation>
+    </message>
+    <message>
+        <source>its password is in no known form</source>
+        <translation>sein Passwort liegt in keiner bekannten Form vor</translation>
+    </message>
+    <message>
+        <source>The settings name more than %1 mailboxes; Postlark watches the first %1, and the others stay in the settings file as they are.</source>
+        <translation>Die Einstellungen nennen mehr als %1 Postfächer; Postlark überwacht die ersten %1, die übrigen bleiben unverändert in der Einstellungsdatei.</translation>
+    </message>
+    <message>
+        <source>the stored value is in no known form</source>
+        <translation>der gespeicherte Wert hat keine bekannte Form</translation>
+    </message>
+    <message>
+        <source>Please enter the server address.</source>
+        <translation>Bitte geben Sie die Serveradresse ein.</translation>
+    </message>
+    <message>
+        <source>Please enter the user id.</source>
+        <translation>Bitte geben Sie die Benutzerkennung ein.</translation>
+    </message>
+    <message>
+        <source>%1 is the login window&apos;s mailbox already.</source>
+        <translation>%1 ist bereits das Postfach des Anmeldefensters.</translation>
+    </message>
+    <message>
+        <source>%1 is in the list of mailboxes already.</source>
+        <translation>%1 steht bereits in der Liste der Postfächer.</translation>
+    </message>
+    <message>
+        <source>Postlark watches at most %1 mailboxes.</source>
+        <translation>Postlark überwacht höchstens %1 Postfächer.</translation>
+    </message>
+</context>
+<context>
     <name>MailboxWatch</name>
     <message>
         <source>the sign-in has ended: please sign in again</source>

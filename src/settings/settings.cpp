@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/keyring.h"
 #include "settings/form1.h"
+#include "settings/mailboxlist.h"
 #include "settings/oauthtokenstore.h"
 #include "settings/passwordform.h"
 #include "settings/servertrust.h"
@@ -73,7 +74,8 @@ void tick(QCheckBox* box, bool ticked)
 struct Settings::Impl
 {
     Impl(IDialogs& d, const QString& path)
-        : dialogs(d), store(path), trust(store), protection(keyring), tokens(store, protection)
+        : dialogs(d), store(path), trust(store), protection(keyring), tokens(store, protection),
+          mailboxes(store, protection, keyring)
     {
     }
 
@@ -83,6 +85,7 @@ struct Settings::Impl
     Keyring keyring;
     DataProtection protection;
     OAuthTokenStore tokens;
+    MailboxList mailboxes;
     int addressCount = 0;
     QStringList notes; // told to the user once, at the end of the load
     bool savedPasswordUnreadable = false;
@@ -146,6 +149,18 @@ OAuthTokenStore& Settings::oauthTokens()
     return d->tokens;
 }
 
+MailboxList& Settings::mailboxList()
+{
+    return d->mailboxes;
+}
+
+QString Settings::mailboxPassword(int index, QString* error) const
+{
+    if (index == 0 && d->loginPassword)
+        return *d->loginPassword;
+    return d->mailboxes.password(index, error);
+}
+
 void Settings::Open()
 {
     d->addressCount = 0;
@@ -177,6 +192,7 @@ void Settings::Impl::tellNotes()
 
 void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTimer)
 {
+    d->notes.append(d->mailboxes.load());
     // No file, or one set aside as unreadable, leaves nothing to load: window defaults.
     if (!d->store.valuesLoaded()) {
         d->tellNotes();

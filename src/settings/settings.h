@@ -5,6 +5,7 @@
 #include <memory>
 
 class IDialogs;
+class MailboxList;
 class OAuthTokenStore;
 class QCheckBox;
 class QComboBox;
@@ -53,6 +54,13 @@ public:
     ServerTrust& serverTrust();
     // The refresh token of a sign-in with the provider, kept as the password is.
     OAuthTokenStore& oauthTokens();
+    // The user's mailboxes, the login window's first; read by Load, which
+    // tells the groups that cannot be used. Its changed() follows every change.
+    MailboxList& mailboxList();
+    // The password of the mailbox at index in MailboxList::entries(): for
+    // the first the one of the last login, else the saved one; empty with
+    // *error set when it cannot be read.
+    QString mailboxPassword(int index, QString* error = nullptr) const;
 
 private:
     struct Impl;

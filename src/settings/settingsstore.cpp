@@ -301,6 +301,31 @@ bool SettingsStore::removeValue(const QString& name, QString* error)
     return commit(next, error);
 }
 
+bool SettingsStore::apply(const QList<Change>& changes, QString* error)
+{
+    QList<Value> next = m_values;
+    QHash<QString, qsizetype> index = m_index;
+    for (const Change& change : changes) {
+        const QString key = SettingsFormat::nameKey(change.name);
+        const qsizetype at = index.value(key, -1);
+        if (change.text && at >= 0) {
+            next[at].data = *change.text;
+            next[at].isString = true;
+        } else if (change.text) {
+            index.insert(key, next.size());
+            next.append(Value(change.name, *change.text));
+        } else if (at >= 0) {
+            next.removeAt(at);
+            index.remove(key);
+            for (qsizetype& place : index) {
+                if (place > at)
+                    --place;
+            }
+        }
+    }
+    return commit(next, error);
+}
+
 // The whole file is written under a temporary name of mode 0600 and renamed
 // into place: a reader sees the old file or the new one, and a link at the
 // path is replaced, never followed.

@@ -64,6 +64,16 @@ public:
     // keeps what the file holds.
     bool writeString(const QString& name, const QString& text, QString* error = nullptr);
     bool removeValue(const QString& name, QString* error = nullptr);
+    // Several writes and removals in one replacement of the file, so that a
+    // reader never sees some of them without the others: a text is written,
+    // nothing removes the value. False with *error set, the store unchanged,
+    // when the file could not be written.
+    struct Change
+    {
+        QString name;
+        std::optional<QString> text;
+    };
+    bool apply(const QList<Change>& changes, QString* error = nullptr);
 
     QList<Value> values() const { return m_values; }
 

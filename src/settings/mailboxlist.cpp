@@ -1,0 +1,315 @@
+#include "settings/mailboxlist.h"
+
+#include "platform/keyring.h"
+#include "settings/passwordform.h"
+#include "settings/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+// The fields of a mailbox after the first, as the part of the value name after its number.
+constexpr QLatin1StringView AddressField{"Address"};
+constexpr QLatin1StringView UserField{"User"};
+constexpr QLatin1StringView EnabledField{"Enabled"};
+constexpr QLatin1StringView SignInField{"SignIn"};
+constexpr QLatin1StringView NameField{"Name"};
+constexpr QLatin1StringView PasswordField{"Dimensions"};
+
+// The protected form's marker (passwordform.h); no other form is ever
+// written for these mailboxes, so no other is taken.
+constexpr QLatin1StringView ProtectedMarker{"S1:"};
+
+QString truth(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// "Mailbox<number><field>"; the number has no leading zero, so that one
+// mailbox has one spelling.
+const QRegularExpression& groupName()
+{
+    static const QRegularExpression pattern(QStringLiteral("^Mailbox([1-9][0-9]{0,8})([A-Za-z]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The number of the group a value name belongs to; 0 for any other name.
+int numberOf(const QString& name)
+{
+    const QRegularExpressionMatch match = groupName().match(name);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The values of one group by field, the field's letter case folded.
+using Group = QMap<QString, SettingsStore::Value>;
+
+QString fieldKey(QLatin1StringView field)
+{
+    return QString(field).toCaseFolded();
+}
+
+// A boolean field: missing gives the default; nothing for any text but True or False.
+std::optional<bool> truthOf(const Group& group, QLatin1StringView field, bool missing)
+{
+    const auto at = group.constFind(fieldKey(field));
+    if (at == group.constEnd())
+        return missing;
+    if (at->data == QLatin1String("True"))
+        return true;
+    if (at->data == QLatin1String("False"))
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+MailboxList::MailboxList(SettingsStore& store, DataProtection& protection, Keyring& keyring, QObject* parent)
+    : QObject(parent), m_store(store), m_protection(protection), m_keyring(keyring)
+{
+}
+
+QString MailboxList::valueName(int number, const QString& field)
+{
+    return QStringLiteral("Mailbox%1%2").arg(number).arg(field);
+}
+
+QStringList MailboxList::load()
+{
+    m_extras.clear();
+    m_highestNumber = 1;
+    QMap<int, Group> groups;
+    for (const SettingsStore::Value& value : m_store.values()) {
+        if (value.kept != SettingsStore::Value::Kept::No)
+            continue;
+        const QRegularExpressionMatch match = groupName().match(value.name);
+        if (!match.hasMatch())
+            continue;
+        const int number = match.captured(1).toInt();
+        groups[number].insert(match.captured(2).toCaseFolded(), value);
+        m_highestNumber = std::max(m_highestNumber, number);
+    }
+
+    QStringList notes;
+    const auto unusable = [&notes](int number, const QString& why) {
+        notes.append(tr("Postlark cannot use the mailbox %1 of its settings (%2). It is not watched, and "
+                        "its lines stay in the settings file as they are.")
+                         .arg(valueName(number, {}), why));
+    };
+    int beyond = 0;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const int number = it.key();
+        const Group& group = it.value();
+        QString notText;
+        for (const SettingsStore::Value& value : group) {
+            if (!value.isString && notText.isEmpty())
+                notText = value.name;
+        }
+        const auto text = [&group](QLatin1StringView field) { return group.value(fieldKey(field)).data; };
+        Extra extra;
+        extra.number = number;
+        extra.entry.address = text(AddressField).trimmed();
+        extra.entry.user = text(UserField);
+        extra.entry.name = text(NameField);
+        const std::optional<bool> enabled = truthOf(group, EnabledField, true);
+        const std::optional<bool> signIn = truthOf(group, SignInField, false);
+        const QString stored = text(PasswordField);
+        if (!notText.isEmpty()) {
+            unusable(number, tr("%1 is not a text value").arg(notText));
+        } else if (extra.entry.address.isEmpty()) {
+            unusable(number, tr("it has no server address"));
+        } else if (extra.entry.user.isEmpty()) {
+            unusable(number, tr("it has no user id"));
+        } else if (!enabled) {
+            unusable(number, tr("%1 is neither True nor False").arg(valueName(number, EnabledField)));
+        } else if (!signIn) {
+            unusable(number, tr("%1 is neither True nor False").arg(valueName(number, SignInField)));
+        } else if (*signIn) {
+            unusable(number, tr("it signs in with the provider, which Postlark offers only for the login "
+                                "window's mailbox"));
+        } else if (stored.isEmpty()) {
+            unusable(number, tr("it has no saved password"));
+        } else if (!stored.startsWith(ProtectedMarker)) {
+            unusable(number, tr("its password is in no known form"));
+        } else if (const QString why = refusal(extra.entry); !why.isEmpty()) {
+            // The first mailbox may be the same one; the list never holds one twice.
+            unusable(number, why);
+        } else if (count() >= MaxMailboxes) {
+            ++beyond;
+        } else {
+            extra.entry.enabled = *enabled;
+            extra.entry.signIn = false;
+            m_extras.append(extra);
+        }
+    }
+    if (beyond > 0)
+        notes.append(tr("The settings name more than %1 mailboxes; Postlark watches the first %1, and the "
+                        "others stay in the settings file as they are.")
+                         .arg(MaxMailboxes));
+    return notes;
+}
+
+MailboxEntry MailboxList::first() const
+{
+    MailboxEntry entry;
+    entry.address = m_store.readString(QStringLiteral("LastIP")).value_or(QString());
+    entry.user = m_store.readString(QStringLiteral("MailAccountName")).value_or(QString());
+    entry.signIn =
+        m_store.readString(QStringLiteral("OAuthSignIn")).value_or(QString()) == QLatin1String("True");
+    return entry;
+}
+
+QList<MailboxEntry> MailboxList::entries() const
+{
+    QList<MailboxEntry> list{first()};
+    for (const Extra& extra : m_extras)
+        list.append(extra.entry);
+    return list;
+}
+
+MailboxEntry MailboxList::entry(int index) const
+{
+    if (index == 0)
+        return first();
+    return isExtra(index) ? m_extras.at(index - 1).entry : MailboxEntry{};
+}
+
+QString MailboxList::password(int index, QString* error) const
+{
+    QString stored;
+    if (index == 0) {
+        if (m_store.readString(QStringLiteral("SavePass")).value_or(QString()) != QLatin1String("True"))
+            return {};
+        stored = m_store.readString(QStringLiteral("Dimensions")).value_or(QString());
+    } else if (isExtra(index)) {
+        stored =
+            m_store.readString(valueName(m_extras.at(index - 1).number, PasswordField)).value_or(QString());
+        if (!stored.startsWith(ProtectedMarker)) {
+            if (error)
+                *error = tr("the stored value is in no known form");
+            return {};
+        }
+    }
+    return DecodePassword(m_protection, stored, error);
+}
+
+QString MailboxList::refusal(const MailboxEntry& entry, int index) const
+{
+    if (entry.address.trimmed().isEmpty())
+        return tr("Please enter the server address.");
+    if (entry.user.isEmpty())
+        return tr("Please enter the user id.");
+    const QString key = entry.key();
+    const QList<MailboxEntry> list = entries();
+    for (int i = 0; i < list.size(); ++i) {
+        // The first counts once it has an address: before the first login it names no mailbox.
+        if (i != index && !list.at(i).address.isEmpty() && list.at(i).key() == key)
+            return i == 0 ? tr("%1 is the login window's mailbox already.").arg(list.at(i).shownName())
+                          : tr("%1 is in the list of mailboxes already.").arg(list.at(i).shownName());
+    }
+    return {};
+}
+
+bool MailboxList::write(int number, const MailboxEntry& entry, const std::optional<QString>& password,
+                        QString* error)
+{
+    QList<SettingsStore::Change> changes{
+        {valueName(number, AddressField), entry.address.trimmed()},
+        {valueName(number, UserField), entry.user},
+        {valueName(number, EnabledField), truth(entry.enabled)},
+        // Written only when set, as the first mailbox's sign-in is.
+        {valueName(number, SignInField), std::nullopt},
+        {valueName(number, NameField),
+         entry.name.isEmpty() ? std::nullopt : std::optional<QString>(entry.name)}};
+    if (password) {
+        // Protected before anything is written: never a mailbox without its password.
+        const std::optional<QString> sealed = EncodePassword(m_protection, *password, error);
+        if (!sealed)
+            return false;
+        changes.append({valueName(number, PasswordField), *sealed});
+    }
+    return m_store.apply(changes, error);
+}
+
+bool MailboxList::add(const MailboxEntry& entry, const QString& password, QString* error)
+{
+    if (const QString why = refusal(entry); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (count() >= MaxMailboxes) {
+        if (error)
+            *error = tr("Postlark watches at most %1 mailboxes.").arg(MaxMailboxes);
+        return false;
+    }
+    const int number = m_highestNumber + 1;
+    MailboxEntry added = entry;
+    added.address = entry.address.trimmed();
+    added.signIn = false;
+    if (!write(number, added, password, error))
+        return false;
+    m_highestNumber = number;
+    m_extras.append({number, added});
+    emit changed();
+    return true;
+}
+
+bool MailboxList::change(int index, const MailboxEntry& entry, const std::optional<QString>& password,
+                         QString* error)
+{
+    if (!isExtra(index))
+        return false;
+    if (const QString why = refusal(entry, index); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    Extra& extra = m_extras[index - 1];
+    MailboxEntry changed = entry;
+    changed.address = entry.address.trimmed();
+    changed.signIn = false;
+    if (!write(extra.number, changed, password, error))
+        return false;
+    extra.entry = changed;
+    emit this->changed();
+    return true;
+}
+
+bool MailboxList::setEnabled(int index, bool enabled, QString* error)
+{
+    if (!isExtra(index))
+        return false;
+    Extra& extra = m_extras[index - 1];
+    if (!m_store.writeString(valueName(extra.number, EnabledField), truth(enabled), error))
+        return false;
+    extra.entry.enabled = enabled;
+    emit changed();
+    return true;
+}
+
+bool MailboxList::remove(int index, QString* error)
+{
+    if (!isExtra(index))
+        return false;
+    const int number = m_extras.at(index - 1).number;
+    // Every value of the group goes, its password and any field a later
+    // version added.
+    QList<SettingsStore::Change> changes;
+    for (const SettingsStore::Value& value : m_store.values()) {
+        if (value.kept == SettingsStore::Value::Kept::No && numberOf(value.name) == number)
+            changes.append({value.name, std::nullopt});
+    }
+    if (!m_store.apply(changes, error))
+        return false;
+    m_extras.removeAt(index - 1);
+    emit changed();
+    return true;
+}
+
+QStringList MailboxList::takeNotices()
+{
+    return m_keyring.takeNotices();
+}

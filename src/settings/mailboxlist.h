@@ -1,0 +1,105 @@
+// MailboxList: the user's mailboxes as the settings file keeps them, each one's password protected.
+#pragma once
+
+#include "settings/mailboxentry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DataProtection;
+class Keyring;
+class SettingsStore;
+
+// The user's mailboxes. The first is the login window's: it is kept under
+// the values the login has always written ("LastIP", "MailAccountName",
+// "OAuthSignIn", and the password in "SavePass" and "Dimensions"), so that a
+// settings file of one mailbox reads and is written as it always was. Each
+// mailbox after it is a group of values named by its number, which no older
+// reader knows and so keeps as it stands:
+//     "Mailbox2Address"="pop.example.org"
+//     "Mailbox2User"="jo"
+//     "Mailbox2Enabled"="True"          missing: True
+//     "Mailbox2SignIn"="False"          missing: False
+//     "Mailbox2Name"="Work"             missing: no name
+//     "Mailbox2Dimensions"="S1:..."     the password, protected as the first's
+// Numbers need not follow each other; the list is in their order, and a new
+// mailbox takes the next number after every one the file holds. A group that
+// cannot be used (no address, a value of the wrong form, a second entry for
+// one mailbox) is told once at load, left out of the list and never written:
+// its lines stay in the file as they are.
+class MailboxList : public QObject
+{
+    Q_OBJECT
+public:
+    // At most this many mailboxes are watched; more in the file are kept
+    // there and told.
+    static constexpr int MaxMailboxes = 50;
+
+    MailboxList(SettingsStore& store, DataProtection& protection, Keyring& keyring,
+                QObject* parent = nullptr);
+
+    // Reads the list from the store; sentences for the user about the
+    // groups that cannot be used.
+    QStringList load();
+
+    // Index 0 is the login window's mailbox (its fields empty before the
+    // first login), then the others in the file's order. Never two with
+    // the same key among the others, nor one with the first's key as it
+    // was when it was added.
+    QList<MailboxEntry> entries() const;
+    int count() const { return int(m_extras.size()) + 1; }
+    MailboxEntry entry(int index) const;
+
+    // The saved password of the mailbox at index: for the first the one
+    // saved with "Save my password" (empty when none is saved). Empty with
+    // *error for the user when it cannot be read (no key, a damaged value).
+    QString password(int index, QString* error = nullptr) const;
+
+    // Why entry may not take the place index (-1 for a new mailbox): a text
+    // for the user, or empty when it may.
+    QString refusal(const MailboxEntry& entry, int index = -1) const;
+
+    // Each change is one write of the file; false with *error for the user
+    // when it was refused (refusal), the password could not be protected or
+    // the file not written: then nothing changed. Indexes from 1: the first
+    // mailbox is the login window's own.
+    bool add(const MailboxEntry& entry, const QString& password, QString* error = nullptr);
+    // password nothing: the saved one stays.
+    bool change(int index, const MailboxEntry& entry, const std::optional<QString>& password,
+                QString* error = nullptr);
+    bool setEnabled(int index, bool enabled, QString* error = nullptr);
+    // Removes the mailbox with its saved password.
+    bool remove(int index, QString* error = nullptr);
+
+    // What the key holders told since the last call (a new key made, a
+    // keyring left locked), each a sentence.
+    QStringList takeNotices();
+
+    // A value's name in the file for the mailbox numbered number, for the
+    // tests and the README: valueName(2, "Address") is "Mailbox2Address".
+    static QString valueName(int number, const QString& field);
+
+signals:
+    // The list or a password changed: sent after the write.
+    void changed();
+
+private:
+    struct Extra
+    {
+        int number = 0;
+        MailboxEntry entry;
+    };
+
+    MailboxEntry first() const;
+    bool isExtra(int index) const { return index >= 1 && index < count(); }
+    bool write(int number, const MailboxEntry& entry, const std::optional<QString>& password, QString* error);
+
+    SettingsStore& m_store;
+    DataProtection& m_protection;
+    Keyring& m_keyring;
+    QList<Extra> m_extras;
+    int m_highestNumber = 1; // of every group in the file, usable or not
+};

@@ -1,0 +1,308 @@
+// The list of mailboxes in the settings file: an old file as one mailbox and written back as it
+// was, mailboxes after the first across a restart with their passwords protected, groups that
+// cannot be used kept as they stand, and the same mailbox refused twice.
+#include "fakedialogs.h"
+#include "fakelauncher.h"
+#include "settings/form1.h"
+#include "settings/mailboxlist.h"
+#include "settings/settings.h"
+#include "settings/settingsstore.h"
+#include "settingsfiles.h"
+#include "settingstestenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// One run of the program as the store sees it.
+struct Run
+{
+    explicit Run(const QString& file) : settings(dialogs, file)
+    {
+        userid = new QLineEdit(&login);
+        password = new QLineEdit(&login);
+        Addressc = new QComboBox(&login);
+        Addressc->setEditable(true);
+        CoverPnl = new QWidget(&login);
+        signIn = new QCheckBox(&login);
+        settings.Open();
+        settings.Load(fields(), form1, timer);
+    }
+    LoginFields fields() const { return {userid, password, Addressc, CoverPnl, signIn}; }
+    MailboxList& list() { return settings.mailboxList(); }
+
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    TForm1 form1{dialogs, launcher};
+    QWidget login;
+    QLineEdit* userid;
+    QLineEdit* password;
+    QComboBox* Addressc;
+    QWidget* CoverPnl;
+    QCheckBox* signIn;
+    QTimer timer;
+    Settings settings;
+};
+
+MailboxEntry mailbox(const QString& address, const QString& user, bool enabled = true,
+                     const QString& name = {})
+{
+    MailboxEntry entry;
+    entry.address = address;
+    entry.user = user;
+    entry.enabled = enabled;
+    entry.name = name;
+    return entry;
+}
+
+// A file as the program wrote it before it kept more than one mailbox, the
+// password in the legacy digit form ("pas").
+const QByteArray kOldFile = "; Postlark settings\n" + kHeader +
+                            "\"IPAddress0\"=\"pop.example.org\"\n"
+                            "\"LastIP\"=\"pop.example.org\"\n"
+                            "\"IPAddressCount\"=\"1\"\n"
+                            "\"MailAccountName\"=\"jo\"\n"
+                            "\"DefaultMailerPath\"=\"mutt\"\n"
+                            "\"Interval\"=\"7\"\n"
+                            "\"AskMe\"=\"True\"\n"
+                            "\"Beep\"=\"False\"\n"
+                            "\"Notify\"=\"False\"\n"
+                            "\"PopUp\"=\"True\"\n"
+                            "\"SavePass\"=\"True\"\n"
+                            "\"Dimensions\"=\"03112097115000\"\n";
+
+} // namespace
+
+class TestMailboxList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<SettingsTestEnv>();
+        QVERIFY(m_env->isValid());
+    }
+    void cleanup() { m_env.reset(); }
+
+    void oldFileIsOneMailboxAndStaysAsItWas();
+    void mailboxesAcrossRestart();
+    void brokenGroupIsKeptAsItStands_data();
+    void brokenGroupIsKeptAsItStands();
+    void sameMailboxIsRefused_data();
+    void sameMailboxIsRefused();
+    void passwordThatCannotBeProtectedWritesNothing();
+
+private:
+    QString file() const { return m_env->settingsFile(); }
+    std::unique_ptr<SettingsTestEnv> m_env;
+};
+
+void TestMailboxList::oldFileIsOneMailboxAndStaysAsItWas()
+{
+    QVERIFY(writeAll(file(), kOldFile));
+    Run run(file());
+    QVERIFY(run.dialogs.messages.isEmpty());
+    QCOMPARE(run.list().entries(), QList<MailboxEntry>{mailbox("pop.example.org", "jo")});
+    QCOMPARE(run.settings.mailboxPassword(0), QStringLiteral("pas"));
+
+    // A login to the same mailbox, a mailbox added and removed again: the
+    // file is byte for byte the old one.
+    run.Addressc->setCurrentText("pop.example.org");
+    run.userid->setText("jo");
+    run.settings.SaveAtLogin(run.fields(), run.form1);
+    QVERIFY(run.list().add(mailbox("other.example.org", "kim"), "pw2"));
+    QVERIFY(readAll(file()) != kOldFile);
+    QVERIFY(run.list().remove(1));
+    QCOMPARE(readAll(file()), kOldFile);
+}
+
+void TestMailboxList::mailboxesAcrossRestart()
+{
+    const QList<MailboxEntry> three{mailbox("pop.example.org", "jo"),
+                                    mailbox("pop3s://mail.example.net", "kim", true, "Work"),
+                                    mailbox("[::1]:1110", "jo", false)};
+    {
+        Run run(file());
+        run.Addressc->setCurrentText("pop.example.org");
+        run.userid->setText("jo");
+        run.password->setText("first-pw");
+        run.settings.SaveAtLogin(run.fields(), run.form1);
+        QSignalSpy changed(&run.list(), &MailboxList::changed);
+        QVERIFY(run.list().add(three.at(1), "kims pass"));
+        QVERIFY(run.list().add(mailbox("[::1]:1110", "jo"), "third \"pw\""));
+        QVERIFY(run.list().setEnabled(2, false));
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(run.list().entries(), three);
+        QCOMPARE(run.settings.mailboxPassword(0), QStringLiteral("first-pw"));
+    }
+    const QByteArray bytes = readAll(file());
+    QVERIFY(!bytes.contains("kims pass"));
+    QVERIFY(!bytes.contains("third"));
+    QVERIFY(bytes.contains("\"Mailbox2Dimensions\"=\"S1:"));
+    QVERIFY(bytes.contains("\"Mailbox3Dimensions\"=\"S1:"));
+    {
+        Run run(file());
+        QVERIFY(run.dialogs.messages.isEmpty());
+        QCOMPARE(run.list().entries(), three);
+        QString error;
+        QCOMPARE(run.settings.mailboxPassword(1, &error), QStringLiteral("kims pass"));
+        QCOMPARE(run.settings.mailboxPassword(2, &error), QStringLiteral("third \"pw\""));
+        QCOMPARE(error, QString());
+        // The second goes with its password; the third keeps its number.
+        QVERIFY(run.list().remove(1));
+        QVERIFY(run.list().add(mailbox("pop.example.org:995", "jo"), "p4"));
+    }
+    const QByteArray after = readAll(file());
+    QVERIFY(!after.contains("Mailbox2"));
+    QVERIFY(after.contains("\"Mailbox4Address\"=\"pop.example.org:995\""));
+    Run run(file());
+    QCOMPARE(run.list().entries(),
+             (QList<MailboxEntry>{three.at(0), three.at(2), mailbox("pop.example.org:995", "jo")}));
+    QCOMPARE(run.settings.mailboxPassword(2), QStringLiteral("p4"));
+}
+
+void TestMailboxList::brokenGroupIsKeptAsItStands_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("told");
+    const QByteArray good = "\"Mailbox3User\"=\"kim\"\n\"Mailbox3Dimensions\"=\"S1:AAAA\"\n";
+    QTest::newRow("no address") << good << "no server address";
+    QTest::newRow("blank address") << "\"Mailbox3Address\"=\"  \"\n" + good << "no server address";
+    QTest::newRow("no user") << QByteArray("\"Mailbox3Address\"=\"b.example\"\n"
+                                           "\"Mailbox3Dimensions\"=\"S1:AAAA\"\n")
+                             << "no user id";
+    QTest::newRow("other type") << "\"Mailbox3Address\"=hex:41,42\n" + good << "Mailbox3Address";
+    QTest::newRow("switch not a truth")
+        << "\"Mailbox3Address\"=\"b.example\"\n\"Mailbox3Enabled\"=\"yes\"\n" + good << "Mailbox3Enabled";
+    QTest::newRow("password in the clear")
+        << QByteArray("\"Mailbox3Address\"=\"b.example\"\n\"Mailbox3User\"=\"kim\"\n"
+                      "\"Mailbox3Dimensions\"=\"secret\"\n")
+        << "no known form";
+    QTest::newRow("no password") << QByteArray(
+                                        "\"Mailbox3Address\"=\"b.example\"\n\"mailbox3user\"=\"kim\"\n")
+                                 << "no saved password";
+    QTest::newRow("sign-in") << "\"Mailbox3Address\"=\"b.example\"\n\"Mailbox3SignIn\"=\"True\"\n" + good
+                             << "provider";
+    QTest::newRow("same as the one before")
+        << QByteArray("\"Mailbox3Address\"=\"pop3+stls://A.example:110\"\n\"Mailbox3User\"=\"kim\"\n"
+                      "\"Mailbox3Dimensions\"=\"S1:AAAA\"\n")
+        << "kim@a.example";
+    QTest::newRow("same as the first")
+        << QByteArray("\"Mailbox3Address\"=\"first.example\"\n\"Mailbox3User\"=\"jo\"\n"
+                      "\"Mailbox3Dimensions\"=\"S1:AAAA\"\n")
+        << "login window";
+}
+
+// The file holds the first mailbox, a good second one and a third that
+// cannot be used: the others load, the third is told once, left out, and
+// its lines are written back as they stood while the list changes.
+void TestMailboxList::brokenGroupIsKeptAsItStands()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, told);
+    QString sealed;
+    {
+        Run run(file());
+        run.Addressc->setCurrentText("first.example");
+        run.userid->setText("jo");
+        run.settings.SaveAtLogin(run.fields(), run.form1);
+        QVERIFY(run.list().add(mailbox("a.example", "kim"), "pw-a"));
+    }
+    QVERIFY(writeAll(file(), readAll(file()) + lines));
+
+    Run run(file());
+    const QStringList naming = run.dialogs.messages.filter("Mailbox3");
+    QCOMPARE(naming.size(), 1);
+    QCOMPARE(run.dialogs.messages.size(), 1);
+    QVERIFY2(naming.first().contains(told), qPrintable(naming.first()));
+    QCOMPARE(run.list().entries(),
+             (QList<MailboxEntry>{mailbox("first.example", "jo"), mailbox("a.example", "kim")}));
+    QCOMPARE(run.settings.mailboxPassword(1), QStringLiteral("pw-a"));
+
+    // Changes to the list leave the group alone; a new mailbox takes a number after it.
+    QVERIFY(run.list().setEnabled(1, false));
+    QVERIFY(run.list().add(mailbox("c.example", "lu"), "pw-c"));
+    QVERIFY(run.list().remove(1));
+    const QByteArray after = readAll(file());
+    for (const QByteArray& line : lines.split('\n'))
+        QVERIFY2(after.contains(line), line.constData());
+    QVERIFY(after.contains("\"Mailbox4Address\"=\"c.example\""));
+}
+
+void TestMailboxList::sameMailboxIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    QTest::newRow("same") << "b.example"
+                          << "kim"
+                          << "kim@b.example is in the list of mailboxes already.";
+    QTest::newRow("port written out") << "B.Example:110"
+                                      << "kim"
+                                      << "kim@b.example is in the list of mailboxes already.";
+    QTest::newRow("STLS required") << "pop3+stls://b.example"
+                                   << "kim"
+                                   << "kim@b.example is in the list of mailboxes already.";
+    QTest::newRow("the login window's") << " first.example "
+                                        << "jo"
+                                        << "jo@first.example is the login window's mailbox already.";
+    QTest::newRow("implicit TLS is another server") << "pop3s://b.example"
+                                                    << "kim"
+                                                    << "";
+    QTest::newRow("another user") << "b.example"
+                                  << "Kim"
+                                  << "";
+    QTest::newRow("no address") << " "
+                                << "kim"
+                                << "Please enter the server address.";
+    QTest::newRow("no user") << "c.example"
+                             << ""
+                             << "Please enter the user id.";
+}
+
+void TestMailboxList::sameMailboxIsRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    QFETCH(QString, refusal);
+    Run run(file());
+    run.Addressc->setCurrentText("first.example");
+    run.userid->setText("jo");
+    run.settings.SaveAtLogin(run.fields(), run.form1);
+    QVERIFY(run.list().add(mailbox("b.example", "kim"), "pw"));
+    const QByteArray before = readAll(file());
+
+    QCOMPARE(run.list().refusal(mailbox(address, user)), refusal);
+    QString error;
+    QCOMPARE(run.list().add(mailbox(address, user), "pw2", &error), refusal.isEmpty());
+    QCOMPARE(error, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(readAll(file()), before);
+    // A mailbox is never in its own way.
+    QVERIFY(run.list().change(1, mailbox("b.example:110", "kim", false, "B"), std::nullopt));
+}
+
+void TestMailboxList::passwordThatCannotBeProtectedWritesNothing()
+{
+    QVERIFY(writeAll(m_env->root() + "/blocker", "x"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_env->root() + "/blocker"));
+    Run run(file());
+    const QByteArray before = readAll(file());
+    QSignalSpy changed(&run.list(), &MailboxList::changed);
+    QString error;
+    QVERIFY(!run.list().add(mailbox("b.example", "kim"), "s3cret", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!error.contains("s3cret"));
+    QCOMPARE(readAll(file()), before);
+    QCOMPARE(run.list().count(), 1);
+    QCOMPARE(changed.size(), 0);
+}
+
+QTEST_MAIN(TestMailboxList)
+#include "tst_mailboxlist.moc"
