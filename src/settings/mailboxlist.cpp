@@ -18,10 +18,6 @@ constexpr QLatin1StringView SignInField{"SignIn"};
 constexpr QLatin1StringView NameField{"Name"};
 constexpr QLatin1StringView PasswordField{"Dimensions"};
 
-// The protected form's marker (passwordform.h); no other form is ever
-// written for these mailboxes, so no other is taken.
-constexpr QLatin1StringView ProtectedMarker{"S1:"};
-
 QString truth(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -131,7 +127,8 @@ QStringList MailboxList::load()
                                 "window's mailbox"));
         } else if (stored.isEmpty()) {
             unusable(number, tr("it has no saved password"));
-        } else if (!stored.startsWith(ProtectedMarker)) {
+        } else if (!IsProtectedForm(stored)) {
+            // No other form is ever written for these mailboxes, so no other is taken.
             unusable(number, tr("its password is in no known form"));
         } else if (const QString why = refusal(extra.entry); !why.isEmpty()) {
             // The first mailbox may be the same one; the list never holds one twice.
@@ -151,9 +148,9 @@ QStringList MailboxList::load()
     return notes;
 }
 
-MailboxEntry MailboxList::first() const
+SavedMailbox MailboxList::first() const
 {
-    MailboxEntry entry;
+    SavedMailbox entry;
     entry.address = m_store.readString(QStringLiteral("LastIP")).value_or(QString());
     entry.user = m_store.readString(QStringLiteral("MailAccountName")).value_or(QString());
     entry.signIn =
@@ -161,19 +158,19 @@ MailboxEntry MailboxList::first() const
     return entry;
 }
 
-QList<MailboxEntry> MailboxList::entries() const
+QList<SavedMailbox> MailboxList::entries() const
 {
-    QList<MailboxEntry> list{first()};
+    QList<SavedMailbox> list{first()};
     for (const Extra& extra : m_extras)
         list.append(extra.entry);
     return list;
 }
 
-MailboxEntry MailboxList::entry(int index) const
+SavedMailbox MailboxList::entry(int index) const
 {
     if (index == 0)
         return first();
-    return isExtra(index) ? m_extras.at(index - 1).entry : MailboxEntry{};
+    return isExtra(index) ? m_extras.at(index - 1).entry : SavedMailbox{};
 }
 
 QString MailboxList::password(int index, QString* error) const
@@ -186,7 +183,7 @@ QString MailboxList::password(int index, QString* error) const
     } else if (isExtra(index)) {
         stored =
             m_store.readString(valueName(m_extras.at(index - 1).number, PasswordField)).value_or(QString());
-        if (!stored.startsWith(ProtectedMarker)) {
+        if (!IsProtectedForm(stored)) {
             if (error)
                 *error = tr("the stored value is in no known form");
             return {};
@@ -195,14 +192,14 @@ QString MailboxList::password(int index, QString* error) const
     return DecodePassword(m_protection, stored, error);
 }
 
-QString MailboxList::refusal(const MailboxEntry& entry, int index) const
+QString MailboxList::refusal(const SavedMailbox& entry, int index) const
 {
     if (entry.address.trimmed().isEmpty())
         return tr("Please enter the server address.");
     if (entry.user.isEmpty())
         return tr("Please enter the user id.");
     const QString key = entry.key();
-    const QList<MailboxEntry> list = entries();
+    const QList<SavedMailbox> list = entries();
     for (int i = 0; i < list.size(); ++i) {
         // The first counts once it has an address: before the first login it names no mailbox.
         if (i != index && !list.at(i).address.isEmpty() && list.at(i).key() == key)
@@ -212,7 +209,7 @@ QString MailboxList::refusal(const MailboxEntry& entry, int index) const
     return {};
 }
 
-bool MailboxList::write(int number, const MailboxEntry& entry, const std::optional<QString>& password,
+bool MailboxList::write(int number, const SavedMailbox& entry, const std::optional<QString>& password,
                         QString* error)
 {
     QList<SettingsStore::Change> changes{
@@ -224,8 +221,12 @@ bool MailboxList::write(int number, const MailboxEntry& entry, const std::option
         {valueName(number, NameField),
          entry.name.isEmpty() ? std::nullopt : std::optional<QString>(entry.name)}};
     if (password) {
-        // Protected before anything is written: never a mailbox without its password.
-        const std::optional<QString> sealed = EncodePassword(m_protection, *password, error);
+        // Protected before anything is written: never a mailbox without its
+        // password, and never under a weaker key than the one it replaces.
+        const QString stored = m_store.readString(valueName(number, PasswordField)).value_or(QString());
+        const Keyring::Holder weakest =
+            stored.isEmpty() ? Keyring::Holder::KeyFile : WeakestHolderReplacing(m_protection, stored);
+        const std::optional<QString> sealed = EncodePassword(m_protection, *password, error, weakest);
         if (!sealed)
             return false;
         changes.append({valueName(number, PasswordField), *sealed});
@@ -233,7 +234,7 @@ bool MailboxList::write(int number, const MailboxEntry& entry, const std::option
     return m_store.apply(changes, error);
 }
 
-bool MailboxList::add(const MailboxEntry& entry, const QString& password, QString* error)
+bool MailboxList::add(const SavedMailbox& entry, const QString& password, QString* error)
 {
     if (const QString why = refusal(entry); !why.isEmpty()) {
         if (error)
@@ -246,7 +247,7 @@ bool MailboxList::add(const MailboxEntry& entry, const QString& password, QStrin
         return false;
     }
     const int number = m_highestNumber + 1;
-    MailboxEntry added = entry;
+    SavedMailbox added = entry;
     added.address = entry.address.trimmed();
     added.signIn = false;
     if (!write(number, added, password, error))
@@ -257,7 +258,7 @@ bool MailboxList::add(const MailboxEntry& entry, const QString& password, QStrin
     return true;
 }
 
-bool MailboxList::change(int index, const MailboxEntry& entry, const std::optional<QString>& password,
+bool MailboxList::change(int index, const SavedMailbox& entry, const std::optional<QString>& password,
                          QString* error)
 {
     if (!isExtra(index))
@@ -268,7 +269,7 @@ bool MailboxList::change(int index, const MailboxEntry& entry, const std::option
         return false;
     }
     Extra& extra = m_extras[index - 1];
-    MailboxEntry changed = entry;
+    SavedMailbox changed = entry;
     changed.address = entry.address.trimmed();
     changed.signIn = false;
     if (!write(extra.number, changed, password, error))

@@ -1,7 +1,7 @@
 // MailboxList: the user's mailboxes as the settings file keeps them, each one's password protected.
 #pragma once
 
-#include "settings/mailboxentry.h"
+#include "settings/savedmailbox.h"
 
 #include <QList>
 #include <QObject>
@@ -49,9 +49,9 @@ public:
     // first login), then the others in the file's order. Never two with
     // the same key among the others, nor one with the first's key as it
     // was when it was added.
-    QList<MailboxEntry> entries() const;
+    QList<SavedMailbox> entries() const;
     int count() const { return int(m_extras.size()) + 1; }
-    MailboxEntry entry(int index) const;
+    SavedMailbox entry(int index) const;
 
     // The saved password of the mailbox at index: for the first the one
     // saved with "Save my password" (empty when none is saved). Empty with
@@ -60,15 +60,15 @@ public:
 
     // Why entry may not take the place index (-1 for a new mailbox): a text
     // for the user, or empty when it may.
-    QString refusal(const MailboxEntry& entry, int index = -1) const;
+    QString refusal(const SavedMailbox& entry, int index = -1) const;
 
     // Each change is one write of the file; false with *error for the user
     // when it was refused (refusal), the password could not be protected or
     // the file not written: then nothing changed. Indexes from 1: the first
     // mailbox is the login window's own.
-    bool add(const MailboxEntry& entry, const QString& password, QString* error = nullptr);
+    bool add(const SavedMailbox& entry, const QString& password, QString* error = nullptr);
     // password nothing: the saved one stays.
-    bool change(int index, const MailboxEntry& entry, const std::optional<QString>& password,
+    bool change(int index, const SavedMailbox& entry, const std::optional<QString>& password,
                 QString* error = nullptr);
     bool setEnabled(int index, bool enabled, QString* error = nullptr);
     // Removes the mailbox with its saved password.
@@ -90,12 +90,12 @@ private:
     struct Extra
     {
         int number = 0;
-        MailboxEntry entry;
+        SavedMailbox entry;
     };
 
-    MailboxEntry first() const;
+    SavedMailbox first() const;
     bool isExtra(int index) const { return index >= 1 && index < count(); }
-    bool write(int number, const MailboxEntry& entry, const std::optional<QString>& password, QString* error);
+    bool write(int number, const SavedMailbox& entry, const std::optional<QString>& password, QString* error);
 
     SettingsStore& m_store;
     DataProtection& m_protection;

@@ -49,10 +49,10 @@ struct Run
     Settings settings;
 };
 
-MailboxEntry mailbox(const QString& address, const QString& user, bool enabled = true,
+SavedMailbox mailbox(const QString& address, const QString& user, bool enabled = true,
                      const QString& name = {})
 {
-    MailboxEntry entry;
+    SavedMailbox entry;
     entry.address = address;
     entry.user = user;
     entry.enabled = enabled;
@@ -108,7 +108,7 @@ void TestMailboxList::oldFileIsOneMailboxAndStaysAsItWas()
     QVERIFY(writeAll(file(), kOldFile));
     Run run(file());
     QVERIFY(run.dialogs.messages.isEmpty());
-    QCOMPARE(run.list().entries(), QList<MailboxEntry>{mailbox("pop.example.org", "jo")});
+    QCOMPARE(run.list().entries(), QList<SavedMailbox>{mailbox("pop.example.org", "jo")});
     QCOMPARE(run.settings.mailboxPassword(0), QStringLiteral("pas"));
 
     // A login to the same mailbox, a mailbox added and removed again: the
@@ -124,7 +124,7 @@ void TestMailboxList::oldFileIsOneMailboxAndStaysAsItWas()
 
 void TestMailboxList::mailboxesAcrossRestart()
 {
-    const QList<MailboxEntry> three{mailbox("pop.example.org", "jo"),
+    const QList<SavedMailbox> three{mailbox("pop.example.org", "jo"),
                                     mailbox("pop3s://mail.example.net", "kim", true, "Work"),
                                     mailbox("[::1]:1110", "jo", false)};
     {
@@ -144,8 +144,8 @@ void TestMailboxList::mailboxesAcrossRestart()
     const QByteArray bytes = readAll(file());
     QVERIFY(!bytes.contains("kims pass"));
     QVERIFY(!bytes.contains("third"));
-    QVERIFY(bytes.contains("\"Mailbox2Dimensions\"=\"S1:"));
-    QVERIFY(bytes.contains("\"Mailbox3Dimensions\"=\"S1:"));
+    QVERIFY(bytes.contains("\"Mailbox2Dimensions\"=\"S1"));
+    QVERIFY(bytes.contains("\"Mailbox3Dimensions\"=\"S1"));
     {
         Run run(file());
         QVERIFY(run.dialogs.messages.isEmpty());
@@ -163,7 +163,7 @@ void TestMailboxList::mailboxesAcrossRestart()
     QVERIFY(after.contains("\"Mailbox4Address\"=\"pop.example.org:995\""));
     Run run(file());
     QCOMPARE(run.list().entries(),
-             (QList<MailboxEntry>{three.at(0), three.at(2), mailbox("pop.example.org:995", "jo")}));
+             (QList<SavedMailbox>{three.at(0), three.at(2), mailbox("pop.example.org:995", "jo")}));
     QCOMPARE(run.settings.mailboxPassword(2), QStringLiteral("p4"));
 }
 
@@ -222,7 +222,7 @@ void TestMailboxList::brokenGroupIsKeptAsItStands()
     QCOMPARE(run.dialogs.messages.size(), 1);
     QVERIFY2(naming.first().contains(told), qPrintable(naming.first()));
     QCOMPARE(run.list().entries(),
-             (QList<MailboxEntry>{mailbox("first.example", "jo"), mailbox("a.example", "kim")}));
+             (QList<SavedMailbox>{mailbox("first.example", "jo"), mailbox("a.example", "kim")}));
     QCOMPARE(run.settings.mailboxPassword(1), QStringLiteral("pw-a"));
 
     // Changes to the list leave the group alone; a new mailbox takes a number after it.

@@ -1,13 +1,13 @@
-#include "settings/mailboxentry.h"
+#include "settings/savedmailbox.h"
 
 #include "pop3/serveraddress.h"
 
-QString MailboxEntry::key() const
+QString SavedMailbox::key() const
 {
     return ServerAddress::keyOf(address) + QLatin1Char('|') + user;
 }
 
-QString MailboxEntry::shownName() const
+QString SavedMailbox::shownName() const
 {
     return name.isEmpty() ? user + QLatin1Char('@') + address.trimmed() : name;
 }

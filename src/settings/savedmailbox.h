@@ -1,11 +1,11 @@
-// MailboxEntry: one mailbox of the user's list, as the settings keep it.
+// SavedMailbox: one mailbox of the user's list, as the settings keep it.
 #pragma once
 
 #include <QString>
 
 // One mailbox of the user's list. The password or sign-in is not part of it:
 // MailboxList keeps it protected and gives it out on request.
-struct MailboxEntry
+struct SavedMailbox
 {
     QString address;     // the server address as the user wrote it (ServerAddress's forms)
     QString user;        // the user id the server knows
@@ -19,5 +19,5 @@ struct MailboxEntry
     // The name, or "user@address" when it has none.
     QString shownName() const;
 
-    bool operator==(const MailboxEntry&) const = default;
+    bool operator==(const SavedMailbox&) const = default;
 };
