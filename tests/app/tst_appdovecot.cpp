@@ -132,11 +132,8 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
 
 void TestAppDovecot::mailDeletedByAnotherProgram()
 {
-    for (int i = 1; i <= 4; ++i)
-        QVERIFY(!m_dovecot
-                     .addMail(QStringLiteral("bea"), AppFixture::mail(QStringLiteral("Sender %1").arg(i),
-                                                                      QStringLiteral("Subject %1").arg(i)))
-                     .isEmpty());
+    QVERIFY2(m_dovecot.addMails(QStringLiteral("bea"), AppFixture::mails(4)),
+             qPrintable(m_dovecot.errorString()));
     AppFixture f;
     prepare(f, QStringLiteral("secret"));
     f.start().userid->setText(QStringLiteral("bea"));

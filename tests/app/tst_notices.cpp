@@ -191,9 +191,8 @@ void TestNotices::noQuestionAndTheTrueCountWithNotices()
 
     // Seventeen more: more than the ten a pass shows in boxes.
     f.start().MailSummary1Click();
-    for (int n = 4; n <= 20; ++n)
-        f.server.addMessage(
-            AppFixture::mail(QStringLiteral("Sender %1").arg(n), QStringLiteral("Subject %1").arg(n)));
+    for (const QByteArray& mail : AppFixture::mails(17, 4))
+        f.server.addMessage(mail);
     f.start().Timer1Timer();
     QTRY_COMPARE(m_server->calls.size(), 2);
     const FakeNotificationServer::Call second = m_server->calls.at(1);

@@ -78,6 +78,8 @@ private slots:
 private:
     // The program on those settings, its sign-in through browser.
     void prepare(AppFixture& f, const QByteArray& settings, TestBrowser& browser);
+    // The next start on settings logs in by itself, without the browser.
+    void restartLogsInWithoutTheBrowser(const QByteArray& settings);
 
     SignInFixture m_signIn;
 };
@@ -101,6 +103,17 @@ void TestOAuthLasting::prepare(AppFixture& f, const QByteArray& settings, TestBr
 {
     f.create(settings);
     m_signIn.prepare(f.start(), browser);
+}
+
+void TestOAuthLasting::restartLogsInWithoutTheBrowser(const QByteArray& settings)
+{
+    AppFixture f;
+    TestBrowser browser;
+    prepare(f, settings, browser);
+    QVERIFY(f.show());
+    f.deliverLoginRequest();
+    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(browser.opened, 0);
 }
 
 void TestOAuthLasting::refreshFailureKeepsTheSignIn_data()
@@ -232,14 +245,8 @@ void TestOAuthLasting::openIdServerGivesALastingSignIn()
         QVERIFY(!storedRefreshToken(f.settingsText()).isEmpty());
         settingsAfter = f.settingsText().toUtf8();
     }
-    // It lasts: the next start logs in by itself, without the browser.
-    AppFixture f;
-    TestBrowser browser;
-    prepare(f, settingsAfter, browser);
-    QVERIFY(f.show());
-    f.deliverLoginRequest();
-    QVERIFY2(f.start().LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));
-    QCOMPARE(browser.opened, 0);
+    // It lasts.
+    restartLogsInWithoutTheBrowser(settingsAfter);
 }
 
 void TestOAuthLasting::signInWithoutRefreshTokenServesTheRun()
@@ -308,14 +315,8 @@ void TestOAuthLasting::failedSaveIsKeptAndRetried()
     const QByteArray settingsAfter = f.settingsText().toUtf8();
     QVERIFY(storedRefreshToken(QString::fromUtf8(settingsAfter)) != first);
 
-    // A restart logs in with it, without the browser.
-    AppFixture again;
-    TestBrowser browser2;
-    prepare(again, settingsAfter, browser2);
-    QVERIFY(again.show());
-    again.deliverLoginRequest();
-    QVERIFY2(again.start().LoggedIn(), qPrintable(again.dialogs.messages.join(QLatin1Char('|'))));
-    QCOMPARE(browser2.opened, 0);
+    // A restart logs in with it.
+    restartLogsInWithoutTheBrowser(settingsAfter);
 }
 
 void TestOAuthLasting::clientSecretGoesTheProvidersWay_data()

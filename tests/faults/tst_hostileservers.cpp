@@ -47,15 +47,6 @@ qint64 residentKiB()
     return -1;
 }
 
-QList<QByteArray> mails(int count)
-{
-    QList<QByteArray> list;
-    for (int i = 1; i <= count; ++i)
-        list.append(
-            AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
-    return list;
-}
-
 } // namespace
 
 class TestHostileServers : public QObject
@@ -113,7 +104,7 @@ void TestHostileServers::checkEndsWithinItsBound()
     f.create();
     f.form1().ask->setChecked(false);
     f.server.serveUidl(true);
-    QVERIFY(f.loginToMailbox(mails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     TStart& start = f.start();
     QStringList trace;
     const TPop3Display toWindow = start.watch().client().OnDisplay;
@@ -121,7 +112,7 @@ void TestHostileServers::checkEndsWithinItsBound()
         trace << text.left(80);
         toWindow(sender, text);
     };
-    f.server.setMessages(mails(3));
+    f.server.setMessages(AppFixture::mails(3));
     f.server.addScript(script);
     const qint64 before = residentKiB();
 
@@ -173,11 +164,11 @@ void TestHostileServers::exitEndsAnyExchange()
     f.create();
     f.form1().ask->setChecked(false);
     f.server.serveUidl(true);
-    QVERIFY(f.loginToMailbox(mails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     TStart& start = f.start();
     // A long time-out: only Exit can end these exchanges soon.
     start.watch().client().setTimeOut(3000);
-    f.server.setMessages(mails(3));
+    f.server.setMessages(AppFixture::mails(3));
     f.server.addScript(script);
 
     QTimer exit;

@@ -44,15 +44,6 @@ QString notRead(const QString& reason)
     return QStringLiteral("Could not read new mail : ") + reason;
 }
 
-QList<QByteArray> mails(int count)
-{
-    QList<QByteArray> list;
-    for (int i = 1; i <= count; ++i)
-        list.append(
-            AppFixture::mail(QStringLiteral("Sender %1").arg(i), QStringLiteral("Subject %1").arg(i)));
-    return list;
-}
-
 QStringList rowTexts(const TSummary& summary)
 {
     QStringList rows;
@@ -219,14 +210,14 @@ void TestServerFaults::faultyServer()
     AppFixture f;
     f.create();
     f.form1().ask->setChecked(false);
-    QVERIFY(f.loginToMailbox(mails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     TStart& start = f.start();
     const QStringList rowsBefore = rowTexts(f.summary());
     QCOMPARE(rowsBefore.size(), 2);
     const QString settingsBefore = f.settingsText();
     QVERIFY(!settingsBefore.isEmpty());
 
-    f.server.setMessages(mails(3));
+    f.server.setMessages(AppFixture::mails(3));
     for (const QString& script : scripts)
         f.server.addScript(script);
     const int first = f.server.connectionCount();
@@ -272,9 +263,9 @@ void TestServerFaults::garbageInHeaderLinesNeverReachesAWindow()
     AppFixture f;
     f.create();
     f.form1().ask->setChecked(false);
-    QVERIFY(f.loginToMailbox(mails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     f.dialogs.messages.clear();
-    f.server.setMessages(mails(3));
+    f.server.setMessages(AppFixture::mails(3));
     f.server.addScript(CheckFindsThree);
     f.server.addScript(PassUpToTop + QStringLiteral("S: +OK\n") +
                        QStringLiteral("R: From: A\\x00n\\x1b[31mn\\r\\n\n") +
@@ -301,13 +292,13 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
     AppFixture f;
     f.create();
     f.form1().ask->setChecked(false);
-    QVERIFY(f.loginToMailbox(mails(2)));
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
     TStart& start = f.start();
     // Small bounds, so that the flood is abandoned in a moment; the
     // program's own are far above any header.
     start.watch().client().setReplyLimits(64 * 1024, 1000);
     const QString settingsBefore = f.settingsText();
-    f.server.setMessages(mails(3));
+    f.server.setMessages(AppFixture::mails(3));
     f.server.addScript(CheckFindsThree);
     f.server.addScript(PassUpToTop +
                        QStringLiteral("S: +OK\nS: From: Flood\nFLOOD: X-Junk: aaaaaaaaaaaaaaaaaaaaaaaa\n"));

@@ -45,6 +45,12 @@ QImage imageOf(const QIcon& icon, int size)
     return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+// On a screen with pixelRatio pixels to a point.
+QImage imageOf(const QIcon& icon, int size, qreal pixelRatio)
+{
+    return icon.pixmap(QSize(size, size), pixelRatio).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 // The 16 classic colours; every opaque pixel of our pictures is one of them.
 bool isClassicColour(QRgb rgb)
 {
@@ -130,11 +136,7 @@ void TestResources::iconIsItsDrawingAtTheTraysSizes()
     QFETCH(int, index);
     QFETCH(int, size);
     QFETCH(qreal, pixelRatio);
-    const QImage image = kIcons[index]
-                             .get()
-                             .pixmap(QSize(size, size), pixelRatio)
-                             .toImage()
-                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage image = imageOf(kIcons[index].get(), size, pixelRatio);
     const int pixels = qRound(size * pixelRatio);
     QCOMPARE(image.size(), QSize(pixels, pixels));
     QVERIFY2(onlyClassicColours(image),
@@ -173,11 +175,7 @@ void TestResources::iconsAreSharpAtEverySize()
     QFETCH(int, index);
     QFETCH(int, size);
     QFETCH(qreal, pixelRatio);
-    const QImage image = kIcons[index]
-                             .get()
-                             .pixmap(QSize(size, size), pixelRatio)
-                             .toImage()
-                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage image = imageOf(kIcons[index].get(), size, pixelRatio);
     const int pixels = qRound(size * pixelRatio);
     QCOMPARE(image.size(), QSize(pixels, pixels));
     // A blurred picture has colours between the drawing's and half-clear edges.

@@ -65,10 +65,4 @@ private:
 
 // Skips the whole test case when Dovecot is not installed; fails it when a
 // server does not start.
-#define POSTLARK_START_SIGN_IN(fixture)                                                                      \
-    do {                                                                                                     \
-        if (!DovecotFixture::isAvailable())                                                                  \
-            QSKIP("/usr/sbin/dovecot is not installed (Debian packages dovecot-core and "                    \
-                  "dovecot-pop3d; scripts/test.sh installs them)");                                          \
-        QVERIFY2((fixture).start(), qPrintable((fixture).errorString()));                                    \
-    } while (false)
+#define POSTLARK_START_SIGN_IN(fixture) POSTLARK_START_DOVECOT(fixture)

@@ -1,31 +1,30 @@
-// runTool: runs the built postlark-pop3 for a test and collects what it printed.
+// runProgram, runTool: run a built program (postlark-pop3, say) for a test and collect what it printed.
 #pragma once
-
-// Runs the built postlark-pop3 (POSTLARK_POP3_TOOL) for a test.
 
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QString>
 #include <QStringList>
 
 struct ToolRun
 {
-    int exitCode = -1; // -1 when the tool crashed or did not finish in time
+    int exitCode = -1; // -1 when the program crashed or did not finish in time
     QByteArray out;
     QByteArray err;
 };
 
-// Runs the tool with arguments and input on standard input; a server in the
+// Runs program with arguments and input on standard input; a server in the
 // test's own process keeps being served by the event loop that the spy's wait
 // turns.
-inline ToolRun runTool(const QStringList& arguments, const QByteArray& input,
-                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+inline ToolRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(POSTLARK_POP3_TOOL), arguments);
+    process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
     ToolRun run;
@@ -39,3 +38,12 @@ inline ToolRun runTool(const QStringList& arguments, const QByteArray& input,
     run.err = process.readAllStandardError();
     return run;
 }
+
+#ifdef POSTLARK_POP3_TOOL
+// The built postlark-pop3, for the tests that are given its path.
+inline ToolRun runTool(const QStringList& arguments, const QByteArray& input,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    return runProgram(QStringLiteral(POSTLARK_POP3_TOOL), arguments, input, environment);
+}
+#endif

@@ -1,6 +1,8 @@
 // The tests' authorization server run on its own, as the README tries it
 // out: a background server, and its commands given by a second invocation.
 
+#include "toolrun.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,28 +16,10 @@
 
 namespace {
 
-struct Run
+// The server program's second invocation, which hands a command to the first.
+ToolRun runServerCommand(const QStringList& arguments)
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runServerCommand(const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(OAUTH_TEST_SERVER), arguments);
-    Run run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runProgram(QStringLiteral(OAUTH_TEST_SERVER), arguments);
 }
 
 QByteArray post(QNetworkAccessManager& network, const QString& url, const QUrlQuery& form)
@@ -135,19 +119,19 @@ void TestOAuthTestServer::commandsReachTheBackgroundServer()
     QVERIFY(active());
     QVERIFY(refreshed());
 
-    const Run expire = runServerCommand({QStringLiteral("--control"), control, QStringLiteral("expire")});
+    const ToolRun expire = runServerCommand({QStringLiteral("--control"), control, QStringLiteral("expire")});
     QCOMPARE(expire.exitCode, 0);
     QCOMPARE(expire.out, QByteArray("every access token issued so far is refused now\n"));
     QVERIFY(!active());
     QVERIFY(refreshed());
 
-    const Run revoke = runServerCommand({QStringLiteral("--control"), control, QStringLiteral("revoke")});
+    const ToolRun revoke = runServerCommand({QStringLiteral("--control"), control, QStringLiteral("revoke")});
     QCOMPARE(revoke.exitCode, 0);
     QVERIFY(!refreshed());
 
     // A second server on the same control socket is refused; the first one
     // keeps serving.
-    const Run second = runServerCommand({QStringLiteral("--control"), control});
+    const ToolRun second = runServerCommand({QStringLiteral("--control"), control});
     QCOMPARE(second.exitCode, 1);
     QVERIFY2(second.err.contains("another server already takes commands"), second.err.constData());
     QCOMPARE(server.state(), QProcess::Running);
@@ -159,7 +143,7 @@ void TestOAuthTestServer::commandsReachTheBackgroundServer()
 void TestOAuthTestServer::commandWithoutServerFails()
 {
     QTemporaryDir dir;
-    const Run run = runServerCommand(
+    const ToolRun run = runServerCommand(
         {QStringLiteral("--control"), dir.filePath(QStringLiteral("control")), QStringLiteral("expire")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith("oauth-test-server: no server answers at "), run.err.constData());

@@ -9,9 +9,8 @@
 #include "platform/guiapplication.h"
 #include "platform/programicons.h"
 #include "platform/qtnotificationarea.h"
-#include "privatebus.h"
+#include "privatedesktop.h"
 #include "tray/trayicon.h"
-#include "westonsession.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -434,28 +433,22 @@ int main(int argc, char** argv)
 {
     // The buses, the compositor and the watcher come first: Qt looks for a
     // tray host once, when the first tray icon is made.
-    PrivateBus bus;
-    if (!bus.isRunning()) {
-        std::fprintf(stderr, "no private session bus: %s\n", qPrintable(bus.error()));
+    PrivateDesktop desktop;
+    if (!desktop.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(desktop.error()));
         return 1;
     }
-    WestonSession weston;
-    if (!weston.isRunning()) {
-        std::fprintf(stderr, "no Wayland compositor: %s\n", qPrintable(weston.error()));
-        return 1;
-    }
-    weston.useForThisProcess();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     GuiApplication app(argc, argv); // as the program: it names the item
-    BusThread watcherThread(bus.address(), QStringLiteral("watcher"), [](QDBusConnection& connection) {
-        auto* watcher = new FakeStatusNotifierWatcher;
-        if (!watcher->registerOn(connection))
-            std::fputs("the watcher could not register\n", stderr);
-        g_watcher = watcher;
-        return QList<QObject*>{watcher};
-    });
+    BusThread watcherThread(desktop.bus.address(), QStringLiteral("watcher"),
+                            [](QDBusConnection& connection) {
+                                auto* watcher = new FakeStatusNotifierWatcher;
+                                if (!watcher->registerOn(connection))
+                                    std::fputs("the watcher could not register\n", stderr);
+                                g_watcher = watcher;
+                                return QList<QObject*>{watcher};
+                            });
     watcherThread.startAndWait();
-    g_bus = &bus;
+    g_bus = &desktop.bus;
     TestStatusNotifierItem test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -7,8 +7,7 @@
 #include "fakestatusnotifierwatcher.h"
 #include "platform/guiapplication.h"
 #include "platform/qtnotificationarea.h"
-#include "privatebus.h"
-#include "westonsession.h"
+#include "privatedesktop.h"
 
 #include <QDBusConnectionInterface>
 #include <QPixmap>
@@ -98,20 +97,13 @@ void TestTrayHost::aPanelThatEndsAndStartsIsTold()
 
 int main(int argc, char** argv)
 {
-    PrivateBus bus;
-    if (!bus.isRunning()) {
-        std::fprintf(stderr, "no private session bus: %s\n", qPrintable(bus.error()));
+    PrivateDesktop desktop;
+    if (!desktop.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(desktop.error()));
         return 1;
     }
-    WestonSession weston;
-    if (!weston.isRunning()) {
-        std::fprintf(stderr, "no Wayland compositor: %s\n", qPrintable(weston.error()));
-        return 1;
-    }
-    weston.useForThisProcess();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     GuiApplication app(argc, argv);
-    g_bus = &bus;
+    g_bus = &desktop.bus;
     TestTrayHost test;
     return QTest::qExec(&test, argc, argv);
 }

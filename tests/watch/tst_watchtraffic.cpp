@@ -6,6 +6,7 @@
 #include "dovecotfixture.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "pop3testclient.h"
 #include "recordingproxy.h"
 #include "watch/mailboxwatch.h"
 
@@ -44,6 +45,8 @@ private:
     QStringList checkAndRead(int prefetch, MailboxWatch::CheckResult* result = nullptr);
     // The commands the client sent since the trace was last cleared.
     QStringList commands() const;
+    // A client of the test's own for the mailbox, not past the relay.
+    std::unique_ptr<Pop3TestClient> directClient() const;
 
     DovecotFixture m_dovecot;
     int m_added = 0;
@@ -74,14 +77,8 @@ void TestWatchTraffic::init()
         return TraceFindings{};
     });
     // Empties the mailbox from an earlier test.
-    TWait wait;
-    TPop3Client pop;
-    pop.setWait(&wait);
-    pop.setTimeOut(100);
-    pop.setCaFile(m_dovecot.caFile());
-    pop.setHost(m_dovecot.hostAndPort());
-    pop.setUserName(m_dovecot.user());
-    pop.setPassWord(m_dovecot.password());
+    const auto direct = directClient();
+    TPop3Client& pop = direct->client;
     QVERIFY(pop.Connect() && pop.Stat());
     for (int number = 1; number <= pop.MsgCount(); ++number) {
         pop.setMsgNum(number);
@@ -89,6 +86,16 @@ void TestWatchTraffic::init()
     }
     QVERIFY(pop.Quit());
     QTRY_COMPARE(m_dovecot.mailCount(m_dovecot.user()), 0);
+}
+
+std::unique_ptr<Pop3TestClient> TestWatchTraffic::directClient() const
+{
+    auto direct = dovecotTestClient();
+    direct->client.setCaFile(m_dovecot.caFile());
+    direct->client.setHost(m_dovecot.hostAndPort());
+    direct->client.setUserName(m_dovecot.user());
+    direct->client.setPassWord(m_dovecot.password());
+    return direct;
 }
 
 void TestWatchTraffic::cleanup()
@@ -189,18 +196,11 @@ void TestWatchTraffic::mailboxChangedBelowTakesTheListing()
     QCOMPARE(checkAndRead(100).size(), 3);
     // The first mail goes, two come: the last one known moved down.
     {
-        TWait wait;
-        TPop3Client pop;
-        pop.setWait(&wait);
-        pop.setTimeOut(100);
-        pop.setCaFile(m_dovecot.caFile());
-        pop.setHost(m_dovecot.hostAndPort());
-        pop.setUserName(m_dovecot.user());
-        pop.setPassWord(m_dovecot.password());
-        QVERIFY(pop.Connect() && pop.Stat());
-        pop.setMsgNum(1);
-        QVERIFY(pop.Dele());
-        QVERIFY(pop.Quit());
+        const auto direct = directClient();
+        QVERIFY(direct->client.Connect() && direct->client.Stat());
+        direct->client.setMsgNum(1);
+        QVERIFY(direct->client.Dele());
+        QVERIFY(direct->client.Quit());
     }
     addMails(2);
     m_trace.clear();
