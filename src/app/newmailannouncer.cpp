@@ -10,6 +10,7 @@
 #include "watch/mailboxwatch.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 NewMailAnnouncer::NewMailAnnouncer(MailboxWatch& watch, PassOptions& options, TrayPresence& tray,
                                    IBeeper& beeper, std::function<QString(int count)> countText)
@@ -72,8 +73,60 @@ void NewMailAnnouncer::run(bool mailerChosen)
                 QCoreApplication::translate("TStart", "; %n new without a box", nullptr, withoutBox),
             CheckReport::MaxHint));
     if (noticeNews)
-        m_notifier->Show(m_unseen.notice(mailerChosen));
+        showNotice(mailerChosen);
     m_noticePass = false;
+}
+
+QList<Mail> NewMailAnnouncer::announceRead(const QList<Mail>& mails, const QString& mailbox,
+                                           const QString& countText, bool mailerChosen,
+                                           const std::function<void(const Mail&)>& listed)
+{
+    const bool noticePass = noticesAvailable();
+    const int cap = noticePass ? MaxMailsPerPass : MaxAnnouncedPerPass;
+    bool beeped = false;
+    bool noticeNews = false;
+    QList<Mail> done;
+    for (const Mail& mail : mails) {
+        const PassValues options = m_options.current();
+        const bool announce = done.size() < cap && (options.popUp || options.sound || noticePass);
+        if (listed)
+            listed(mail);
+        if (announce && options.sound && !(noticePass && beeped))
+            m_beeper.Beep();
+        beeped = beeped || (announce && options.sound);
+        if (announce && noticePass) {
+            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject, mailbox});
+            noticeNews = true;
+        } else if (announce && options.popUp) {
+            m_tray.message(PopUpText::Build(countText, mail.headerText, mailbox));
+        }
+        done << mail;
+    }
+    if (noticeNews)
+        showNotice(mailerChosen);
+    return done;
+}
+
+void NewMailAnnouncer::holdNotice()
+{
+    ++m_noticeHolds;
+}
+
+void NewMailAnnouncer::releaseNotice(bool mailerChosen)
+{
+    if (m_noticeHolds == 0 || --m_noticeHolds > 0)
+        return;
+    if (std::exchange(m_heldNews, false) && noticesAvailable())
+        m_notifier->Show(m_unseen.notice(mailerChosen));
+}
+
+void NewMailAnnouncer::showNotice(bool mailerChosen)
+{
+    if (m_noticeHolds > 0) {
+        m_heldNews = true;
+        return;
+    }
+    m_notifier->Show(m_unseen.notice(mailerChosen));
 }
 
 void NewMailAnnouncer::failed(const QString& reason)
@@ -94,9 +147,9 @@ void NewMailAnnouncer::show(const QList<Mail>& mails, bool announce)
             m_beeper.Beep();
         if (announce && m_noticePass) {
             m_noticeBeeped = true;
-            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject});
+            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject, mailboxName()});
         } else if (announce && m_options.current().popUp)
-            m_tray.message(PopUpText::Build(countText, mail.headerText));
+            m_tray.message(PopUpText::Build(countText, mail.headerText, mailboxName()));
         // Only once it was shown: a box that never came back leaves the
         // mail to the next check.
         m_watch.markAnnounced(mail);

@@ -47,8 +47,23 @@ public:
     // notice tells only what comes after.
     void forgetUnseen() { m_unseen.clear(); }
 
+    // With several mailboxes watched: the name of the watch's mailbox, which
+    // its boxes and notice lines then give; empty (or unset) with one.
+    void setMailboxName(std::function<QString()> name) { m_mailboxName = std::move(name); }
+
     // One pass; mailerChosen: a notice offers to open the mail program.
     void run(bool mailerChosen);
+    // The pass over another mailbox's new mails, read already (in its
+    // check's session): beep, box or notice line as run() gives them, each
+    // box with countText and the mailbox's name; listed(mail) gives the row.
+    // Returns the mails told or listed, which are announced now; a box that
+    // never came back leaves its mail and those after it to the next check.
+    QList<Mail> announceRead(const QList<Mail>& mails, const QString& mailbox, const QString& countText,
+                             bool mailerChosen, const std::function<void(const Mail&)>& listed);
+    // While held, the passes add their mails to the notice, and only
+    // releaseNotice shows it: one notice for a check of every mailbox.
+    void holdNotice();
+    void releaseNotice(bool mailerChosen);
     // Why the last pass could not read a new mail; empty when it could.
     QString lastFailure() const { return m_failure; }
     void clearFailure() { m_failure.clear(); }
@@ -58,6 +73,9 @@ private:
     // Rows, tooltip, beep and box (or the notice's line) for the mails read;
     // announce false gives rows only.
     void show(const QList<Mail>& mails, bool announce);
+    // The notice of the mails told, unless a hold keeps it for its end.
+    void showNotice(bool mailerChosen);
+    QString mailboxName() const { return m_mailboxName ? m_mailboxName() : QString(); }
 
     MailboxWatch& m_watch;
     PassOptions& m_options;
@@ -73,4 +91,7 @@ private:
     // The mails told in notices since the summary was last opened: a
     // notice replaces the one before, so it tells them all.
     UnseenMails m_unseen;
+    std::function<QString()> m_mailboxName;
+    int m_noticeHolds = 0;
+    bool m_heldNews = false; // a pass told news while the notice was held
 };

@@ -1,5 +1,6 @@
 #include "app/newmailnotice.h"
 
+#include "app/popuptext.h"
 #include "platform/textcut.h"
 
 #include <QCoreApplication>
@@ -37,9 +38,15 @@ QString subjectOf(const Mail& mail)
     return subject.isEmpty() ? tr("(no subject)") : cut(subject, MaxSubjectLength);
 }
 
+QString toOf(const Mail& mail)
+{
+    return PopUpText::ToLine(cut(mail.mailbox.simplified(), MaxSenderLength));
+}
+
 QString line(const Mail& mail)
 {
-    return fromOf(mail) + QStringLiteral(": ") + subjectOf(mail);
+    const QString text = fromOf(mail) + QStringLiteral(": ") + subjectOf(mail);
+    return mail.mailbox.isEmpty() ? text : text + QStringLiteral(" (") + toOf(mail) + QLatin1Char(')');
 }
 } // namespace
 
@@ -55,6 +62,8 @@ Notice Build(const QList<Mail>& first, qint64 count, bool mailerSet)
         const Mail& mail = first.first();
         notice.summary = tr("New mail from %1").arg(fromOf(mail));
         notice.body = subjectOf(mail);
+        if (!mail.mailbox.isEmpty())
+            notice.body += QLatin1Char('\n') + toOf(mail);
     } else {
         // Spelled out, so that lupdate sees the plural forms.
         const int shownCount = count < INT_MAX ? int(count) : INT_MAX;

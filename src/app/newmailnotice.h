@@ -10,7 +10,8 @@
 // sender and subject; several give their count and the first few senders
 // and subjects. Actions: the summary window, and the mail program when one
 // is set; a click on the notice itself opens the summary. A sender or
-// subject longer than a few lines of a notice is cut, ending in "...".
+// subject longer than a few lines of a notice is cut, ending in "...". With
+// several mailboxes watched, each mail's line names its mailbox ("To: ...").
 namespace NewMailNotice {
 
 inline constexpr int MaxListed = 3;
@@ -23,6 +24,7 @@ struct Mail
 {
     QString from;
     QString subject;
+    QString mailbox = {}; // its name, with several mailboxes watched; else empty
 };
 
 Notice Build(const QList<Mail>& mails, bool mailerSet);

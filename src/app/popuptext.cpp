@@ -4,10 +4,12 @@
 
 #include <QStringList>
 
-QString PopUpText::Build(const QString& countText, const QString& headerText)
+QString PopUpText::Build(const QString& countText, const QString& headerText, const QString& mailbox)
 {
     const QLatin1StringView crlf{"\r\n"};
     QString text = countText + crlf + crlf + tr("A new mail has arrived...") + crlf;
+    if (!mailbox.isEmpty())
+        text += VisibleText(ToLine(mailbox)) + crlf;
     // Wire lines never hold CR or LF (the reader ends a line there), so the
     // separators are exactly the ones the capture added.
     const QStringList lines = headerText.split(crlf, Qt::SkipEmptyParts);

@@ -29,9 +29,30 @@ TrayPresence::TrayPresence(TApplication& application, INotificationArea& area, I
 
 void TrayPresence::setHint(const QString& hint)
 {
-    m_icon->setHint(hint);
+    m_firstHint = hint;
+    QString shown = hint;
+    QString windowText = hint;
+    if (m_composer) {
+        shown = m_composer(hint, m_area.MaxTipLength());
+        // The window in the icon's stead has room for every line.
+        windowText = m_composer(hint, NotifyIconData::MaxLongTip);
+    }
+    m_icon->setHint(shown);
     if (m_fallback)
-        m_fallback->setStatusText(hint);
+        m_fallback->setStatusText(windowText);
+}
+
+void TrayPresence::setHintComposer(HintComposer composer)
+{
+    m_composer = std::move(composer);
+    refreshHint();
+}
+
+void TrayPresence::refreshHint()
+{
+    // Before the first hint, the icon keeps the program's name.
+    if (!m_firstHint.isEmpty())
+        setHint(m_firstHint);
 }
 
 void TrayPresence::setIcon(const QIcon& icon)
@@ -61,6 +82,9 @@ void TrayPresence::minimize()
         // minimise tries the icon again.
     }
     showFallbackIfNeeded();
+    // Only a tray that has the icon says how long a tooltip it shows.
+    if (m_composer)
+        refreshHint();
 }
 
 void TrayPresence::showFallbackIfNeeded()

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class FallbackWindow;
 class IDialogs;
@@ -29,6 +30,15 @@ public:
     // The tray icon (the main window's Tray).
     TTrayIcon* icon() const { return m_icon; }
     void setHint(const QString& hint);
+    // With several mailboxes watched: the tooltip made of the login window's
+    // mailbox's hint, no longer than maxLength (what the tray shows), and
+    // the other mailboxes' counts. Unset, or empty: the hint as it is.
+    using HintComposer = std::function<QString(const QString& firstHint, int maxLength)>;
+    void setHintComposer(HintComposer composer);
+    // What the composer reads has changed: the tooltip is made again.
+    void refreshHint();
+    // The tooltip as it was last set, before the composer.
+    QString firstHint() const { return m_firstHint; }
     void setIcon(const QIcon& icon);
     void setActive(bool active);
     // Minimises the application into the tray, or shows the stand-in window.
@@ -62,6 +72,8 @@ private:
     PopMenu& m_menu;
     QWidget* m_owner;
     TTrayIcon* m_icon = nullptr;
+    QString m_firstHint;
+    HintComposer m_composer;
     FallbackWindow* m_fallback = nullptr;
     QTimer* m_retry = nullptr; // while the fallback window stands in for the icon
     QTimer* m_watch = nullptr; // while the icon shows: notices a panel that went away

@@ -17,13 +17,15 @@ struct NotifyIconData
     static constexpr unsigned NIF_ICON = 2;
     static constexpr unsigned NIF_TIP = 4;
     static constexpr int MaxTip = 63;
+    // What a tray that shows a longer tooltip takes (StatusNotifierItem).
+    static constexpr int MaxLongTip = 1023;
 
     unsigned cbSize = 0; // always 88 once filled
     unsigned uID = 0;    // always 0: one icon per component
     unsigned uFlags = 0;
     unsigned uCallbackMessage = 0;
     QIcon hIcon;
-    QString szTip; // at most MaxTip characters
+    QString szTip; // at most the area's MaxTipLength() characters
     // The icon's menu, for a tray that shows an icon's menu itself (a
     // StatusNotifierItem host reads it over D-Bus); others leave it alone.
     QPointer<QMenu> hMenu;
@@ -49,6 +51,9 @@ public:
     // Whether AvailabilityChanged comes for every change, so that nobody
     // needs to ask IsAvailable() again and again.
     virtual bool TellsAvailability() const { return false; }
+    // The longest tooltip the area shows: MaxTip, or MaxLongTip for a tray
+    // that shows more (several lines).
+    virtual int MaxTipLength() const { return NotifyIconData::MaxTip; }
 
 signals:
     // The record's callback message with the mouse event it names

@@ -124,7 +124,7 @@ void QtNotificationArea::apply(const NotifyIconData& data)
         m_trayIcon->setIcon(data.hIcon);
     // Without NIF_TIP the icon keeps the tooltip it had.
     if (data.uFlags & NotifyIconData::NIF_TIP)
-        m_trayIcon->setToolTip(displayedTip(data.szTip.left(NotifyIconData::MaxTip)));
+        m_trayIcon->setToolTip(displayedTip(data.szTip.left(MaxTipLength())));
     if (m_trayKind == TrayKind::StatusNotifierItem && m_trayIcon->contextMenu() != data.hMenu)
         m_trayIcon->setContextMenu(data.hMenu);
 }

@@ -33,6 +33,11 @@ public:
     // For a StatusNotifierItem tray; an XEmbed tray's coming and going Qt
     // tells nobody.
     bool TellsAvailability() const override { return m_qtUsesStatusNotifierItem.value_or(false); }
+    // A StatusNotifierItem host shows a tooltip of several lines.
+    int MaxTipLength() const override
+    {
+        return m_trayKind == TrayKind::StatusNotifierItem ? NotifyIconData::MaxLongTip : NotifyIconData::MaxTip;
+    }
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;

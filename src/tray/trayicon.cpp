@@ -91,7 +91,7 @@ void TTrayIcon::setIcon(const QIcon& icon)
 
 void TTrayIcon::setTip(const QString& tip)
 {
-    m_iconData.szTip = leftWhole(tip, NotifyIconData::MaxTip);
+    m_iconData.szTip = leftWhole(tip, m_area.MaxTipLength());
     if (tip.isEmpty())
         m_iconData.uFlags &= ~NotifyIconData::NIF_TIP;
     else

@@ -33,9 +33,10 @@ int MailboxSet::firstCheckAfter(int index, int count, int intervalMs)
     return int(qint64(intervalMs) * std::min(index, count - 1) / count);
 }
 
-void MailboxSet::setFirst(const MailboxAccount& account)
+void MailboxSet::setFirst(const MailboxAccount& account, const QString& name)
 {
     m_firstKey = AnnouncedStore::mailboxKey(account.address, account.user);
+    m_firstName = name;
     // A runner for the same mailbox would be a second watch of it.
     const auto same = std::find_if(m_watched.begin(), m_watched.end(),
                                    [this](const Watched& watched) { return watched.key == m_firstKey; });
@@ -45,6 +46,7 @@ void MailboxSet::setFirst(const MailboxAccount& account)
         leaveRound(key);
         armTimers();
     }
+    emit entriesChanged();
 }
 
 const MailboxSet::Watched* MailboxSet::find(const QString& key) const
@@ -105,6 +107,7 @@ void MailboxSet::setEntries(const QList<MailboxEntry>& entries)
     for (const QString& key : std::as_const(left))
         leaveRound(key);
     armTimers();
+    emit entriesChanged();
 }
 
 void MailboxSet::start(const MailboxEntry& entry, const QString& key)

@@ -52,8 +52,10 @@ public:
     // checked after the interval's start, in milliseconds.
     static int firstCheckAfter(int index, int count, int intervalMs);
 
-    // The login window's mailbox: an entry for it gets no runner.
-    void setFirst(const MailboxAccount& account);
+    // The login window's mailbox, and the user's name for it: an entry for
+    // it gets no runner.
+    void setFirst(const MailboxAccount& account, const QString& name = {});
+    QString firstName() const { return m_firstName; }
     void setEntries(const QList<MailboxEntry>& entries);
     // Set up each runner before its first check (time-outs, trust), and
     // where the announced ids are kept (empty: in memory only).
@@ -81,6 +83,8 @@ public:
     const Watched* find(const QString& key) const;
 
 signals:
+    // The mailboxes watched, or their names, have changed.
+    void entriesChanged();
     // One mailbox's check has ended: runner->lastCheck().
     void checked(const QString& key, MailboxRunner* runner);
     // Every mailbox of the last checkAll has answered (or gone).
@@ -94,6 +98,7 @@ private:
     void leaveRound(const QString& key);
 
     QString m_firstKey;
+    QString m_firstName;
     std::vector<Watched> m_watched;
     std::function<void(MailboxWatch&)> m_configure;
     std::function<bool(const MailboxAccount&)> m_clearText;

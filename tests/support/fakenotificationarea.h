@@ -39,6 +39,7 @@ public:
     bool Delete(const NotifyIconData& data) override;
     QPoint CursorPos() const override { return cursor; }
     bool TellsAvailability() const override { return tellsAvailability; }
+    int MaxTipLength() const override { return maxTipLength; }
 
     // What the desktop reports for each gesture (the callback message of the
     // last record seen, 1025 before any).
@@ -55,6 +56,7 @@ public:
     bool available = true;
     bool addSucceeds = true;
     bool tellsAvailability = false; // a test emits AvailabilityChanged itself
+    int maxTipLength = NotifyIconData::MaxTip; // MaxLongTip: a StatusNotifierItem tray
     QPoint cursor{0, 0};
 
     QList<Call> calls;

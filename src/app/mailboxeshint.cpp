@@ -1,0 +1,61 @@
+#include "app/mailboxeshint.h"
+
+#include "app/checkreport.h"
+
+#include <QStringList>
+
+namespace {
+
+// The tooltip's words for one mailbox, which the total takes.
+QString totalText(qint64 total)
+{
+    if (total == 0)
+        return QCoreApplication::translate("TStart", "No mails waiting");
+    if (total == 1)
+        return QCoreApplication::translate("TStart", "There is [ ") + QString::number(total) +
+               QCoreApplication::translate("TStart", " ] mail waiting for you");
+    return QCoreApplication::translate("TStart", "There are [ ") + QString::number(total) +
+           QCoreApplication::translate("TStart", " ] mails waiting for you");
+}
+
+} // namespace
+
+QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
+{
+    qint64 total = 0;
+    int failing = 0;
+    for (const Mailbox& mailbox : mailboxes) {
+        total += mailbox.count;
+        if (!mailbox.failure.isEmpty())
+            ++failing;
+    }
+    const QString first = totalText(total);
+    QStringList lines{first};
+    for (const Mailbox& mailbox : mailboxes) {
+        QString line;
+        if (!mailbox.failure.isEmpty())
+            line = mailbox.name + QStringLiteral(": ") +
+                   QCoreApplication::translate("CheckReport", CheckReport::FailedPrefix) + mailbox.failure;
+        else if (!mailbox.checked)
+            line = tr("%1: not checked yet").arg(mailbox.name);
+        else
+            line = tr("%1: %n waiting", nullptr, mailbox.count).arg(mailbox.name);
+        lines << CheckReport::Fit(line, MaxLine);
+    }
+    const QString all = lines.join(QLatin1Char('\n'));
+    if (all.size() <= maxLength)
+        return all;
+    // As many mailboxes as there is room for, and how many more there are.
+    QString shown = first;
+    qsizetype taken = 1;
+    const qsizetype room = maxLength - MaxMoreLine;
+    while (taken < lines.size() && shown.size() + 1 + lines[taken].size() <= room)
+        shown += QLatin1Char('\n') + lines[taken++];
+    if (taken > 1)
+        return shown + QLatin1Char('\n') + tr("and %n more", nullptr, int(lines.size() - taken));
+    // One line only: the total, and how many mailboxes could not be asked.
+    QString text = first;
+    if (failing > 0)
+        text += tr("; %n failed", nullptr, failing);
+    return CheckReport::Fit(text, maxLength);
+}

@@ -1,0 +1,160 @@
+#include "app/mailboxespresenter.h"
+
+#include "app/checkreport.h"
+#include "app/mailboxeshint.h"
+#include "app/newmailannouncer.h"
+#include "app/passoptions.h"
+#include "app/traypresence.h"
+#include "watch/mailboxset.h"
+#include "watch/mailboxwatch.h"
+
+#include <QTimer>
+#include <optional>
+
+MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, NewMailAnnouncer& announcer,
+                                       PassOptions& options, TrayPresence& tray, QObject* parent)
+    : QObject(parent), m_set(set), m_first(first), m_announcer(announcer), m_options(options), m_tray(tray)
+{
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(RetryMs);
+    connect(m_retry, &QTimer::timeout, this, &MailboxesPresenter::tellWaiting);
+    connect(&m_set, &MailboxSet::checked, this, &MailboxesPresenter::checked);
+    connect(&m_set, &MailboxSet::roundDone, this, [this] {
+        m_roundDone = true;
+        endCheckNowIfDone();
+    });
+    connect(&m_set, &MailboxSet::entriesChanged, this, [this] {
+        m_tray.refreshHint();
+        // A mailbox that went has nothing left to tell.
+        m_waiting.removeIf([this](const QString& key) { return !m_set.find(key); });
+    });
+    m_tray.setHintComposer([this](const QString& firstHint, int maxLength) { return hint(firstHint, maxLength); });
+    m_announcer.setMailboxName([this] { return firstName(); });
+}
+
+MailboxesPresenter::~MailboxesPresenter()
+{
+    m_tray.setHintComposer({});
+    m_announcer.setMailboxName({});
+}
+
+bool MailboxesPresenter::several() const
+{
+    return !m_set.watched().empty();
+}
+
+QString MailboxesPresenter::firstName() const
+{
+    return several() ? MailboxSet::nameOf(m_first.account(), m_set.firstName()) : QString();
+}
+
+QString MailboxesPresenter::hint(const QString& firstHint, int maxLength) const
+{
+    if (!several())
+        return firstHint;
+    QList<MailboxesHint::Mailbox> mailboxes;
+    mailboxes.append({firstName(), m_first.MailCount(), true,
+                      m_first.lastCheckFailed() ? m_first.lastCheckFailure() : QString()});
+    for (const MailboxSet::Watched& watched : m_set.watched()) {
+        const MailboxRunner& runner = *watched.runner;
+        mailboxes.append({watched.name, runner.mailCount(), runner.hasChecked(),
+                          runner.lastCheckFailed() ? runner.lastCheckFailure() : QString()});
+    }
+    return MailboxesHint::build(mailboxes, maxLength);
+}
+
+void MailboxesPresenter::checked(const QString& key)
+{
+    if (!m_waiting.contains(key))
+        m_waiting << key;
+    tellWaiting();
+}
+
+void MailboxesPresenter::tellWaiting()
+{
+    // One at a time: a box shown here turns the loop, and another result may
+    // come meanwhile; it waits for this one.
+    if (m_telling)
+        return;
+    // The login window's exchange (its check, its boxes) goes first.
+    if (!m_first.exchange().allows(MailboxExchange::Purpose::Tick)) {
+        if (!m_waiting.isEmpty())
+            m_retry->start();
+        return;
+    }
+    m_telling = true;
+    while (!m_waiting.isEmpty()) {
+        const QString key = m_waiting.takeFirst();
+        const MailboxSet::Watched* watched = m_set.find(key);
+        if (watched)
+            tell(key, *watched->runner);
+    }
+    m_telling = false;
+    m_tray.refreshHint();
+    endCheckNowIfDone();
+}
+
+void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
+{
+    const RunnerCheck& check = runner.lastCheck();
+    if (check.skipped)
+        return;
+    const MailboxSet::Watched* watched = m_set.find(key);
+    const QString name = watched ? watched->name : QString();
+    if (!check.result.queried) {
+        // Nobody asked for this one: the tooltip tells; after "Check Now", one box.
+        if (m_checkNow)
+            m_checkNowFailures << CheckReport::FailedBox(name + QStringLiteral(": ") + check.result.failure);
+        return;
+    }
+    if (!check.storeProblem.isEmpty())
+        m_tray.message(name + QStringLiteral(": ") + check.storeProblem);
+    if (!check.notice.isEmpty())
+        m_tray.message(check.notice);
+    if (check.mails.isEmpty())
+        return;
+    m_tray.refreshHint();
+    // "Check Now" pops up what it finds, in every mailbox.
+    std::optional<PassOptions::Override> popUps;
+    if (m_checkNow)
+        popUps.emplace(m_options.override({.popUp = true}));
+    const QString countText = hint(QString(), CheckReport::MaxHint).section(QLatin1Char(';'), 0, 0);
+    const QList<Mail> told =
+        m_announcer.announceRead(check.mails, name, countText, m_mailerChosen && m_mailerChosen(),
+                                 [this, &key](const Mail& mail) {
+                                     if (m_listed)
+                                         m_listed(key, mail);
+                                 });
+    // The runner may have gone while a box showed.
+    if (const MailboxSet::Watched* still = m_set.find(key); still && still->runner.get() == &runner)
+        runner.markAnnounced(told);
+}
+
+void MailboxesPresenter::checkNowBegins()
+{
+    m_checkNow = true;
+    m_firstDone = false;
+    m_roundDone = false;
+    m_checkNowFailures.clear();
+    m_announcer.holdNotice();
+    m_set.checkAll();
+}
+
+void MailboxesPresenter::checkNowFirstDone()
+{
+    m_firstDone = true;
+    // What came during the login window's check is told now.
+    tellWaiting();
+}
+
+void MailboxesPresenter::endCheckNowIfDone()
+{
+    if (!m_checkNow || !m_firstDone || !m_roundDone || !m_waiting.isEmpty() || m_telling)
+        return;
+    m_checkNow = false;
+    m_announcer.releaseNotice(m_mailerChosen && m_mailerChosen());
+    const QStringList failures = std::exchange(m_checkNowFailures, {});
+    if (!failures.isEmpty())
+        m_tray.message(failures.join(QStringLiteral("\r\n")));
+}

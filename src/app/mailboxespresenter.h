@@ -1,0 +1,81 @@
+// MailboxesPresenter: what the user sees of the mailboxes besides the login window's.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class MailboxRunner;
+class MailboxSet;
+class MailboxWatch;
+class NewMailAnnouncer;
+class PassOptions;
+class QTimer;
+class TrayPresence;
+struct Mail;
+
+// What the user sees of the other mailboxes (MailboxSet): their new mails
+// told as the login window's are (a beep, a box or the notice, each naming
+// its mailbox), the tooltip's total and a line per mailbox, and their
+// failures in the tooltip only. Nothing of theirs is told while the login
+// window's mailbox is in an exchange (its boxes and waits come first): a
+// result that arrives then waits for it.
+//
+// "Check Now" checks every mailbox: the notice is held until every one has
+// answered, so the check gives one notice, and the failures of the others
+// are then told in one box.
+class MailboxesPresenter : public QObject
+{
+    Q_OBJECT
+public:
+    // How often a result that waits for the login window's exchange looks again.
+    static constexpr int RetryMs = 200;
+
+    MailboxesPresenter(MailboxSet& set, MailboxWatch& first, NewMailAnnouncer& announcer, PassOptions& options,
+                       TrayPresence& tray, QObject* parent = nullptr);
+    ~MailboxesPresenter() override;
+
+    // Whether a notice offers the mail program.
+    void setMailerChosen(std::function<bool()> chosen) { m_mailerChosen = std::move(chosen); }
+    // A new mail's row in the summary, with the key of its mailbox.
+    void setListed(std::function<void(const QString& key, const Mail& mail)> listed) { m_listed = std::move(listed); }
+
+    // More than one mailbox is watched.
+    bool several() const;
+    // The login window's mailbox's name while several are watched; else empty.
+    QString firstName() const;
+    // The tooltip for the login window's hint (TrayPresence::HintComposer).
+    QString hint(const QString& firstHint, int maxLength) const;
+
+    // "Check Now": every other mailbox is checked too; the notice waits for
+    // all of them. firstDone says that the login window's check and pass
+    // have ended; the failures of the others are told in one box then, or
+    // when the last of them answers.
+    void checkNowBegins();
+    void checkNowFirstDone();
+
+private:
+    void checked(const QString& key);
+    // Tells what waits, unless the login window's exchange runs.
+    void tellWaiting();
+    void tell(const QString& key, MailboxRunner& runner);
+    void endCheckNowIfDone();
+
+    MailboxSet& m_set;
+    MailboxWatch& m_first;
+    NewMailAnnouncer& m_announcer;
+    PassOptions& m_options;
+    TrayPresence& m_tray;
+    std::function<bool()> m_mailerChosen;
+    std::function<void(const QString&, const Mail&)> m_listed;
+    QStringList m_waiting; // keys whose result is not told yet
+    QTimer* m_retry = nullptr;
+    bool m_telling = false;
+    // During a "Check Now".
+    bool m_checkNow = false;
+    bool m_firstDone = false;
+    bool m_roundDone = false;
+    QStringList m_checkNowFailures;
+};
