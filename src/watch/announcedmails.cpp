@@ -68,10 +68,29 @@ QList<Mail> AnnouncedMails::Follow(const QStringList& ids)
     return fresh;
 }
 
-void AnnouncedMails::Restore(const QStringList& announced, const QStringList& gone)
+void AnnouncedMails::Restore(const QStringList& announced, const QStringList& gone, const QStringList& digests)
 {
     m_announced = QSet<QString>(announced.begin(), announced.end());
     m_gone = gone.mid(qMax<qsizetype>(0, gone.size() - AnnouncedStore::MaxGone));
+    m_digests = digests.mid(qMax<qsizetype>(0, digests.size() - AnnouncedStore::MaxDigests));
+    m_digestSet = QSet<QString>(m_digests.begin(), m_digests.end());
+}
+
+void AnnouncedMails::AddDigest(const QByteArray& digest, qsizetype keep)
+{
+    const QString hex = QString::fromLatin1(digest.toHex());
+    if (m_digestSet.contains(hex))
+        m_digests.removeAll(hex);
+    m_digests.append(hex);
+    m_digestSet.insert(hex);
+    keep = qBound<qsizetype>(1, keep, AnnouncedStore::MaxDigests);
+    while (m_digests.size() > keep)
+        m_digestSet.remove(m_digests.takeFirst());
+}
+
+bool AnnouncedMails::ContainsDigest(const QByteArray& digest) const
+{
+    return m_digestSet.contains(QString::fromLatin1(digest.toHex()));
 }
 
 QStringList AnnouncedMails::Announced() const

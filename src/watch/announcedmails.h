@@ -12,7 +12,8 @@
 
 // The mails announced, by the servers' unique ids (UIDL), and the last few
 // hundred of them that went from the server (a mail a server shows again is
-// not new). An AnnouncedStore keeps them between runs.
+// not new); for a server without ids, the digests of the announced mails'
+// header blocks, the latest last. An AnnouncedStore keeps them between runs.
 class AnnouncedMails
 {
 public:
@@ -33,15 +34,24 @@ public:
     {
         m_announced.clear();
         m_gone.clear();
+        m_digests.clear();
+        m_digestSet.clear();
     }
+    // A mail of a server without ids, announced: its header digest is kept,
+    // with at most keep of them (the oldest go first).
+    void AddDigest(const QByteArray& digest, qsizetype keep);
+    bool ContainsDigest(const QByteArray& digest) const;
+    const QStringList& Digests() const { return m_digests; }
     qsizetype Size() const { return m_announced.size(); }
 
     // What an earlier run left: ids announced, and ids gone (the latest last).
-    void Restore(const QStringList& announced, const QStringList& gone);
+    void Restore(const QStringList& announced, const QStringList& gone, const QStringList& digests = {});
     QStringList Announced() const;
     const QStringList& Gone() const { return m_gone; }
 
 private:
     QSet<QString> m_announced;
     QStringList m_gone; // at most AnnouncedStore::MaxGone, the latest last
+    QStringList m_digests; // hex, the latest last
+    QSet<QString> m_digestSet;
 };

@@ -76,7 +76,9 @@ AnnouncedStore::Loaded AnnouncedStore::load() const
         else if (object.value(QStringLiteral("mailbox")).toString() != m_key)
             wrong = QCoreApplication::translate("AnnouncedStore", "it belongs to another mailbox");
         else if (!stringsOf(object.value(QStringLiteral("announced")), loaded.announced) ||
-                 !stringsOf(object.value(QStringLiteral("gone")), loaded.gone))
+                 !stringsOf(object.value(QStringLiteral("gone")), loaded.gone) ||
+                 (object.contains(QStringLiteral("digests")) &&
+                  !stringsOf(object.value(QStringLiteral("digests")), loaded.digests)))
             wrong = QCoreApplication::translate("AnnouncedStore", "it is not a list of mails");
         break;
     }
@@ -97,6 +99,7 @@ AnnouncedStore::Loaded AnnouncedStore::load() const
 
     loaded.announced.clear();
     loaded.gone.clear();
+    loaded.digests.clear();
     // Set aside, never deleted: the user may look at it.
     const QString aside = m_path + QStringLiteral(".bad-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
@@ -113,7 +116,8 @@ AnnouncedStore::Loaded AnnouncedStore::load() const
     return loaded;
 }
 
-bool AnnouncedStore::save(const QStringList& announced, const QStringList& gone, QString* reason) const
+bool AnnouncedStore::save(const QStringList& announced, const QStringList& gone, QString* reason,
+                          const QStringList& digests) const
 {
     if (!CreatePrivateFolders(m_folder, reason, m_folder))
         return false;
@@ -124,5 +128,8 @@ bool AnnouncedStore::save(const QStringList& announced, const QStringList& gone,
     object.insert(QStringLiteral("announced"), QJsonArray::fromStringList(announced));
     object.insert(QStringLiteral("gone"),
                   QJsonArray::fromStringList(gone.mid(qMax<qsizetype>(0, gone.size() - MaxGone))));
+    if (!digests.isEmpty())
+        object.insert(QStringLiteral("digests"),
+                      QJsonArray::fromStringList(digests.mid(qMax<qsizetype>(0, digests.size() - MaxDigests))));
     return PrivateFile::replace(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact), reason);
 }

@@ -16,6 +16,9 @@ class AnnouncedStore
 {
 public:
     static constexpr qsizetype MaxGone = 300;
+    // Header digests of a server without ids: the mails waiting and the last
+    // MaxGone, within this bound.
+    static constexpr qsizetype MaxDigests = 20000 + MaxGone;
     static constexpr qsizetype MaxFileBytes = 8 * 1024 * 1024;
 
     // $XDG_STATE_HOME/postlark, or ~/.local/state/postlark without it.
@@ -32,12 +35,14 @@ public:
     {
         QStringList announced; // still on the server at the last save
         QStringList gone;      // went since, the latest last
+        QStringList digests;   // header digests (hex) of a server without ids, the latest last
         QString problem;       // what was wrong with the file, in words for the user; empty when fine
     };
     // What an earlier run remembered; nothing (and no problem) when it left no file.
     Loaded load() const;
     // Writes the remembered ids; false, with *reason, when it cannot.
-    bool save(const QStringList& announced, const QStringList& gone, QString* reason) const;
+    bool save(const QStringList& announced, const QStringList& gone, QString* reason,
+              const QStringList& digests = {}) const;
 
 private:
     QString m_folder;

@@ -76,9 +76,10 @@ void MailboxWatch::openStore()
     forgetAnnounced();
     m_store.emplace(m_storeFolder, m_account.address, m_account.user);
     const AnnouncedStore::Loaded loaded = m_store->load();
-    m_announced.Restore(loaded.announced, loaded.gone);
+    m_announced.Restore(loaded.announced, loaded.gone, loaded.digests);
     m_savedAnnounced = m_announced.Announced();
     m_savedGone = m_announced.Gone();
+    m_savedDigests = m_announced.Digests();
     if (!loaded.problem.isEmpty())
         m_storeProblem = loaded.problem;
 }
@@ -88,12 +89,14 @@ void MailboxWatch::saveAnnounced()
     if (!m_store)
         return;
     QStringList announced = m_announced.Announced();
-    if (announced == m_savedAnnounced && m_announced.Gone() == m_savedGone)
+    if (announced == m_savedAnnounced && m_announced.Gone() == m_savedGone &&
+        m_announced.Digests() == m_savedDigests)
         return;
     QString reason;
-    if (m_store->save(announced, m_announced.Gone(), &reason)) {
+    if (m_store->save(announced, m_announced.Gone(), &reason, m_announced.Digests())) {
         m_savedAnnounced = std::move(announced);
         m_savedGone = m_announced.Gone();
+        m_savedDigests = m_announced.Digests();
         m_saveFailureTold = false;
     } else if (!std::exchange(m_saveFailureTold, true)) {
         // Told once until a save succeeds again; the ids stay in memory.
@@ -427,8 +430,15 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         }
         read.complete = chosen.size() == result.newMails;
         // A session that broke here leaves the headers to the pass.
-        if (readHeaders(chosen, read.mails))
+        if (readHeaders(chosen, read.mails)) {
+            // Mails of a server without ids that a run before announced
+            // are no news: they are not counted or told again.
+            const qsizetype before = read.mails.size();
+            skipAnnouncedByDigest(read.mails);
+            if (read.complete)
+                result.newMails -= before - read.mails.size();
             m_prefetched = std::move(read);
+        }
     }
     // Run as the summary's re-check, this QUIT ends the session its delete
     // left open, and with it the server deletes the mail marked there.
@@ -580,22 +590,60 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
                              : reason.text();
         return result;
     }
-    if (!readHeaders(chosen, result.mails)) {
-        // Not announced, no empty box: the next check tries it again.
-        const FailureReason reason = FailureReason::of(*m_client);
-        m_client->Quit();
-        result.failure = reason.text();
-        result.complete = false;
-        return result;
+    while (true) {
+        if (!readHeaders(chosen, result.mails)) {
+            // Not announced, no empty box: the next check tries it again.
+            const FailureReason reason = FailureReason::of(*m_client);
+            m_client->Quit();
+            result.failure = reason.text();
+            result.complete = false;
+            return result;
+        }
+        // Mails announced before (by their headers) are passed over; when
+        // nothing else was read, the next ones are, in this session.
+        skipAnnouncedByDigest(result.mails);
+        if (!result.mails.isEmpty() || result.complete || m_byIds)
+            break;
+        if (!chooseMailsToFetch(limit, chosen, result.complete) || chosen.isEmpty())
+            break;
     }
     m_client->Quit();
     return result;
+}
+
+void MailboxWatch::skipAnnouncedByDigest(QList<Mail>& mails)
+{
+    if (m_byIds || m_digestsAmbiguous || mails.isEmpty())
+        return;
+    // Two mails with one header block: the headers cannot tell this
+    // mailbox's mails apart, and it keeps the count rule.
+    QSet<QByteArray> seen;
+    for (const Mail& mail : std::as_const(mails)) {
+        if (mail.headerDigest.isEmpty() || seen.contains(mail.headerDigest)) {
+            m_digestsAmbiguous = true;
+            return;
+        }
+        seen.insert(mail.headerDigest);
+    }
+    QList<Mail> fresh;
+    for (const Mail& mail : std::as_const(mails)) {
+        if (m_announced.ContainsDigest(mail.headerDigest))
+            m_nextToPop = qMax(m_nextToPop, numberAfter(mail.number));
+        else
+            fresh.append(mail);
+    }
+    mails = std::move(fresh);
 }
 
 void MailboxWatch::markAnnounced(const Mail& mail)
 {
     if (mail.uidl.isEmpty()) {
         m_nextToPop = numberAfter(mail.number);
+        // Kept by its headers, so that a restart does not announce it again.
+        if (!m_digestsAmbiguous && !mail.headerDigest.isEmpty()) {
+            m_announced.AddDigest(mail.headerDigest, qint64(m_mailCount) + AnnouncedStore::MaxGone);
+            saveAnnounced();
+        }
         return;
     }
     m_announced.Add(mail.uidl);

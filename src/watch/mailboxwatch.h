@@ -236,6 +236,10 @@ private:
     bool idsMoved(const QStringList& ids) const;
     // From now on this run, new mail at the server is told by the count.
     void countFromNowOn();
+    // Without ids: drops the mails read whose header digest was announced
+    // before (a run before this one), unless the mailbox's headers cannot
+    // tell its mails apart.
+    void skipAnnouncedByDigest(QList<Mail>& mails);
 
     // The kept ids of the account's mailbox: loaded when it becomes the watched one.
     void openStore();
@@ -258,6 +262,10 @@ private:
     std::optional<AnnouncedStore> m_store;
     QStringList m_savedAnnounced; // as the file holds them
     QStringList m_savedGone;
+    QStringList m_savedDigests;
+    // Two mails of this mailbox had one header block: its mails are told by
+    // the count alone, without the kept digests.
+    bool m_digestsAmbiguous = false;
     QString m_storeProblem;
     bool m_saveFailureTold = false;
     int m_mailCount = 0;
