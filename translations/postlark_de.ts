@@ -344,6 +344,34 @@
     </message>
 </context>
 <context>
+    <name>MailboxesHint</name>
+    <message>
+        <source>%1: not checked yet</source>
+        <translation>%1: noch nicht geprüft</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n waiting</source>
+        <translation>
+            <numerusform>%1: %n wartet</numerusform>
+            <numerusform>%1: %n warten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiteres</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n failed</source>
+        <translation>
+            <numerusform>; %n fehlgeschlagen</numerusform>
+            <numerusform>; %n fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>NewMailNotice</name>
     <message>
         <source>(no sender)</source>
@@ -674,6 +702,10 @@
     <message>
         <source>A new mail has arrived...</source>
         <translation>Eine neue Mail ist angekommen...</translation>
+    </message>
+    <message>
+        <source>To: %1</source>
+        <translation>An: %1</translation>
     </message>
 </context>
 <context>
