@@ -92,7 +92,17 @@ void MailboxesPresenter::tellWaiting()
     }
     m_telling = false;
     m_tray.refreshHint();
+    if (m_othersWaitingTold)
+        m_othersWaitingTold(othersWaiting());
     endCheckNowIfDone();
+}
+
+qint64 MailboxesPresenter::othersWaiting() const
+{
+    qint64 waiting = 0;
+    for (const MailboxSet::Watched& watched : m_set.watched())
+        waiting += watched.runner->mailCount();
+    return waiting;
 }
 
 void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)

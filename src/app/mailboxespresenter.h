@@ -41,6 +41,10 @@ public:
     void setMailerChosen(std::function<bool()> chosen) { m_mailerChosen = std::move(chosen); }
     // A new mail's row in the summary, with the key of its mailbox.
     void setListed(std::function<void(const QString& key, const Mail& mail)> listed) { m_listed = std::move(listed); }
+    // Told after each result with the mails waiting in the other mailboxes
+    // (the blinking goes on while there are any).
+    void setOthersWaiting(std::function<void(qint64 waiting)> told) { m_othersWaitingTold = std::move(told); }
+    qint64 othersWaiting() const;
 
     // More than one mailbox is watched.
     bool several() const;
@@ -70,6 +74,7 @@ private:
     TrayPresence& m_tray;
     std::function<bool()> m_mailerChosen;
     std::function<void(const QString&, const Mail&)> m_listed;
+    std::function<void(qint64)> m_othersWaitingTold;
     QStringList m_waiting; // keys whose result is not told yet
     QTimer* m_retry = nullptr;
     bool m_telling = false;

@@ -4,6 +4,7 @@
 #include "app/checkschedule.h"
 #include "app/connectionsecurity.h"
 #include "app/loginserverlookup.h"
+#include "app/mailboxespresenter.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
 #include "app/popmenu.h"
@@ -18,7 +19,9 @@
 #include "platform/wait.h"
 #include "platform/waitinputfilter.h"
 #include "settings/form1.h"
+#include "settings/servertrust.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
 
 #include <QApplication>
@@ -283,6 +286,26 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
         std::make_unique<ConnectionSecurity>(*m_watch, settings.serverTrust(), m_dialogs, *m_options);
     m_security->setNotifier(m_notifier);
     m_watch->setClearTextConsent([this] { return m_security->clearTextConsent(!m_quietReports); });
+
+    // The other mailboxes: checked in threads of their own, their new mails
+    // read in the check's session; nobody is asked there before a login in
+    // the clear, so only a server the user allowed it for gets one.
+    m_mailboxes = std::make_unique<MailboxSet>();
+    m_mailboxes->setPrefetch([] { return NewMailAnnouncer::MaxMailsPerPass; });
+    m_mailboxes->setClearTextAllowed(
+        [&settings](const MailboxAccount& account) { return settings.serverTrust().ClearTextAllowed(account.address); });
+    m_others = std::make_unique<MailboxesPresenter>(*m_mailboxes, *m_watch, *m_announcer, *m_options, *m_tray);
+    m_others->setMailerChosen([this] { return !m_form1->path->text().isEmpty(); });
+    m_others->setOthersWaiting([this](qint64 waiting) {
+        if (waiting > 0 && CheckEnabled() && !Timer2->isActive())
+            Timer2->start();
+    });
+}
+
+void TStart::scheduleOthers()
+{
+    if (m_mailboxes)
+        m_mailboxes->setSchedule(m_loggedIn && CheckEnabled(), Timer1->interval());
 }
 
 OAuthLogin* TStart::oauthLogin() const
@@ -446,6 +469,9 @@ void TStart::WMLoginRequest()
     m_signIn->loginAccepted(); // the mail server took the sign-in: now it is kept
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
+    if (m_mailboxes)
+        m_mailboxes->setFirst(m_watch->account());
+    scheduleOthers();
     CheckForMailsNow();
     hide();
     m_tray->minimize();

@@ -17,6 +17,8 @@ class ILauncher;
 class INotificationArea;
 class INotifier;
 class LoginServerLookup;
+class MailboxesPresenter;
+class MailboxSet;
 class MailboxWatch;
 class NewMailAnnouncer;
 class OAuthLogin;
@@ -108,6 +110,9 @@ public:
 
     bool CheckEnabled() const; // the Enabled item carries its check mark
     MailboxWatch& watch() const { return *m_watch; }
+    // The mailboxes besides this one, and what the user sees of them; made by attach().
+    MailboxSet* mailboxes() const { return m_mailboxes.get(); }
+    MailboxesPresenter* otherMailboxes() const { return m_others.get(); }
     MailboxExchange& exchange() const; // held by the login, the check and the summary
     void ForgetAnnounced();            // the next check lists every waiting mail again
     QString LastPassFailure() const;   // why the last pass could not read a new mail
@@ -138,6 +143,8 @@ private:
     void showNothingNew();
     void enabledChanged();
     void showCheckFailed(); // in the tooltip
+    // The other mailboxes' periodic checks, while this one's run.
+    void scheduleOthers();
 
     TApplication& m_application;
     IDialogs& m_dialogs;
@@ -159,5 +166,8 @@ private:
     std::unique_ptr<PassOptions> m_options;
     std::unique_ptr<NewMailAnnouncer> m_announcer;
     std::unique_ptr<ConnectionSecurity> m_security;
+    // After the announcer: they go before it.
+    std::unique_ptr<MailboxSet> m_mailboxes;
+    std::unique_ptr<MailboxesPresenter> m_others;
     ProviderSignIn* m_signIn = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "app/start.h"
 
 #include "app/checkreport.h"
+#include "app/mailboxespresenter.h"
 #include "app/checkschedule.h"
 #include "app/connectionsecurity.h"
 #include "app/loginserverlookup.h"
@@ -87,7 +88,8 @@ void TStart::GetAndDisplayMessages()
     } else {
         m_announcer->forgetUnseen(); // nothing left to tell
         m_tray->setHint(tr("No mails waiting"));
-        if (Timer2->isActive()) {
+        // The blinking goes on while another mailbox holds mail.
+        if (Timer2->isActive() && !(m_others && m_others->othersWaiting() > 0)) {
             Timer2->stop();
             m_tray->setIcon(m_application.Icon());
         }
@@ -163,6 +165,14 @@ void TStart::CheckNow1Click()
     const ScopeGuard paused = m_schedule->pause();
     if (!m_signIn->offerSignInAgain())
         return;
+    // Every mailbox is checked; the other ones' news wait for this one's
+    // pass, and the notice for all of them.
+    if (m_others)
+        m_others->checkNowBegins();
+    const ScopeGuard othersTold([this] {
+        if (m_others)
+            m_others->checkNowFirstDone();
+    });
     {
         // Asked for: this pass pops up what it finds; without the question
         // when the user has pop-ups off, which keeps the question off too.

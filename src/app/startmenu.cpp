@@ -55,6 +55,7 @@ void TStart::enabledChanged()
         Timer2->stop();
         m_tray->setIcon(SettingsIcon());
     }
+    scheduleOthers();
 }
 
 void TStart::MailSummary1Click()
@@ -83,6 +84,7 @@ void TStart::Options1Click()
         return;
     m_application.Restore();
     ShowModal(*m_form1);
+    scheduleOthers(); // at the interval the window may have changed
     m_tray->minimize();
 }
 

@@ -12,6 +12,7 @@
 #include "settings/servertrust.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
+#include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
 
 #include <QAction>
@@ -88,6 +89,15 @@ Startup::Startup(const Services& services)
     m_summary->setMailbox(m_summaryMailbox.get());
 
     start->attach(*m_form1, *m_summary, *m_settings);
+    if (!services.stateFolder.isEmpty())
+        start->mailboxes()->setStateFolder(services.stateFolder);
+    // A server reached with TLS is required to keep it, for every mailbox.
+    QObject::connect(start->mailboxes(), &MailboxSet::checked, start->mailboxes(),
+                     [settings](const QString&, MailboxRunner* runner) {
+                         const RunnerCheck& check = runner->lastCheck();
+                         if (check.result.queried && check.encrypted && !runner->account().tlsRequired)
+                             settings->serverTrust().MarkTlsReached(runner->account().address);
+                     });
 
     m_settings->Open();
     m_settings->Load(start->loginFields(), *m_form1, *start->Timer1);

@@ -80,6 +80,7 @@ void MailboxWatch::openStore()
     m_savedAnnounced = m_announced.Announced();
     m_savedGone = m_announced.Gone();
     m_savedDigests = m_announced.Digests();
+    m_digestsFromBefore = QSet<QString>(loaded.digests.begin(), loaded.digests.end());
     if (!loaded.problem.isEmpty())
         m_storeProblem = loaded.problem;
 }
@@ -613,7 +614,7 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
 
 void MailboxWatch::skipAnnouncedByDigest(QList<Mail>& mails)
 {
-    if (m_byIds || m_digestsAmbiguous || mails.isEmpty())
+    if (m_byIds || m_digestsAmbiguous || m_digestsFromBefore.isEmpty() || mails.isEmpty())
         return;
     // Two mails with one header block: the headers cannot tell this
     // mailbox's mails apart, and it keeps the count rule.
@@ -627,7 +628,7 @@ void MailboxWatch::skipAnnouncedByDigest(QList<Mail>& mails)
     }
     QList<Mail> fresh;
     for (const Mail& mail : std::as_const(mails)) {
-        if (m_announced.ContainsDigest(mail.headerDigest))
+        if (m_digestsFromBefore.contains(QString::fromLatin1(mail.headerDigest.toHex())))
             m_nextToPop = qMax(m_nextToPop, numberAfter(mail.number));
         else
             fresh.append(mail);
@@ -659,6 +660,7 @@ void MailboxWatch::forgetAnnounced()
     m_prefetched.reset();
     m_nextToPop = 1;
     m_announced.Clear();
+    m_digestsFromBefore.clear();
     m_knownIds.clear();
     m_pending.clear();
     saveAnnounced();

@@ -236,9 +236,8 @@ private:
     bool idsMoved(const QStringList& ids) const;
     // From now on this run, new mail at the server is told by the count.
     void countFromNowOn();
-    // Without ids: drops the mails read whose header digest was announced
-    // before (a run before this one), unless the mailbox's headers cannot
-    // tell its mails apart.
+    // Without ids: drops the mails read whose header digest a run before this
+    // one announced, unless the mailbox's headers cannot tell its mails apart.
     void skipAnnouncedByDigest(QList<Mail>& mails);
 
     // The kept ids of the account's mailbox: loaded when it becomes the watched one.
@@ -266,6 +265,10 @@ private:
     // Two mails of this mailbox had one header block: its mails are told by
     // the count alone, without the kept digests.
     bool m_digestsAmbiguous = false;
+    // The header digests a run before this one announced (hex). Within a run
+    // the count rule holds as it always has: a mailbox that shrank lists
+    // every mail left again.
+    QSet<QString> m_digestsFromBefore;
     QString m_storeProblem;
     bool m_saveFailureTold = false;
     int m_mailCount = 0;
