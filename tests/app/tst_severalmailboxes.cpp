@@ -1,0 +1,208 @@
+// The program watching three mailboxes: the login window's and two more, on
+// scripted servers. Check Now checks them all and names the mailbox in each
+// box; one that never answers holds up no other and is told in the tooltip
+// and, after Check Now, in one box; a timer check tells another mailbox's
+// failure in the tooltip only; with notices on, Check Now gives one notice.
+
+#include "appfixture.h"
+
+#include "app/mailboxespresenter.h"
+#include "app/start.h"
+#include "app/startup.h"
+#include "platform/desktopnotifier.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "settings/servertrust.h"
+#include "settings/settings.h"
+#include "tray/trayicon.h"
+#include "watch/mailboxset.h"
+#include "watch/mailboxwatch.h"
+
+#include <QCheckBox>
+#include <QTimer>
+#include <QtTest/QtTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString Announcement = QStringLiteral("\r\n\r\nA new mail has arrived...\r\n");
+
+// A notification server that is always there and keeps what it is shown.
+class RecordingNotifier : public INotifier
+{
+public:
+    bool IsAvailable() const override { return true; }
+    void Show(const Notice& notice) override { shown << notice; }
+    QList<Notice> shown;
+};
+
+} // namespace
+
+class TestSeveralMailboxes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void checkNowTellsEveryMailbox();
+    void timerCheckTellsAFailureInTheTooltipOnly();
+    void checkNowGivesOneNotice();
+
+private:
+    // The program logged in to its own mailbox (empty), the longer tooltip
+    // of a StatusNotifierItem tray, and more mailboxes: each server's
+    // mailbox is ann/secret, a login in the clear allowed for it.
+    void startWith(AppFixture& f, const QList<std::pair<QString, ScriptedPop3Server*>>& others,
+                   const QString& password = QStringLiteral("secret"));
+    ScriptedPop3Server* mailboxServer(const QList<QByteArray>& messages);
+    ScriptedPop3Server* stallingServer();
+
+    std::vector<std::unique_ptr<ScriptedPop3Server>> m_servers;
+};
+
+ScriptedPop3Server* TestSeveralMailboxes::mailboxServer(const QList<QByteArray>& messages)
+{
+    auto server = std::make_unique<ScriptedPop3Server>();
+    server->serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"), messages);
+    server->serveUidl(true);
+    if (!server->listen())
+        return nullptr;
+    m_servers.push_back(std::move(server));
+    return m_servers.back().get();
+}
+
+ScriptedPop3Server* TestSeveralMailboxes::stallingServer()
+{
+    auto server = std::make_unique<ScriptedPop3Server>();
+    server->addScript(QStringLiteral("S: +OK ready\nSTALL\n"));
+    server->addScript(QStringLiteral("S: +OK ready\nSTALL\n"));
+    if (!server->listen())
+        return nullptr;
+    m_servers.push_back(std::move(server));
+    return m_servers.back().get();
+}
+
+void TestSeveralMailboxes::startWith(AppFixture& f, const QList<std::pair<QString, ScriptedPop3Server*>>& others,
+                                     const QString& password)
+{
+    f.area.maxTipLength = NotifyIconData::MaxLongTip;
+    f.create();
+    f.form1().ask->setChecked(false);
+    QVERIFY(f.loginToMailbox());
+    MailboxSet& set = *f.start().mailboxes();
+    set.setConfigure([](MailboxWatch& watch) {
+        watch.client().Wait()->setInterval(AppFixture::TickMs);
+        watch.client().setTimeOut(50);
+    });
+    QList<MailboxEntry> entries;
+    for (const auto& [name, server] : others) {
+        QVERIFY(server);
+        QVERIFY(f.startup->settings().serverTrust().AllowClearText(server->address()));
+        entries.append({{server->address(), QStringLiteral("ann"), password, {}, false}, name, true});
+    }
+    set.setEntries(entries);
+    QCOMPARE(set.watched().size(), size_t(others.size()));
+    f.dialogs.messages.clear();
+}
+
+void TestSeveralMailboxes::checkNowTellsEveryMailbox()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    ScriptedPop3Server* silent = stallingServer();
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Silent"), silent}});
+    if (QTest::currentTestFailed())
+        return;
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
+
+    f.start().CheckNow1Click();
+    // The login window's mail and the other mailbox's, each box naming its
+    // mailbox, while the silent one still waits for its server.
+    QTRY_COMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.dialogs.messages.at(0), QStringLiteral("There is [ 1 ] mail waiting for you") + Announcement +
+                                           QStringLiteral("To: ann@127.0.0.1\r\nFrom: Amy\r\nSubject: Hello\r\n"));
+    QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("There are [ 2 ] mails waiting for you") + Announcement +
+                                           QStringLiteral("To: Work\r\nFrom: Bob\r\nSubject: Report\r\n"));
+    QCOMPARE(silent->openConnections(), 1);
+
+    // The silent one fails on its own: one box, as Check Now was asked for,
+    // and the tooltip keeps every count.
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.messages.size(), 3, 10000);
+    QVERIFY2(f.dialogs.messages.at(2).startsWith(QLatin1String("Mail check failed : Silent: ")),
+             qPrintable(f.dialogs.messages.at(2)));
+    const QStringList tip = f.start().Tray->Hint().split(QLatin1Char('\n'));
+    QCOMPARE(tip.size(), 4);
+    QCOMPARE(tip.at(0), QStringLiteral("There are [ 2 ] mails waiting for you"));
+    QCOMPARE(tip.at(1), QStringLiteral("ann@127.0.0.1: 1 waiting"));
+    QCOMPARE(tip.at(2), QStringLiteral("Work: 1 waiting"));
+    QVERIFY2(tip.at(3).startsWith(QLatin1String("Silent: Mail check failed : ")), qPrintable(tip.at(3)));
+    QCOMPARE(f.area.callsOf(FakeNotificationArea::Op::Modify).last().data.szTip, f.start().Tray->Hint());
+
+    // Announced once: the next Check Now tells nothing new of the others.
+    f.dialogs.messages.clear();
+    f.start().CheckNow1Click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.messages.size(), 2, 10000);
+    QVERIFY(f.dialogs.messages.at(0).startsWith(QLatin1String("No new mails for")));
+    QVERIFY(f.dialogs.messages.at(1).startsWith(QLatin1String("Mail check failed : Silent: ")));
+}
+
+void TestSeveralMailboxes::timerCheckTellsAFailureInTheTooltipOnly()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer({});
+    ScriptedPop3Server* refusing = mailboxServer({});
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Old"), refusing}});
+    if (QTest::currentTestFailed())
+        return;
+    // The password changed at that server since.
+    refusing->serveMailbox(QStringLiteral("ann"), QStringLiteral("changed"));
+    work->addMessage(AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")));
+
+    // The periodic checks, at a short interval, spread over it.
+    TStart& start = f.start();
+    start.Timer1->setInterval(300);
+    start.EnabledClick();
+    start.EnabledClick();
+    QVERIFY(start.mailboxes()->scheduled());
+    QTRY_VERIFY(refusing->connectionCount() >= 1 && work->connectionCount() >= 1);
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("To: Work\r\nFrom: Bob")));
+    QTRY_VERIFY(start.Tray->Hint().contains(QLatin1String("Old: Mail check failed : ")));
+    QVERIFY(start.Tray->Hint().contains(QLatin1String("Work: 1 waiting")));
+    // However often it fails, in a timer check never a box.
+    QTRY_VERIFY(refusing->connectionCount() >= 3);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    start.EnabledClick();
+    QVERIFY(!start.mailboxes()->scheduled());
+}
+
+void TestSeveralMailboxes::checkNowGivesOneNotice()
+{
+    AppFixture f;
+    RecordingNotifier notifier;
+    ScriptedPop3Server* work = mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    ScriptedPop3Server* home = mailboxServer({AppFixture::mail(QStringLiteral("Cy"), QStringLiteral("Hi"))});
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Home"), home}});
+    if (QTest::currentTestFailed())
+        return;
+    f.start().setNotifier(&notifier);
+    f.form1().Notify->setChecked(true);
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
+
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!notifier.shown.isEmpty() && notifier.shown.last().summary == QLatin1String("3 new mails"));
+    QCOMPARE(notifier.shown.size(), 1);
+    const Notice& notice = notifier.shown.first();
+    QCOMPARE(notice.summary, QStringLiteral("3 new mails"));
+    // The login window's mail first; the others as their checks ended.
+    QStringList lines = notice.body.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.takeFirst(), QStringLiteral("Amy: Hello (To: ann@127.0.0.1)"));
+    lines.sort();
+    QCOMPARE(lines, QStringList({"Bob: Report (To: Work)", "Cy: Hi (To: Home)"}));
+    QVERIFY(f.dialogs.messages.isEmpty());
+    f.start().setNotifier(nullptr);
+}
+
+QTEST_MAIN(TestSeveralMailboxes)
+#include "tst_severalmailboxes.moc"
