@@ -29,7 +29,8 @@ MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, New
         // A mailbox that went has nothing left to tell.
         m_waiting.removeIf([this](const QString& key) { return !m_set.find(key); });
     });
-    m_tray.setHintComposer([this](const QString& firstHint, int maxLength) { return hint(firstHint, maxLength); });
+    m_tray.setHintComposer(
+        [this](const QString& firstHint, int maxLength) { return hint(firstHint, maxLength); });
     m_announcer.setMailboxName([this] { return firstName(); });
 }
 
@@ -130,12 +131,11 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     if (m_checkNow)
         popUps.emplace(m_options.override({.popUp = true}));
     const QString countText = hint(QString(), CheckReport::MaxHint).section(QLatin1Char(';'), 0, 0);
-    const QList<Mail> told =
-        m_announcer.announceRead(check.mails, name, countText, m_mailerChosen && m_mailerChosen(),
-                                 [this, &key](const Mail& mail) {
-                                     if (m_listed)
-                                         m_listed(key, mail);
-                                 });
+    const QList<Mail> told = m_announcer.announceRead(
+        check.mails, name, countText, m_mailerChosen && m_mailerChosen(), [this, &key](const Mail& mail) {
+            if (m_listed)
+                m_listed(key, mail);
+        });
     // The runner may have gone while a box showed.
     if (const MailboxSet::Watched* still = m_set.find(key); still && still->runner.get() == &runner)
         runner.markAnnounced(told);

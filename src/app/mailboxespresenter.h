@@ -33,14 +33,17 @@ public:
     // How often a result that waits for the login window's exchange looks again.
     static constexpr int RetryMs = 200;
 
-    MailboxesPresenter(MailboxSet& set, MailboxWatch& first, NewMailAnnouncer& announcer, PassOptions& options,
-                       TrayPresence& tray, QObject* parent = nullptr);
+    MailboxesPresenter(MailboxSet& set, MailboxWatch& first, NewMailAnnouncer& announcer,
+                       PassOptions& options, TrayPresence& tray, QObject* parent = nullptr);
     ~MailboxesPresenter() override;
 
     // Whether a notice offers the mail program.
     void setMailerChosen(std::function<bool()> chosen) { m_mailerChosen = std::move(chosen); }
     // A new mail's row in the summary, with the key of its mailbox.
-    void setListed(std::function<void(const QString& key, const Mail& mail)> listed) { m_listed = std::move(listed); }
+    void setListed(std::function<void(const QString& key, const Mail& mail)> listed)
+    {
+        m_listed = std::move(listed);
+    }
     // Told after each result with the mails waiting in the other mailboxes
     // (the blinking goes on while there are any).
     void setOthersWaiting(std::function<void(qint64 waiting)> told) { m_othersWaitingTold = std::move(told); }

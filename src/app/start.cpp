@@ -292,9 +292,11 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     // the clear, so only a server the user allowed it for gets one.
     m_mailboxes = std::make_unique<MailboxSet>();
     m_mailboxes->setPrefetch([] { return NewMailAnnouncer::MaxMailsPerPass; });
-    m_mailboxes->setClearTextAllowed(
-        [&settings](const MailboxAccount& account) { return settings.serverTrust().ClearTextAllowed(account.address); });
-    m_others = std::make_unique<MailboxesPresenter>(*m_mailboxes, *m_watch, *m_announcer, *m_options, *m_tray);
+    m_mailboxes->setClearTextAllowed([&settings](const MailboxAccount& account) {
+        return settings.serverTrust().ClearTextAllowed(account.address);
+    });
+    m_others =
+        std::make_unique<MailboxesPresenter>(*m_mailboxes, *m_watch, *m_announcer, *m_options, *m_tray);
     m_others->setMailerChosen([this] { return !m_form1->path->text().isEmpty(); });
     m_others->setOthersWaiting([this](qint64 waiting) {
         if (waiting > 0 && CheckEnabled() && !Timer2->isActive())

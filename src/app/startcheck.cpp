@@ -2,10 +2,10 @@
 #include "app/start.h"
 
 #include "app/checkreport.h"
-#include "app/mailboxespresenter.h"
 #include "app/checkschedule.h"
 #include "app/connectionsecurity.h"
 #include "app/loginserverlookup.h"
+#include "app/mailboxespresenter.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
 #include "app/popuptext.h"

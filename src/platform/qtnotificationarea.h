@@ -36,7 +36,8 @@ public:
     // A StatusNotifierItem host shows a tooltip of several lines.
     int MaxTipLength() const override
     {
-        return m_trayKind == TrayKind::StatusNotifierItem ? NotifyIconData::MaxLongTip : NotifyIconData::MaxTip;
+        return m_trayKind == TrayKind::StatusNotifierItem ? NotifyIconData::MaxLongTip
+                                                          : NotifyIconData::MaxTip;
     }
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;

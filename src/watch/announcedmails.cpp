@@ -68,7 +68,8 @@ QList<Mail> AnnouncedMails::Follow(const QStringList& ids)
     return fresh;
 }
 
-void AnnouncedMails::Restore(const QStringList& announced, const QStringList& gone, const QStringList& digests)
+void AnnouncedMails::Restore(const QStringList& announced, const QStringList& gone,
+                             const QStringList& digests)
 {
     m_announced = QSet<QString>(announced.begin(), announced.end());
     m_gone = gone.mid(qMax<qsizetype>(0, gone.size() - AnnouncedStore::MaxGone));

@@ -51,7 +51,7 @@ public:
 
 private:
     QSet<QString> m_announced;
-    QStringList m_gone; // at most AnnouncedStore::MaxGone, the latest last
+    QStringList m_gone;    // at most AnnouncedStore::MaxGone, the latest last
     QStringList m_digests; // hex, the latest last
     QSet<QString> m_digestSet;
 };

@@ -129,7 +129,7 @@ bool AnnouncedStore::save(const QStringList& announced, const QStringList& gone,
     object.insert(QStringLiteral("gone"),
                   QJsonArray::fromStringList(gone.mid(qMax<qsizetype>(0, gone.size() - MaxGone))));
     if (!digests.isEmpty())
-        object.insert(QStringLiteral("digests"),
-                      QJsonArray::fromStringList(digests.mid(qMax<qsizetype>(0, digests.size() - MaxDigests))));
+        object.insert(QStringLiteral("digests"), QJsonArray::fromStringList(digests.mid(
+                                                     qMax<qsizetype>(0, digests.size() - MaxDigests))));
     return PrivateFile::replace(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact), reason);
 }

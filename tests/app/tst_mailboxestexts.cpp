@@ -50,13 +50,12 @@ void TestMailboxesTexts::tooltip_data()
                                                << "There is [ 1 ] mail waiting for you\n"
                                                   "ann@example.net: 1 waiting\n"
                                                   "new@pop.example.com: not checked yet";
-    QTest::newRow("long: none waiting")
-        << Mailboxes{{"a@b", 0, true, {}}, {"c@d", 0, true, {}}} << longTip
-        << "No mails waiting\na@b: 0 waiting\nc@d: 0 waiting";
-    QTest::newRow("short: the total") << Mailboxes{work, home} << shortTip
-                                      << "There are [ 3 ] mails waiting for you";
-    QTest::newRow("short: the failing counted") << Mailboxes{work, failing, home} << shortTip
-                                                << "There are [ 7 ] mails waiting for you; 1 failed";
+    QTest::newRow("long: none waiting") << Mailboxes{{"a@b", 0, true, {}}, {"c@d", 0, true, {}}} << longTip
+                                        << "No mails waiting\na@b: 0 waiting\nc@d: 0 waiting";
+    QTest::newRow("short: the total")
+        << Mailboxes{work, home} << shortTip << "There are [ 3 ] mails waiting for you";
+    QTest::newRow("short: the failing counted")
+        << Mailboxes{work, failing, home} << shortTip << "There are [ 7 ] mails waiting for you; 1 failed";
 }
 
 void TestMailboxesTexts::tooltip()

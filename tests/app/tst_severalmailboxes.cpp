@@ -82,7 +82,8 @@ ScriptedPop3Server* TestSeveralMailboxes::stallingServer()
     return m_servers.back().get();
 }
 
-void TestSeveralMailboxes::startWith(AppFixture& f, const QList<std::pair<QString, ScriptedPop3Server*>>& others,
+void TestSeveralMailboxes::startWith(AppFixture& f,
+                                     const QList<std::pair<QString, ScriptedPop3Server*>>& others,
                                      const QString& password)
 {
     f.area.maxTipLength = NotifyIconData::MaxLongTip;
@@ -108,7 +109,8 @@ void TestSeveralMailboxes::startWith(AppFixture& f, const QList<std::pair<QStrin
 void TestSeveralMailboxes::checkNowTellsEveryMailbox()
 {
     AppFixture f;
-    ScriptedPop3Server* work = mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
     ScriptedPop3Server* silent = stallingServer();
     startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Silent"), silent}});
     if (QTest::currentTestFailed())
@@ -119,9 +121,11 @@ void TestSeveralMailboxes::checkNowTellsEveryMailbox()
     // The login window's mail and the other mailbox's, each box naming its
     // mailbox, while the silent one still waits for its server.
     QTRY_COMPARE(f.dialogs.messages.size(), 2);
-    QCOMPARE(f.dialogs.messages.at(0), QStringLiteral("There is [ 1 ] mail waiting for you") + Announcement +
-                                           QStringLiteral("To: ann@127.0.0.1\r\nFrom: Amy\r\nSubject: Hello\r\n"));
-    QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("There are [ 2 ] mails waiting for you") + Announcement +
+    QCOMPARE(f.dialogs.messages.at(0),
+             QStringLiteral("There is [ 1 ] mail waiting for you") + Announcement +
+                 QStringLiteral("To: ann@127.0.0.1\r\nFrom: Amy\r\nSubject: Hello\r\n"));
+    QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("There are [ 2 ] mails waiting for you") +
+                                           Announcement +
                                            QStringLiteral("To: Work\r\nFrom: Bob\r\nSubject: Report\r\n"));
     QCOMPARE(silent->openConnections(), 1);
 
@@ -180,7 +184,8 @@ void TestSeveralMailboxes::checkNowGivesOneNotice()
 {
     AppFixture f;
     RecordingNotifier notifier;
-    ScriptedPop3Server* work = mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
     ScriptedPop3Server* home = mailboxServer({AppFixture::mail(QStringLiteral("Cy"), QStringLiteral("Hi"))});
     startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Home"), home}});
     if (QTest::currentTestFailed())

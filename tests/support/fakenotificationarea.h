@@ -55,7 +55,7 @@ public:
 
     bool available = true;
     bool addSucceeds = true;
-    bool tellsAvailability = false; // a test emits AvailabilityChanged itself
+    bool tellsAvailability = false;            // a test emits AvailabilityChanged itself
     int maxTipLength = NotifyIconData::MaxTip; // MaxLongTip: a StatusNotifierItem tray
     QPoint cursor{0, 0};
 
