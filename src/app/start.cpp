@@ -19,6 +19,7 @@
 #include "platform/wait.h"
 #include "platform/waitinputfilter.h"
 #include "settings/form1.h"
+#include "settings/mailboxlist.h"
 #include "settings/servertrust.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxset.h"
@@ -472,7 +473,8 @@ void TStart::WMLoginRequest()
     if (m_settings && m_form1)
         m_settings->SaveAtLogin(loginFields(), *m_form1);
     if (m_mailboxes)
-        m_mailboxes->setFirst(m_watch->account());
+        m_mailboxes->setFirst(m_watch->account(),
+                              m_settings ? m_settings->mailboxList().entry(0).name : QString());
     scheduleOthers();
     CheckForMailsNow();
     hide();

@@ -9,6 +9,7 @@
 #include "platform/programicons.h"
 #include "platform/singleboxdialogs.h"
 #include "settings/form1.h"
+#include "settings/mailboxlist.h"
 #include "settings/servertrust.h"
 #include "settings/settings.h"
 #include "summary/summary.h"
@@ -91,16 +92,37 @@ Startup::Startup(const Services& services)
     start->attach(*m_form1, *m_summary, *m_settings);
     if (!services.stateFolder.isEmpty())
         start->mailboxes()->setStateFolder(services.stateFolder);
+    // The other mailboxes of the list, with what is known of their servers'
+    // security, followed as the list changes.
+    const auto watchOthers = [start, settings] {
+        MailboxList& list = settings->mailboxList();
+        ServerTrust& trust = settings->serverTrust();
+        QList<MailboxEntry> entries;
+        for (int i = 1; i < list.count(); ++i) {
+            const SavedMailbox saved = list.entry(i);
+            const MailboxAccount account{saved.address,
+                                         saved.user,
+                                         settings->mailboxPassword(i),
+                                         trust.PinnedSha256(saved.address),
+                                         trust.TlsRequired(saved.address),
+                                         saved.signIn};
+            entries.append({account, saved.name, saved.enabled});
+        }
+        start->mailboxes()->setEntries(entries);
+    };
+    QObject::connect(&m_settings->mailboxList(), &MailboxList::changed, start->mailboxes(), watchOthers);
     // A server reached with TLS is required to keep it, for every mailbox.
     QObject::connect(start->mailboxes(), &MailboxSet::checked, start->mailboxes(),
-                     [settings](const QString&, MailboxRunner* runner) {
+                     [settings, watchOthers](const QString&, MailboxRunner* runner) {
                          const RunnerCheck& check = runner->lastCheck();
-                         if (check.result.queried && check.encrypted && !runner->account().tlsRequired)
-                             settings->serverTrust().MarkTlsReached(runner->account().address);
+                         if (check.result.queried && check.encrypted && !runner->account().tlsRequired &&
+                             settings->serverTrust().MarkTlsReached(runner->account().address))
+                             watchOthers();
                      });
 
     m_settings->Open();
     m_settings->Load(start->loginFields(), *m_form1, *start->Timer1);
+    watchOthers();
 }
 
 Startup::~Startup() = default;

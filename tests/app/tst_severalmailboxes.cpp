@@ -13,6 +13,7 @@
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "settings/mailboxlist.h"
 #include "settings/servertrust.h"
 #include "settings/settings.h"
 #include "tray/trayicon.h"
@@ -47,6 +48,7 @@ private slots:
     void checkNowTellsEveryMailbox();
     void timerCheckTellsAFailureInTheTooltipOnly();
     void checkNowGivesOneNotice();
+    void mailboxesFollowTheSettingsList();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -207,6 +209,40 @@ void TestSeveralMailboxes::checkNowGivesOneNotice()
     QCOMPARE(lines, QStringList({"Bob: Report (To: Work)", "Cy: Hi (To: Home)"}));
     QVERIFY(f.dialogs.messages.isEmpty());
     f.start().setNotifier(nullptr);
+}
+
+void TestSeveralMailboxes::mailboxesFollowTheSettingsList()
+{
+    AppFixture f;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    QVERIFY(work);
+    startWith(f, {});
+    MailboxList& list = f.startup->settings().mailboxList();
+    MailboxSet& set = *f.start().mailboxes();
+    set.setConfigure([](MailboxWatch& watch) { watch.client().Wait()->setInterval(AppFixture::TickMs); });
+    QVERIFY(f.startup->settings().serverTrust().AllowClearText(work->address()));
+
+    // Added on the Mailboxes page: watched with its saved password.
+    QString error;
+    QVERIFY2(list.add({work->address(), QStringLiteral("ann"), false, true, QStringLiteral("Work")},
+                      QStringLiteral("secret"), &error),
+             qPrintable(error));
+    QCOMPARE(set.watched().size(), size_t(1));
+    QCOMPARE(set.watched()[0].name, QStringLiteral("Work"));
+    f.start().CheckNow1Click();
+    QTRY_COMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY(f.dialogs.messages.at(0).startsWith(QLatin1String("No new mails for")));
+    QVERIFY(f.dialogs.messages.at(1).contains(QLatin1String("To: Work\r\nFrom: Bob")));
+
+    // Switched off, it is not watched, and the tooltip has no line for it.
+    QVERIFY(list.setEnabled(1, false, &error));
+    QVERIFY(set.watched().empty());
+    QVERIFY(!f.start().Tray->Hint().contains(QLatin1String("Work")));
+    QVERIFY(list.setEnabled(1, true, &error));
+    QCOMPARE(set.watched().size(), size_t(1));
+    QVERIFY(list.remove(1, &error));
+    QVERIFY(set.watched().empty());
 }
 
 QTEST_MAIN(TestSeveralMailboxes)
