@@ -63,7 +63,7 @@
     </message>
     <message>
         <source>Could not read new mail : </source>
-        <translation>Neue Mail konnte nicht gelesen werden : </translation>
+        <translation>Neue Mail nicht lesbar : </translation>
     </message>
 </context>
 <context>
@@ -85,79 +85,87 @@
     <name>FailureReason</name>
     <message>
         <source>the server closed the connection</source>
-        <translation>der Server hat die Verbindung beendet</translation>
+        <translation>Server hat Verbindung beendet</translation>
     </message>
     <message>
         <source>the server did not answer in time</source>
-        <translation>der Server hat nicht rechtzeitig geantwortet</translation>
-    </message>
-    <message>
-        <source>the server&apos;s answer was not understood</source>
-        <translation>die Antwort des Servers wurde nicht verstanden</translation>
+        <translation>keine Antwort vom Server</translation>
     </message>
     <message>
         <source>another program is using the mailbox</source>
-        <translation>ein anderes Programm benutzt das Postfach</translation>
-    </message>
-    <message>
-        <source>the server asks to wait between logins</source>
-        <translation>der Server verlangt eine Pause zwischen Anmeldungen</translation>
+        <translation>Postfach anderweitig belegt</translation>
     </message>
     <message>
         <source>the mail server has a passing problem</source>
-        <translation>der Mailserver hat ein vorübergehendes Problem</translation>
+        <translation>Server hat vorübergehendes Problem</translation>
     </message>
     <message>
         <source>the mail server has a lasting problem</source>
-        <translation>der Mailserver hat ein dauerhaftes Problem</translation>
+        <translation>Server hat dauerhaftes Problem</translation>
     </message>
     <message>
-        <source>-ERR Receive Timeout</source>
-        <translation>Server antwortet nicht</translation>
+        <source>the connection broke off</source>
+        <translation>die Verbindung brach ab</translation>
     </message>
     <message>
-        <source>-ERR Disconneced unexpectedly</source>
-        <translation>Verbindung unerwartet getrennt</translation>
-    </message>
-    <message>
-        <source>-ERR Reply too long</source>
+        <source>the server&apos;s answer was too long</source>
         <translation>Antwort des Servers zu lang</translation>
     </message>
     <message>
-        <source>-ERR No host specified</source>
+        <source>no server address is given</source>
         <translation>keine Serveradresse angegeben</translation>
     </message>
     <message>
-        <source>-ERR Invalid character in user name</source>
-        <translation>ungültiges Zeichen im Benutzernamen</translation>
+        <source>the user ID holds a bad character</source>
+        <translation>ungültiges Zeichen in Benutzer-ID</translation>
     </message>
     <message>
-        <source>-ERR Invalid character in password</source>
+        <source>the password holds a bad character</source>
         <translation>ungültiges Zeichen im Passwort</translation>
     </message>
     <message>
-        <source>-ERR Invalid character in token</source>
+        <source>the token holds a bad character</source>
         <translation>ungültiges Zeichen im Token</translation>
     </message>
     <message>
-        <source>-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)</source>
-        <translation>der Server bietet keine Token-Anmeldung (SASL XOAUTH2 oder OAUTHBEARER)</translation>
+        <source>the server offers no sign-in by token</source>
+        <translation>keine Token-Anmeldung am Server</translation>
     </message>
     <message>
-        <source>-ERR The token is sent only over an encrypted connection (STLS or TLS)</source>
-        <translation>das Token geht nur über eine verschlüsselte Verbindung (STLS oder TLS)</translation>
+        <source>the token needs an encrypted line</source>
+        <translation>Token nur mit Verschlüsselung</translation>
     </message>
     <message>
-        <source>-ERR AUTH: the server sent no challenge</source>
-        <translation>AUTH: der Server hat keine Aufforderung gesendet</translation>
+        <source>the server broke off the sign-in</source>
+        <translation>Server brach die Anmeldung ab</translation>
     </message>
     <message>
-        <source>-ERR Can&apos;t connect to host %1</source>
-        <translation>kein Kontakt zu %1</translation>
+        <source>the server could not be reached</source>
+        <translation>Server nicht erreichbar</translation>
     </message>
     <message>
-        <source>-ERR SetAddr: Cannot convert host address %1</source>
-        <translation>%1 nicht gefunden</translation>
+        <source>the server&apos;s name was not found</source>
+        <translation>Servername nicht gefunden</translation>
+    </message>
+    <message>
+        <source>the connection failed</source>
+        <translation>Verbindung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the server asks for fewer logins</source>
+        <translation>Server verlangt Anmeldepause</translation>
+    </message>
+    <message>
+        <source>the server refused the request</source>
+        <translation>Server lehnte die Anfrage ab</translation>
+    </message>
+    <message>
+        <source>the server refused the login</source>
+        <translation>Server lehnte Anmeldung ab</translation>
+    </message>
+    <message>
+        <source>the server sent an unexpected answer</source>
+        <translation>unerwartete Antwort vom Server</translation>
     </message>
 </context>
 <context>
@@ -331,16 +339,16 @@
         <translation>Anmeldung beendet; neu anmelden</translation>
     </message>
     <message>
-        <source>the server&apos;s list of mail ids was not understood</source>
-        <translation>die Liste der Mail-IDs des Servers wurde nicht verstanden</translation>
-    </message>
-    <message>
         <source>The server %1 gives its mails new ids at every check, so Postlark tells new mail there by the count of mails from now on.</source>
         <translation>Der Server %1 gibt seinen Mails bei jeder Prüfung neue IDs, daher erkennt Postlark neue Mails dort von nun an an der Zahl der Mails.</translation>
     </message>
     <message>
         <source>The list of mails already announced could not be saved (%1): after a restart mails waiting now are announced again.</source>
         <translation>Die Liste der schon gemeldeten Mails konnte nicht gespeichert werden (%1): nach einem Neustart werden die jetzt wartenden Mails erneut gemeldet.</translation>
+    </message>
+    <message>
+        <source>the server&apos;s mail ids made no sense</source>
+        <translation>unverständliche Mail-IDs</translation>
     </message>
 </context>
 <context>

@@ -30,9 +30,16 @@ QString CheckReport::NothingNew(const QString& userId, int msgCount, const QStri
     return Fit(head + shownId + Ellipsis + oldLine, MaxBoxText);
 }
 
-QString CheckReport::FailedBox(const QString& reason)
+namespace {
+QString withServerWords(const QString& text, const QString& serverWords)
 {
-    return Fit(tr(FailedPrefix) + reason, MaxBoxText);
+    return serverWords.isEmpty() ? text : text + QLatin1String("\r\n") + serverWords;
+}
+} // namespace
+
+QString CheckReport::FailedBox(const QString& reason, const QString& serverWords)
+{
+    return Fit(withServerWords(tr(FailedPrefix) + reason, serverWords), MaxBoxText);
 }
 
 QString CheckReport::FailedHint(const QString& reason)
@@ -40,9 +47,9 @@ QString CheckReport::FailedHint(const QString& reason)
     return Fit(tr(FailedPrefix) + reason, MaxHint);
 }
 
-QString CheckReport::PassFailedBox(const QString& reason)
+QString CheckReport::PassFailedBox(const QString& reason, const QString& serverWords)
 {
-    return Fit(tr(PassFailedPrefix) + reason, MaxBoxText);
+    return Fit(withServerWords(tr(PassFailedPrefix) + reason, serverWords), MaxBoxText);
 }
 
 QString CheckReport::PassFailedHint(const QString& reason)

@@ -20,14 +20,15 @@ public:
     // " ] Old" line. A text over MaxBoxText is shortened in the user ID.
     static QString NothingNew(const QString& userId, int msgCount, const QString& hintPrefix,
                               const QString& hintSuffix);
-    // "Mail check failed : " + reason, within MaxBoxText or MaxHint.
-    static QString FailedBox(const QString& reason);
+    // "Mail check failed : " + reason, within MaxBoxText or MaxHint; the box
+    // gives the server's own words a line of their own, as far as they fit.
+    static QString FailedBox(const QString& reason, const QString& serverWords = {});
     static QString FailedHint(const QString& reason);
     // The check worked, but a new mail could not be read: "Could not read
     // new mail : " + reason.
     static constexpr const char* PassFailedPrefix =
         QT_TRANSLATE_NOOP("CheckReport", "Could not read new mail : ");
-    static QString PassFailedBox(const QString& reason);
+    static QString PassFailedBox(const QString& reason, const QString& serverWords = {});
     static QString PassFailedHint(const QString& reason);
 
     // At most max characters: a longer text keeps what fits before "..."; it

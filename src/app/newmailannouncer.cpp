@@ -30,7 +30,7 @@ bool NewMailAnnouncer::showsBoxes() const
 
 void NewMailAnnouncer::run(bool mailerChosen)
 {
-    m_failure.clear();
+    clearFailure();
     // With "Notify" ticked and a notification server there, the pass's
     // mails are one notice at its end, instead of a box each; no server,
     // and the boxes are shown.
@@ -52,7 +52,7 @@ void NewMailAnnouncer::run(bool mailerChosen)
         const bool oneByOne = announce && options.popUp && !m_noticePass;
         const MailboxWatch::FetchResult read = m_watch.fetchNewMails(oneByOne ? 1 : MaxMailsPerPass - listed);
         if (!read.failure.isEmpty())
-            failed(read.failure);
+            failed(read);
         const QList<Mail>& fetched = read.mails;
         if (fetched.isEmpty())
             break;
@@ -129,10 +129,11 @@ void NewMailAnnouncer::showNotice(bool mailerChosen)
     m_notifier->Show(m_unseen.notice(mailerChosen));
 }
 
-void NewMailAnnouncer::failed(const QString& reason)
+void NewMailAnnouncer::failed(const MailboxWatch::FetchResult& read)
 {
-    m_failure = reason;
-    m_tray.setHint(CheckReport::PassFailedHint(reason));
+    m_failure = read.failure;
+    m_failureServerWords = read.serverWords;
+    m_tray.setHint(CheckReport::PassFailedHint(m_failure));
 }
 
 void NewMailAnnouncer::show(const QList<Mail>& mails, bool announce)

@@ -4,6 +4,7 @@
 #include "app/newmailnotice.h"
 #include "app/unseenmails.h"
 #include "watch/mail.h"
+#include "watch/mailboxwatch.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 
 class IBeeper;
 class INotifier;
-class MailboxWatch;
 class PassOptions;
 class TrayPresence;
 class TSummary;
@@ -64,12 +64,18 @@ public:
     // releaseNotice shows it: one notice for a check of every mailbox.
     void holdNotice();
     void releaseNotice(bool mailerChosen);
-    // Why the last pass could not read a new mail; empty when it could.
+    // Why the last pass could not read a new mail, in short words; empty
+    // when it could. With the server's own words when it refused.
     QString lastFailure() const { return m_failure; }
-    void clearFailure() { m_failure.clear(); }
+    QString lastFailureServerWords() const { return m_failureServerWords; }
+    void clearFailure()
+    {
+        m_failure.clear();
+        m_failureServerWords.clear();
+    }
 
 private:
-    void failed(const QString& reason);
+    void failed(const MailboxWatch::FetchResult& read);
     // Rows, tooltip, beep and box (or the notice's line) for the mails read;
     // announce false gives rows only.
     void show(const QList<Mail>& mails, bool announce);
@@ -85,6 +91,7 @@ private:
     TSummary* m_summary = nullptr;
     INotifier* m_notifier = nullptr;
     QString m_failure;
+    QString m_failureServerWords;
     // During a pass told by one notice.
     bool m_noticePass = false;
     bool m_noticeBeeped = false; // that notice has had its beep

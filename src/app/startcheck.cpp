@@ -15,7 +15,6 @@
 #include "platform/application.h"
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
-#include "pop3/headertext.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "watch/mailboxwatch.h"
@@ -145,9 +144,9 @@ void TStart::Timer1Timer()
     ScopeGuard loud([this, wasQuiet] { m_quietReports = wasQuiet; });
     try {
         CheckForMailsNow();
-    } catch (const std::exception& error) {
-        // One line: an error's own text may run over several.
-        m_watch->abandonCheck(VisibleText(QString::fromUtf8(error.what()).simplified()));
+    } catch (const std::exception&) {
+        // The error's own words are a developer's: the tooltip says the connection broke off.
+        m_watch->abandonCheck();
         showCheckFailed();
     }
 }
@@ -190,7 +189,8 @@ void TStart::CheckNow1Click()
     if (!NewMailFound)
         showNothingNew();
     else if (!m_announcer->lastFailure().isEmpty())
-        m_tray->message(CheckReport::PassFailedBox(m_announcer->lastFailure()));
+        m_tray->message(
+            CheckReport::PassFailedBox(m_announcer->lastFailure(), m_announcer->lastFailureServerWords()));
 }
 
 void TStart::ForgetAnnounced()
@@ -204,7 +204,7 @@ void TStart::showNothingNew()
 {
     const QString text =
         m_watch->lastCheckFailed()
-            ? CheckReport::FailedBox(m_watch->lastCheckFailure())
+            ? CheckReport::FailedBox(m_watch->lastCheckFailure(), m_watch->lastCheckServerWords())
             : CheckReport::NothingNew(userid->text(), m_watch->serverCount(), HintPrefix, HintSuffix);
     m_tray->message(text);
 }

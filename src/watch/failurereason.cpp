@@ -7,55 +7,49 @@
 
 namespace {
 
-// The client's own reasons. In English they are told as the client words
-// them; another language has its own words for them. A reason with a part
-// of its own (the server's address) is matched by what comes before it.
+// The client's own reasons, which its trace words for a developer, in short
+// words for the user. A reason with a part of its own (the server's address)
+// is matched by what comes before it; the part is left out, as the user
+// knows the server.
 struct ClientReason
 {
     const char* text;   // the client's words, or what comes before the part
-    const char* phrase; // its phrase for translation; %1 the part
+    const char* phrase; // the user's words, for translation
+    bool prefix = false;
 };
 constexpr ClientReason kClientReasons[] = {
-    {"-ERR Receive Timeout", QT_TRANSLATE_NOOP("FailureReason", "-ERR Receive Timeout")},
-    {"-ERR Disconneced unexpectedly", QT_TRANSLATE_NOOP("FailureReason", "-ERR Disconneced unexpectedly")},
-    {"-ERR Reply too long", QT_TRANSLATE_NOOP("FailureReason", "-ERR Reply too long")},
-    {"-ERR No host specified", QT_TRANSLATE_NOOP("FailureReason", "-ERR No host specified")},
+    {"-ERR Receive Timeout", QT_TRANSLATE_NOOP("FailureReason", "the server did not answer in time")},
+    {"-ERR Disconneced unexpectedly", QT_TRANSLATE_NOOP("FailureReason", "the connection broke off")},
+    {"-ERR Reply too long", QT_TRANSLATE_NOOP("FailureReason", "the server's answer was too long")},
+    {"-ERR No host specified", QT_TRANSLATE_NOOP("FailureReason", "no server address is given")},
     {"-ERR Invalid character in user name",
-     QT_TRANSLATE_NOOP("FailureReason", "-ERR Invalid character in user name")},
+     QT_TRANSLATE_NOOP("FailureReason", "the user ID holds a bad character")},
     {"-ERR Invalid character in password",
-     QT_TRANSLATE_NOOP("FailureReason", "-ERR Invalid character in password")},
+     QT_TRANSLATE_NOOP("FailureReason", "the password holds a bad character")},
     {"-ERR Invalid character in token",
-     QT_TRANSLATE_NOOP("FailureReason", "-ERR Invalid character in token")},
+     QT_TRANSLATE_NOOP("FailureReason", "the token holds a bad character")},
     {"-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)",
-     QT_TRANSLATE_NOOP("FailureReason",
-                       "-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)")},
+     QT_TRANSLATE_NOOP("FailureReason", "the server offers no sign-in by token")},
     {"-ERR The token is sent only over an encrypted connection (STLS or TLS)",
-     QT_TRANSLATE_NOOP("FailureReason",
-                       "-ERR The token is sent only over an encrypted connection (STLS or TLS)")},
+     QT_TRANSLATE_NOOP("FailureReason", "the token needs an encrypted line")},
     {"-ERR AUTH: the server sent no challenge",
-     QT_TRANSLATE_NOOP("FailureReason", "-ERR AUTH: the server sent no challenge")},
-};
-constexpr ClientReason kClientReasonsWithPart[] = {
-    {"-ERR Can't connect to host ", QT_TRANSLATE_NOOP("FailureReason", "-ERR Can't connect to host %1")},
+     QT_TRANSLATE_NOOP("FailureReason", "the server broke off the sign-in")},
+    {"-ERR Can't connect to host ", QT_TRANSLATE_NOOP("FailureReason", "the server could not be reached"),
+     true},
     {"-ERR SetAddr: Cannot convert host address ",
-     QT_TRANSLATE_NOOP("FailureReason", "-ERR SetAddr: Cannot convert host address %1")},
+     QT_TRANSLATE_NOOP("FailureReason", "the server's name was not found"), true},
 };
 
-// The client's reason in the user's language; unchanged in English and for
-// any text the client does not word itself.
-QString inUsersLanguage(const QString& clientText)
+// The client's reason in the user's words; any other text of the client's
+// (a command out of turn, a socket's own error) is a connection that failed.
+QString inUsersWords(const QString& clientText)
 {
     for (const ClientReason& reason : kClientReasons) {
-        if (clientText == QLatin1String(reason.text))
+        if (reason.prefix ? clientText.startsWith(QLatin1String(reason.text))
+                          : clientText == QLatin1String(reason.text))
             return FailureReason::tr(reason.phrase);
     }
-    for (const ClientReason& reason : kClientReasonsWithPart) {
-        const QLatin1String before(reason.text);
-        const QString translated = FailureReason::tr(reason.phrase);
-        if (clientText.startsWith(before) && translated != QLatin1String(reason.phrase))
-            return translated.arg(clientText.mid(before.size()));
-    }
-    return clientText;
+    return FailureReason::tr("the connection failed");
 }
 
 } // namespace
@@ -79,40 +73,54 @@ FailureReason FailureReason::of(const TPop3Client& pop)
     switch (ResponseCode::of(reply, pop.Capabilities())) {
     case ResponseCode::InUse:
         reason.m_text = tr("another program is using the mailbox");
-        return reason;
+        break;
     case ResponseCode::LoginDelay:
-        reason.m_text = tr("the server asks to wait between logins");
-        return reason;
+        reason.m_text = tr("the server asks for fewer logins");
+        break;
     case ResponseCode::SysTemp:
         reason.m_text = tr("the mail server has a passing problem");
-        return reason;
+        break;
     case ResponseCode::SysPerm:
         reason.m_text = tr("the mail server has a lasting problem");
-        return reason;
+        break;
     case ResponseCode::Auth:
     case ResponseCode::None:
         break;
     }
+    if (!reason.m_text.isEmpty()) {
+        reason.m_serverWords = VisibleText(DecodeHeaderText(reply));
+        return reason;
+    }
     // A session that ended by itself was closed by the server (or the line
     // dropped); one whose reply ran out of time the client closed itself.
     return of(pop.LastResponse(), pop.ErrorMessage(),
-              pop.ProtocolState() == pop3Disconnected && !pop.LastReplyTimedOut(), pop.EndedByClient());
+              pop.ProtocolState() == pop3Disconnected && !pop.LastReplyTimedOut(), pop.EndedByClient(),
+              pop.ProtocolState() == pop3Transaction);
+}
+
+FailureReason FailureReason::brokenOff()
+{
+    FailureReason reason;
+    reason.m_source = Source::ClientError;
+    reason.m_text = inUsersWords(QStringLiteral("-ERR Disconneced unexpectedly"));
+    return reason;
 }
 
 FailureReason FailureReason::of(const QString& lastResponse, const QString& errorMessage, bool closed,
-                                bool endedByClient)
+                                bool endedByClient, bool loggedIn)
 {
     FailureReason reason;
     if (endedByClient && !errorMessage.isEmpty()) {
         reason.m_source = Source::ClientError;
-        reason.m_text = VisibleText(inUsersLanguage(errorMessage));
+        reason.m_text = inUsersWords(errorMessage);
     } else if (lastResponse.startsWith(QLatin1Char('-'))) {
         reason.m_source = Source::ServerRefused;
+        reason.m_text = loggedIn ? tr("the server refused the request") : tr("the server refused the login");
         // The server's own words reach a window: nothing in them may steer it.
-        reason.m_text = VisibleText(DecodeHeaderText(lastResponse));
+        reason.m_serverWords = VisibleText(DecodeHeaderText(lastResponse));
     } else if (!errorMessage.isEmpty()) {
         reason.m_source = Source::ClientError;
-        reason.m_text = VisibleText(inUsersLanguage(errorMessage));
+        reason.m_text = inUsersWords(errorMessage);
     } else if (lastResponse.isEmpty() && closed) {
         reason.m_source = Source::Closed;
         reason.m_text = tr("the server closed the connection");
@@ -121,7 +129,7 @@ FailureReason FailureReason::of(const QString& lastResponse, const QString& erro
         reason.m_text = tr("the server did not answer in time");
     } else {
         reason.m_source = Source::OddAnswer;
-        reason.m_text = tr("the server's answer was not understood");
+        reason.m_text = tr("the server sent an unexpected answer");
     }
     return reason;
 }

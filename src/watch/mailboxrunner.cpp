@@ -41,8 +41,8 @@ public:
         bool rechecked = false;
         try {
             deleteAndRecheck(mail, rechecked);
-        } catch (const std::exception& error) {
-            watch().abandonCheck(QString::fromUtf8(error.what()).simplified());
+        } catch (const std::exception&) {
+            watch().abandonCheck();
         }
         m_busy = false;
         if (!rechecked) {
@@ -110,8 +110,8 @@ private:
         const bool wasBusy = std::exchange(m_busy, true);
         try {
             done.result = w.check(prefetch);
-        } catch (const std::exception& error) {
-            w.abandonCheck(QString::fromUtf8(error.what()).simplified());
+        } catch (const std::exception&) {
+            w.abandonCheck();
             done.result.failure = w.lastCheckFailure();
         }
         if (done.result.queried && done.result.newMails > 0 && prefetch > 0) {

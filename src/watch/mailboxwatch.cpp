@@ -370,14 +370,17 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         m_client->Quit();
         // A failed query says nothing about the mailbox: what was announced stays.
         result.failure = failureText(reason);
+        result.serverWords = m_tokenFailure.isEmpty() ? reason.serverWords() : QString();
         result.security = reason.source() == FailureReason::Source::Security;
         m_lastCheckFailed = true;
         m_lastCheckFailure = result.failure;
+        m_lastCheckServerWords = result.serverWords;
         return result;
     }
     result.queried = true;
     result.recovered = std::exchange(m_lastCheckFailed, false);
     m_lastCheckFailure.clear();
+    m_lastCheckServerWords.clear();
     m_mailCount = count;
     result.count = count;
 
@@ -447,12 +450,13 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
     return result;
 }
 
-void MailboxWatch::abandonCheck(const QString& reason)
+void MailboxWatch::abandonCheck()
 {
     m_prefetched.reset();
     m_client->Quit();
     m_lastCheckFailed = true;
-    m_lastCheckFailure = reason;
+    m_lastCheckFailure = FailureReason::brokenOff().text();
+    m_lastCheckServerWords.clear();
 }
 
 bool MailboxWatch::chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& complete)
@@ -578,6 +582,7 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
         const FailureReason reason = FailureReason::of(*m_client);
         m_client->Quit();
         result.failure = failureText(reason);
+        result.serverWords = m_tokenFailure.isEmpty() ? reason.serverWords() : QString();
         return result;
     }
     // Mails that arrive during a pass are announced in the same pass.
@@ -587,7 +592,7 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
         const FailureReason reason = FailureReason::of(*m_client);
         m_client->Quit();
         result.failure = m_client->ProtocolState() == pop3Transaction
-                             ? tr("the server's list of mail ids was not understood")
+                             ? tr("the server's mail ids made no sense")
                              : reason.text();
         return result;
     }
@@ -597,6 +602,7 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
             const FailureReason reason = FailureReason::of(*m_client);
             m_client->Quit();
             result.failure = reason.text();
+            result.serverWords = reason.serverWords();
             result.complete = false;
             return result;
         }

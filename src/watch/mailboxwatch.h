@@ -124,7 +124,8 @@ public:
     struct CheckResult
     {
         bool queried = false;  // the count (and the ids) came through
-        QString failure;       // why not, in words for the user
+        QString failure;       // why not, in short words for the user
+        QString serverWords;   // the server's own words, when it refused
         bool security = false; // stopped for the connection's security
         int count = 0;
         qint64 newMails = 0;            // not announced yet
@@ -140,8 +141,10 @@ public:
     // of its own: for a pass that shows no box.
     CheckResult check(int prefetch = 0);
     // A check that an error (an exception) ended before it could say why:
-    // its session ends, so the next check starts on a fresh connection.
-    void abandonCheck(const QString& reason);
+    // its session ends, so the next check starts on a fresh connection. The
+    // error's own words are a developer's: the check is told as a connection
+    // that broke off.
+    void abandonCheck();
 
     // What one session of the pass read.
     struct FetchResult
@@ -149,6 +152,7 @@ public:
         QList<Mail> mails;    // new mails with their headers, in mailbox order
         bool complete = true; // none left to read at that session's count
         QString failure;      // why the session read less than it chose; empty when it read all
+        QString serverWords;  // the server's own words, when it refused
     };
     // One session: the headers of up to limit mails not announced yet.
     FetchResult fetchNewMails(int limit);
@@ -189,6 +193,7 @@ public:
     // Whether the last check's status query failed, and why.
     bool lastCheckFailed() const { return m_lastCheckFailed; }
     QString lastCheckFailure() const { return m_lastCheckFailure; }
+    QString lastCheckServerWords() const { return m_lastCheckServerWords; }
 
 private:
     void onTrace(const QString& text);
@@ -284,6 +289,7 @@ private:
     bool m_byIds = false;
     bool m_lastCheckFailed = false;
     QString m_lastCheckFailure;
+    QString m_lastCheckServerWords;
 
     // During a login attempt: where the error reports' findings are noted.
     LoginOutcome* m_loginReports = nullptr;

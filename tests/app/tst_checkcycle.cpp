@@ -191,9 +191,7 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     QCOMPARE(start.Tray->Icon().cacheKey(), iconBefore);
     QVERIFY(!start.NewMailFound);
     const QString hint = start.Tray->Hint();
-    QVERIFY2(hint.startsWith(QStringLiteral("Mail check failed : -ERR Can't connect to host")),
-             qPrintable(hint));
-    QVERIFY(hint.size() <= 63);
+    QCOMPARE(hint, QStringLiteral("Mail check failed : the server could not be reached"));
     QVERIFY(start.Timer1->isActive());
 
     // "&Check Now" meanwhile tells that the check failed. Told once: the
@@ -203,8 +201,7 @@ void TestCheckCycle::failedCheckKeepsWhatWasKnown()
     QCOMPARE(f.dialogs.messages.size(), 2); // the report, then the Check Now box
     QCOMPARE(f.dialogs.messages.at(0),
              QStringLiteral("Error connecting to the host : ") + start.Addressc->currentText());
-    QCOMPARE(f.dialogs.messages.at(1),
-             QStringLiteral("Mail check failed : -ERR Can't connect to host '%1'").arg(closed));
+    QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("Mail check failed : the server could not be reached"));
 
     // It comes back: nothing old is announced again.
     f.dialogs.messages.clear();
@@ -223,31 +220,38 @@ void TestCheckCycle::refusedLoginDuringCheckIsTold()
     TStart& start = f.start();
     // Refused in words the reports do not know (Dovecot's): only the tooltip
     // tells, and "&Check Now" then says why.
-    f.server.addScript(
+    const QString refused =
         QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: +OK\nC: PASS *\n"
-                       "S: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n"));
+                       "S: -ERR [AUTH] Authentication failed.\nC: QUIT\nS: +OK\n");
+    f.server.addScript(refused);
     start.Timer1Timer();
     QVERIFY(f.dialogs.messages.isEmpty());
-    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : -ERR [AUTH] Authentication failed."));
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : the server refused the login"));
     QCOMPARE(start.watch().NextToPop(), 4);
     QVERIFY(start.watch().lastCheckFailed());
+    // The server's own words follow in the box.
+    f.server.addScript(refused);
+    start.CheckNow1Click();
+    QCOMPARE(f.dialogs.messages,
+             QStringList{QStringLiteral("Mail check failed : the server refused the login\r\n"
+                                        "-ERR [AUTH] Authentication failed.")});
 }
 
 void TestCheckCycle::periodicFailureGoesToTheTooltip_data()
 {
     QTest::addColumn<QString>("script"); // empty: nothing listens
     QTest::addColumn<QString>("hint");   // how the tooltip begins
-    QTest::newRow("refused connection") << QString() << "Mail check failed : -ERR Can't connect to host";
+    QTest::newRow("refused connection") << QString() << "Mail check failed : the server could not be reached";
     QTest::newRow("hung server") << "STALL"
-                                 << "Mail check failed : -ERR Receive Timeout";
+                                 << "Mail check failed : the server did not answer in time";
     QTest::newRow("unknown user") << "S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: -ERR "
                                      "Sorry, user unknown, or access denied\n"
                                      "C: QUIT\nS: +OK\n"
-                                  << "Mail check failed : -ERR Sorry, user unknown";
+                                  << "Mail check failed : the server refused the login";
     QTest::newRow("refused password")
         << "S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: +OK\nC: PASS *\n"
            "S: -ERR Password failed for ann\nC: QUIT\nS: +OK\n"
-        << "Mail check failed : -ERR Password failed for ann";
+        << "Mail check failed : the server refused the login";
     QTest::newRow("closed after the greeting") << "S: +OK ready\nCLOSE"
                                                << "Mail check failed : ";
 }
@@ -370,8 +374,8 @@ void TestCheckCycle::exceptionGoesToTheTooltip()
     announceThree(f);
     TStart& start = f.start();
     // An error escapes the periodic check (here from the new mail's box, as
-    // a send on a line the server dropped would): the tooltip tells it, in
-    // one line, and no box holds up the checks.
+    // a send on a line the server dropped would): the tooltip tells it in
+    // the user's words, and no box holds up the checks.
     f.dialogs.onShow = [&](const QString& text) {
         if (text.contains(QStringLiteral("A new mail has arrived")))
             throw std::runtime_error("Error -1 in function SendStr\r\nThe socket is not connected");
@@ -379,8 +383,7 @@ void TestCheckCycle::exceptionGoesToTheTooltip()
     f.server.setMessages(AppFixture::mails(4));
     start.Timer1->setInterval(20);
     start.Timer1->start();
-    QTRY_COMPARE(start.Tray->Hint(),
-                 QStringLiteral("Mail check failed : Error -1 in function SendStr The socket ..."));
+    QTRY_COMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : the connection broke off"));
     QVERIFY(start.Timer1->isActive());
     QVERIFY(!start.exchange().isRunning());
     QVERIFY(start.watch().lastCheckFailed());
@@ -399,7 +402,7 @@ void TestCheckCycle::exceptionGoesToTheTooltip()
     f.server.setMessages(AppFixture::mails(5));
     f.dialogs.onShow = [&](const QString&) { throw std::runtime_error("again"); };
     start.Timer1Timer();
-    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : again"));
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : the connection broke off"));
     QVERIFY(!start.Timer1->isActive());
 }
 

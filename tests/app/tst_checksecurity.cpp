@@ -166,11 +166,11 @@ void TestCheckSecurity::responseCodesOfATimerCheck_data()
                                           << "Mail check failed : the mail server has a passing problem";
     QTest::newRow("LOGIN-DELAY, RESP-CODES") << "RESP-CODES"
                                              << "-ERR [LOGIN-DELAY] Wait"
-                                             << "Mail check failed : the server asks to wait between logins";
-    // Without the announcement the code is just words.
+                                             << "Mail check failed : the server asks for fewer logins";
+    // Without the announcement the code is just the server's words.
     QTest::newRow("IN-USE, AUTH-RESP-CODE only") << "AUTH-RESP-CODE"
                                                  << "-ERR [IN-USE] locked"
-                                                 << "Mail check failed : -ERR [IN-USE] locked";
+                                                 << "Mail check failed : the server refused the login";
 }
 
 void TestCheckSecurity::responseCodesOfATimerCheck()

@@ -241,7 +241,7 @@ void TestLogin::serverErrorRows_data()
         << "password" << true;
     QTest::newRow("IN-USE without RESP-CODES")
         << script("+OK", "-ERR [IN-USE] Mailbox is locked") << QString()
-        << "Login failed : -ERR [IN-USE] Mailbox is locked"
+        << "Login failed : the server refused the login\r\n-ERR [IN-USE] Mailbox is locked"
         << "password" << true;
     QTest::newRow("2 unknown user") << script("-ERR Sorry, user unknown, or access denied") << QString()
                                     << "User unknown, or Access denied :"
@@ -301,19 +301,22 @@ void TestLogin::failuresTheReportsDoNotKnow_data()
     // Dovecot's words for a wrong password or an unknown user.
     QTest::newRow("refused in other words")
         << QStringList{script("+OK", "-ERR [AUTH] Authentication failed.")} << false
-        << "Login failed : -ERR [AUTH] Authentication failed."
+        << "Login failed : the server refused the login\r\n-ERR [AUTH] Authentication failed."
         << "password";
     // The report's words with a small first letter are not its words.
-    QTest::newRow("case differs") << QStringList{script("+OK", "-ERR password failed for ann")} << false
-                                  << "Login failed : -ERR password failed for ann"
-                                  << "password";
+    QTest::newRow("case differs")
+        << QStringList{script("+OK", "-ERR password failed for ann")} << false
+        << "Login failed : the server refused the login\r\n-ERR password failed for ann"
+        << "password";
     QTest::newRow("user refused in other words")
-        << QStringList{script("-ERR no mailbox here")} << false << "Login failed : -ERR no mailbox here"
+        << QStringList{script("-ERR no mailbox here")} << false
+        << "Login failed : the server refused the login\r\n-ERR no mailbox here"
         << "userid";
-    QTest::newRow("greeting refused") << QStringList{QStringLiteral("S: -ERR busy, come back later\nCLOSE\n")}
-                                      << false << "Login failed : -ERR busy, come back later"
-                                      << "Addressc";
-    QTest::newRow("no host") << QStringList() << true << "Login failed : -ERR No host specified"
+    QTest::newRow("greeting refused")
+        << QStringList{QStringLiteral("S: -ERR busy, come back later\nCLOSE\n")} << false
+        << "Login failed : the server refused the login\r\n-ERR busy, come back later"
+        << "Addressc";
+    QTest::newRow("no host") << QStringList() << true << "Login failed : no server address is given"
                              << "Addressc";
     QTest::newRow("silent server")
         << QStringList{QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nSTALL\n")}
@@ -322,7 +325,7 @@ void TestLogin::failuresTheReportsDoNotKnow_data()
     QTest::newRow("status unreadable")
         << QStringList{QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nS: "
                                       "+OK\nC: PASS *\nS: +OK\nC: STAT\nS: +OK\nC: QUIT\nS: +OK\n")}
-        << false << "Login failed : the server's answer was not understood"
+        << false << "Login failed : the server sent an unexpected answer"
         << "Addressc";
 }
 

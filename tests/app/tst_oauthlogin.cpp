@@ -296,9 +296,8 @@ void TestOAuthLogin::failuresLeaveTheWindowAsItWas_data()
                                             "refused).";
     QTest::newRow("browser closed") << "closed"
                                     << "The sign-in was not completed in the browser.";
-    QTest::newRow("server without the mechanism")
-        << "no mechanism"
-        << "Login failed : -ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)";
+    QTest::newRow("server without the mechanism") << "no mechanism"
+                                                  << "Login failed : the server offers no sign-in by token";
     QTest::newRow("no endpoints for an unknown server")
         << "no endpoints"
         << "Postlark does not know how to sign in at %1. Please enter the provider's sign-in page and token "

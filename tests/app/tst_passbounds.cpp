@@ -46,24 +46,29 @@ void TestPassBounds::passFailsAfterAGoodCheck_data()
 {
     QTest::addColumn<QString>("passScript");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("serverWords"); // on a line of their own in the box
     QTest::addColumn<bool>("checkNow");
 
     QTest::newRow("login refused") << Greeting +
                                           QStringLiteral("C: USER ann\nS: +OK\nC: PASS secret\n"
                                                          "S: -ERR [IN-USE] Mailbox is locked\n") +
                                           Quit
+                                   << "the server refused the login"
                                    << "-ERR [IN-USE] Mailbox is locked" << false;
     QTest::newRow("LIST refused") << PassLoggedIn + QStringLiteral("C: LIST 3\nS: -ERR no such message\n") +
                                          Quit
+                                  << "the server refused the request"
                                   << "-ERR no such message" << false;
     QTest::newRow("TOP refused")
         << PassLoggedIn + QStringLiteral("C: LIST 3\nS: +OK 3 100\nC: TOP 3 0\nS: -ERR busy\n") + Quit
+        << "the server refused the request"
         << "-ERR busy" << false;
     QTest::newRow("line dropped in TOP")
         << PassLoggedIn + QStringLiteral("C: LIST 3\nS: +OK 3 100\nC: TOP 3 0\nS: +OK\nS: From: Ann\nCLOSE\n")
-        << "-ERR Disconneced unexpectedly" << false;
+        << "the connection broke off" << QString() << false;
     QTest::newRow("TOP refused, Check Now")
         << PassLoggedIn + QStringLiteral("C: LIST 3\nS: +OK 3 100\nC: TOP 3 0\nS: -ERR busy\n") + Quit
+        << "the server refused the request"
         << "-ERR busy" << true;
 }
 
@@ -71,6 +76,7 @@ void TestPassBounds::passFailsAfterAGoodCheck()
 {
     QFETCH(QString, passScript);
     QFETCH(QString, reason);
+    QFETCH(QString, serverWords);
     QFETCH(bool, checkNow);
 
     AppFixture f;
@@ -92,7 +98,8 @@ void TestPassBounds::passFailsAfterAGoodCheck()
     // failed, and "&Check Now" says it in a box.
     QCOMPARE(f.summary().RowCount(), 2);
     QCOMPARE(f.beeper.beeps, beeps);
-    QCOMPARE(f.dialogs.messages, checkNow ? QStringList{NotRead + reason} : QStringList());
+    const QString box = NotRead + reason + (serverWords.isEmpty() ? QString() : "\r\n" + serverWords);
+    QCOMPARE(f.dialogs.messages, checkNow ? QStringList{box} : QStringList());
     QCOMPARE(f.start().Tray->Hint(), NotRead + reason);
     QCOMPARE(f.start().LastPassFailure(), reason);
     QVERIFY(!f.start().watch().lastCheckFailed());
@@ -143,7 +150,7 @@ void TestPassBounds::lyingCountEndsThePass()
     QCOMPARE(f.summary().RowCount(), 2);
     QCOMPARE(f.start().watch().MailCount(), INT_MAX);
     QCOMPARE(f.start().watch().NextToPop(), 3);
-    QCOMPARE(f.start().Tray->Hint(), NotRead + QStringLiteral("-ERR no such message"));
+    QCOMPARE(f.start().Tray->Hint(), NotRead + QStringLiteral("the server refused the request"));
 
     // Each later check tries once more, in one session of its own, and
     // announces nothing again.

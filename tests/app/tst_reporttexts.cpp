@@ -57,15 +57,22 @@ void TestReportTexts::nothingNew()
 
 void TestReportTexts::failedTexts()
 {
-    const QString reason = QStringLiteral("-ERR [AUTH] Authentication failed.");
+    const QString reason = QStringLiteral("the server refused the login");
     QCOMPARE(CheckReport::FailedHint(reason), QStringLiteral("Mail check failed : ") + reason);
-    const QString longReason =
-        QStringLiteral("-ERR Can't connect to host '") + QString(90, QLatin1Char('h')) + "'";
+    const QString longReason = QString(90, QLatin1Char('h'));
     const QString hint = CheckReport::FailedHint(longReason);
     QCOMPARE(hint.size(), 63);
-    QVERIFY(hint.startsWith(QStringLiteral("Mail check failed : -ERR Can't connect")));
+    QVERIFY(hint.startsWith(QStringLiteral("Mail check failed : hhh")));
     QVERIFY(hint.endsWith(QStringLiteral("...")));
     QCOMPARE(CheckReport::FailedBox(longReason).size(), 100);
+    // A box gives the server's own words a line of their own, cut where the box ends.
+    QCOMPARE(CheckReport::FailedBox(reason, QStringLiteral("-ERR [AUTH] Authentication failed.")),
+             QStringLiteral("Mail check failed : the server refused the login\r\n-ERR [AUTH] Authentication "
+                            "failed."));
+    const QString box = CheckReport::PassFailedBox(reason, QStringLiteral("-ERR ") + QString(200, u'w'));
+    QCOMPARE(box.size(), 100);
+    QVERIFY(
+        box.startsWith(QStringLiteral("Could not read new mail : the server refused the login\r\n-ERR www")));
 }
 
 void TestReportTexts::failureReason_data()
@@ -74,36 +81,66 @@ void TestReportTexts::failureReason_data()
     QTest::addColumn<QString>("errorMessage");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("endedByClient");
+    QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("serverWords");
 
-    QTest::newRow("server refused") << "-ERR [AUTH] Authentication failed."
-                                    << "-ERR older" << false << false
-                                    << int(FailureReason::Source::ServerRefused)
-                                    << "-ERR [AUTH] Authentication failed.";
-    QTest::newRow("client error") << ""
-                                  << "-ERR No host specified" << true << true
-                                  << int(FailureReason::Source::ClientError) << "-ERR No host specified";
+    const int refused = int(FailureReason::Source::ServerRefused);
+    const int client = int(FailureReason::Source::ClientError);
+    QTest::newRow("login refused") << "-ERR [AUTH] Authentication failed."
+                                   << "-ERR older" << false << false << false << refused
+                                   << "the server refused the login"
+                                   << "-ERR [AUTH] Authentication failed.";
+    QTest::newRow("command refused") << "-ERR Error -1 in function STAT"
+                                     << "" << false << false << true << refused
+                                     << "the server refused the request"
+                                     << "-ERR Error -1 in function STAT";
     QTest::newRow("silence") << ""
-                             << "" << false << false << int(FailureReason::Source::NoAnswer)
-                             << "the server did not answer in time";
+                             << "" << false << false << true << int(FailureReason::Source::NoAnswer)
+                             << "the server did not answer in time"
+                             << "";
     QTest::newRow("line closed") << ""
-                                 << "" << true << false << int(FailureReason::Source::Closed)
-                                 << "the server closed the connection";
+                                 << "" << true << false << true << int(FailureReason::Source::Closed)
+                                 << "the server closed the connection"
+                                 << "";
     QTest::newRow("odd answer") << "+OK 5"
-                                << "" << false << false << int(FailureReason::Source::OddAnswer)
-                                << "the server's answer was not understood";
+                                << "" << false << false << true << int(FailureReason::Source::OddAnswer)
+                                << "the server sent an unexpected answer"
+                                << "";
+    // The client's own reasons, each in the user's words.
+    const QList<std::pair<const char*, const char*>> clientReasons{
+        {"-ERR Receive Timeout", "the server did not answer in time"},
+        {"-ERR Disconneced unexpectedly", "the connection broke off"},
+        {"-ERR Reply too long", "the server's answer was too long"},
+        {"-ERR No host specified", "no server address is given"},
+        {"-ERR Invalid character in user name", "the user ID holds a bad character"},
+        {"-ERR Invalid character in password", "the password holds a bad character"},
+        {"-ERR Invalid character in token", "the token holds a bad character"},
+        {"-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)",
+         "the server offers no sign-in by token"},
+        {"-ERR The token is sent only over an encrypted connection (STLS or TLS)",
+         "the token needs an encrypted line"},
+        {"-ERR AUTH: the server sent no challenge", "the server broke off the sign-in"},
+        {"-ERR Can't connect to host '127.0.0.1:40000'", "the server could not be reached"},
+        {"-ERR SetAddr: Cannot convert host address 'pop.example.org'", "the server's name was not found"},
+        {"-ERR Error 10049 in function Connect\r\nCannot assign requested address", "the connection failed"},
+        {"-ERR STAT command invalid now", "the connection failed"},
+    };
+    for (const auto& [clientText, words] : clientReasons)
+        QTest::newRow(clientText) << "" << clientText << true << true << true << client << words << "";
     // The client gave up after the server's refusal of another command: its
     // own reason is why.
     QTest::newRow("client ended it after a refusal")
         << "-ERR unknown command"
-        << "-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)" << false << true
-        << int(FailureReason::Source::ClientError)
-        << "-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)";
+        << "-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)" << false << true << false
+        << client << "the server offers no sign-in by token"
+        << "";
     // Raw bytes of the server's line are read for a person, and nothing in
     // them reaches the window as a control character.
     QTest::newRow("8-bit reply") << QString::fromLatin1("-ERR Zugriff verweigert f\xfcr ann\x07") << ""
-                                 << false << false << int(FailureReason::Source::ServerRefused) << "";
+                                 << false << false << false << refused << "the server refused the login"
+                                 << "";
 }
 
 void TestReportTexts::failureReason()
@@ -112,17 +149,24 @@ void TestReportTexts::failureReason()
     QFETCH(QString, errorMessage);
     QFETCH(bool, closed);
     QFETCH(bool, endedByClient);
+    QFETCH(bool, loggedIn);
     QFETCH(int, source);
     QFETCH(QString, text);
-    const FailureReason reason = FailureReason::of(lastResponse, errorMessage, closed, endedByClient);
+    QFETCH(QString, serverWords);
+    const FailureReason reason =
+        FailureReason::of(lastResponse, errorMessage, closed, endedByClient, loggedIn);
     QCOMPARE(int(reason.source()), source);
-    if (!text.isEmpty()) {
-        QCOMPARE(reason.text(), text);
+    QCOMPARE(reason.text(), text);
+    // Whole in the tooltip, after either prefix.
+    QCOMPARE(CheckReport::FailedHint(reason.text()), QStringLiteral("Mail check failed : ") + text);
+    QCOMPARE(CheckReport::PassFailedHint(reason.text()), QStringLiteral("Could not read new mail : ") + text);
+    if (!serverWords.isEmpty() || source != int(FailureReason::Source::ServerRefused)) {
+        QCOMPARE(reason.serverWords(), serverWords);
         return;
     }
-    QVERIFY2(reason.text().startsWith(QStringLiteral("-ERR Zugriff verweigert für ann")),
-             qPrintable(reason.text()));
-    for (const QChar c : reason.text())
+    QVERIFY2(reason.serverWords().startsWith(QStringLiteral("-ERR Zugriff verweigert für ann")),
+             qPrintable(reason.serverWords()));
+    for (const QChar c : reason.serverWords())
         QVERIFY(c.category() != QChar::Other_Control);
 }
 
@@ -140,8 +184,7 @@ void TestReportTexts::clientReasonAfterARefusedCapa()
     QVERIFY(!pop->client.Stat());
     const FailureReason reason = FailureReason::of(pop->client);
     QCOMPARE(int(reason.source()), int(FailureReason::Source::ClientError));
-    QCOMPARE(reason.text(),
-             QStringLiteral("-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)"));
+    QCOMPARE(reason.text(), QStringLiteral("the server offers no sign-in by token"));
     pop->client.Quit();
 }
 

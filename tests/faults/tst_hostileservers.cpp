@@ -64,6 +64,7 @@ void TestHostileServers::checkEndsWithinItsBound_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("traced"); // a trace text that tells what happened
+    QTest::addColumn<QString>("told");   // the tooltip's words for it, after "Mail check failed : "
     // Each line has 300 ms; every reply here is one that its bound ends in
     // about that time, where the line's time-out alone would let it go on
     // for 14 s or, flooding, until 64 MiB.
@@ -71,35 +72,48 @@ void TestHostileServers::checkEndsWithinItsBound_data()
     const QString stat = Greeting + Login + QStringLiteral("C: STAT\nS: +OK 3 300\n");
     // The last mail known has another id now, so the whole listing is asked.
     const QString uidl = stat + QStringLiteral("C: UIDL 2\nS: +OK 2 other\nC: UIDL\nS: +OK\n");
+    const QString noAnswer = QStringLiteral("the server did not answer in time");
+    const QString tooLong = QStringLiteral("the server's answer was too long");
     QTest::newRow("crawling CAPA") << capa + crawl(QStringLiteral("X-CRAWL-%1"), 200)
-                                   << "-ERR Receive Timeout";
-    QTest::newRow("flooding CAPA") << capa + QStringLiteral("FLOOD: X-FLOOD\n") << "-ERR Reply too long";
+                                   << "-ERR Receive Timeout" << noAnswer;
+    QTest::newRow("flooding CAPA") << capa + QStringLiteral("FLOOD: X-FLOOD\n") << "-ERR Reply too long"
+                                   << tooLong;
     QTest::newRow("crawling UIDL listing")
-        << uidl + crawl(QStringLiteral("%1 id"), 200) << "-ERR Receive Timeout";
+        << uidl + crawl(QStringLiteral("%1 id"), 200) << "-ERR Receive Timeout" << noAnswer;
     QTest::newRow("flooding UIDL listing")
-        << uidl + QStringLiteral("FLOOD: 1 same\n") << "-ERR Reply too long";
+        << uidl + QStringLiteral("FLOOD: 1 same\n") << "-ERR Reply too long" << tooLong;
     QTest::newRow("endless greeting")
-        << QStringLiteral("R: +OK \nFLOOD RAW: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n") << "-ERR Reply too long";
+        << QStringLiteral("R: +OK \nFLOOD RAW: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n") << "-ERR Reply too long"
+        << tooLong;
     QTest::newRow("endless STAT line")
         << Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3 \nFLOOD RAW: 3333333333333333\n")
-        << "-ERR Reply too long";
-    QTest::newRow("greeting cut off") << QStringLiteral("R: +OK \nSTALL\n") << "-ERR Receive Timeout";
+        << "-ERR Reply too long" << tooLong;
+    QTest::newRow("greeting cut off")
+        << QStringLiteral("R: +OK \nSTALL\n") << "-ERR Receive Timeout" << noAnswer;
     QTest::newRow("STAT cut off by the close")
-        << Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3 3\nCLOSE\n") << "< +OK 3 3";
+        << Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3 3\nCLOSE\n") << "< +OK 3 3"
+        << "the server closed the connection";
     // A listing of far more mails than the count said.
     QTest::newRow("lying count")
         << stat + QStringLiteral(
                       "C: UIDL 2\nS: +OK 2 other\nC: UIDL\nS: +OK\nFLOOD: 7 id-of-a-mail-that-is-not-there\n")
-        << "-ERR Reply too long";
+        << "-ERR Reply too long" << tooLong;
     QTest::newRow("negative count") << Greeting + Login +
                                            QStringLiteral("C: STAT\nS: +OK -1 -1\nC: QUIT\nS: +OK\n")
-                                    << "< +OK -1 -1";
+                                    << "< +OK -1 -1"
+                                    << "the server sent an unexpected answer";
+    QTest::newRow("refused STAT") << Greeting + Login +
+                                         QStringLiteral("C: STAT\nS: -ERR [SYS/TEMP] Error -1 in "
+                                                        "function mailbox_open: EIO\n")
+                                  << "< -ERR [SYS/TEMP] Error -1 in function mailbox_open: EIO"
+                                  << "the server refused the request";
 }
 
 void TestHostileServers::checkEndsWithinItsBound()
 {
     QFETCH(QString, script);
     QFETCH(QString, traced);
+    QFETCH(QString, told);
     AppFixture f;
     f.create();
     f.form1().ask->setChecked(false);
@@ -124,6 +138,8 @@ void TestHostileServers::checkEndsWithinItsBound()
     start.watch().client().OnDisplay = toWindow;
     QVERIFY2(trace.contains(traced), qPrintable(trace.join(u'\n')));
     QVERIFY(start.watch().lastCheckFailed());
+    // Told in the user's words, whole: the trace keeps the client's and the server's.
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("Mail check failed : ") + told);
     // About one time-out of 300 ms; the margin is for a busy machine.
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     QVERIFY(start.Timer1->isActive());

@@ -119,15 +119,16 @@ void TestServerFaults::faultyServer_data()
     // Stalls: a line begun and never ended, then silence. Half a line is no
     // reply, and its rest could come as the next one: the connection goes,
     // without QUIT.
-    QTest::newRow("stall in the greeting") << QStringList{QStringLiteral("R: +OK rea\nSTALL\n")}
-                                           << "-ERR Receive Timeout" << failed("-ERR Receive Timeout") << -1;
+    QTest::newRow("stall in the greeting")
+        << QStringList{QStringLiteral("R: +OK rea\nSTALL\n")} << "-ERR Receive Timeout"
+        << failed("the server did not answer in time") << -1;
     QTest::newRow("stall in the STAT reply")
         << QStringList{Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3\nSTALL\n")} << "< +OK 3"
         << failed("the server did not answer in time") << -1;
     QTest::newRow("stall in a TOP data line")
         << QStringList{CheckFindsThree,
                        PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nR: Subject: hal\nSTALL\n")}
-        << "-ERR Receive Timeout" << notRead("-ERR Receive Timeout") << -1;
+        << "-ERR Receive Timeout" << notRead("the server did not answer in time") << -1;
 
     // Trickles: one byte every few milliseconds, within and beyond the
     // 30-tick time-out of a line.
@@ -142,7 +143,7 @@ void TestServerFaults::faultyServer_data()
         << QStringList{QStringLiteral("R: +OK\nSLOW 25: ") +
                        QStringLiteral(" POP3 server ready").leftJustified(200, u'.') +
                        QStringLiteral("\nSTALL\n")}
-        << "-ERR Receive Timeout" << failed("-ERR Receive Timeout") << -1;
+        << "-ERR Receive Timeout" << failed("the server did not answer in time") << -1;
 
     // The line dropped while the client waits for each reply.
     QTest::newRow("close during USER") << QStringList{Greeting + QStringLiteral("C: USER ann\nCLOSE\n")}
@@ -160,7 +161,7 @@ void TestServerFaults::faultyServer_data()
         << "< " << notRead("the server closed the connection") << -1;
     QTest::newRow("close during TOP")
         << QStringList{CheckFindsThree, PassUpToTop + QStringLiteral("S: +OK\nS: From: Ann\nCLOSE\n")}
-        << "-ERR Disconneced unexpectedly" << notRead("-ERR Disconneced unexpectedly") << -1;
+        << "-ERR Disconneced unexpectedly" << notRead("the connection broke off") << -1;
 
     // Odd bytes in status lines: a long greeting, an endless one, NUL,
     // invalid UTF-8, bare CR.
@@ -170,10 +171,10 @@ void TestServerFaults::faultyServer_data()
                                      << "< +OK 3 300" << ThreeWaiting << 0;
     QTest::newRow("endless greeting")
         << QStringList{QStringLiteral("R: +OK \nFLOOD RAW: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n")}
-        << "-ERR Reply too long" << failed("-ERR Reply too long") << -1;
+        << "-ERR Reply too long" << failed("the server's answer was too long") << -1;
     QTest::newRow("greeting cut by the close")
         << QStringList{QStringLiteral("R: +OK \nCLOSE\n")} << "-ERR Disconneced unexpectedly"
-        << failed("-ERR Disconneced unexpectedly") << -1;
+        << failed("the connection broke off") << -1;
     QTest::newRow("STAT reply cut by the close")
         << QStringList{Greeting + Login + QStringLiteral("C: STAT\nR: +OK 3 3\nCLOSE\n")} << "< +OK 3 3"
         << failed("the server closed the connection") << -1;
@@ -192,12 +193,11 @@ void TestServerFaults::faultyServer_data()
                        QStringLiteral("S: +OK\nC: CAPA\nS: +OK\nS: .\nC: *\nS: +OK\nC: *\nS: +OK\nC: *\nS: "
                                       "+OK 3 7\nC: LIST 3\nS: "
                                       "+OK 3 -1\nC: *\nS: +OK\n")}
-        << "< +OK 3 -1" << QStringLiteral("Could not read new mail : the server's answer was not unders...")
-        << 1;
+        << "< +OK 3 -1" << notRead("the server sent an unexpected answer") << 1;
     // A count with a sign is no count: not one mail.
     QTest::newRow("negative count") << QStringList{Greeting + Login +
                                                    QStringLiteral("C: STAT\nS: +OK -1 -1\n") + Quit}
-                                    << "< +OK -1 -1" << failed("the server's answer was not understood") << 0;
+                                    << "< +OK -1 -1" << failed("the server sent an unexpected answer") << 0;
 }
 
 void TestServerFaults::faultyServer()
@@ -315,7 +315,7 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
     // says what failed, and the next check reads the mail again.
     QCOMPARE(f.summary().RowCount(), 2);
     QCOMPARE(f.dialogs.messages.size(), 2);
-    QCOMPARE(start.Tray->Hint(), notRead(QStringLiteral("-ERR Reply too long")));
+    QCOMPARE(start.Tray->Hint(), notRead(QStringLiteral("the server's answer was too long")));
     QCOMPARE(f.settingsText(), settingsBefore);
 
     f.server.addMessage(AppFixture::mail(QStringLiteral("After"), QStringLiteral("the flood")));

@@ -327,23 +327,37 @@ void TestGerman::clientReasons_data()
     QTest::addColumn<QString>("lastResponse");
     QTest::addColumn<QString>("errorMessage");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no answer") << ""
-                               << "-ERR Receive Timeout"
-                               << "Server antwortet nicht";
-    QTest::newRow("no connection") << ""
-                                   << "-ERR Can't connect to host '127.0.0.1:40000'"
-                                   << "kein Kontakt zu '127.0.0.1:40000'";
-    QTest::newRow("unknown name") << ""
-                                  << "-ERR SetAddr: Cannot convert host address 'pop.example.de'"
-                                  << "'pop.example.de' nicht gefunden";
-    // The server's own words stay the server's.
+    const QList<std::pair<const char*, const char*>> clientReasons{
+        {"-ERR Receive Timeout", "keine Antwort vom Server"},
+        {"-ERR Disconneced unexpectedly", "die Verbindung brach ab"},
+        {"-ERR Reply too long", "Antwort des Servers zu lang"},
+        {"-ERR No host specified", "keine Serveradresse angegeben"},
+        {"-ERR Invalid character in user name", "ungültiges Zeichen in Benutzer-ID"},
+        {"-ERR Invalid character in password", "ungültiges Zeichen im Passwort"},
+        {"-ERR Invalid character in token", "ungültiges Zeichen im Token"},
+        {"-ERR The server offers no token login (SASL XOAUTH2 or OAUTHBEARER)",
+         "keine Token-Anmeldung am Server"},
+        {"-ERR The token is sent only over an encrypted connection (STLS or TLS)",
+         "Token nur mit Verschlüsselung"},
+        {"-ERR AUTH: the server sent no challenge", "Server brach die Anmeldung ab"},
+        {"-ERR Can't connect to host '127.0.0.1:40000'", "Server nicht erreichbar"},
+        {"-ERR SetAddr: Cannot convert host address 'pop.example.de'", "Servername nicht gefunden"},
+        {"-ERR STAT command invalid now", "Verbindung fehlgeschlagen"},
+    };
+    for (const auto& [clientText, words] : clientReasons)
+        QTest::newRow(clientText) << "" << clientText << QString::fromUtf8(words);
     QTest::newRow("the server's refusal") << "-ERR [AUTH] Authentication failed."
                                           << ""
-                                          << "-ERR [AUTH] Authentication failed.";
+                                          << "Server lehnte die Anfrage ab";
+    QTest::newRow("silence") << ""
+                             << ""
+                             << "keine Antwort vom Server";
+    QTest::newRow("odd answer") << "+OK 5"
+                                << ""
+                                << "unerwartete Antwort vom Server";
 }
 
-// The client's own reasons are German too, and fit the tooltip whole after
-// its German words.
+// The failures are German too, and fit the tooltip whole after its German words.
 void TestGerman::clientReasons()
 {
     QFETCH(QString, lastResponse);
@@ -352,6 +366,7 @@ void TestGerman::clientReasons()
     const FailureReason found = FailureReason::of(lastResponse, errorMessage, false, !errorMessage.isEmpty());
     QCOMPARE(found.text(), reason);
     QCOMPARE(CheckReport::FailedHint(found.text()), QStringLiteral("Mailprüfung fehlgeschlagen : ") + reason);
+    QCOMPARE(CheckReport::PassFailedHint(found.text()), QStringLiteral("Neue Mail nicht lesbar : ") + reason);
 }
 
 void TestGerman::helpIsGerman()

@@ -202,7 +202,7 @@ void TestMailboxSet::passwordRefusedLaterIsThatMailboxsFailure()
     m_set->checkAll();
     QTRY_COMPARE(round.count(), 2);
     QVERIFY(refused.lastCheckFailed());
-    QVERIFY2(refused.lastCheckFailure().contains(QLatin1String("Password failed")),
+    QVERIFY2(refused.lastCheckFailure() == QLatin1String("the server refused the login"),
              qPrintable(refused.lastCheckFailure()));
     QCOMPARE(refused.mailCount(), 1);
     QVERIFY(!other.lastCheckFailed());

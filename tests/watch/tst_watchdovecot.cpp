@@ -149,14 +149,15 @@ void TestWatchDovecot::refusalStaysWithItsMailbox()
     const LoginOutcome refused = wrong.watch->logIn();
     QVERIFY(!refused.loggedIn());
     QVERIFY(refused.authRefused); // what its reports found
-    QCOMPARE(wrong.checkAndRead(), QStringList({"-ERR [AUTH] Authentication failed."}));
+    QCOMPARE(wrong.checkAndRead(), QStringList({"the server refused the login"}));
     QVERIFY(wrong.watch->lastCheckFailed());
+    QCOMPARE(wrong.watch->lastCheckServerWords(), QStringLiteral("-ERR [AUTH] Authentication failed."));
 
     QVERIFY(cy.watch->logIn().loggedIn());
     QCOMPARE(cy.checkAndRead(), QStringList({"Cy one"}));
     QVERIFY(!cy.watch->lastCheckFailed());
     QVERIFY(wrong.watch->lastCheckFailed());
-    QCOMPARE(wrong.watch->lastCheckFailure(), QStringLiteral("-ERR [AUTH] Authentication failed."));
+    QCOMPARE(wrong.watch->lastCheckServerWords(), QStringLiteral("-ERR [AUTH] Authentication failed."));
 }
 
 QTEST_GUILESS_MAIN(TestWatchDovecot)
