@@ -116,7 +116,8 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     if (!check.result.queried) {
         // Nobody asked for this one: the tooltip tells; after "Check Now", one box.
         if (m_checkNow)
-            m_checkNowFailures << CheckReport::FailedBox(name + QStringLiteral(": ") + check.result.failure);
+            m_checkNowFailures << CheckReport::FailedBox(name + QStringLiteral(": ") + check.result.failure,
+                                                         check.result.serverWords);
         return;
     }
     if (!check.storeProblem.isEmpty())
