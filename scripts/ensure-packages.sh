@@ -5,8 +5,9 @@
 #   scripts/ensure-packages.sh --run    those of scripts/packages-run.txt alone
 #                                       (build and run)
 # As root it installs them with apt-get; as another user it names them and
-# fails. Installing Dovecot never starts or enables the system's own server:
-# Postlark's tests and demo run private servers on loopback.
+# fails. Installing Dovecot or Mailutils' pop3d never starts or enables the
+# system's own server: Postlark's tests and demo run private servers on
+# loopback.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -44,6 +45,15 @@ stop_system_dovecot() {
     fi
 }
 
+# The same for Mailutils' pop3d, whose package enables its unit even where
+# systemd does not run (a later boot would start it): the unit is disabled.
+stop_system_pop3d() {
+    if command -v systemctl >/dev/null && [[ -d /run/systemd/system ]]; then
+        systemctl disable --now mailutils-pop3d.service >/dev/null 2>&1 || true
+    fi
+    rm -f /etc/systemd/system/multi-user.target.wants/mailutils-pop3d.service
+}
+
 guard=/usr/sbin/policy-rc.d
 guard_is_ours=no
 
@@ -72,8 +82,9 @@ main() {
         exit 1
     fi
 
-    local had_dovecot=yes
+    local had_dovecot=yes had_pop3d=yes
     [[ -x /usr/sbin/dovecot ]] || had_dovecot=no
+    [[ -x /usr/sbin/pop3d ]] || had_pop3d=no
 
     # Keeps package scripts from starting services during the install; an
     # interrupted install removes it too.
@@ -91,6 +102,7 @@ main() {
 
     remove_guard
     [[ $had_dovecot == yes ]] || stop_system_dovecot
+    [[ $had_pop3d == yes ]] || stop_system_pop3d
 }
 
 main "$@"
