@@ -6,6 +6,11 @@
 #   POSTLARK_BENCH_STARTS        start-ups timed (20)
 #   POSTLARK_BENCH_TRAY_MAILS    mail counts waiting in the tray (10000,100000)
 #   POSTLARK_BENCH_ARGS          options for postlark_bench (see bench/bench_main.cpp)
+#   POSTLARK_BENCH_MAILBOXES     mailboxes of the several-mailboxes session (20)
+#   POSTLARK_BENCH_ROUNDS        its rounds of Check Now (10)
+#   POSTLARK_BENCH_PARTS         which parts run: bench (postlark_bench), tray
+#                                (bench/tray-session.sh), mailboxes
+#                                (bench/mailboxes-session.sh); all by default
 #   POSTLARK_BENCH_BUILD_DIR     build directory (build-bench/)
 #   POSTLARK_JOBS                build jobs (all cores)
 # Needs the Debian packages of scripts/packages.txt (Dovecot, Xvfb, trayer,
@@ -20,10 +25,15 @@ starts=${POSTLARK_BENCH_STARTS:-20}
 tray_mails=${POSTLARK_BENCH_TRAY_MAILS-10000,100000}
 jobs=${POSTLARK_JOBS:-$(nproc)}
 read -r -a bench_args <<<"${POSTLARK_BENCH_ARGS:-}"
+mailboxes=${POSTLARK_BENCH_MAILBOXES:-20}
+rounds=${POSTLARK_BENCH_ROUNDS:-10}
+parts=" ${POSTLARK_BENCH_PARTS:-bench tray mailboxes} "
+parts=${parts//,/ }
 
 "$here/ensure-packages.sh" >&2
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
-cmake --build "$build_dir" -j "$jobs" --target postlark postlark_bench postlark_trayfloor >&2
+cmake --build "$build_dir" -j "$jobs" --target postlark postlark_bench postlark_trayfloor \
+    postlark_delayrelay postlark_benchsettings >&2
 
 memory_gib=$(awk '/^MemTotal/ {printf "%.1f", $2 / 1024 / 1024}' /proc/meminfo)
 cat <<EOF_HEADER
@@ -40,7 +50,17 @@ Idle figures: ${idle_seconds} s in the tray under Xvfb with trayer.
 |---|---|---|---|
 EOF_HEADER
 
-"$build_dir/bench/postlark_bench" "${bench_args[@]}"
-xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-    bash "$source_dir/bench/tray-session.sh" "$build_dir/src/postlark" "$idle_seconds" "$starts" \
-    "$build_dir/bench/postlark_trayfloor" "$tray_mails"
+if [[ $parts == *" bench "* ]]; then
+    "$build_dir/bench/postlark_bench" "${bench_args[@]}"
+fi
+if [[ $parts == *" tray "* ]]; then
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
+        bash "$source_dir/bench/tray-session.sh" "$build_dir/src/postlark" "$idle_seconds" "$starts" \
+        "$build_dir/bench/postlark_trayfloor" "$tray_mails"
+fi
+if [[ $parts == *" mailboxes "* ]]; then
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
+        bash "$source_dir/bench/mailboxes-session.sh" "$build_dir/src/postlark" \
+        "$build_dir/bench/postlark_delayrelay" "$build_dir/bench/postlark_benchsettings" \
+        "$mailboxes" "$idle_seconds" "$rounds"
+fi
