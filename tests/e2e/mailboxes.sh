@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The real-window test of several mailboxes: the installed program in a real
+# X session watching three mailboxes on two real servers.
+#
+#   tests/e2e/mailboxes.sh BUILD_DIR [ARTIFACT_DIR]
+#
+# Installs BUILD_DIR into a temporary DESTDIR, starts a Dovecot with two
+# users and a GNU Mailutils pop3d with one (tests/scripts/*-fixture.sh, both
+# with STLS and an authority of their own), and under Xvfb with the tray host
+# trayer runs tests/e2e/mailboxes-session.sh: the first mailbox typed into
+# the login window, the other two added on the settings window's Mailboxes
+# page, a mail for each announced with its mailbox named, a delete on the
+# second mailbox's server only, one server taken away while the others go
+# on, and a restart that announces only what came meanwhile, with the
+# tooltip of a StatusNotifierItem tray showing each mailbox's count.
+# Screenshots go to ARTIFACT_DIR/mailboxes (default BUILD_DIR/e2e-artifacts).
+# Exit status 0 when every check passed.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+[[ $# -ge 1 ]] || {
+    echo "usage: $0 BUILD_DIR [ARTIFACT_DIR]" >&2
+    exit 2
+}
+build_dir=$(cd "$1" && pwd)
+artifacts=${2:-$build_dir/e2e-artifacts}/mailboxes
+
+for tool in xvfb-run trayer xdotool xwininfo import convert tesseract dbus-daemon gdbus; do
+    command -v "$tool" >/dev/null || {
+        echo "e2e-mailboxes: $tool is missing (scripts/ensure-packages.sh installs it)" >&2
+        exit 1
+    }
+done
+host="$build_dir/tests/status-notifier-host"
+[[ -x $host ]] || {
+    echo "e2e-mailboxes: no $host (build the tests)" >&2
+    exit 1
+}
+
+work=$(mktemp -d -t postlark-e2e-boxes.XXXXXX)
+# The servers' own users must reach their folders: one outside the private $work.
+servers=$(mktemp -d -t postlark-e2e-servers.XXXXXX)
+chmod 755 "$servers"
+dovecot="$source_dir/tests/scripts/dovecot-fixture.sh"
+mailutils="$source_dir/tests/scripts/mailutils-fixture.sh"
+cleanup() {
+    "$dovecot" stop "$servers/dovecot" >/dev/null 2>&1 || true
+    "$mailutils" stop "$servers/mailutils" >/dev/null 2>&1 || true
+    rm -rf "$work" "$servers"
+}
+trap cleanup EXIT
+
+mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png "$artifacts"/*.txt
+
+echo "e2e-mailboxes: installing $build_dir into a temporary DESTDIR"
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >"$work/install.log"
+program="$work/stage/usr/bin/postlark"
+[[ -x $program ]] || {
+    echo "e2e-mailboxes: the install holds no $program" >&2
+    exit 1
+}
+
+# Passwords on standard input, so that none shows in "ps".
+printf '%s\n' "ann@lark.test:ann's secret" "cat@lark.test:cat's secret" |
+    "$dovecot" start "$servers/dovecot" --owner $$ --users-stdin >"$work/dovecot.out" || {
+    echo "e2e-mailboxes: Dovecot did not start" >&2
+    exit 1
+}
+printf '%s\n' "bob@second.test:bob's secret" |
+    "$mailutils" start "$servers/mailutils" --owner $$ --users-stdin >"$work/mailutils.out" || {
+    echo "e2e-mailboxes: the Mailutils server did not start" >&2
+    exit 1
+}
+
+status=0
+env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
+    E2E_DOVECOT="$dovecot $servers/dovecot" E2E_MAILUTILS="$mailutils $servers/mailutils" \
+    E2E_DOVECOT_ADDRESS="127.0.0.1:$(sed -n 's/^PORT=//p' "$work/dovecot.out")" \
+    E2E_MAILUTILS_PORT="$(sed -n 's/^PORT=//p' "$work/mailutils.out")" \
+    E2E_DOVECOT_MAILDIR_ANN="$(sed -n 's/^MAILDIR_ann@lark.test=//p' "$work/dovecot.out")" \
+    E2E_DOVECOT_MAILDIR_CAT="$(sed -n 's/^MAILDIR_cat@lark.test=//p' "$work/dovecot.out")" \
+    E2E_TRAY_HOST="$host" \
+    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash ${E2E_TRACE:+-x} "$here/mailboxes-session.sh" ||
+    status=$?
+
+if ((status == 0)); then
+    echo "e2e-mailboxes: passed; screenshots in $artifacts"
+else
+    echo "e2e-mailboxes: FAILED (status $status); screenshots in $artifacts" >&2
+fi
+exit "$status"
