@@ -380,6 +380,124 @@
     </message>
 </context>
 <context>
+    <name>MailboxWindow</name>
+    <message>
+        <source>Add a mailbox</source>
+        <translation>Postfach hinzufügen</translation>
+    </message>
+    <message>
+        <source>Change the mailbox</source>
+        <translation>Postfach ändern</translation>
+    </message>
+    <message>
+        <source>POP server address</source>
+        <translation>POP-Serveradresse</translation>
+    </message>
+    <message>
+        <source>User ID</source>
+        <translation>Benutzer-ID</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Name (optional)</source>
+        <translation>Name (freiwillig)</translation>
+    </message>
+    <message>
+        <source>Shown in the pop-ups and the summary instead of the user and the server</source>
+        <translation>Wird in den Meldungen und in der Übersicht statt Benutzer und Server gezeigt</translation>
+    </message>
+    <message>
+        <source>Connecting to mail server...</source>
+        <translation>Verbindung zum Mailserver...</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>unverändert</translation>
+    </message>
+    <message>
+        <source>The saved password of this mailbox could not be read (%1); please type it.</source>
+        <translation>Das gespeicherte Passwort dieses Postfachs konnte nicht gelesen werden (%1); bitte geben Sie es ein.</translation>
+    </message>
+    <message>
+        <source>The mailbox could not be saved : </source>
+        <translation>Das Postfach konnte nicht gespeichert werden : </translation>
+    </message>
+</context>
+<context>
+    <name>MailboxesPage</name>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>An</translation>
+    </message>
+    <message>
+        <source>&amp;Add...</source>
+        <translation>&amp;Hinzufügen...</translation>
+    </message>
+    <message>
+        <source>C&amp;hange...</source>
+        <translation>Ä&amp;ndern...</translation>
+    </message>
+    <message>
+        <source>Switch o&amp;ff</source>
+        <translation>A&amp;bschalten</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Sign-in</source>
+        <translation>Anbieter</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>%1: the login window&apos;s mailbox, changed there</source>
+        <translation>%1: das Postfach des Anmeldefensters, dort zu ändern</translation>
+    </message>
+    <message>
+        <source>Switch o&amp;n</source>
+        <translation>Ei&amp;nschalten</translation>
+    </message>
+    <message>
+        <source>The list of mailboxes could not be saved : </source>
+        <translation>Die Liste der Postfächer konnte nicht gespeichert werden : </translation>
+    </message>
+    <message>
+        <source>Remove the mailbox %1 and its saved password?</source>
+        <translation>Das Postfach %1 und sein gespeichertes Passwort entfernen?</translation>
+    </message>
+</context>
+<context>
     <name>NewMailNotice</name>
     <message>
         <source>(no sender)</source>
@@ -1364,6 +1482,10 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
     <message>
         <source>Postlark has forgotten the trusted certificates.</source>
         <translation>Postlark hat die vertrauten Zertifikate vergessen.</translation>
+    </message>
+    <message>
+        <source>Mailboxes</source>
+        <translation>Postfächer</translation>
     </message>
 </context>
 <context>

@@ -70,6 +70,27 @@ bool containsAny(const QString& text, const QStringList& words)
 }
 } // namespace
 
+void ServerErrorReport::noteIn(TraceFindings& found) const
+{
+    switch (kind) {
+    case Kind::AuthRefused:
+        found.authRefused = true;
+        break;
+    case Kind::NoConnection:
+        found.noConnection = true;
+        break;
+    case Kind::BadAddress:
+        found.badAddress = true;
+        break;
+    case Kind::ServerBusy:
+        found.serverBusy = true;
+        break;
+    case Kind::ClearTextRefused:
+        found.clearTextRefused = true;
+        break;
+    }
+}
+
 QString ServerErrorReport::textFor(const QString& address, const QString& userId) const
 {
     if (kind == Kind::ClearTextRefused)

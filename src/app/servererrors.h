@@ -5,6 +5,7 @@
 #include <QString>
 
 struct ServerTrace;
+struct TraceFindings;
 
 // One thing a trace text of the client tells the user: a box (unless the
 // check is a quiet one), what the attempt notes, and where the login
@@ -39,6 +40,8 @@ struct ServerErrorReport
 
     // The box's text with the login window's fields as they are now.
     QString textFor(const QString& address, const QString& userId) const;
+    // Notes the report's kind in what the trace set off.
+    void noteIn(TraceFindings& found) const;
     bool operator==(const ServerErrorReport&) const = default;
 };
 

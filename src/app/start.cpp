@@ -508,23 +508,7 @@ TraceFindings TStart::popDisplay(const ServerTrace& trace)
 {
     TraceFindings found;
     for (const ServerErrorReport& report : ServerErrorReports(trace)) {
-        switch (report.kind) {
-        case ServerErrorReport::Kind::AuthRefused:
-            found.authRefused = true;
-            break;
-        case ServerErrorReport::Kind::NoConnection:
-            found.noConnection = true;
-            break;
-        case ServerErrorReport::Kind::BadAddress:
-            found.badAddress = true;
-            break;
-        case ServerErrorReport::Kind::ServerBusy:
-            found.serverBusy = true;
-            break;
-        case ServerErrorReport::Kind::ClearTextRefused:
-            found.clearTextRefused = true;
-            break;
-        }
+        report.noteIn(found);
         // A refused token: a new one is tried before anything is told.
         if (trace.holdRefusal && report.kind == ServerErrorReport::Kind::AuthRefused)
             continue;

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/mailboxprobe.h"
 #include "app/oauthlogin.h"
 #include "app/passoptions.h"
 #include "app/popmenu.h"
@@ -8,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/programicons.h"
 #include "platform/singleboxdialogs.h"
+#include "platform/wait.h"
 #include "settings/form1.h"
 #include "settings/mailboxlist.h"
 #include "settings/servertrust.h"
@@ -119,6 +121,13 @@ Startup::Startup(const Services& services)
                              settings->serverTrust().MarkTlsReached(runner->account().address))
                              watchOthers();
                      });
+    m_mailboxProbe = std::make_unique<MailboxProbe>(dialogs, settings->serverTrust(), *start->passOptions());
+    m_mailboxProbe->setSetUp([start](TWait& wait, MailboxWatch& watch) {
+        wait.setCaption(start->Wait1->Caption());
+        wait.setInterval(start->Wait1->Interval());
+        watch.client().setTimeOut(start->watch().client().TimeOut());
+    });
+    m_form1->setMailboxes(settings->mailboxList(), *m_mailboxProbe);
 
     m_settings->Open();
     m_settings->Load(start->loginFields(), *m_form1, *start->Timer1);

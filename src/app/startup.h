@@ -8,6 +8,7 @@ class IBeeper;
 class IDialogs;
 class ILauncher;
 class INotificationArea;
+class MailboxProbe;
 class SingleBoxDialogs;
 class TApplication;
 class TForm1;
@@ -60,5 +61,6 @@ private:
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TSummary> m_summary;
     std::unique_ptr<SummaryMailbox> m_summaryMailbox;
+    std::unique_ptr<MailboxProbe> m_mailboxProbe; // the Mailboxes page's login before it keeps one
     std::unique_ptr<Settings> m_settings;
 };

@@ -7,6 +7,7 @@
 #include "platform/programicons.h"
 #include "platform/shellwords.h"
 #include "settings/linklabel.h"
+#include "settings/mailboxespage.h"
 #include "settings/spinedit.h"
 
 #include <QCheckBox>
@@ -104,9 +105,11 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(0, 0, width(), height() - 34);
     Options = createSettingsPage();
+    MailboxesTab = new MailboxesPage(m_dialogs, this);
     SignInPage = createSignInPage();
     TabSheet1 = createAboutPage();
     PageControl1->addTab(Options, tr("Settings"));
+    PageControl1->addTab(MailboxesTab, tr("Mailboxes"));
     PageControl1->addTab(SignInPage, tr("Sign-in"));
     PageControl1->addTab(TabSheet1, tr("About"));
     // The first showing opens on About; later ones keep the page last chosen.
@@ -326,6 +329,11 @@ QString TForm1::WebAddress()
 {
     // A reserved example domain: it names nobody's site.
     return QStringLiteral("https://postlark.example/");
+}
+
+void TForm1::setMailboxes(MailboxList& list, IMailboxProbe& probe)
+{
+    MailboxesTab->attach(list, probe);
 }
 
 int TForm1::MinitsValue() const

@@ -1,4 +1,5 @@
-// TForm1: the settings window (pages Settings and About); its controls are the live options.
+// TForm1: the settings window (pages Settings, Mailboxes, Sign-in and About); its controls are the live
+// options.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,9 @@
 class IDialogs;
 class AutoStartEntry;
 class ILauncher;
+class IMailboxProbe;
+class MailboxList;
+class MailboxesPage;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +40,10 @@ public:
     // could not be written.
     std::function<int(QString* error)> ForgetTrust;
 
+    // The list the Mailboxes page shows and changes, and the login it tries
+    // before it keeps a mailbox.
+    void setMailboxes(MailboxList& list, IMailboxProbe& probe);
+
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;
     // The check timer's interval for those minutes.
@@ -59,6 +67,7 @@ public:
     QPushButton* ForgetTrustBtn = nullptr;
     QPushButton* OKBtn = nullptr;
     QLabel* Label7 = nullptr;
+    MailboxesPage* MailboxesTab = nullptr; // the list of mailboxes, each change saved at once
     // The Sign-in page: the user's own registration with the provider and,
     // for a server the provider table does not know, its endpoints.
     QWidget* SignInPage = nullptr;

@@ -145,6 +145,7 @@ QStringList MailboxList::load()
         notes.append(tr("The settings name more than %1 mailboxes; Postlark watches the first %1, and the "
                         "others stay in the settings file as they are.")
                          .arg(MaxMailboxes));
+    emit changed();
     return notes;
 }
 

@@ -41,8 +41,8 @@ public:
     MailboxList(SettingsStore& store, DataProtection& protection, Keyring& keyring,
                 QObject* parent = nullptr);
 
-    // Reads the list from the store; sentences for the user about the
-    // groups that cannot be used.
+    // Reads the list from the store (then changed()); sentences for the
+    // user about the groups that cannot be used.
     QStringList load();
 
     // Index 0 is the login window's mailbox (its fields empty before the
@@ -83,7 +83,7 @@ public:
     static QString valueName(int number, const QString& field);
 
 signals:
-    // The list or a password changed: sent after the write.
+    // The list or a password changed: sent after the write, and after load.
     void changed();
 
 private:

@@ -172,8 +172,9 @@ void TestGerman::settingsTabs()
     f.create();
     QTabWidget* tabs = f.form1().PageControl1;
     QCOMPARE(tabs->tabText(0), QStringLiteral("Einstellungen"));
-    QCOMPARE(tabs->tabText(1), QStringLiteral("Anbieter"));
-    QCOMPARE(tabs->tabText(2), QStringLiteral("Info"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Postfächer"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Anbieter"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("Info"));
     f.form1().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form1()));
     // All tabs show whole, with no scroll buttons.

@@ -8,6 +8,7 @@
 #include "platform/autostart.h"
 #include "platform/shellwords.h"
 #include "settings/form1.h"
+#include "settings/mailboxespage.h"
 #include "settings/spinedit.h"
 
 #include <QCheckBox>
@@ -144,13 +145,17 @@ void TestForm1::windowAsDesigned()
     QCOMPARE(f.OKBtn->parentWidget()->geometry(), QRect(0, 274, 301, 34));
     QVERIFY(f.OKBtn->isDefault());
 
-    QCOMPARE(f.PageControl1->count(), 3);
+    QCOMPARE(f.PageControl1->count(), 4);
     QCOMPARE(f.PageControl1->tabText(0), QStringLiteral("Settings"));
     QCOMPARE(f.PageControl1->widget(0), f.Options);
-    QCOMPARE(f.PageControl1->tabText(1), QStringLiteral("Sign-in"));
-    QCOMPARE(f.PageControl1->widget(1), f.SignInPage);
-    QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("About"));
-    QCOMPARE(f.PageControl1->widget(2), f.TabSheet1);
+    QCOMPARE(f.PageControl1->tabText(1), QStringLiteral("Mailboxes"));
+    QCOMPARE(f.PageControl1->widget(1), f.MailboxesTab);
+    QCOMPARE(f.PageControl1->tabText(2), QStringLiteral("Sign-in"));
+    QCOMPARE(f.PageControl1->widget(2), f.SignInPage);
+    QCOMPARE(f.PageControl1->tabText(3), QStringLiteral("About"));
+    QCOMPARE(f.PageControl1->widget(3), f.TabSheet1);
+    // Every tab's text shows whole in the window's width.
+    QVERIFY(f.PageControl1->tabBar()->tabRect(3).right() < f.width());
 
     QCOMPARE(f.Minits->text(), QStringLiteral("5"));
     QCOMPARE(f.Minits->MaxLength(), 30);

@@ -1,0 +1,173 @@
+#include "settings/mailboxwindow.h"
+
+#include "platform/dialogs.h"
+#include "settings/mailboxlist.h"
+#include "settings/mailboxprobe.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace {
+
+QLineEdit* field(const char* name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMinimumWidth(170);
+    return edit;
+}
+
+} // namespace
+
+MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& dialogs, int index,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_list(list),
+      m_probe(probe), m_dialogs(dialogs), m_index(index)
+{
+    setObjectName(QStringLiteral("MailboxWindow"));
+    setWindowTitle(index < 0 ? tr("Add a mailbox") : tr("Change the mailbox"));
+
+    // The login window's fields in its order and words, and the name.
+    Address = field("Address", this);
+    UserId = field("UserId", this);
+    Password = field("Password", this);
+    Password->setEchoMode(QLineEdit::Password);
+    MailboxName = field("MailboxName", this);
+    auto* grid = new QGridLayout;
+    const std::pair<QString, QLineEdit*> rows[] = {{tr("POP server address"), Address},
+                                                   {tr("User ID"), UserId},
+                                                   {tr("Password"), Password},
+                                                   {tr("Name (optional)"), MailboxName}};
+    int row = 0;
+    for (const auto& [text, edit] : rows) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(edit);
+        grid->addWidget(label, row, 0, Qt::AlignRight);
+        grid->addWidget(edit, row++, 1);
+    }
+    MailboxName->setToolTip(tr("Shown in the pop-ups and the summary instead of the user and the server"));
+
+    Cover = new QLabel(tr("Connecting to mail server..."), this);
+    Cover->setObjectName(QStringLiteral("Cover"));
+    Cover->setAlignment(Qt::AlignCenter);
+    Cover->hide();
+
+    OkBtn = new QPushButton(tr("&OK"), this);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton(tr("&Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    connect(OkBtn, &QPushButton::clicked, this, &MailboxWindow::okClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &MailboxWindow::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(Cover);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (index >= 1) {
+        const SavedMailbox saved = list.entry(index);
+        Address->setText(saved.address);
+        UserId->setText(saved.user);
+        MailboxName->setText(saved.name);
+        Password->setPlaceholderText(tr("unchanged"));
+    }
+}
+
+SavedMailbox MailboxWindow::typed() const
+{
+    SavedMailbox mailbox = m_index >= 1 ? m_list.entry(m_index) : SavedMailbox{};
+    mailbox.address = Address->text().trimmed();
+    mailbox.user = UserId->text();
+    mailbox.name = MailboxName->text().trimmed();
+    return mailbox;
+}
+
+void MailboxWindow::focusField(QWidget* widget)
+{
+    if (widget)
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+void MailboxWindow::reject()
+{
+    // Not in the middle of the login: the probe's wait runs in this window's stead.
+    if (!m_probing)
+        QDialog::reject();
+}
+
+void MailboxWindow::okClick()
+{
+    if (m_probing)
+        return;
+    const SavedMailbox mailbox = typed();
+    if (const QString why = m_list.refusal(mailbox, m_index); !why.isEmpty()) {
+        m_dialogs.Message(why);
+        focusField(!mailbox.address.isEmpty() && mailbox.user.isEmpty() ? UserId : Address);
+        return;
+    }
+    // Changing with the field left empty: the saved password logs in and stays.
+    std::optional<QString> newPassword;
+    QString password = Password->text();
+    if (m_index >= 1 && password.isEmpty()) {
+        QString error;
+        password = m_list.password(m_index, &error);
+        if (!error.isEmpty()) {
+            m_dialogs.Message(
+                tr("The saved password of this mailbox could not be read (%1); please type it.").arg(error));
+            focusField(Password);
+            return;
+        }
+    } else {
+        newPassword = password;
+    }
+
+    m_probing = true;
+    OkBtn->setEnabled(false);
+    CancelBtn->setEnabled(false);
+    Cover->show();
+    const MailboxProbeResult result = m_probe.logIn(mailbox, password);
+    Cover->hide();
+    OkBtn->setEnabled(true);
+    CancelBtn->setEnabled(true);
+    m_probing = false;
+    if (!result.loggedIn) {
+        if (result.clearPassword)
+            Password->clear();
+        switch (result.focus) {
+        case MailboxProbeResult::Focus::Address:
+            focusField(Address);
+            break;
+        case MailboxProbeResult::Focus::UserId:
+            focusField(UserId);
+            break;
+        case MailboxProbeResult::Focus::Password:
+            focusField(Password);
+            break;
+        case MailboxProbeResult::Focus::None:
+            break;
+        }
+        return;
+    }
+
+    QString error;
+    const bool saved = m_index < 0 ? m_list.add(mailbox, password, &error)
+                                   : m_list.change(m_index, mailbox, newPassword, &error);
+    if (const QStringList notices = m_list.takeNotices(); !notices.isEmpty())
+        m_dialogs.Message(notices.join(QStringLiteral("\n\n")));
+    if (!saved) {
+        m_dialogs.Message(tr("The mailbox could not be saved : ") + error);
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,161 @@
+// The Mailboxes page's login in the whole program: a mailbox is kept only after its server took
+// the password, and each failure is told in the same boxes, with the same texts and the same
+// field to correct, as the login window tells it.
+#include "appfixture.h"
+#include "settingstestenv.h"
+
+#include "app/start.h"
+#include "app/startup.h"
+#include "settings/form1.h"
+#include "settings/mailboxespage.h"
+#include "settings/mailboxlist.h"
+#include "settings/mailboxwindow.h"
+#include "settings/settings.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest/QtTest>
+
+namespace {
+
+const char* const Greeting = "S: +OK ready\nC: CAPA\nS: -ERR unknown command\n";
+const char* const CodedGreeting = "S: +OK ready\nC: CAPA\nS: +OK\nS: USER\nS: RESP-CODES\nS: .\n";
+
+QString script(const char* userReply, const char* passReply = nullptr, const char* greeting = Greeting)
+{
+    QString text = QString::fromLatin1(greeting) + QStringLiteral("C: USER ann\nS: ") +
+                   QString::fromLatin1(userReply) + QLatin1Char('\n');
+    if (passReply)
+        text += QStringLiteral("C: PASS *\nS: ") + QString::fromLatin1(passReply) + QLatin1Char('\n');
+    return text + QStringLiteral("C: QUIT\nS: +OK bye\n");
+}
+
+// The settings window's Add window, filled in as the user would.
+MailboxWindow* addWindow(AppFixture& f, const QString& address, const QString& password)
+{
+    TForm1& form = f.form1();
+    form.PageControl1->setCurrentWidget(form.MailboxesTab);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return nullptr;
+    QTest::mouseClick(form.MailboxesTab->AddBtn, Qt::LeftButton);
+    auto* window = form.MailboxesTab->findChild<MailboxWindow*>();
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    QTest::keyClicks(window->Address, address);
+    QTest::keyClicks(window->UserId, QStringLiteral("ann"));
+    QTest::keyClicks(window->Password, password);
+    return window;
+}
+
+// The Add window's field that stands for the login window's field.
+QString counterpart(const TStart& start, const QWidget* loginField)
+{
+    if (loginField == start.userid)
+        return QStringLiteral("UserId");
+    if (loginField == start.password)
+        return QStringLiteral("Password");
+    if (loginField == start.Addressc || loginField == start.Addressc->lineEdit())
+        return QStringLiteral("Address");
+    return QStringLiteral("none");
+}
+
+} // namespace
+
+class TestMailboxProbe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_env = std::make_unique<SettingsTestEnv>(); }
+    void cleanup() { m_env.reset(); }
+
+    void failureToldAsTheLoginWindowTellsIt_data();
+    void failureToldAsTheLoginWindowTellsIt();
+    void mailboxKeptOnlyAfterTheLogin();
+
+private:
+    std::unique_ptr<SettingsTestEnv> m_env;
+};
+
+void TestMailboxProbe::failureToldAsTheLoginWindowTellsIt_data()
+{
+    QTest::addColumn<QString>("script");  // each of the two attempts gets it
+    QTest::addColumn<QString>("address"); // empty: the scripted server
+    QTest::newRow("no user") << script("-ERR No user specified") << QString();
+    QTest::newRow("unknown user") << script("-ERR Sorry, user unknown, or access denied") << QString();
+    QTest::newRow("password failed") << script("+OK", "-ERR Password failed for ann") << QString();
+    QTest::newRow("mailbox in use") << script("+OK", "-ERR [IN-USE] Mailbox is locked", CodedGreeting)
+                                    << QString();
+    QTest::newRow("no connection") << QString() << AppFixture::closedAddress();
+    QTest::newRow("bad address") << QString() << QStringLiteral("127.0.0.1:70000");
+    QTest::newRow("refused in other words")
+        << script("+OK", "-ERR [AUTH] Authentication failed.") << QString();
+    QTest::newRow("greeting refused")
+        << QStringLiteral("S: -ERR busy, come back later\nCLOSE\n") << QString();
+    QTest::newRow("silent server")
+        << QStringLiteral("S: +OK ready\nC: CAPA\nS: -ERR unknown command\nC: USER ann\nSTALL\n")
+        << QString();
+}
+
+void TestMailboxProbe::failureToldAsTheLoginWindowTellsIt()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, address);
+    AppFixture f;
+    if (!script.isEmpty()) {
+        f.server.addScript(script);
+        f.server.addScript(script);
+    }
+    f.create();
+    QVERIFY(f.show());
+    TStart& start = f.start();
+    const QString target = address.isEmpty() ? f.server.address() : address;
+    f.typeLogin(QStringLiteral("ann"), QStringLiteral("pw"), target);
+    QTest::mouseClick(start.ok, Qt::LeftButton);
+    f.deliverLoginRequest();
+    const QStringList told = f.dialogs.messages;
+    QCOMPARE(told.size(), 1);
+    QTRY_VERIFY(start.focusWidget() && start.focusWidget()->hasFocus());
+    const QString field = counterpart(start, start.focusWidget());
+    QVERIFY(field != QLatin1String("none"));
+    f.dialogs.messages.clear();
+
+    MailboxWindow* window = addWindow(f, target, QStringLiteral("pw"));
+    QVERIFY(window);
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(f.dialogs.messages, told);
+    QCOMPARE(window->Password->text(), start.password->text());
+    QCOMPARE(window->focusWidget()->objectName(), field);
+    QVERIFY(window->isVisible());
+    QCOMPARE(f.startup->settings().mailboxList().count(), 1);
+    QVERIFY(!f.settingsText().contains(QStringLiteral("Mailbox2")));
+    QVERIFY(f.server.errors().isEmpty());
+}
+
+void TestMailboxProbe::mailboxKeptOnlyAfterTheLogin()
+{
+    AppFixture f;
+    f.server.addScript(QString::fromLatin1(Greeting) +
+                       QStringLiteral("C: USER ann\nS: +OK\nC: PASS *\nS: +OK in\nC: STAT\nS: +OK 2 300\n"
+                                      "C: QUIT\nS: +OK bye\n"));
+    f.create();
+    QVERIFY(f.show());
+    MailboxWindow* window = addWindow(f, f.server.address(), QStringLiteral("pw of ann"));
+    QVERIFY(window);
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QTRY_VERIFY(!f.form1().MailboxesTab->findChild<MailboxWindow*>());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.server.connectionCount(), 1);
+    QVERIFY(f.server.errors().isEmpty());
+    Settings& settings = f.startup->settings();
+    QCOMPARE(settings.mailboxList().count(), 2);
+    QCOMPARE(settings.mailboxList().entry(1).address, f.server.address());
+    QCOMPARE(settings.mailboxPassword(1), QStringLiteral("pw of ann"));
+    QVERIFY(!f.settingsText().contains(QStringLiteral("pw of ann")));
+}
+
+QTEST_MAIN(TestMailboxProbe)
+#include "tst_mailboxprobe.moc"

@@ -1,0 +1,302 @@
+// The settings window's Mailboxes page and its window for adding or changing a mailbox, on a
+// real settings file, with a recording probe in place of the login: a mailbox is kept only
+// after the login took it, a refused one never goes out, Change keeps the saved password,
+// Switch off and Remove act on the list.
+#include "fakedialogs.h"
+#include "fakelauncher.h"
+#include "settings/form1.h"
+#include "settings/mailboxespage.h"
+#include "settings/mailboxlist.h"
+#include "settings/mailboxprobe.h"
+#include "settings/mailboxwindow.h"
+#include "settings/settings.h"
+#include "settingsfiles.h"
+#include "settingstestenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// Answers each login from a script and records what it was asked.
+class FakeProbe : public IMailboxProbe
+{
+public:
+    MailboxProbeResult logIn(const SavedMailbox& mailbox, const QString& password) override
+    {
+        asked.append({mailbox, password});
+        coverShown.append(window && window->Cover->isVisible() && !window->OkBtn->isEnabled());
+        return answer;
+    }
+    QList<std::pair<SavedMailbox, QString>> asked;
+    QList<bool> coverShown;
+    MailboxProbeResult answer{true};
+    MailboxWindow* window = nullptr;
+};
+
+// The settings window over a settings file whose login window's mailbox is jo@first.example.
+struct Fixture
+{
+    explicit Fixture(const QString& file) : settings(dialogs, file)
+    {
+        addressc->setEditable(true);
+        settings.Open();
+        settings.Load(fields(), form1, timer);
+        addressc->setCurrentText("first.example");
+        userid->setText("jo");
+        settings.SaveAtLogin(fields(), form1);
+        form1.setMailboxes(settings.mailboxList(), probe);
+        form1.PageControl1->setCurrentWidget(form1.MailboxesTab);
+        form1.show();
+    }
+    LoginFields fields() { return {userid, password, addressc, cover, nullptr}; }
+    MailboxesPage& page() { return *form1.MailboxesTab; }
+    MailboxList& list() { return settings.mailboxList(); }
+
+    // Add or Change pressed: the window it opens.
+    MailboxWindow* open(QPushButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        probe.window = page().findChild<MailboxWindow*>();
+        return probe.window;
+    }
+    // The rows as "server|user|login|on".
+    QStringList rows() const
+    {
+        QStringList out;
+        QTreeWidget* tree = form1.MailboxesTab->MailboxTree;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = tree->topLevelItem(i);
+            out.append(QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join('|'));
+        }
+        return out;
+    }
+
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    FakeProbe probe;
+    TForm1 form1{dialogs, launcher};
+    QWidget login;
+    QLineEdit* userid = new QLineEdit(&login);
+    QLineEdit* password = new QLineEdit(&login);
+    QComboBox* addressc = new QComboBox(&login);
+    QWidget* cover = new QWidget(&login);
+    QTimer timer;
+    Settings settings;
+};
+
+void fill(MailboxWindow* window, const QString& address, const QString& user, const QString& password,
+          const QString& name = {})
+{
+    window->Address->setText(address);
+    window->UserId->setText(user);
+    window->Password->setText(password);
+    window->MailboxName->setText(name);
+}
+
+} // namespace
+
+class TestMailboxesPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<SettingsTestEnv>();
+        QVERIFY(m_env->isValid());
+    }
+    void cleanup() { m_env.reset(); }
+
+    void pageShowsTheListWithTheLoginWindowsFirst();
+    void addKeepsOnlyWhatLoggedIn_data();
+    void addKeepsOnlyWhatLoggedIn();
+    void refusedBeforeAnyLogin_data();
+    void refusedBeforeAnyLogin();
+    void changeKeepsOrReplacesThePassword();
+    void switchOffAndRemove();
+
+private:
+    std::unique_ptr<SettingsTestEnv> m_env;
+};
+
+void TestMailboxesPage::pageShowsTheListWithTheLoginWindowsFirst()
+{
+    Fixture f(m_env->settingsFile());
+    QCOMPARE(f.form1.PageControl1->tabText(f.form1.PageControl1->indexOf(f.form1.MailboxesTab)),
+             QStringLiteral("Mailboxes"));
+    QVERIFY(f.list().add({"pop3s://b.example", "kim", false, false, "Work"}, "pw"));
+    QCOMPARE(f.rows(), (QStringList{"first.example|jo|Password|On", "pop3s://b.example|kim|Password|Off"}));
+    // The first row is changed in the login window only.
+    f.page().selectIndex(0);
+    QVERIFY(f.page().AddBtn->isEnabled());
+    for (QPushButton* b : {f.page().ChangeBtn, f.page().SwitchBtn, f.page().RemoveBtn})
+        QVERIFY(!b->isEnabled());
+    f.page().selectIndex(1);
+    QVERIFY(f.page().ChangeBtn->isEnabled() && f.page().RemoveBtn->isEnabled());
+    QCOMPARE(f.page().SwitchBtn->text(), QStringLiteral("Switch o&n"));
+    QCOMPARE(f.page().MailboxTree->topLevelItem(1)->toolTip(0), QStringLiteral("Work"));
+}
+
+void TestMailboxesPage::addKeepsOnlyWhatLoggedIn_data()
+{
+    using Focus = MailboxProbeResult::Focus;
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<bool>("clearPassword");
+    QTest::addColumn<QString>("focused"); // the field's object name
+    QTest::newRow("logged in") << true << int(Focus::None) << false << "";
+    QTest::newRow("password refused") << false << int(Focus::Password) << false << "Password";
+    QTest::newRow("empty password") << false << int(Focus::UserId) << true << "UserId";
+    QTest::newRow("no connection") << false << int(Focus::Address) << false << "Address";
+}
+
+void TestMailboxesPage::addKeepsOnlyWhatLoggedIn()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(int, focus);
+    QFETCH(bool, clearPassword);
+    QFETCH(QString, focused);
+    Fixture f(m_env->settingsFile());
+    f.probe.answer = {loggedIn, MailboxProbeResult::Focus(focus), clearPassword};
+    MailboxWindow* window = f.open(f.page().AddBtn);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Add a mailbox"));
+    fill(window, " pop.b.example ", "kim", "s3cret", "Work");
+    const QByteArray before = readAll(m_env->settingsFile());
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+
+    QCOMPARE(f.probe.asked.size(), 1);
+    QCOMPARE(f.probe.asked.first().first, (SavedMailbox{"pop.b.example", "kim", false, true, "Work"}));
+    QCOMPARE(f.probe.asked.first().second, QStringLiteral("s3cret"));
+    QCOMPARE(f.probe.coverShown, QList<bool>{true});
+    QVERIFY(!window->Cover->isVisible());
+    QVERIFY(f.dialogs.messages.isEmpty()); // the probe tells the failures, not the window
+    if (loggedIn) {
+        QTRY_VERIFY(!f.page().findChild<MailboxWindow*>());
+        QCOMPARE(f.rows().last(), QStringLiteral("pop.b.example|kim|Password|On"));
+        QCOMPARE(f.settings.mailboxPassword(1), QStringLiteral("s3cret"));
+        QVERIFY(!readAll(m_env->settingsFile()).contains("s3cret"));
+        return;
+    }
+    QVERIFY(window->isVisible());
+    QVERIFY(window->OkBtn->isEnabled());
+    QCOMPARE(window->focusWidget()->objectName(), focused);
+    QCOMPARE(window->Password->text(), clearPassword ? QString() : QStringLiteral("s3cret"));
+    QCOMPARE(readAll(m_env->settingsFile()), before);
+    QCOMPARE(f.list().count(), 1);
+    // Cancel leaves the list as it was.
+    QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+    QTRY_VERIFY(!f.page().findChild<MailboxWindow*>());
+    QCOMPARE(f.list().count(), 1);
+}
+
+void TestMailboxesPage::refusedBeforeAnyLogin_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("the same mailbox") << "B.example:110"
+                                      << "kim"
+                                      << "kim@b.example is in the list of mailboxes already."
+                                      << "Address";
+    QTest::newRow("the login window's") << "pop3+stls://first.example"
+                                        << "jo"
+                                        << "jo@first.example is the login window's mailbox already."
+                                        << "Address";
+    QTest::newRow("no address") << ""
+                                << "kim"
+                                << "Please enter the server address."
+                                << "Address";
+    QTest::newRow("no user") << "c.example"
+                             << ""
+                             << "Please enter the user id."
+                             << "UserId";
+}
+
+void TestMailboxesPage::refusedBeforeAnyLogin()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    QFETCH(QString, told);
+    QFETCH(QString, focused);
+    Fixture f(m_env->settingsFile());
+    QVERIFY(f.list().add({"b.example", "kim", false, true, {}}, "pw"));
+    MailboxWindow* window = f.open(f.page().AddBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, address, user, "pw2");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(f.dialogs.messages, QStringList{told});
+    QVERIFY(f.probe.asked.isEmpty());
+    QCOMPARE(window->focusWidget()->objectName(), focused);
+    QCOMPARE(f.list().count(), 2);
+}
+
+void TestMailboxesPage::changeKeepsOrReplacesThePassword()
+{
+    Fixture f(m_env->settingsFile());
+    QVERIFY(f.list().add({"b.example", "kim", false, true, {}}, "old pw"));
+    f.page().selectIndex(1);
+    MailboxWindow* window = f.open(f.page().ChangeBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Change the mailbox"));
+    QCOMPARE(window->Address->text(), QStringLiteral("b.example"));
+    QCOMPARE(window->UserId->text(), QStringLiteral("kim"));
+    QCOMPARE(window->Password->text(), QString());
+    // The password left empty: the saved one logs in and stays.
+    window->MailboxName->setText("Home");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QTRY_VERIFY(!f.page().findChild<MailboxWindow*>());
+    QCOMPARE(f.probe.asked.last().second, QStringLiteral("old pw"));
+    QCOMPARE(f.list().entry(1).name, QStringLiteral("Home"));
+    QCOMPARE(f.settings.mailboxPassword(1), QStringLiteral("old pw"));
+
+    // A new password, to another server: logged in with, then kept.
+    f.page().selectIndex(1);
+    window = f.open(f.page().ChangeBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, "pop3s://b.example", "kim", "new pw", "Home");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QTRY_VERIFY(!f.page().findChild<MailboxWindow*>());
+    QCOMPARE(f.probe.asked.last(),
+             std::make_pair(SavedMailbox{"pop3s://b.example", "kim", false, true, "Home"},
+                            QStringLiteral("new pw")));
+    QCOMPARE(f.rows().last(), QStringLiteral("pop3s://b.example|kim|Password|On"));
+    QCOMPARE(f.settings.mailboxPassword(1), QStringLiteral("new pw"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMailboxesPage::switchOffAndRemove()
+{
+    Fixture f(m_env->settingsFile());
+    QVERIFY(f.list().add({"b.example", "kim", false, true, {}}, "pw-b"));
+    QVERIFY(f.list().add({"c.example", "lu", false, true, {}}, "pw-c"));
+    f.page().selectIndex(1);
+    QTest::mouseClick(f.page().SwitchBtn, Qt::LeftButton);
+    QCOMPARE(f.rows().at(1), QStringLiteral("b.example|kim|Password|Off"));
+    QCOMPARE(f.page().selectedIndex(), 1);
+    QCOMPARE(f.page().SwitchBtn->text(), QStringLiteral("Switch o&n"));
+    QVERIFY(readAll(m_env->settingsFile()).contains("\"Mailbox2Enabled\"=\"False\""));
+
+    // Remove asks first; No keeps the mailbox.
+    f.dialogs.confirmAnswers = {false, true};
+    QTest::mouseClick(f.page().RemoveBtn, Qt::LeftButton);
+    QCOMPARE(f.dialogs.questions, QStringList{"Remove the mailbox kim@b.example and its saved password?"});
+    QCOMPARE(f.list().count(), 3);
+    QTest::mouseClick(f.page().RemoveBtn, Qt::LeftButton);
+    QCOMPARE(f.rows(), (QStringList{"first.example|jo|Password|On", "c.example|lu|Password|On"}));
+    QVERIFY(!readAll(m_env->settingsFile()).contains("Mailbox2"));
+    QCOMPARE(f.settings.mailboxPassword(1), QStringLiteral("pw-c"));
+}
+
+QTEST_MAIN(TestMailboxesPage)
+#include "tst_mailboxespage.moc"
