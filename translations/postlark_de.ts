@@ -65,6 +65,10 @@
         <source>Could not read new mail : </source>
         <translation>Neue Mail nicht lesbar : </translation>
     </message>
+    <message>
+        <source>Login failed : </source>
+        <translation>Anmeldung fehlgeschlagen : </translation>
+    </message>
 </context>
 <context>
     <name>DataProtection</name>

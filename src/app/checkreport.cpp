@@ -52,6 +52,12 @@ QString CheckReport::PassFailedBox(const QString& reason, const QString& serverW
     return Fit(withServerWords(tr(PassFailedPrefix) + reason, serverWords), MaxBoxText);
 }
 
+QString CheckReport::LoginFailedBox(const QString& reason, const QString& serverWords)
+{
+    return tr("Login failed : ") + reason +
+           (serverWords.isEmpty() ? QString() : QLatin1String("\r\n") + serverWords);
+}
+
 QString CheckReport::PassFailedHint(const QString& reason)
 {
     return Fit(tr(PassFailedPrefix) + reason, MaxHint);

@@ -31,6 +31,10 @@ public:
     static QString PassFailedBox(const QString& reason, const QString& serverWords = {});
     static QString PassFailedHint(const QString& reason);
 
+    // A login that failed in words no report told: "Login failed : " +
+    // reason, and the server's own words on a line of their own.
+    static QString LoginFailedBox(const QString& reason, const QString& serverWords = {});
+
     // At most max characters: a longer text keeps what fits before "..."; it
     // is never cut inside a character.
     static QString Fit(const QString& text, int max);

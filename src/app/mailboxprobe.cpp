@@ -1,13 +1,12 @@
 #include "app/mailboxprobe.h"
 
+#include "app/checkreport.h"
 #include "app/connectionsecurity.h"
 #include "app/servererrors.h"
 #include "platform/dialogs.h"
 #include "platform/wait.h"
 #include "platform/waitinputfilter.h"
 #include "watch/mailboxwatch.h"
-
-#include <QCoreApplication>
 
 MailboxProbe::MailboxProbe(IDialogs& dialogs, ServerTrust& trust, const PassOptions& options)
     : m_dialogs(dialogs), m_trust(trust), m_options(options)
@@ -61,8 +60,8 @@ MailboxProbeResult MailboxProbe::logIn(const SavedMailbox& mailbox, const QStrin
         }
         if (!outcome.loggedIn()) {
             if (outcome.untold())
-                m_dialogs.Message(QCoreApplication::translate("TStart", "Login failed : ") +
-                                  outcome.reason.text());
+                m_dialogs.Message(
+                    CheckReport::LoginFailedBox(outcome.reason.text(), outcome.reason.serverWords()));
             switch (outcome.focus()) {
             case LoginOutcome::Focus::UserId:
                 result.focus = Focus::UserId;

@@ -1,6 +1,7 @@
 // TStart: the window, the login and the server error reports.
 #include "app/start.h"
 
+#include "app/checkreport.h"
 #include "app/checkschedule.h"
 #include "app/connectionsecurity.h"
 #include "app/loginserverlookup.h"
@@ -461,10 +462,8 @@ void TStart::WMLoginRequest()
         // user may sign in again at once.
         const bool signInRefused = m_signIn->loginRefused(m_lastLogin);
         if (m_lastLogin.untold())
-            m_dialogs.Message(tr("Login failed : ") + m_lastLogin.reason.text() +
-                              (m_lastLogin.reason.serverWords().isEmpty()
-                                   ? QString()
-                                   : QLatin1String("\r\n") + m_lastLogin.reason.serverWords()));
+            m_dialogs.Message(
+                CheckReport::LoginFailedBox(m_lastLogin.reason.text(), m_lastLogin.reason.serverWords()));
         loginFailed(fieldFor(*this, m_lastLogin.focus()));
         if (signInRefused && m_signIn->askSignInAgain(userid->text().trimmed()))
             okClick();
