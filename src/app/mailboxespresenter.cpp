@@ -8,6 +8,7 @@
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <optional>
 
@@ -78,8 +79,11 @@ void MailboxesPresenter::tellWaiting()
     // come meanwhile; it waits for this one.
     if (m_telling)
         return;
-    // The login window's exchange (its check, its boxes) goes first.
-    if (!m_first.exchange().allows(MailboxExchange::Purpose::Tick)) {
+    // The login window's exchange (its check, its boxes) goes first, and
+    // during Check Now its report too; no box comes over a window or box
+    // the user has open.
+    if (!m_first.exchange().allows(MailboxExchange::Purpose::Tick) || (m_checkNow && !m_firstDone) ||
+        QApplication::activeModalWidget()) {
         if (!m_waiting.isEmpty())
             m_retry->start();
         return;

@@ -20,8 +20,8 @@ struct Mail;
 // told as the login window's are (a beep, a box or the notice, each naming
 // its mailbox), the tooltip's total and a line per mailbox, and their
 // failures in the tooltip only. Nothing of theirs is told while the login
-// window's mailbox is in an exchange (its boxes and waits come first): a
-// result that arrives then waits for it.
+// window's mailbox is in an exchange (its boxes and waits come first), nor
+// while a window or box is open modally: a result that arrives then waits.
 //
 // "Check Now" checks every mailbox: the notice is held until every one has
 // answered, so the check gives one notice, and the failures of the others

@@ -230,8 +230,19 @@ void TestSeveralMailboxes::mailboxesFollowTheSettingsList()
              qPrintable(error));
     QCOMPARE(set.watched().size(), size_t(1));
     QCOMPARE(set.watched()[0].name, QStringLiteral("Work"));
+    // Each box stays open a while, as a user reads it: none comes over another.
+    bool open = false;
+    bool overlapped = false;
+    f.dialogs.onShow = [&](const QString&) {
+        overlapped = overlapped || open;
+        open = true;
+        QTest::qWait(MailboxesPresenter::RetryMs * 2);
+        open = false;
+    };
     f.start().CheckNow1Click();
     QTRY_COMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY(!overlapped);
+    f.dialogs.onShow = nullptr;
     QVERIFY(f.dialogs.messages.at(0).startsWith(QLatin1String("No new mails for")));
     QVERIFY(f.dialogs.messages.at(1).contains(QLatin1String("To: Work\r\nFrom: Bob")));
 
