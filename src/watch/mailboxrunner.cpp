@@ -100,6 +100,17 @@ private:
 
     RunnerCheck runCheck(MailboxExchange::Purpose purpose, int prefetch)
     {
+        const bool wasBusy = std::exchange(m_busy, true);
+        RunnerCheck done = checkInTurn(purpose, prefetch);
+        m_busy = wasBusy;
+        // The watch may go now that its turn has ended.
+        if (!m_busy)
+            finishIfAsked();
+        return done;
+    }
+
+    RunnerCheck checkInTurn(MailboxExchange::Purpose purpose, int prefetch)
+    {
         RunnerCheck done;
         MailboxWatch& w = watch();
         const MailboxExchange::Turn turn = w.exchange().begin(purpose);
@@ -107,7 +118,6 @@ private:
             done.skipped = true;
             return done;
         }
-        const bool wasBusy = std::exchange(m_busy, true);
         try {
             done.result = w.check(prefetch);
         } catch (const std::exception&) {
@@ -124,9 +134,6 @@ private:
         done.notice = w.takeNotice();
         done.storeProblem = w.takeStoreProblem();
         done.encrypted = w.lastLoginEncrypted();
-        m_busy = wasBusy;
-        if (!m_busy)
-            finishIfAsked();
         return done;
     }
 
