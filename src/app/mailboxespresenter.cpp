@@ -23,7 +23,7 @@ MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, New
     connect(&m_set, &MailboxSet::checked, this, &MailboxesPresenter::checked);
     connect(&m_set, &MailboxSet::roundDone, this, [this] {
         m_roundDone = true;
-        endCheckNowIfDone();
+        endRoundIfDone();
     });
     connect(&m_set, &MailboxSet::entriesChanged, this, [this] {
         m_tray.refreshHint();
@@ -80,9 +80,9 @@ void MailboxesPresenter::tellWaiting()
     if (m_telling)
         return;
     // The login window's exchange (its check, its boxes) goes first, and
-    // during Check Now its report too; no box comes over a window or box
+    // during a round its report too; no box comes over a window or box
     // the user has open.
-    if (!m_first.exchange().allows(MailboxExchange::Purpose::Tick) || (m_checkNow && !m_firstDone) ||
+    if (!m_first.exchange().allows(MailboxExchange::Purpose::Tick) || (m_inRound && !m_firstDone) ||
         QApplication::activeModalWidget()) {
         if (!m_waiting.isEmpty())
             m_retry->start();
@@ -99,7 +99,7 @@ void MailboxesPresenter::tellWaiting()
     m_tray.refreshHint();
     if (m_othersWaitingTold)
         m_othersWaitingTold(othersWaiting());
-    endCheckNowIfDone();
+    endRoundIfDone();
 }
 
 qint64 MailboxesPresenter::othersWaiting() const
@@ -119,9 +119,9 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     const QString name = watched ? watched->name : QString();
     if (!check.result.queried) {
         // Nobody asked for this one: the tooltip tells; after "Check Now", one box.
-        if (m_checkNow)
-            m_checkNowFailures << CheckReport::FailedBox(name + QStringLiteral(": ") + check.result.failure,
-                                                         check.result.serverWords);
+        if (m_inRound && m_roundAsked)
+            m_roundFailures << CheckReport::FailedBox(name + QStringLiteral(": ") + check.result.failure,
+                                                      check.result.serverWords);
         return;
     }
     if (!check.storeProblem.isEmpty())
@@ -133,7 +133,7 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     m_tray.refreshHint();
     // "Check Now" pops up what it finds, in every mailbox.
     std::optional<PassOptions::Override> popUps;
-    if (m_checkNow)
+    if (m_inRound && m_roundAsked)
         popUps.emplace(m_options.override({.popUp = true}));
     const QString countText = hint(QString(), CheckReport::MaxHint).section(QLatin1Char(';'), 0, 0);
     const QList<Mail> told = m_announcer.announceRead(
@@ -146,30 +146,31 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
         runner.markAnnounced(told);
 }
 
-void MailboxesPresenter::checkNowBegins()
+void MailboxesPresenter::roundBegins(bool askedFor)
 {
-    m_checkNow = true;
+    m_inRound = true;
+    m_roundAsked = askedFor;
     m_firstDone = false;
     m_roundDone = false;
-    m_checkNowFailures.clear();
+    m_roundFailures.clear();
     m_announcer.holdNotice();
     m_set.checkAll();
 }
 
-void MailboxesPresenter::checkNowFirstDone()
+void MailboxesPresenter::roundFirstDone()
 {
     m_firstDone = true;
     // What came during the login window's check is told now.
     tellWaiting();
 }
 
-void MailboxesPresenter::endCheckNowIfDone()
+void MailboxesPresenter::endRoundIfDone()
 {
-    if (!m_checkNow || !m_firstDone || !m_roundDone || !m_waiting.isEmpty() || m_telling)
+    if (!m_inRound || !m_firstDone || !m_roundDone || !m_waiting.isEmpty() || m_telling)
         return;
-    m_checkNow = false;
+    m_inRound = false;
     m_announcer.releaseNotice(m_mailerChosen && m_mailerChosen());
-    const QStringList failures = std::exchange(m_checkNowFailures, {});
+    const QStringList failures = std::exchange(m_roundFailures, {});
     if (!failures.isEmpty())
         m_tray.message(failures.join(QStringLiteral("\r\n")));
 }

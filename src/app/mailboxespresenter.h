@@ -23,9 +23,9 @@ struct Mail;
 // window's mailbox is in an exchange (its boxes and waits come first), nor
 // while a window or box is open modally: a result that arrives then waits.
 //
-// "Check Now" checks every mailbox: the notice is held until every one has
-// answered, so the check gives one notice, and the failures of the others
-// are then told in one box.
+// "Check Now" and the login check every mailbox at once: the notice is held
+// until every one has answered, so the round gives one notice; after Check
+// Now the failures of the others are then told in one box.
 class MailboxesPresenter : public QObject
 {
     Q_OBJECT
@@ -56,19 +56,20 @@ public:
     // The tooltip for the login window's hint (TrayPresence::HintComposer).
     QString hint(const QString& firstHint, int maxLength) const;
 
-    // "Check Now": every other mailbox is checked too; the notice waits for
-    // all of them. firstDone says that the login window's check and pass
-    // have ended; the failures of the others are told in one box then, or
-    // when the last of them answers.
-    void checkNowBegins();
-    void checkNowFirstDone();
+    // A round over every mailbox (Check Now, askedFor: its pop-ups and a box
+    // of failures; the login): every other mailbox is checked too, and the
+    // notice waits for all of them. roundFirstDone says that the login
+    // window's check and pass have ended; what the others found is told
+    // then, or as each answers later.
+    void roundBegins(bool askedFor);
+    void roundFirstDone();
 
 private:
     void checked(const QString& key);
     // Tells what waits, unless the login window's exchange runs.
     void tellWaiting();
     void tell(const QString& key, MailboxRunner& runner);
-    void endCheckNowIfDone();
+    void endRoundIfDone();
 
     MailboxSet& m_set;
     MailboxWatch& m_first;
@@ -81,9 +82,10 @@ private:
     QStringList m_waiting; // keys whose result is not told yet
     QTimer* m_retry = nullptr;
     bool m_telling = false;
-    // During a "Check Now".
-    bool m_checkNow = false;
+    // During a round over every mailbox.
+    bool m_inRound = false;
+    bool m_roundAsked = false; // by Check Now
     bool m_firstDone = false;
     bool m_roundDone = false;
-    QStringList m_checkNowFailures;
+    QStringList m_roundFailures;
 };

@@ -478,7 +478,16 @@ void TStart::WMLoginRequest()
         m_mailboxes->setFirst(m_watch->account(),
                               m_settings ? m_settings->mailboxList().entry(0).name : QString());
     scheduleOthers();
-    CheckForMailsNow();
+    {
+        // The first check after a login is one of every mailbox, at once.
+        if (m_others)
+            m_others->roundBegins(false);
+        const ScopeGuard othersTold([this] {
+            if (m_others)
+                m_others->roundFirstDone();
+        });
+        CheckForMailsNow();
+    }
     hide();
     m_tray->minimize();
 }

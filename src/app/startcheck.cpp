@@ -167,10 +167,10 @@ void TStart::CheckNow1Click()
     // Every mailbox is checked; the other ones' news wait for this one's
     // pass, and the notice for all of them.
     if (m_others)
-        m_others->checkNowBegins();
+        m_others->roundBegins(true);
     const ScopeGuard othersTold([this] {
         if (m_others)
-            m_others->checkNowFirstDone();
+            m_others->roundFirstDone();
     });
     {
         // Asked for: this pass pops up what it finds; without the question

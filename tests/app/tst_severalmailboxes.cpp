@@ -49,6 +49,7 @@ private slots:
     void timerCheckTellsAFailureInTheTooltipOnly();
     void checkNowGivesOneNotice();
     void mailboxesFollowTheSettingsList();
+    void loginChecksEveryMailbox();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -254,6 +255,31 @@ void TestSeveralMailboxes::mailboxesFollowTheSettingsList()
     QCOMPARE(set.watched().size(), size_t(1));
     QVERIFY(list.remove(1, &error));
     QVERIFY(set.watched().empty());
+}
+
+void TestSeveralMailboxes::loginChecksEveryMailbox()
+{
+    // As after a restart: the list holds another mailbox with a mail that
+    // came meanwhile; the login's check tells it without a click, though
+    // its periodic check would come only a while later.
+    AppFixture f;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    QVERIFY(work);
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.start().mailboxes()->setConfigure(
+        [](MailboxWatch& watch) { watch.client().Wait()->setInterval(AppFixture::TickMs); });
+    QVERIFY(f.startup->settings().serverTrust().AllowClearText(work->address()));
+    QString error;
+    QVERIFY2(f.startup->settings().mailboxList().add(
+                 {work->address(), QStringLiteral("ann"), false, true, QStringLiteral("Work")},
+                 QStringLiteral("secret"), &error),
+             qPrintable(error));
+    QVERIFY(f.loginToMailbox());
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("To: Work\r\nFrom: Bob")));
+    QCOMPARE(work->connectionCount(), 1);
 }
 
 QTEST_MAIN(TestSeveralMailboxes)
