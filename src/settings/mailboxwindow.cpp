@@ -33,15 +33,15 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& 
     setWindowTitle(index < 0 ? tr("Add a mailbox") : tr("Change the mailbox"));
 
     // The login window's fields in its order and words, and the name.
-    Address = field("Address", this);
     UserId = field("UserId", this);
     Password = field("Password", this);
+    Address = field("Address", this);
     Password->setEchoMode(QLineEdit::Password);
     MailboxName = field("MailboxName", this);
     auto* grid = new QGridLayout;
-    const std::pair<QString, QLineEdit*> rows[] = {{tr("POP server address"), Address},
-                                                   {tr("User ID"), UserId},
+    const std::pair<QString, QLineEdit*> rows[] = {{tr("User ID"), UserId},
                                                    {tr("Password"), Password},
+                                                   {tr("POP server address"), Address},
                                                    {tr("Name (optional)"), MailboxName}};
     int row = 0;
     for (const auto& [text, edit] : rows) {
@@ -55,6 +55,10 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& 
     Cover = new QLabel(tr("Connecting to mail server..."), this);
     Cover->setObjectName(QStringLiteral("Cover"));
     Cover->setAlignment(Qt::AlignCenter);
+    // Its room is kept while hidden: the window does not grow under the pointer.
+    QSizePolicy coverPolicy = Cover->sizePolicy();
+    coverPolicy.setRetainSizeWhenHidden(true);
+    Cover->setSizePolicy(coverPolicy);
     Cover->hide();
 
     OkBtn = new QPushButton(tr("&OK"), this);
@@ -95,8 +99,11 @@ SavedMailbox MailboxWindow::typed() const
 
 void MailboxWindow::focusField(QWidget* widget)
 {
-    if (widget)
-        widget->setFocus(Qt::OtherFocusReason);
+    if (!widget)
+        return;
+    // A box closed just now may have left no window active.
+    activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
 }
 
 void MailboxWindow::reject()
