@@ -4,10 +4,7 @@
 
 #include <QStringList>
 
-namespace {
-
-// The tooltip's words for one mailbox, which the total takes.
-QString totalText(qint64 total)
+QString MailboxesHint::countText(qint64 total)
 {
     if (total == 0)
         return QCoreApplication::translate("TStart", "No mails waiting");
@@ -18,8 +15,6 @@ QString totalText(qint64 total)
            QCoreApplication::translate("TStart", " ] mails waiting for you");
 }
 
-} // namespace
-
 QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
 {
     qint64 total = 0;
@@ -29,7 +24,7 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
         if (!mailbox.failure.isEmpty())
             ++failing;
     }
-    const QString first = totalText(total);
+    const QString first = countText(total);
     QStringList lines{first};
     for (const Mailbox& mailbox : mailboxes) {
         QString line;

@@ -30,4 +30,7 @@ public:
         QString failure;      // its last check's failure; empty when it went well
     };
     static QString build(const QList<Mailbox>& mailboxes, int maxLength);
+    // The tooltip's words for count mails: "There are [ N ] mails waiting
+    // for you", "There is [ 1 ] mail ...", "No mails waiting".
+    static QString countText(qint64 count);
 };

@@ -135,7 +135,9 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     std::optional<PassOptions::Override> popUps;
     if (m_inRound && m_roundAsked)
         popUps.emplace(m_options.override({.popUp = true}));
-    const QString countText = hint(QString(), CheckReport::MaxHint).section(QLatin1Char(';'), 0, 0);
+    // A box names its mailbox, and gives that mailbox's count, as the login
+    // window's boxes give its own.
+    const QString countText = MailboxesHint::countText(runner.mailCount());
     const QList<Mail> told = m_announcer.announceRead(
         check.mails, name, countText, m_mailerChosen && m_mailerChosen(), [this, &key](const Mail& mail) {
             if (m_listed)

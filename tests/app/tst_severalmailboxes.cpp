@@ -127,8 +127,8 @@ void TestSeveralMailboxes::checkNowTellsEveryMailbox()
     QCOMPARE(f.dialogs.messages.at(0),
              QStringLiteral("There is [ 1 ] mail waiting for you") + Announcement +
                  QStringLiteral("To: ann@127.0.0.1\r\nFrom: Amy\r\nSubject: Hello\r\n"));
-    QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("There are [ 2 ] mails waiting for you") +
-                                           Announcement +
+    // Each box with its own mailbox's count.
+    QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("There is [ 1 ] mail waiting for you") + Announcement +
                                            QStringLiteral("To: Work\r\nFrom: Bob\r\nSubject: Report\r\n"));
     QCOMPARE(silent->openConnections(), 1);
 
