@@ -2,9 +2,7 @@
 // same state folder announces only the mail that arrived meanwhile, on a
 // real Dovecot; a broken or foreign file is told once and set aside.
 
-#include "dovecotfixture.h"
-#include "platform/wait.h"
-#include "pop3/pop3client.h"
+#include "dovecotwatch.h"
 #include "watch/announcedmails.h"
 #include "watch/announcedstore.h"
 #include "watch/mailboxwatch.h"
@@ -26,36 +24,13 @@ QByteArray mail(const QByteArray& subject)
 }
 
 // One run of the program's watch of a mailbox, on the state folder given.
-struct Run
+struct Run : DovecotWatch
 {
     Run(const DovecotFixture& dovecot, const QString& user, const QString& folder)
+        : DovecotWatch(dovecot, user, user + QStringLiteral(" secret"))
     {
-        wait.setInterval(100);
-        watch = std::make_unique<MailboxWatch>(wait);
-        watch->client().setTimeOut(100);
-        watch->client().setCaFile(dovecot.caFile());
         watch->keepAnnouncedIn(folder);
-        watch->setAccount({dovecot.hostAndPort(), user, user + QStringLiteral(" secret"), {}, false});
     }
-
-    // One check and the pass's read of its new mails; the subjects announced.
-    QStringList checkAndRead(qint64* newMails)
-    {
-        const MailboxExchange::Turn turn = watch->exchange().begin(MailboxExchange::Purpose::Tick);
-        const MailboxWatch::CheckResult checked = watch->check();
-        *newMails = checked.newMails;
-        if (!checked.queried)
-            return {checked.failure};
-        QStringList subjects;
-        for (const Mail& mail : watch->fetchNewMails(100).mails) {
-            watch->markAnnounced(mail);
-            subjects << mail.subject.trimmed();
-        }
-        return subjects;
-    }
-
-    TWait wait;
-    std::unique_ptr<MailboxWatch> watch;
 };
 
 } // namespace

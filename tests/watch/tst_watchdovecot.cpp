@@ -2,10 +2,7 @@
 // watch logs in, checks and reads the new mails of its own mailbox on a real
 // Dovecot, and nothing one of them learns or holds reaches the other.
 
-#include "dovecotfixture.h"
-#include "platform/wait.h"
-#include "pop3/pop3client.h"
-#include "watch/mailboxwatch.h"
+#include "dovecotwatch.h"
 
 #include <QtTest/QTest>
 #include <memory>
@@ -16,56 +13,6 @@ QByteArray mail(const QByteArray& from, const QByteArray& subject)
 {
     return "From: " + from + "\nSubject: " + subject + "\n\nHello.\n";
 }
-
-// One mailbox watched, with a wait of its own and the trace texts its
-// reports were handed.
-struct Watched
-{
-    Watched(const DovecotFixture& dovecot, const QString& user, const QString& password)
-    {
-        wait.setInterval(100);
-        watch = std::make_unique<MailboxWatch>(wait);
-        // Dovecot delays a refusal by 2 s: 10 s for a reply.
-        watch->client().setTimeOut(100);
-        watch->client().setCaFile(dovecot.caFile());
-        watch->setAccount({dovecot.hostAndPort(), user, password, {}, false});
-        watch->setReports([this](const ServerTrace& trace) {
-            traces << trace.text;
-            TraceFindings found;
-            found.authRefused = trace.text.contains(QLatin1String("Authentication failed"));
-            return found;
-        });
-    }
-
-    QStringList subjects(const QList<Mail>& mails) const
-    {
-        QStringList texts;
-        for (const Mail& mail : mails)
-            texts << mail.subject.trimmed(); // all that follows "Subject:", its blank too
-        return texts;
-    }
-
-    // One check and the pass's read of its new mails, inside one turn.
-    QStringList checkAndRead(qint64* newMails = nullptr)
-    {
-        const MailboxExchange::Turn turn = watch->exchange().begin(MailboxExchange::Purpose::Tick);
-        if (!turn)
-            return {QStringLiteral("refused")};
-        const MailboxWatch::CheckResult checked = watch->check();
-        if (newMails)
-            *newMails = checked.newMails;
-        if (!checked.queried)
-            return {checked.failure};
-        const MailboxWatch::FetchResult read = watch->fetchNewMails(100);
-        for (const Mail& mail : read.mails)
-            watch->markAnnounced(mail);
-        return subjects(read.mails);
-    }
-
-    TWait wait;
-    std::unique_ptr<MailboxWatch> watch; // goes before its wait
-    QStringList traces;
-};
 
 } // namespace
 
@@ -94,10 +41,10 @@ void TestWatchDovecot::twoMailboxesSideBySide()
     QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"), mail("Zed <zed@example.org>", "Ann one")).isEmpty());
     QVERIFY(!m_dovecot.addMail(QStringLiteral("ann"), mail("Zed <zed@example.org>", "Ann two")).isEmpty());
     QVERIFY(!m_dovecot.addMail(QStringLiteral("bob"), mail("Yan <yan@example.org>", "Bob one")).isEmpty());
-    Watched ann(m_dovecot, QStringLiteral("ann"), QStringLiteral("ann secret"));
-    Watched bob(m_dovecot, QStringLiteral("bob"), QStringLiteral("bob secret"));
+    DovecotWatch ann(m_dovecot, QStringLiteral("ann"), QStringLiteral("ann secret"));
+    DovecotWatch bob(m_dovecot, QStringLiteral("bob"), QStringLiteral("bob secret"));
 
-    for (Watched* watched : {&ann, &bob}) {
+    for (DovecotWatch* watched : {&ann, &bob}) {
         const LoginOutcome outcome = watched->watch->logIn();
         QVERIFY2(outcome.loggedIn(), qPrintable(watched->traces.join('\n')));
         QVERIFY(outcome.encrypted); // through STLS
@@ -143,8 +90,8 @@ void TestWatchDovecot::twoMailboxesSideBySide()
 void TestWatchDovecot::refusalStaysWithItsMailbox()
 {
     QVERIFY(!m_dovecot.addMail(QStringLiteral("cy"), mail("Wu <wu@example.org>", "Cy one")).isEmpty());
-    Watched cy(m_dovecot, QStringLiteral("cy"), QStringLiteral("cy secret"));
-    Watched wrong(m_dovecot, QStringLiteral("bob"), QStringLiteral("not bob's"));
+    DovecotWatch cy(m_dovecot, QStringLiteral("cy"), QStringLiteral("cy secret"));
+    DovecotWatch wrong(m_dovecot, QStringLiteral("bob"), QStringLiteral("not bob's"));
 
     const LoginOutcome refused = wrong.watch->logIn();
     QVERIFY(!refused.loggedIn());

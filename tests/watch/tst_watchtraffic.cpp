@@ -3,12 +3,9 @@
 // check's session, and only a mailbox changed below takes the whole listing.
 // A relay counts the connections; the client's trace shows the commands.
 
-#include "dovecotfixture.h"
-#include "platform/wait.h"
-#include "pop3/pop3client.h"
+#include "dovecotwatch.h"
 #include "pop3testclient.h"
 #include "recordingproxy.h"
-#include "watch/mailboxwatch.h"
 
 #include <QtTest/QTest>
 #include <memory>
@@ -51,9 +48,7 @@ private:
     DovecotFixture m_dovecot;
     int m_added = 0;
     std::unique_ptr<RecordingProxy> m_proxy;
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<MailboxWatch> m_watch;
-    QStringList m_trace;
+    std::unique_ptr<DovecotWatch> m_watched;
 };
 
 void TestWatchTraffic::initTestCase()
@@ -66,16 +61,8 @@ void TestWatchTraffic::init()
     // Each test a mailbox of its own: the user's mails go, new ones come.
     m_proxy = std::make_unique<RecordingProxy>();
     QVERIFY(m_proxy->listen(QHostAddress(m_dovecot.address()), m_dovecot.port()));
-    m_wait = std::make_unique<TWait>();
-    m_wait->setInterval(100);
-    m_watch = std::make_unique<MailboxWatch>(*m_wait);
-    m_watch->client().setTimeOut(100);
-    m_watch->client().setCaFile(m_dovecot.caFile());
-    m_watch->setAccount({m_proxy->address(), m_dovecot.user(), m_dovecot.password(), {}, false});
-    m_watch->setReports([this](const ServerTrace& trace) {
-        m_trace << trace.text;
-        return TraceFindings{};
-    });
+    m_watched =
+        std::make_unique<DovecotWatch>(m_dovecot, m_dovecot.user(), m_dovecot.password(), m_proxy->address());
     // Empties the mailbox from an earlier test.
     const auto direct = directClient();
     TPop3Client& pop = direct->client;
@@ -100,10 +87,8 @@ std::unique_ptr<Pop3TestClient> TestWatchTraffic::directClient() const
 
 void TestWatchTraffic::cleanup()
 {
-    m_watch.reset();
-    m_wait.reset();
+    m_watched.reset();
     m_proxy.reset();
-    m_trace.clear();
 }
 
 void TestWatchTraffic::addMails(int count)
@@ -114,18 +99,18 @@ void TestWatchTraffic::addMails(int count)
 
 QStringList TestWatchTraffic::checkAndRead(int prefetch, MailboxWatch::CheckResult* result)
 {
-    const MailboxExchange::Turn turn = m_watch->exchange().begin(MailboxExchange::Purpose::Tick);
-    const MailboxWatch::CheckResult checked = m_watch->check(prefetch);
+    const MailboxExchange::Turn turn = m_watched->watch->exchange().begin(MailboxExchange::Purpose::Tick);
+    const MailboxWatch::CheckResult checked = m_watched->watch->check(prefetch);
     if (result)
         *result = checked;
     if (!checked.queried)
         return {checked.failure};
     QStringList subjects;
     for (;;) {
-        const MailboxWatch::FetchResult read = m_watch->fetchNewMails(100);
+        const MailboxWatch::FetchResult read = m_watched->watch->fetchNewMails(100);
         for (const Mail& mail : read.mails) {
             subjects << mail.subject.trimmed();
-            m_watch->markAnnounced(mail);
+            m_watched->watch->markAnnounced(mail);
         }
         if (read.mails.isEmpty() || read.complete)
             break;
@@ -136,7 +121,7 @@ QStringList TestWatchTraffic::checkAndRead(int prefetch, MailboxWatch::CheckResu
 QStringList TestWatchTraffic::commands() const
 {
     QStringList sent;
-    for (const QString& text : m_trace) {
+    for (const QString& text : m_watched->traces) {
         if (text.startsWith(QLatin1String("> ")))
             sent << text.mid(2);
     }
@@ -147,7 +132,7 @@ void TestWatchTraffic::unchangedMailboxAsksOneId()
 {
     addMails(3);
     QCOMPARE(checkAndRead(100).size(), 3);
-    m_trace.clear();
+    m_watched->traces.clear();
     MailboxWatch::CheckResult checked;
     QCOMPARE(checkAndRead(100, &checked), QStringList());
     QCOMPARE(checked.newMails, 0);
@@ -172,7 +157,7 @@ void TestWatchTraffic::newMailsAskTheirIdsAndHeadersInTheCheck()
     QCOMPARE(checkAndRead(100),
              QStringList({"Mail " + QString::number(m_added - 1), "Mail " + QString::number(m_added)}));
     addMails(arriving);
-    m_trace.clear();
+    m_watched->traces.clear();
     const int connections = m_proxy->connectionCount();
     MailboxWatch::CheckResult checked;
     const QStringList read = checkAndRead(100, &checked);
@@ -203,7 +188,7 @@ void TestWatchTraffic::mailboxChangedBelowTakesTheListing()
         QVERIFY(direct->client.Quit());
     }
     addMails(2);
-    m_trace.clear();
+    m_watched->traces.clear();
     MailboxWatch::CheckResult checked;
     QCOMPARE(checkAndRead(100, &checked),
              QStringList({"Mail " + QString::number(m_added - 1), "Mail " + QString::number(m_added)}));
@@ -228,19 +213,19 @@ void TestWatchTraffic::checkInTheSessionOfADeleteTakesTheListing()
     addMails(3);
     QCOMPARE(checkAndRead(100).size(), 3);
     // The summary's delete: mail 2 marked in a session left open for the check.
-    TPop3Client& pop = m_watch->client();
+    TPop3Client& pop = m_watched->watch->client();
     QVERIFY(pop.Connect() && pop.Stat());
     pop.setMsgNum(2);
     QVERIFY(pop.Dele());
     addMails(1); // not seen in that session
-    m_trace.clear();
+    m_watched->traces.clear();
     MailboxWatch::CheckResult checked;
     QCOMPARE(checkAndRead(100, &checked), QStringList());
     QVERIFY(checked.idsListed); // the numbers there have a gap: the listing tells
     QCOMPARE(checked.ids->size(), 2);
     QVERIFY(commands().contains(QStringLiteral("UIDL")));
     // The next check, in a session of its own, asks the new number alone.
-    m_trace.clear();
+    m_watched->traces.clear();
     QCOMPARE(checkAndRead(100, &checked), QStringList({"Mail " + QString::number(m_added)}));
     QVERIFY(!checked.idsListed);
     QVERIFY2(commands().contains(QStringLiteral("UIDL 3")), qPrintable(commands().join(u',')));
@@ -250,7 +235,7 @@ void TestWatchTraffic::checkInTheSessionOfADeleteTakesTheListing()
 void TestWatchTraffic::firstLoginListsOnceInTwoLogins()
 {
     addMails(40);
-    QVERIFY2(m_watch->logIn().loggedIn(), qPrintable(m_trace.join(u'\n')));
+    QVERIFY2(m_watched->watch->logIn().loggedIn(), qPrintable(m_watched->traces.join(u'\n')));
     QCOMPARE(checkAndRead(MailboxWatch::PipelineWindow * 10).size(), 40);
     QCOMPARE(m_proxy->connectionCount(), 2);
     QCOMPARE(commands().count(QStringLiteral("UIDL")), 1);
