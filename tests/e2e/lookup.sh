@@ -56,11 +56,14 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# What this script and the session inside the X server both use.
+export E2E_ARTIFACTS="$artifacts" E2E_WORK="$work"
+cat >"$work/lib.sh" <<'LIB'
 log() { echo "e2e-lookup: $*"; }
 fail() {
     echo "e2e-lookup: FAIL: $*" >&2
-    import -window root "$artifacts/lookup-failure-screen.png" 2>/dev/null || true
-    [[ ! -e $work/program.log ]] || cp "$work/program.log" "$artifacts/lookup-program-log.txt"
+    import -window root "$E2E_ARTIFACTS/lookup-failure-screen.png" 2>/dev/null || true
+    cp "$E2E_WORK/program.log" "$E2E_ARTIFACTS/lookup-program-log.txt" 2>/dev/null || true
     exit 1
 }
 poll() {
@@ -72,6 +75,9 @@ poll() {
     done
     return 1
 }
+LIB
+# shellcheck source=/dev/null
+source "$work/lib.sh"
 mkdir -p "$artifacts"
 rm -f "$artifacts"/lookup-*.png "$artifacts"/lookup-*.txt
 
@@ -153,27 +159,9 @@ poll 10 gone || fail "the login window is still up"
 import -window root "$E2E_ARTIFACTS/lookup-in-tray.png"
 log "logged in to pop3s://localhost:$E2E_TLS_PORT, found by DNS, and in the tray"
 SESSION
-cat >"$work/lib.sh" <<'LIB'
-log() { echo "e2e-lookup: $*"; }
-fail() {
-    echo "e2e-lookup: FAIL: $*" >&2
-    import -window root "$E2E_ARTIFACTS/lookup-failure-screen.png" 2>/dev/null || true
-    cp "$E2E_WORK/program.log" "$E2E_ARTIFACTS/lookup-program-log.txt" 2>/dev/null || true
-    exit 1
-}
-poll() {
-    local limit=$(($1 * 10)) i
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-LIB
 
 status=0
-env E2E_PROGRAM="$build_dir/src/postlark" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" E2E_LIB="$work/lib.sh" \
+env E2E_PROGRAM="$build_dir/src/postlark" E2E_LIB="$work/lib.sh" \
     E2E_TLS_PORT="$tls_port" \
     xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash ${E2E_TRACE:+-x} "$work/session.sh" || status=$?
 for f in program trayer; do
