@@ -56,8 +56,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# What this script and the session inside the X server both use.
-export E2E_ARTIFACTS="$artifacts" E2E_WORK="$work"
+# What this script and its session inside the X server both use.
+export E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" E2E_HELPERS="$here/helpers.sh"
 cat >"$work/lib.sh" <<'LIB'
 log() { echo "e2e-lookup: $*"; }
 fail() {
@@ -66,15 +66,8 @@ fail() {
     cp "$E2E_WORK/program.log" "$E2E_ARTIFACTS/lookup-program-log.txt" 2>/dev/null || true
     exit 1
 }
-poll() {
-    local limit=$(($1 * 10)) i
-    shift
-    for ((i = 0; i < limit; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# poll, panel_shown and the other helpers of the real-window tests.
+source "$E2E_HELPERS"
 LIB
 # shellcheck source=/dev/null
 source "$work/lib.sh"
@@ -113,7 +106,6 @@ export HOME="$E2E_WORK/home"
 mkdir -p "$HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
-panel_shown() { xwininfo -root -tree | grep -q '"panel"'; }
 trayer --edge top --align right --widthtype pixel --width 200 --height 32 >>"$E2E_WORK/trayer.log" 2>&1 &
 echo $! >"$E2E_WORK/trayer.pid"
 poll 10 panel_shown || fail "trayer shows no panel"
