@@ -22,10 +22,12 @@ own mail program.
 
 The package also holds postlark-pop3, which prints what a POP3 server
 really says, for troubleshooting.")
-# The shared libraries give the dependencies; Qt's platform plugins and a
-# keyring are loaded at run time, so no library names them.
+# The shared libraries give the dependencies; Qt's platform plugins, a
+# keyring and the libraries loaded at their first use (libsodium, libsecret,
+# Qt Svg with its image plug-in, libcanberra) are loaded at run time, so no
+# library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsodium23, libsecret-1-0, libqt6svg6, libcanberra0")
 # xdg-utils opens the web pages and the browser's sign-in; Qt's own texts in
 # German come from qt6-translations-l10n.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, qt6-translations-l10n, xdg-utils")

@@ -257,6 +257,10 @@
         <source>the desktop keyring cannot be reached (%1)</source>
         <translation>der Schlüsselbund des Desktops ist nicht erreichbar (%1)</translation>
     </message>
+    <message>
+        <source>the keyring library (libsecret) is not installed</source>
+        <translation>die Schlüsselbund-Bibliothek (libsecret) ist nicht installiert</translation>
+    </message>
 </context>
 <context>
     <name>LoopbackRedirect</name>

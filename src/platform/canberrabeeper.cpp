@@ -1,13 +1,13 @@
 #include "platform/canberrabeeper.h"
 
+#include "platform/sharedlibrary.h"
+
 #include <canberra.h>
-#include <dlfcn.h>
 
 // libcanberra, loaded by name, with the four calls the beeper makes and the
 // context it plays on.
 struct CanberraLibrary
 {
-    void* handle = nullptr;
     decltype(&ca_context_create) create = nullptr;
     decltype(&ca_context_change_props) changeProps = nullptr;
     decltype(&ca_context_play) play = nullptr;
@@ -25,14 +25,12 @@ struct CanberraLibrary
     // Loads the library and makes a context; null when either fails.
     static std::unique_ptr<CanberraLibrary> load()
     {
+        static const SharedLibrary shared("libcanberra.so.0");
         auto library = std::make_unique<CanberraLibrary>();
-        library->handle = ::dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
-        if (!library->handle)
-            return nullptr;
-        const bool found = library->resolve(library->create, "ca_context_create") &&
-                           library->resolve(library->changeProps, "ca_context_change_props") &&
-                           library->resolve(library->play, "ca_context_play") &&
-                           library->resolve(library->destroy, "ca_context_destroy");
+        const bool found = shared.resolve(library->create, "ca_context_create") &&
+                           shared.resolve(library->changeProps, "ca_context_change_props") &&
+                           shared.resolve(library->play, "ca_context_play") &&
+                           shared.resolve(library->destroy, "ca_context_destroy");
         if (!found || library->create(&library->context) != CA_SUCCESS) {
             library->context = nullptr;
             return nullptr;
@@ -40,13 +38,6 @@ struct CanberraLibrary
         library->changeProps(library->context, CA_PROP_APPLICATION_NAME, "Postlark", CA_PROP_APPLICATION_ID,
                              "postlark", CA_PROP_APPLICATION_ICON_NAME, "postlark", nullptr);
         return library;
-    }
-
-private:
-    template <typename Function> bool resolve(Function& function, const char* name)
-    {
-        function = reinterpret_cast<Function>(::dlsym(handle, name));
-        return function != nullptr;
     }
 };
 

@@ -1,9 +1,10 @@
 #include "platform/dataprotection.h"
 
 #include "platform/keyring.h"
+#include "platform/sodiumlibrary.h"
+#include "platform/wipememory.h"
 
 #include <QCoreApplication>
-#include <sodium.h>
 
 namespace {
 
@@ -20,9 +21,19 @@ const unsigned char* bytesOf(const QByteArray& a)
     return reinterpret_cast<const unsigned char*>(a.constData());
 }
 
+// libsodium, loaded at the first seal or open; null, with *error in words,
+// when it cannot start.
+const SodiumLibrary* sodium(QString* error)
+{
+    const SodiumLibrary* library = SodiumLibrary::get();
+    if (!library)
+        *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
+    return library;
+}
+
 } // namespace
 
-DataProtection::DataProtection(Keyring& keyring) : m_keyring(keyring), m_ready(sodium_init() >= 0) {}
+DataProtection::DataProtection(Keyring& keyring) : m_keyring(keyring) {}
 
 qsizetype DataProtection::Overhead()
 {
@@ -32,10 +43,9 @@ qsizetype DataProtection::Overhead()
 std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QString* error,
                                                   Keyring::Holder weakest, Keyring::Holder* heldBy)
 {
-    if (!m_ready) {
-        *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
+    const SodiumLibrary* library = sodium(error);
+    if (!library)
         return std::nullopt;
-    }
     std::optional<Keyring::Found> found = m_keyring.obtainKey(error, weakest);
     if (!found)
         return std::nullopt;
@@ -44,12 +54,11 @@ std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QStri
 
     QByteArray sealed(kNonceBytes + plain.size() + kTagBytes, Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
-    randombytes_buf(nonce, size_t(kNonceBytes));
+    library->randomBytes(nonce, size_t(kNonceBytes));
     unsigned long long sealedLength = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &sealedLength, bytesOf(plain),
-                                               (unsigned long long)plain.size(), kContext,
-                                               sizeof kContext - 1, nullptr, nonce, found->key.data());
-    sodium_memzero(found->key.data(), found->key.size());
+    library->seal(nonce + kNonceBytes, &sealedLength, bytesOf(plain), (unsigned long long)plain.size(),
+                  kContext, sizeof kContext - 1, nullptr, nonce, found->key.data());
+    WipeMemory(found->key.data(), found->key.size());
     sealed.truncate(kNonceBytes + qsizetype(sealedLength));
     return sealed;
 }
@@ -57,10 +66,9 @@ std::optional<QByteArray> DataProtection::Protect(const QByteArray& plain, QStri
 std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed, QString* error,
                                                     Keyring::Holder* openedBy)
 {
-    if (!m_ready) {
-        *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
+    const SodiumLibrary* library = sodium(error);
+    if (!library)
         return std::nullopt;
-    }
     if (sealed.size() < kNonceBytes + kTagBytes) {
         *error = QCoreApplication::translate("DataProtection", "the stored value is too short");
         return std::nullopt;
@@ -75,18 +83,17 @@ std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed, QS
     bool opened = false;
     for (Keyring::Found& k : keys) {
         unsigned long long plainLength = 0;
-        if (!opened &&
-            crypto_aead_xchacha20poly1305_ietf_decrypt(
-                reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr, nonce + kNonceBytes,
-                (unsigned long long)cipherLength, kContext, sizeof kContext - 1, nonce, k.key.data()) == 0) {
+        if (!opened && library->open(reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr,
+                                     nonce + kNonceBytes, (unsigned long long)cipherLength, kContext,
+                                     sizeof kContext - 1, nonce, k.key.data()) == 0) {
             opened = true;
             if (openedBy)
                 *openedBy = k.holder;
         }
-        sodium_memzero(k.key.data(), k.key.size());
+        WipeMemory(k.key.data(), k.key.size());
     }
     if (!opened) {
-        sodium_memzero(plain.data(), size_t(plain.size()));
+        WipeMemory(plain.data(), size_t(plain.size()));
         *error = QCoreApplication::translate("DataProtection",
                                              "it was not sealed with this user's key, or it was changed");
         return std::nullopt;

@@ -10,6 +10,7 @@
 // Protects short secrets for this user: XChaCha20-Poly1305 (libsodium's
 // authenticated encryption) under the user's 32-byte key from Keyring.
 // Sealed form: 24-byte random nonce, then cipher text with its 16-byte tag.
+// libsodium is loaded at the first Protect or Unprotect.
 class DataProtection
 {
 public:
@@ -32,5 +33,4 @@ public:
 
 private:
     Keyring& m_keyring;
-    bool m_ready = false;
 };

@@ -1,9 +1,23 @@
 #include "platform/drawniconengine.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QSvgRenderer>
+
+QImage ReadPicture(const QString& file, const QSize& size)
+{
+    const QByteArray format = QFileInfo(file).suffix().toLatin1();
+    QImageReader reader(file, format);
+    // Without a format that Qt reads itself, Qt finds the reader among its
+    // plug-ins by that name. Told to detect the format, it would load every
+    // image plug-in to ask each whether it knows the file.
+    reader.setAutoDetectImageFormat(false);
+    if (size.isValid())
+        reader.setScaledSize(size);
+    return reader.read();
+}
 
 DrawnIconEngine::DrawnIconEngine(const QString& base, const QList<int>& drawnSizes, const QString& themeName)
     : m_base(base), m_drawnSizes(drawnSizes), m_themeName(themeName)
@@ -20,29 +34,37 @@ QPixmap DrawnIconEngine::pixmap(const QSize& size, QIcon::Mode, QIcon::State)
     if (QPixmapCache::find(cacheKey, &picture))
         return picture;
     if (size.width() == size.height() && m_drawnSizes.contains(size.width()))
-        picture = QPixmap(QStringLiteral("%1-%2.png").arg(m_base).arg(size.width()));
-    if (picture.isNull()) {
-        picture = QPixmap(size);
-        picture.fill(Qt::transparent);
-        QSvgRenderer renderer(m_base + QStringLiteral(".svg"));
-        QPainter painter(&picture);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    }
+        picture = QPixmap::fromImage(ReadPicture(QStringLiteral("%1-%2.png").arg(m_base).arg(size.width())));
+    if (picture.isNull())
+        picture = QPixmap::fromImage(ReadPicture(m_base + QStringLiteral(".svg"), size));
     QPixmapCache::insert(cacheKey, picture);
     return picture;
 }
 
+namespace {
+
+// The pictures are square: in a rectangle, the largest square it holds.
+QSize squareIn(const QSize& size)
+{
+    const int side = qMin(size.width(), size.height());
+    return QSize(side, side);
+}
+
+} // namespace
+
 void DrawnIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
 {
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+    QRect square(QPoint(0, 0), squareIn(rect.size()));
+    square.moveCenter(rect.center());
+    QPixmap picture = pixmap(square.size() * ratio, mode, state);
     picture.setDevicePixelRatio(ratio);
-    painter->drawPixmap(rect, picture);
+    painter->drawPixmap(square, picture);
 }
 
 QSize DrawnIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State)
 {
-    return size;
+    return squareIn(size);
 }
 
 QList<QSize> DrawnIconEngine::availableSizes(QIcon::Mode, QIcon::State)

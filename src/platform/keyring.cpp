@@ -2,6 +2,9 @@
 
 #include "platform/privatefile.h"
 #include "platform/privatefolders.h"
+#include "platform/secretlibrary.h"
+#include "platform/sodiumlibrary.h"
+#include "platform/wipememory.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -9,14 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <sodium.h>
-
 #include <cstring>
-
-// GLib names a struct member "signals", which Qt defines as a keyword.
-#undef signals
-#include <libsecret/secret.h>
-#define signals Q_SIGNALS
 
 namespace {
 
@@ -54,6 +50,13 @@ QString takeError(GError*& error)
     return text;
 }
 
+// libsecret, loaded by the first connectToService: every other call here
+// follows one that found a service.
+const SecretLibrary& secret()
+{
+    return *SecretLibrary::get();
+}
+
 // Owns one GLib reference.
 template <typename T> struct GRef
 {
@@ -62,7 +65,7 @@ template <typename T> struct GRef
     ~GRef()
     {
         if (p)
-            g_object_unref(p);
+            secret().objectUnref(p);
     }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
@@ -76,26 +79,28 @@ SecretService* connectToService(SecretServiceFlags flags, QString* error)
         *error = QCoreApplication::translate("Keyring", "no desktop session bus");
         return nullptr;
     }
+    if (!SecretLibrary::get()) {
+        *error = QCoreApplication::translate("Keyring", "the keyring library (libsecret) is not installed");
+        return nullptr;
+    }
     GError* gerror = nullptr;
-    SecretService* service = secret_service_get_sync(flags, nullptr, &gerror);
+    SecretService* service = secret().serviceGet(flags, nullptr, &gerror);
     if (!service) {
         *error = takeError(gerror);
         return nullptr;
     }
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), kServiceTimeoutMs);
+    // A SecretService is a GDBusProxy (G_DBUS_PROXY would need GIO linked).
+    secret().proxySetTimeout(reinterpret_cast<GDBusProxy*>(service), kServiceTimeoutMs);
     return service;
 }
 
 bool defaultCollectionLocked(SecretService* service)
 {
     GError* gerror = nullptr;
-    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE, nullptr, &gerror);
+    GRef<SecretCollection> collection(secret().collectionForAlias(service, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, nullptr, &gerror));
     g_clear_error(&gerror);
-    const bool locked = collection && secret_collection_get_locked(collection);
-    if (collection)
-        g_object_unref(collection);
-    return locked;
+    return collection.p && secret().collectionLocked(collection.p);
 }
 
 struct Attributes
@@ -110,7 +115,7 @@ struct Attributes
 void wipe(QByteArray& bytes)
 {
     if (!bytes.isEmpty())
-        sodium_memzero(bytes.data(), size_t(bytes.size()));
+        WipeMemory(bytes.data(), size_t(bytes.size()));
     bytes.clear();
 }
 
@@ -124,6 +129,18 @@ bool keyFromText(QByteArray text, Keyring::Key& key)
         std::memcpy(key.data(), decoded.decoded.constData(), key.size());
     wipe(decoded.decoded);
     return ok;
+}
+
+// A new random key; false, with *error in words, when libsodium cannot start.
+bool newKey(Keyring::Key& key, QString* error)
+{
+    const SodiumLibrary* sodium = SodiumLibrary::get();
+    if (!sodium) {
+        *error = QCoreApplication::translate("DataProtection", "the encryption library could not start");
+        return false;
+    }
+    sodium->randomBytes(key.data(), key.size());
+    return true;
 }
 
 QByteArray keyToText(const Keyring::Key& key)
@@ -144,7 +161,7 @@ Keyring::Keyring(const QString& keyFilePath)
 Keyring::~Keyring()
 {
     if (m_cached)
-        sodium_memzero(m_cached->key.data(), m_cached->key.size());
+        WipeMemory(m_cached->key.data(), m_cached->key.size());
 }
 
 QString Keyring::defaultKeyFilePath()
@@ -165,9 +182,9 @@ Keyring::Lookup Keyring::lookUpSecretService(Key& key, QString* error)
     // come back without their secret.
     Attributes attributes;
     GError* gerror = nullptr;
-    GList* items = secret_service_search_sync(
-        service.p, keySchema(), attributes.table,
-        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &gerror);
+    GList* items = secret().serviceSearch(service.p, keySchema(), attributes.table,
+                                          SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                          nullptr, &gerror);
     if (gerror) {
         *error = takeError(gerror);
         return Lookup::NoHolder;
@@ -175,25 +192,25 @@ Keyring::Lookup Keyring::lookUpSecretService(Key& key, QString* error)
     Lookup result = Lookup::Absent;
     for (GList* at = items; at && result != Lookup::Found; at = at->next) {
         auto* item = static_cast<SecretItem*>(at->data);
-        if (secret_item_get_locked(item)) {
+        if (secret().itemLocked(item)) {
             result = Lookup::Locked;
             *error = QCoreApplication::translate("Keyring", "the desktop keyring is locked");
             continue;
         }
-        SecretValue* value = secret_item_get_secret(item);
+        SecretValue* value = secret().itemSecret(item);
         if (!value)
             continue;
         gsize length = 0;
-        const gchar* text = secret_value_get(value, &length);
+        const gchar* text = secret().valueGet(value, &length);
         if (keyFromText(QByteArray(text, qsizetype(length)), key)) {
             result = Lookup::Found;
         } else if (result == Lookup::Absent) {
             result = Lookup::Blocked;
             *error = QCoreApplication::translate("Keyring", "the key in the desktop keyring is damaged");
         }
-        secret_value_unref(value);
+        secret().valueUnref(value);
     }
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, secret().objectUnref);
     if (result == Lookup::Absent && defaultCollectionLocked(service.p)) {
         // A locked keyring need not show what it holds.
         result = Lookup::Locked;
@@ -218,28 +235,28 @@ bool Keyring::unlockSecretService(QString* error)
     if (!service.p)
         return false;
     GError* gerror = nullptr;
-    GRef<SecretCollection> collection(secret_collection_for_alias_sync(
-        service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
+    GRef<SecretCollection> collection(secret().collectionForAlias(service.p, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, nullptr, &gerror));
     g_clear_error(&gerror);
     GList* objects = nullptr;
-    if (collection.p && secret_collection_get_locked(collection.p))
+    if (collection.p && secret().collectionLocked(collection.p))
         objects = g_list_append(objects, collection.p);
     Attributes attributes;
-    GList* items = secret_service_search_sync(service.p, keySchema(), attributes.table, SECRET_SEARCH_ALL,
-                                              nullptr, &gerror);
+    GList* items =
+        secret().serviceSearch(service.p, keySchema(), attributes.table, SECRET_SEARCH_ALL, nullptr, &gerror);
     g_clear_error(&gerror);
     for (GList* at = items; at; at = at->next) {
-        if (secret_item_get_locked(static_cast<SecretItem*>(at->data)))
+        if (secret().itemLocked(static_cast<SecretItem*>(at->data)))
             objects = g_list_append(objects, at->data);
     }
     GList* unlocked = nullptr;
     const guint wanted = g_list_length(objects);
     if (wanted > 0)
-        secret_service_unlock_sync(service.p, objects, nullptr, &unlocked, &gerror);
+        secret().serviceUnlock(service.p, objects, nullptr, &unlocked, &gerror);
     const bool all = g_list_length(unlocked) == wanted;
-    g_list_free_full(unlocked, g_object_unref);
+    g_list_free_full(unlocked, secret().objectUnref);
     g_list_free(objects);
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, secret().objectUnref);
     if (!all) {
         *error = gerror ? QCoreApplication::translate("Keyring", "the desktop keyring stayed locked (%1)")
                               .arg(takeError(gerror))
@@ -256,28 +273,28 @@ Keyring::Lookup Keyring::storeInSecretService(const Key& key, QString* error)
     if (!service.p)
         return Lookup::NoHolder;
     GError* gerror = nullptr;
-    GRef<SecretCollection> collection(secret_collection_for_alias_sync(
-        service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &gerror));
+    GRef<SecretCollection> collection(secret().collectionForAlias(service.p, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, nullptr, &gerror));
     if (!collection.p) {
         *error =
             gerror ? takeError(gerror)
                    : QCoreApplication::translate("Keyring", "the desktop keyring has no default collection");
         return Lookup::NoHolder;
     }
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.p), kServiceTimeoutMs);
+    secret().proxySetTimeout(reinterpret_cast<GDBusProxy*>(collection.p), kServiceTimeoutMs);
     // Unlocked before we came here; locked again since, it is still a keyring.
-    if (secret_collection_get_locked(collection.p)) {
+    if (secret().collectionLocked(collection.p)) {
         *error = QCoreApplication::translate("Keyring", "the desktop keyring is locked");
         return Lookup::Locked;
     }
     QByteArray text = keyToText(key);
-    SecretValue* value = secret_value_new(text.constData(), text.size(), "text/plain");
+    SecretValue* value = secret().valueNew(text.constData(), text.size(), "text/plain");
     wipe(text);
     Attributes attributes;
-    GRef<SecretItem> item(secret_item_create_sync(collection.p, keySchema(), attributes.table,
-                                                  "Postlark settings key", value, SECRET_ITEM_CREATE_REPLACE,
-                                                  nullptr, &gerror));
-    secret_value_unref(value);
+    GRef<SecretItem> item(secret().itemCreate(collection.p, keySchema(), attributes.table,
+                                              "Postlark settings key", value, SECRET_ITEM_CREATE_REPLACE,
+                                              nullptr, &gerror));
+    secret().valueUnref(value);
     if (!item.p) {
         *error = takeError(gerror);
         return Lookup::NoHolder;
@@ -418,10 +435,11 @@ std::optional<Keyring::Found> Keyring::obtainKey(QString* error, Holder weakest)
                          .arg(serviceError);
             return std::nullopt;
         }
-        randombytes_buf(found.key.data(), found.key.size());
+        if (!newKey(found.key, error))
+            return std::nullopt;
         if (storeInSecretService(found.key, &serviceError) == Lookup::Found)
             return keep(Holder::SecretService);
-        sodium_memzero(found.key.data(), found.key.size());
+        WipeMemory(found.key.data(), found.key.size());
         *error = serviceError;
         return std::nullopt;
     }
@@ -433,19 +451,20 @@ std::optional<Keyring::Found> Keyring::obtainKey(QString* error, Holder weakest)
         return std::nullopt;
     }
 
-    randombytes_buf(found.key.data(), found.key.size());
+    if (!newKey(found.key, error))
+        return std::nullopt;
     const Lookup stored =
         inService == Lookup::Absent ? storeInSecretService(found.key, &serviceError) : Lookup::NoHolder;
     if (stored == Lookup::Found)
         return keep(Holder::SecretService);
     if (stored == Lookup::Locked) {
-        sodium_memzero(found.key.data(), found.key.size());
+        WipeMemory(found.key.data(), found.key.size());
         *error = serviceError;
         return std::nullopt;
     }
     if (inFile == Lookup::Absent && createKeyFile(found.key, &fileError))
         return keep(Holder::KeyFile);
-    sodium_memzero(found.key.data(), found.key.size());
+    WipeMemory(found.key.data(), found.key.size());
     *error = fileError.isEmpty() ? serviceError : fileError;
     return std::nullopt;
 }
@@ -466,7 +485,7 @@ QList<Keyring::Found> Keyring::existingKeys(QString* error)
         found.holder = Holder::KeyFile;
         keys.append(found);
     }
-    sodium_memzero(found.key.data(), found.key.size());
+    WipeMemory(found.key.data(), found.key.size());
     if (keys.isEmpty()) {
         if (inService == Lookup::Blocked || inService == Lookup::Locked)
             *error = serviceError;

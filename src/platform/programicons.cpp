@@ -2,9 +2,7 @@
 
 #include "platform/drawniconengine.h"
 
-#include <QPainter>
 #include <QString>
-#include <QSvgRenderer>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 void InitProgramResources()
@@ -71,15 +69,10 @@ QPixmap LogoPixmap(qreal devicePixelRatio)
     // Drawn on each call: a QPixmap needs a GUI application, and the page
     // that shows it asks once.
     const QSize size(88, 87);
-    QSvgRenderer renderer(QStringLiteral(":/icons/logo.svg"));
-    if (!renderer.isValid())
-        return QPixmap(QStringLiteral(":/icons/logo.xpm"));
-    QPixmap logo(size * devicePixelRatio);
-    logo.fill(Qt::transparent);
-    {
-        QPainter painter(&logo);
-        renderer.render(&painter);
-    }
+    QImage drawn = ReadPicture(QStringLiteral(":/icons/logo.svg"), size * devicePixelRatio);
+    if (drawn.isNull())
+        return QPixmap::fromImage(ReadPicture(QStringLiteral(":/icons/logo.xpm")));
+    QPixmap logo = QPixmap::fromImage(std::move(drawn));
     logo.setDevicePixelRatio(devicePixelRatio);
     return logo;
 }

@@ -25,6 +25,7 @@
 #include <utility>
 
 namespace {
+
 const QColor Silver(0xC0, 0xC0, 0xC0);
 const QColor LinkBlue(0, 0, 255);
 const QColor LinkPressed(128, 0, 128);
@@ -277,11 +278,11 @@ QWidget* TForm1::createAboutPage()
     QFrame* panel4 = panel(page, "Panel4");
     layout->addWidget(panel4);
 
+    // Its picture is drawn when the window first shows (showEvent).
     auto* image1 = new QLabel(panel4);
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setGeometry(21, 14, 88, 87);
     image1->setScaledContents(true);
-    image1->setPixmap(LogoPixmap(image1->devicePixelRatioF()));
 
     auto* label4 = new QLabel(QStringLiteral("Postlark"), panel4);
     label4->setObjectName(QStringLiteral("Label4"));
@@ -444,6 +445,11 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::showEvent(QShowEvent* event)
 {
+    // The logo is drawn here, not when the window is made: a window that is
+    // never opened draws no picture and loads no reader for its drawing.
+    auto* logo = findChild<QLabel*>(QStringLiteral("Image1"));
+    if (logo && logo->pixmap().isNull())
+        logo->setPixmap(LogoPixmap(logo->devicePixelRatioF()));
     QDialog::showEvent(event);
     CentreOnScreen(this);
 }

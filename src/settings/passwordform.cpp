@@ -1,11 +1,10 @@
 #include "settings/passwordform.h"
 
 #include "platform/dataprotection.h"
+#include "platform/wipememory.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-
-#include <sodium.h>
 
 namespace {
 
@@ -39,7 +38,7 @@ std::optional<QByteArray> sealedOf(const QString& stored)
 void wipe(QByteArray& bytes)
 {
     if (!bytes.isEmpty())
-        sodium_memzero(bytes.data(), size_t(bytes.size()));
+        WipeMemory(bytes.data(), size_t(bytes.size()));
     bytes.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -87,6 +88,8 @@ private slots:
     void iconIsItsDrawingAtTheTraysSizes();
     void iconsAreSharpAtEverySize_data();
     void iconsAreSharpAtEverySize();
+    void iconInARectangleIsItsSquareDrawingCentred_data();
+    void iconInARectangleIsItsSquareDrawingCentred();
     void iconsArePairwiseDifferent();
     void logoLoads();
     void helpHasContentsTopic();
@@ -187,6 +190,38 @@ void TestResources::iconsAreSharpAtEverySize()
             drawing(kIcons[index], 32).scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         QVERIFY2(image == doubled, "not the drawing, pixel by pixel");
     }
+}
+
+void TestResources::iconInARectangleIsItsSquareDrawingCentred_data()
+{
+    QTest::addColumn<QSize>("rectangle");
+    QTest::addColumn<QPoint>("corner"); // of the drawing inside it
+    QTest::addColumn<int>("side");
+    // An XEmbed tray of 32 pixels' height gives its icons 22 x 30.
+    QTest::newRow("taller than wide") << QSize(22, 30) << QPoint(0, 4) << 22;
+    QTest::newRow("wider than tall") << QSize(30, 22) << QPoint(4, 0) << 22;
+    QTest::newRow("uneven margin") << QSize(24, 41) << QPoint(0, 8) << 24;
+}
+
+void TestResources::iconInARectangleIsItsSquareDrawingCentred()
+{
+    QFETCH(QSize, rectangle);
+    QFETCH(QPoint, corner);
+    QFETCH(int, side);
+    QImage painted(rectangle, QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        AppIcon().paint(&painter, painted.rect());
+    }
+    const QImage drawn =
+        QImage(QStringLiteral(":/icons/slot-%1.png").arg(side)).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(painted.copy(QRect(corner, QSize(side, side))) == drawn, "not the drawing, pixel by pixel");
+    // Nothing outside the square.
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            if (!QRect(corner, QSize(side, side)).contains(x, y))
+                QCOMPARE(qAlpha(painted.pixel(x, y)), 0);
 }
 
 void TestResources::iconsArePairwiseDifferent()
