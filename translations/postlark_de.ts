@@ -358,6 +358,10 @@
         <source>the server&apos;s mail ids made no sense</source>
         <translation>unverständliche Mail-IDs</translation>
     </message>
+    <message>
+        <source>(this mail could not be read)</source>
+        <translation>(diese Mail ließ sich nicht lesen)</translation>
+    </message>
 </context>
 <context>
     <name>MailboxesHint</name>

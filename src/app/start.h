@@ -156,6 +156,7 @@ private:
     Settings* m_settings = nullptr;
     INotifier* m_notifier = nullptr;
     bool m_quietReports = false; // a periodic check: failures go to the tooltip, not to boxes
+    bool m_passAnswer = true;    // the last answer to the pop-up question, for the mails it was about
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
     LoginOutcome m_lastLogin;

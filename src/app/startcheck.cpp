@@ -115,9 +115,16 @@ void TStart::GetAndDisplayMessages()
         PopUpAllMails();
         return;
     }
-    const QString question = HintPrefix + QString::number(newMails) + tr(" ] mails waiting for POP UP ") +
-                             QLatin1String("\r\n") + tr(" Do you want all mails to pop up ?");
-    if (m_dialogs.Confirm(question)) {
+    // Asked once about these mails: a pass that could not read them all
+    // leaves them to the next check, which does not ask again; the answer
+    // stands for them.
+    if (m_watch->newMailsNotAsked() >= 2) {
+        const QString question = HintPrefix + QString::number(newMails) + tr(" ] mails waiting for POP UP ") +
+                                 QLatin1String("\r\n") + tr(" Do you want all mails to pop up ?");
+        m_passAnswer = m_dialogs.Confirm(question);
+        m_watch->noteAsked();
+    }
+    if (m_passAnswer) {
         PopUpAllMails();
         return;
     }

@@ -21,6 +21,8 @@ struct Mail
     QString from;
     QString subject;
     QString headerText;
+    // Given up: the server never handed out its header (the subject says so).
+    bool unreadable = false;
 
     // A mail known by its number (and the server's id) alone.
     static Mail at(int number, const QString& uidl = {})

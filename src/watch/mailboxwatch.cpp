@@ -389,13 +389,14 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         if (found == IdsFound::Appended) {
             // Every mail known still stands: the new ones join those waiting.
             for (qsizetype i = m_knownIds.size(); i < ids->size(); ++i) {
-                if (!m_announced.Contains(ids->at(i)))
+                if (!m_announced.Contains(ids->at(i)) && !m_givenUp.contains(ids->at(i)))
                     m_pending.append(Mail::at(int(i + 1), ids->at(i)));
             }
         } else if (found == IdsFound::Listed) {
             // By the ids: mails that went leave the set; a mail not announced
-            // yet is new wherever it stands.
+            // yet is new wherever it stands, unless it was given up.
             m_pending = m_announced.Follow(*ids);
+            m_pending.removeIf([this](const Mail& mail) { return m_givenUp.contains(mail.uidl); });
             saveAnnounced();
         }
         // Unchanged: what was announced and what waits stay as they are,
@@ -413,6 +414,7 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         if (qint64(m_mailCount) + 1 < qint64(m_nextToPop)) {
             // Fewer mails than were announced: every mail now waiting is new.
             m_nextToPop = 1;
+            m_askedUpTo = 0;
             result.startedOver = true;
         }
         if (m_mailCount > 0)
@@ -512,7 +514,7 @@ bool MailboxWatch::chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& comp
     return true;
 }
 
-bool MailboxWatch::readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched)
+bool MailboxWatch::readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched, qsizetype* failedAt)
 {
     // Several mails go out in one stream of commands where the server says
     // it takes them (RFC 2449 PIPELINING), so the pass waits for the server
@@ -535,9 +537,42 @@ bool MailboxWatch::readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched)
         m_capture.Reset();
         m_digest.Reset();
     });
-    if (!read)
+    if (read) {
+        // Read at last: a mail that failed before starts afresh.
+        for (const Mail& mail : std::as_const(fetched))
+            m_readTries.remove(mail.uidl.isEmpty() ? QStringLiteral("#%1").arg(mail.number) : mail.uidl);
+    } else if (failedAt) {
+        *failedAt = fetched.size();
+    } else {
         fetched.clear();
+    }
     return read;
+}
+
+bool MailboxWatch::readFailed(const Mail& mail)
+{
+    const QString key = mail.uidl.isEmpty() ? QStringLiteral("#%1").arg(mail.number) : mail.uidl;
+    if (++m_readTries[key] < MaxReadTries)
+        return false;
+    m_readTries.remove(key);
+    return true;
+}
+
+qint64 MailboxWatch::newMailsNotAsked() const
+{
+    if (m_byIds)
+        return std::count_if(m_pending.cbegin(), m_pending.cend(),
+                             [this](const Mail& mail) { return !m_askedIds.contains(mail.uidl); });
+    const qint64 first = qMax<qint64>(qMax(m_nextToPop, 1), m_askedUpTo + 1);
+    return qMax<qint64>(qint64(m_mailCount) - first + 1, 0);
+}
+
+void MailboxWatch::noteAsked()
+{
+    m_askedIds.clear();
+    for (const Mail& mail : std::as_const(m_pending))
+        m_askedIds.insert(mail.uidl);
+    m_askedUpTo = m_byIds ? 0 : m_mailCount;
 }
 
 bool MailboxWatch::idsMoved(const QStringList& ids) const
@@ -597,13 +632,26 @@ MailboxWatch::FetchResult MailboxWatch::fetchNewMails(int limit)
         return result;
     }
     while (true) {
-        if (!readHeaders(chosen, result.mails)) {
-            // Not announced, no empty box: the next check tries it again.
+        qsizetype failedAt = 0;
+        if (!readHeaders(chosen, result.mails, &failedAt)) {
             const FailureReason reason = FailureReason::of(*m_client);
             m_client->Quit();
+            result.complete = false;
+            if (failedAt < chosen.size() && readFailed(chosen[failedAt])) {
+                // The server never hands this one out: the mails read before
+                // it, then it, told once as a mail that could not be read.
+                skipAnnouncedByDigest(result.mails);
+                Mail unreadable = chosen[failedAt];
+                unreadable.unreadable = true;
+                unreadable.subject = tr("(this mail could not be read)");
+                unreadable.headerText = unreadable.subject + QLatin1String("\r\n");
+                result.mails.append(unreadable);
+                return result;
+            }
+            // Not announced, no empty box: the next check tries it again.
+            result.mails.clear();
             result.failure = reason.text();
             result.serverWords = reason.serverWords();
-            result.complete = false;
             return result;
         }
         // Mails announced before (by their headers) are passed over; when
@@ -653,7 +701,11 @@ void MailboxWatch::markAnnounced(const Mail& mail)
         }
         return;
     }
-    m_announced.Add(mail.uidl);
+    // A mail given up is passed over for this run only: a restart tries it again.
+    if (mail.unreadable)
+        m_givenUp.insert(mail.uidl);
+    else
+        m_announced.Add(mail.uidl);
     saveAnnounced();
     if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
         m_pending.removeFirst();
@@ -665,6 +717,10 @@ void MailboxWatch::forgetAnnounced()
 {
     m_prefetched.reset();
     m_nextToPop = 1;
+    m_askedUpTo = 0;
+    m_askedIds.clear();
+    m_givenUp.clear();
+    m_readTries.clear();
     m_announced.Clear();
     m_digestsFromBefore.clear();
     m_knownIds.clear();

@@ -11,6 +11,7 @@
 #include "watch/mailboxexchange.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -79,6 +80,10 @@ public:
     // The most mails one pass takes; a mailbox holding more is checked by
     // its count, so that no listing holds more ids than a pass could use.
     static constexpr int MaxMailsPerPass = 20000;
+    // A new mail whose header the server failed to hand out this many passes
+    // running is given up for the run: it is told once, as a mail that could
+    // not be read, and then counts as announced.
+    static constexpr int MaxReadTries = 3;
 
     // wait is the client's countdown; it must outlive the watch.
     explicit MailboxWatch(TWait& wait, QObject* parent = nullptr);
@@ -154,8 +159,14 @@ public:
         QString failure;      // why the session read less than it chose; empty when it read all
         QString serverWords;  // the server's own words, when it refused
     };
-    // One session: the headers of up to limit mails not announced yet.
+    // One session: the headers of up to limit mails not announced yet. A
+    // mail given up (MaxReadTries) ends the session's mails as one marked
+    // unreadable, with no failure.
     FetchResult fetchNewMails(int limit);
+    // How many of the mails not announced yet no question has been about;
+    // noteAsked says the user was asked about all of them now.
+    qint64 newMailsNotAsked() const;
+    void noteAsked();
     // Notes that the mail read has been announced.
     void markAnnounced(const Mail& mail);
     // Forgets the announced mails: the next check lists every waiting mail again.
@@ -230,7 +241,11 @@ private:
     bool readAppendedIds(int count, QStringList& ids);
     // In an open session: the header of each chosen mail (LIST and TOP,
     // pipelined where the server allows). False when the session broke.
-    bool readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched);
+    // On failure fetched holds the mails read whole before it, and
+    // *failedAt (when given) the index in chosen of the one it broke at.
+    bool readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched, qsizetype* failedAt = nullptr);
+    // Notes one more failed read of mail; true when it is now given up.
+    bool readFailed(const Mail& mail);
     // The ids of the whole listing in this session; nothing when the server
     // refused UIDL or its listing cannot be trusted. False when the session broke.
     bool readIdListing(int count, std::optional<QStringList>& ids);
@@ -283,7 +298,11 @@ private:
     QSet<QString> m_serversWithoutUidl;
     QSet<QString> m_serversMovingIds;
     QString m_notice;
-    QList<Mail> m_pending; // found new by their ids, not announced yet
+    QList<Mail> m_pending;           // found new by their ids, not announced yet
+    QHash<QString, int> m_readTries; // failed reads of new mails, by id or "#number"
+    QSet<QString> m_givenUp;         // ids of mails given up this run
+    QSet<QString> m_askedIds;        // ids of new mails the user was asked about
+    qint64 m_askedUpTo = 0;          // by the count: the mails up to this number
     // Headers the last check read for the pass, in its session.
     std::optional<FetchResult> m_prefetched;
     bool m_byIds = false;

@@ -152,16 +152,29 @@ void TestPassBounds::lyingCountEndsThePass()
     QCOMPARE(f.start().watch().NextToPop(), 3);
     QCOMPARE(f.start().Tray->Hint(), NotRead + QStringLiteral("the server refused the request"));
 
-    // Each later check tries once more, in one session of its own, and
+    // The next check tries once more, in one session of its own, and
     // announces nothing again.
-    for (int check = 0; check < 2; ++check) {
-        const int before = f.server.connectionCount();
-        f.start().Timer1Timer();
-        QCOMPARE(f.server.connectionCount(), before + 2);
-        QCOMPARE(f.dialogs.messages.size(), 2);
-        QCOMPARE(f.summary().RowCount(), 2);
-        QCOMPARE(f.start().watch().NextToPop(), 3);
-    }
+    int before = f.server.connectionCount();
+    f.start().Timer1Timer();
+    QCOMPARE(f.server.connectionCount(), before + 2);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.summary().RowCount(), 2);
+    QCOMPARE(f.start().watch().NextToPop(), 3);
+
+    // At its third failed try mail 3 is given up: told once, as a mail that
+    // could not be read; the pass goes on to mail 4, whose first try fails.
+    static_assert(MailboxWatch::MaxReadTries == 3);
+    before = f.server.connectionCount();
+    f.start().Timer1Timer();
+    QCOMPARE(f.server.connectionCount(), before + 3);
+    QCOMPARE(f.dialogs.messages.size(), 3);
+    QVERIFY2(f.dialogs.messages.last().contains(QStringLiteral("(this mail could not be read)")),
+             qPrintable(f.dialogs.messages.last()));
+    QCOMPARE(f.summary().RowCount(), 3);
+    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(2),
+             QStringLiteral("(this mail could not be read)"));
+    QCOMPARE(f.start().watch().NextToPop(), 4);
+    QCOMPARE(f.start().Tray->Hint(), NotRead + QStringLiteral("the server refused the request"));
 }
 
 void TestPassBounds::announcesAtMostTenMailsAPass()

@@ -10,6 +10,7 @@
 #include "platform/guiapplication.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "summary/summary.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxwatch.h"
 
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 namespace {
@@ -58,6 +60,8 @@ private slots:
     void checkEndsWithinItsBound();
     void exitEndsAnyExchange_data();
     void exitEndsAnyExchange();
+    void unreadableMailIsGivenUp_data();
+    void unreadableMailIsGivenUp();
 };
 
 void TestHostileServers::checkEndsWithinItsBound_data()
@@ -199,6 +203,78 @@ void TestHostileServers::exitEndsAnyExchange()
     QVERIFY(f.app().Terminated());
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     QTRY_COMPARE(f.server.openConnections(), 0);
+}
+
+void TestHostileServers::unreadableMailIsGivenUp_data()
+{
+    QTest::addColumn<bool>("uidl");
+    QTest::addColumn<bool>("lyingCount"); // STAT counts two mails that are not there
+    QTest::newRow("damaged mail, by the ids") << true << false;
+    QTest::newRow("damaged mail, by the count") << false << false;
+    QTest::newRow("lying count") << false << true;
+}
+
+// A new mail the server never hands out is tried a few times, then given up
+// for the run and told once; the question about the new mails is asked once.
+void TestHostileServers::unreadableMailIsGivenUp()
+{
+    QFETCH(bool, uidl);
+    QFETCH(bool, lyingCount);
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(true);
+    f.server.serveUidl(uidl);
+    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
+    TStart& start = f.start();
+    f.dialogs.messages.clear();
+    f.dialogs.questions.clear();
+
+    QList<QByteArray> waiting = AppFixture::mails(2);
+    if (lyingCount) {
+        f.server.setStatReply("+OK 4 400");
+    } else {
+        waiting << AppFixture::mail(
+                       {"From: Damaged <d@example.org>", "Subject: Never read", "X-Unreadable: yes"})
+                << AppFixture::mail(QStringLiteral("Sender 4"), QStringLiteral("Subject 4"));
+        f.server.setMessages(waiting);
+    }
+    const int tries = MailboxWatch::MaxReadTries;
+    // Mails 3 and 4 are new: asked once, then tried at each check; with the
+    // count lying, mail 4 takes its own tries after mail 3 is given up.
+    const int checks = lyingCount ? 2 * tries - 1 : tries;
+    for (int check = 1; check <= checks; ++check) {
+        start.Timer1Timer();
+        QCOMPARE(f.dialogs.questions.size(), 1);
+        if (check < tries) {
+            QVERIFY(f.dialogs.messages.isEmpty());
+            QVERIFY2(start.Tray->Hint().startsWith(QStringLiteral("Could not read new mail : ")),
+                     qPrintable(start.Tray->Hint()));
+            QCOMPARE(f.summary().RowCount(), 2);
+        }
+    }
+    // Told once each: a row and a box saying the mail could not be read, and
+    // the good mail after it announced as usual.
+    const QString unreadable = QStringLiteral("(this mail could not be read)");
+    QCOMPARE(f.summary().RowCount(), 4);
+    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(2), unreadable);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QVERIFY2(f.dialogs.messages.first().contains(unreadable), qPrintable(f.dialogs.messages.first()));
+    if (lyingCount) {
+        QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), unreadable);
+    } else {
+        QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), QStringLiteral(" Subject 4"));
+        QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject: Subject 4")));
+    }
+    QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
+
+    // Nothing of it comes again: no question, no box, no more tries.
+    const int tops = f.server.commandCount("TOP") + f.server.commandCount("LIST");
+    for (int check = 0; check < 2; ++check)
+        start.Timer1Timer();
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.summary().RowCount(), 4);
+    QCOMPARE(f.server.commandCount("TOP") + f.server.commandCount("LIST"), tops);
 }
 
 int main(int argc, char** argv)

@@ -748,6 +748,9 @@ void ScriptedPop3Server::answerMailbox(Connection& connection, const QByteArray&
             reply("-ERR no such message");
         } else if (!linesOk || bodyLines < 0) {
             reply("-ERR syntax error");
+        } else if (connection.maildrop[index].startsWith("X-Unreadable:") ||
+                   connection.maildrop[index].contains("\nX-Unreadable:")) {
+            reply("-ERR cannot read this message");
         } else {
             reply("+OK");
             QList<QByteArray> lines = connection.maildrop[index].split('\n');

@@ -70,6 +70,8 @@ class QTcpServer;
 // else a digest of its text, so ids stay with their messages when others go.
 // Without it, UIDL gets "-ERR unknown command" as from a server that has none.
 // setStatReply() makes STAT answer a fixed line instead, as a lying server does.
+// A message with an "X-Unreadable:" header line is refused by TOP with
+// "-ERR cannot read this message", as by a server with a damaged message.
 // The refusals carry the words that the main window recognises:
 //   USER with an empty name    "-ERR No user specified"
 //   USER with another name     "-ERR Sorry, user unknown, or access denied"
