@@ -5,6 +5,7 @@
 // failure in the tooltip only; with notices on, Check Now gives one notice.
 
 #include "appfixture.h"
+#include "scriptedservers.h"
 
 #include "app/mailboxespresenter.h"
 #include "app/start.h"
@@ -57,33 +58,14 @@ private:
     // mailbox is ann/secret, a login in the clear allowed for it.
     void startWith(AppFixture& f, const QList<std::pair<QString, ScriptedPop3Server*>>& others,
                    const QString& password = QStringLiteral("secret"));
-    ScriptedPop3Server* mailboxServer(const QList<QByteArray>& messages);
-    ScriptedPop3Server* stallingServer();
+    ScriptedPop3Server* mailboxServer(const QList<QByteArray>& messages)
+    {
+        return m_servers.mailbox(messages);
+    }
+    ScriptedPop3Server* stallingServer() { return m_servers.stalling(); }
 
-    std::vector<std::unique_ptr<ScriptedPop3Server>> m_servers;
+    ScriptedServers m_servers;
 };
-
-ScriptedPop3Server* TestSeveralMailboxes::mailboxServer(const QList<QByteArray>& messages)
-{
-    auto server = std::make_unique<ScriptedPop3Server>();
-    server->serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"), messages);
-    server->serveUidl(true);
-    if (!server->listen())
-        return nullptr;
-    m_servers.push_back(std::move(server));
-    return m_servers.back().get();
-}
-
-ScriptedPop3Server* TestSeveralMailboxes::stallingServer()
-{
-    auto server = std::make_unique<ScriptedPop3Server>();
-    server->addScript(QStringLiteral("S: +OK ready\nSTALL\n"));
-    server->addScript(QStringLiteral("S: +OK ready\nSTALL\n"));
-    if (!server->listen())
-        return nullptr;
-    m_servers.push_back(std::move(server));
-    return m_servers.back().get();
-}
 
 void TestSeveralMailboxes::startWith(AppFixture& f,
                                      const QList<std::pair<QString, ScriptedPop3Server*>>& others,

@@ -5,7 +5,7 @@
 
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
-#include "scriptedpop3server.h"
+#include "scriptedservers.h"
 #include "watch/mailboxset.h"
 
 #include <QSignalSpy>
@@ -54,11 +54,14 @@ private slots:
 
 private:
     // A server with the mailbox of user "ann", password "secret".
-    ScriptedPop3Server* mailboxServer(const QList<QByteArray>& messages);
+    ScriptedPop3Server* mailboxServer(const QList<QByteArray>& messages)
+    {
+        return m_servers.mailbox(messages);
+    }
     // A server that greets and then answers nothing.
-    ScriptedPop3Server* stallingServer();
+    ScriptedPop3Server* stallingServer() { return m_servers.stalling(1); }
 
-    std::vector<std::unique_ptr<ScriptedPop3Server>> m_servers;
+    ScriptedServers m_servers;
     std::unique_ptr<MailboxSet> m_set;
     QHash<QString, int> m_checks; // per key
 };
@@ -81,27 +84,6 @@ void TestMailboxSet::cleanup()
 {
     m_set.reset();
     m_servers.clear();
-}
-
-ScriptedPop3Server* TestMailboxSet::mailboxServer(const QList<QByteArray>& messages)
-{
-    auto server = std::make_unique<ScriptedPop3Server>();
-    server->serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"), messages);
-    server->serveUidl(true);
-    if (!server->listen())
-        return nullptr;
-    m_servers.push_back(std::move(server));
-    return m_servers.back().get();
-}
-
-ScriptedPop3Server* TestMailboxSet::stallingServer()
-{
-    auto server = std::make_unique<ScriptedPop3Server>();
-    server->addScript(QStringLiteral("S: +OK ready\nSTALL\n"));
-    if (!server->listen())
-        return nullptr;
-    m_servers.push_back(std::move(server));
-    return m_servers.back().get();
 }
 
 void TestMailboxSet::stallingMailboxHoldsUpNoOther()
