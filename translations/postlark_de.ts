@@ -364,34 +364,6 @@
     </message>
 </context>
 <context>
-    <name>MailboxesHint</name>
-    <message>
-        <source>%1: not checked yet</source>
-        <translation>%1: noch nicht geprüft</translation>
-    </message>
-    <message numerus="yes">
-        <source>%1: %n waiting</source>
-        <translation>
-            <numerusform>%1: %n wartet</numerusform>
-            <numerusform>%1: %n warten</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>and %n more</source>
-        <translation>
-            <numerusform>und %n weiteres</numerusform>
-            <numerusform>und %n weitere</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>; %n failed</source>
-        <translation>
-            <numerusform>; %n fehlgeschlagen</numerusform>
-            <numerusform>; %n fehlgeschlagen</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
     <name>MailboxWindow</name>
     <message>
         <source>Add a mailbox</source>
@@ -444,6 +416,34 @@
     <message>
         <source>The mailbox could not be saved : </source>
         <translation>Das Postfach konnte nicht gespeichert werden : </translation>
+    </message>
+</context>
+<context>
+    <name>MailboxesHint</name>
+    <message>
+        <source>%1: not checked yet</source>
+        <translation>%1: noch nicht geprüft</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n waiting</source>
+        <translation>
+            <numerusform>%1: %n wartet</numerusform>
+            <numerusform>%1: %n warten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiteres</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n failed</source>
+        <translation>
+            <numerusform>; %n fehlgeschlagen</numerusform>
+            <numerusform>; %n fehlgeschlagen</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -507,6 +507,13 @@
     <message>
         <source>Remove the mailbox %1 and its saved password?</source>
         <translation>Das Postfach %1 und sein gespeichertes Passwort entfernen?</translation>
+    </message>
+</context>
+<context>
+    <name>MailboxesPresenter</name>
+    <message>
+        <source>Choose &quot;Change...&quot; for this mailbox on the Mailboxes page of the settings to see the server&apos;s certificate.</source>
+        <translation>Wählen Sie &quot;Ändern...&quot; für dieses Postfach auf der Seite Postfächer der Einstellungen, um das Zertifikat des Servers zu sehen.</translation>
     </message>
 </context>
 <context>
@@ -1557,10 +1564,6 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
     <message>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
-    </message>
-    <message>
-        <source>Login failed : </source>
-        <translation>Anmeldung fehlgeschlagen : </translation>
     </message>
     <message>
         <source>There is [ </source>

@@ -5,6 +5,7 @@
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
 #include "app/traypresence.h"
+#include "platform/desktopnotifier.h"
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
 
@@ -118,12 +119,16 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     const MailboxSet::Watched* watched = m_set.find(key);
     const QString name = watched ? watched->name : QString();
     if (!check.result.queried) {
-        // Nobody asked for this one: the tooltip tells; after "Check Now", one box.
+        // Nobody asked for this one: the tooltip tells, and for the
+        // connection's security a notice; after "Check Now", one box.
         if (m_inRound && m_roundAsked)
             m_roundFailures << CheckReport::FailedBox(name + QStringLiteral(": ") + check.result.failure,
                                                       check.result.serverWords);
+        else if (check.result.security)
+            noticeSecurityStop(key, name, check.result.failure);
         return;
     }
+    m_securityTold.remove(key);
     if (!check.storeProblem.isEmpty())
         m_tray.message(name + QStringLiteral(": ") + check.storeProblem);
     if (!check.notice.isEmpty())
@@ -146,6 +151,20 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     // The runner may have gone while a box showed.
     if (const MailboxSet::Watched* still = m_set.find(key); still && still->runner.get() == &runner)
         runner.markAnnounced(told);
+}
+
+void MailboxesPresenter::noticeSecurityStop(const QString& key, const QString& name, const QString& failure)
+{
+    if (!m_options.user().notify || !m_notifier || !m_notifier->IsAvailable() ||
+        m_securityTold.value(key) == failure)
+        return;
+    m_securityTold.insert(key, failure);
+    m_notifier->Show(
+        {QStringLiteral("Postlark"),
+         CheckReport::FailedBox(name + QStringLiteral(": ") + failure) + QLatin1Char('\n') +
+             tr("Choose \"Change...\" for this mailbox on the Mailboxes page of the settings to see "
+                "the server's certificate."),
+         {}});
 }
 
 void MailboxesPresenter::roundBegins(bool askedFor)

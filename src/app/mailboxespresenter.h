@@ -1,12 +1,14 @@
 // MailboxesPresenter: what the user sees of the mailboxes besides the login window's.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class INotifier;
 class MailboxRunner;
 class MailboxSet;
 class MailboxWatch;
@@ -37,6 +39,9 @@ public:
                        PassOptions& options, TrayPresence& tray, QObject* parent = nullptr);
     ~MailboxesPresenter() override;
 
+    // The desktop's notification server, for a timer check of another
+    // mailbox stopped for its connection's security; none: the tooltip only.
+    void setNotifier(INotifier* notifier) { m_notifier = notifier; }
     // Whether a notice offers the mail program.
     void setMailerChosen(std::function<bool()> chosen) { m_mailerChosen = std::move(chosen); }
     // A new mail's row in the summary, with the key of its mailbox.
@@ -70,6 +75,8 @@ private:
     void tellWaiting();
     void tell(const QString& key, MailboxRunner& runner);
     void endRoundIfDone();
+    // One notice per mailbox and kind of stop, when notices are on.
+    void noticeSecurityStop(const QString& key, const QString& name, const QString& failure);
 
     MailboxSet& m_set;
     MailboxWatch& m_first;
@@ -88,4 +95,6 @@ private:
     bool m_firstDone = false;
     bool m_roundDone = false;
     QStringList m_roundFailures;
+    INotifier* m_notifier = nullptr;
+    QHash<QString, QString> m_securityTold; // the stop each mailbox's last notice told
 };

@@ -235,6 +235,8 @@ void TStart::setNotifier(INotifier* notifier)
         m_announcer->setNotifier(notifier);
     if (m_security)
         m_security->setNotifier(notifier);
+    if (m_others)
+        m_others->setNotifier(notifier);
     if (!m_notifier)
         return;
     // The notices' actions.

@@ -51,6 +51,7 @@ private slots:
     void checkNowGivesOneNotice();
     void mailboxesFollowTheSettingsList();
     void loginChecksEveryMailbox();
+    void timerSecurityStopGivesOneNotice();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -262,6 +263,35 @@ void TestSeveralMailboxes::loginChecksEveryMailbox()
     QTRY_COMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("To: Work\r\nFrom: Bob")));
     QCOMPARE(work->connectionCount(), 1);
+}
+
+void TestSeveralMailboxes::timerSecurityStopGivesOneNotice()
+{
+    // A server reached with TLS before that offers none now: the timer's
+    // checks stop before the login, and with notices on one notice says so,
+    // however often it happens; never a box.
+    AppFixture f;
+    RecordingNotifier notifier;
+    ScriptedPop3Server* plain = mailboxServer({});
+    QVERIFY(plain);
+    startWith(f, {});
+    TStart& start = f.start();
+    start.setNotifier(&notifier);
+    f.form1().Notify->setChecked(true);
+    start.mailboxes()->setEntries(
+        {{{plain->address(), QStringLiteral("ann"), QStringLiteral("secret"), {}, true},
+          QStringLiteral("Strict"),
+          true}});
+    start.Timer1->setInterval(200);
+    start.EnabledClick();
+    start.EnabledClick();
+    QTRY_VERIFY(plain->connectionCount() >= 3);
+    QCOMPARE(notifier.shown.size(), 1);
+    QVERIFY2(notifier.shown.first().body.startsWith(QLatin1String("Mail check failed : Strict: ")),
+             qPrintable(notifier.shown.first().body));
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(start.Tray->Hint().contains(QLatin1String("Strict: Mail check failed : ")));
+    start.setNotifier(nullptr);
 }
 
 QTEST_MAIN(TestSeveralMailboxes)
