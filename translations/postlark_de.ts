@@ -466,7 +466,7 @@
     </message>
     <message>
         <source>&amp;Add...</source>
-        <translation>&amp;Hinzufügen...</translation>
+        <translation>&amp;Neu...</translation>
     </message>
     <message>
         <source>C&amp;hange...</source>

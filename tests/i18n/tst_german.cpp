@@ -9,6 +9,7 @@
 #include "appfixture.h"
 #include "platform/helpviewer.h"
 #include "settings/form1.h"
+#include "settings/mailboxespage.h"
 #include "settings/spinedit.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabBar>
@@ -75,6 +77,7 @@ private slots:
     void windowTexts();
     void menuTexts();
     void settingsTabs();
+    void mailboxesPageButtons();
     void summaryHeader();
     void nothingIsCut_data();
     void nothingIsCut();
@@ -181,6 +184,29 @@ void TestGerman::settingsTabs()
     QVERIFY2(
         tabs->tabBar()->sizeHint().width() <= tabs->width(),
         qPrintable(QStringLiteral("%1 > %2").arg(tabs->tabBar()->sizeHint().width()).arg(tabs->width())));
+}
+
+void TestGerman::mailboxesPageButtons()
+{
+    AppFixture f;
+    f.create();
+    TForm1& form = f.form1();
+    form.PageControl1->setCurrentWidget(form.MailboxesTab);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    MailboxesPage& page = *form.MailboxesTab;
+    // The four buttons share one row: each shows its whole text.
+    const std::pair<QPushButton*, const char*> buttons[] = {{page.AddBtn, "&Neu..."},
+                                                            {page.ChangeBtn, "Ä&ndern..."},
+                                                            {page.SwitchBtn, "A&bschalten"},
+                                                            {page.RemoveBtn, "&Entfernen"}};
+    for (const auto& [button, text] : buttons) {
+        QCOMPARE(button->text(), QString::fromUtf8(text));
+        const int needed = button->fontMetrics().horizontalAdvance(button->text().remove(u'&')) + 6;
+        QVERIFY2(
+            needed <= button->width(),
+            qPrintable(QStringLiteral("%1: %2 > %3").arg(button->text()).arg(needed).arg(button->width())));
+    }
 }
 
 void TestGerman::summaryHeader()
