@@ -130,8 +130,10 @@ QStringList MailboxList::load()
         } else if (!IsProtectedForm(stored)) {
             // No other form is ever written for these mailboxes, so no other is taken.
             unusable(number, tr("its password is in no known form"));
-        } else if (const QString why = refusal(extra.entry); !why.isEmpty()) {
-            // The first mailbox may be the same one; the list never holds one twice.
+        } else if (const QString why = sameAs(extra.entry, -1, false); !why.isEmpty()) {
+            // The list never holds one mailbox twice. The login window's may
+            // have become this one since it was added: that one stays, for
+            // the user to remove.
             unusable(number, why);
         } else if (count() >= MaxMailboxes) {
             ++beyond;
@@ -199,9 +201,16 @@ QString MailboxList::refusal(const SavedMailbox& entry, int index) const
         return tr("Please enter the server address.");
     if (entry.user.isEmpty())
         return tr("Please enter the user id.");
+    if (index < 0 && count() >= MaxMailboxes)
+        return tr("Postlark watches at most %1 mailboxes.").arg(MaxMailboxes);
+    return sameAs(entry, index, true);
+}
+
+QString MailboxList::sameAs(const SavedMailbox& entry, int index, bool withFirst) const
+{
     const QString key = entry.key();
     const QList<SavedMailbox> list = entries();
-    for (int i = 0; i < list.size(); ++i) {
+    for (int i = withFirst ? 0 : 1; i < list.size(); ++i) {
         // The first counts once it has an address: before the first login it names no mailbox.
         if (i != index && !list.at(i).address.isEmpty() && list.at(i).key() == key)
             return i == 0 ? tr("%1 is the login window's mailbox already.").arg(list.at(i).shownName())
@@ -240,11 +249,6 @@ bool MailboxList::add(const SavedMailbox& entry, const QString& password, QStrin
     if (const QString why = refusal(entry); !why.isEmpty()) {
         if (error)
             *error = why;
-        return false;
-    }
-    if (count() >= MaxMailboxes) {
-        if (error)
-            *error = tr("Postlark watches at most %1 mailboxes.").arg(MaxMailboxes);
         return false;
     }
     const int number = m_highestNumber + 1;

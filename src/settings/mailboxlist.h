@@ -47,8 +47,9 @@ public:
 
     // Index 0 is the login window's mailbox (its fields empty before the
     // first login), then the others in the file's order. Never two with
-    // the same key among the others, nor one with the first's key as it
-    // was when it was added.
+    // the same key among the others. One of them has the first's key only
+    // when the login window's mailbox became that one after it was added:
+    // it is kept for the user to remove, and is the first's to watch.
     QList<SavedMailbox> entries() const;
     int count() const { return int(m_extras.size()) + 1; }
     SavedMailbox entry(int index) const;
@@ -58,8 +59,9 @@ public:
     // *error for the user when it cannot be read (no key, a damaged value).
     QString password(int index, QString* error = nullptr) const;
 
-    // Why entry may not take the place index (-1 for a new mailbox): a text
-    // for the user, or empty when it may.
+    // Why entry may not take the place index (-1 for a new mailbox): a
+    // field left empty, the list full, or the same mailbox as another
+    // (the first included); a text for the user, or empty when it may.
     QString refusal(const SavedMailbox& entry, int index = -1) const;
 
     // Each change is one write of the file; false with *error for the user
@@ -94,6 +96,9 @@ private:
     };
 
     SavedMailbox first() const;
+    // Which mailbox of the list (from 1, or from 0 withFirst) other than
+    // index has entry's key, as a text for the user; empty for none.
+    QString sameAs(const SavedMailbox& entry, int index, bool withFirst) const;
     bool isExtra(int index) const { return index >= 1 && index < count(); }
     bool write(int number, const SavedMailbox& entry, const std::optional<QString>& password, QString* error);
 

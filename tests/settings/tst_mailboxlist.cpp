@@ -94,9 +94,11 @@ private slots:
     void mailboxesAcrossRestart();
     void brokenGroupIsKeptAsItStands_data();
     void brokenGroupIsKeptAsItStands();
+    void loginWindowsMailboxInTheListStays();
     void sameMailboxIsRefused_data();
     void sameMailboxIsRefused();
     void passwordThatCannotBeProtectedWritesNothing();
+    void listIsBounded();
 
 private:
     QString file() const { return m_env->settingsFile(); }
@@ -193,10 +195,6 @@ void TestMailboxList::brokenGroupIsKeptAsItStands_data()
         << QByteArray("\"Mailbox3Address\"=\"pop3+stls://A.example:110\"\n\"Mailbox3User\"=\"kim\"\n"
                       "\"Mailbox3Dimensions\"=\"S1:AAAA\"\n")
         << "kim@a.example";
-    QTest::newRow("same as the first")
-        << QByteArray("\"Mailbox3Address\"=\"first.example\"\n\"Mailbox3User\"=\"jo\"\n"
-                      "\"Mailbox3Dimensions\"=\"S1:AAAA\"\n")
-        << "login window";
 }
 
 // The file holds the first mailbox, a good second one and a third that
@@ -233,6 +231,30 @@ void TestMailboxList::brokenGroupIsKeptAsItStands()
     for (const QByteArray& line : lines.split('\n'))
         QVERIFY2(after.contains(line), line.constData());
     QVERIFY(after.contains("\"Mailbox4Address\"=\"c.example\""));
+}
+
+// The login window's mailbox became one of the others after it was added:
+// that one stays in the list, for the user to remove, and says nothing.
+void TestMailboxList::loginWindowsMailboxInTheListStays()
+{
+    {
+        Run run(file());
+        run.Addressc->setCurrentText("first.example");
+        run.userid->setText("jo");
+        run.settings.SaveAtLogin(run.fields(), run.form1);
+        QVERIFY(run.list().add(mailbox("b.example", "kim"), "pw-b"));
+        run.Addressc->setCurrentText("pop3+stls://B.example");
+        run.userid->setText("kim");
+        run.settings.SaveAtLogin(run.fields(), run.form1);
+    }
+    Run run(file());
+    QVERIFY(run.dialogs.messages.isEmpty());
+    QCOMPARE(run.list().entries(),
+             (QList<SavedMailbox>{mailbox("pop3+stls://B.example", "kim"), mailbox("b.example", "kim")}));
+    // It cannot be changed into the first's twin, only removed.
+    QVERIFY(!run.list().change(1, mailbox("b.example", "kim", false), std::nullopt));
+    QVERIFY(run.list().remove(1));
+    QCOMPARE(run.list().count(), 1);
 }
 
 void TestMailboxList::sameMailboxIsRefused_data()
@@ -302,6 +324,34 @@ void TestMailboxList::passwordThatCannotBeProtectedWritesNothing()
     QCOMPARE(readAll(file()), before);
     QCOMPARE(run.list().count(), 1);
     QCOMPARE(changed.size(), 0);
+}
+
+// More mailboxes in the file than are watched: the first ones load, the
+// rest are told once and stay; a new one is refused before any login.
+void TestMailboxList::listIsBounded()
+{
+    QByteArray bytes = "; Postlark settings\n" + kHeader;
+    for (int n = 2; n <= MailboxList::MaxMailboxes + 2; ++n)
+        bytes += QStringLiteral("\"Mailbox%1Address\"=\"h%1.example\"\n\"Mailbox%1User\"=\"u\"\n"
+                                "\"Mailbox%1Dimensions\"=\"S1:AAAA\"\n")
+                     .arg(n)
+                     .toUtf8();
+    QVERIFY(writeAll(file(), bytes));
+    Run run(file());
+    QCOMPARE(run.list().count(), MailboxList::MaxMailboxes);
+    QCOMPARE(run.list().entries().last().address,
+             QStringLiteral("h%1.example").arg(MailboxList::MaxMailboxes));
+    QCOMPARE(run.dialogs.messages.size(), 1);
+    QVERIFY(
+        run.dialogs.messages.first().contains(QStringLiteral("more than %1").arg(MailboxList::MaxMailboxes)));
+    const QString full =
+        QStringLiteral("Postlark watches at most %1 mailboxes.").arg(MailboxList::MaxMailboxes);
+    QCOMPARE(run.list().refusal(mailbox("new.example", "u")), full);
+    // A mailbox of the list may still be changed.
+    QCOMPARE(run.list().refusal(mailbox("h2.example", "v"), 1), QString());
+    QVERIFY(run.list().remove(1));
+    QCOMPARE(run.list().refusal(mailbox("new.example", "u")), QString());
+    QVERIFY(readAll(file()).contains("\"Mailbox52Address\"=\"h52.example\""));
 }
 
 QTEST_MAIN(TestMailboxList)
