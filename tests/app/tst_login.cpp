@@ -1,6 +1,7 @@
 // The login window: start-up, the login attempt, the server error reports
 // and the failures they do not know.
 #include "appfixture.h"
+#include "loginscripts.h"
 #include "watch/mailboxwatch.h"
 
 #include "app/start.h"
@@ -51,19 +52,7 @@ private slots:
 };
 
 namespace {
-const char* const Greeting = "S: +OK ready\nC: CAPA\nS: -ERR unknown command\n";
-
-// A server whose CAPA lists RESP-CODES: its refusals carry codes.
-const char* const CodedGreeting = "S: +OK ready\nC: CAPA\nS: +OK\nS: USER\nS: RESP-CODES\nS: .\n";
-
-QString script(const char* userReply, const char* passReply = nullptr, const char* greeting = Greeting)
-{
-    QString text = QString::fromLatin1(greeting) + QStringLiteral("C: USER ann\nS: ") +
-                   QString::fromLatin1(userReply) + QLatin1Char('\n');
-    if (passReply)
-        text += QStringLiteral("C: PASS *\nS: ") + QString::fromLatin1(passReply) + QLatin1Char('\n');
-    return text + QStringLiteral("C: QUIT\nS: +OK bye\n");
-}
+using namespace LoginScripts;
 
 // The login field a table row names by its object name.
 QWidget* loginField(const TStart& start, const QString& name)

@@ -2,6 +2,7 @@
 // the password, and each failure is told in the same boxes, with the same texts and the same
 // field to correct, as the login window tells it.
 #include "appfixture.h"
+#include "loginscripts.h"
 #include "settingstestenv.h"
 
 #include "app/start.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-const char* const Greeting = "S: +OK ready\nC: CAPA\nS: -ERR unknown command\n";
-const char* const CodedGreeting = "S: +OK ready\nC: CAPA\nS: +OK\nS: USER\nS: RESP-CODES\nS: .\n";
-
-QString script(const char* userReply, const char* passReply = nullptr, const char* greeting = Greeting)
-{
-    QString text = QString::fromLatin1(greeting) + QStringLiteral("C: USER ann\nS: ") +
-                   QString::fromLatin1(userReply) + QLatin1Char('\n');
-    if (passReply)
-        text += QStringLiteral("C: PASS *\nS: ") + QString::fromLatin1(passReply) + QLatin1Char('\n');
-    return text + QStringLiteral("C: QUIT\nS: +OK bye\n");
-}
+using namespace LoginScripts;
 
 // The settings window's Add window, filled in as the user would.
 MailboxWindow* addWindow(AppFixture& f, const QString& address, const QString& password)

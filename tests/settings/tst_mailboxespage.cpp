@@ -11,6 +11,7 @@
 #include "settings/mailboxwindow.h"
 #include "settings/settings.h"
 #include "settingsfiles.h"
+#include "settingsrun.h"
 #include "settingstestenv.h"
 
 #include <QCheckBox>
@@ -42,21 +43,16 @@ public:
 };
 
 // The settings window over a settings file whose login window's mailbox is jo@first.example.
-struct Fixture
+struct Fixture : SettingsRun
 {
-    explicit Fixture(const QString& file) : settings(dialogs, file)
+    explicit Fixture(const QString& file) : SettingsRun(file)
     {
-        addressc->setEditable(true);
-        settings.Open();
-        settings.Load(fields(), form1, timer);
-        addressc->setCurrentText("first.example");
-        userid->setText("jo");
-        settings.SaveAtLogin(fields(), form1);
+        start();
+        logIn("first.example", "jo");
         form1.setMailboxes(settings.mailboxList(), probe);
         form1.PageControl1->setCurrentWidget(form1.MailboxesTab);
         form1.show();
     }
-    LoginFields fields() { return {userid, password, addressc, cover, nullptr}; }
     MailboxesPage& page() { return *form1.MailboxesTab; }
     MailboxList& list() { return settings.mailboxList(); }
 
@@ -79,17 +75,7 @@ struct Fixture
         return out;
     }
 
-    FakeDialogs dialogs;
-    FakeLauncher launcher;
     FakeProbe probe;
-    TForm1 form1{dialogs, launcher};
-    QWidget login;
-    QLineEdit* userid = new QLineEdit(&login);
-    QLineEdit* password = new QLineEdit(&login);
-    QComboBox* addressc = new QComboBox(&login);
-    QWidget* cover = new QWidget(&login);
-    QTimer timer;
-    Settings settings;
 };
 
 void fill(MailboxWindow* window, const QString& address, const QString& user, const QString& password,

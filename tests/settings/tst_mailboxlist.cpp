@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "settingsrun.h"
 #include "settingstestenv.h"
 
 #include <QCheckBox>
@@ -19,34 +20,11 @@
 
 namespace {
 
-// One run of the program as the store sees it.
-struct Run
+// A run whose settings are loaded.
+struct Run : SettingsRun
 {
-    explicit Run(const QString& file) : settings(dialogs, file)
-    {
-        userid = new QLineEdit(&login);
-        password = new QLineEdit(&login);
-        Addressc = new QComboBox(&login);
-        Addressc->setEditable(true);
-        CoverPnl = new QWidget(&login);
-        signIn = new QCheckBox(&login);
-        settings.Open();
-        settings.Load(fields(), form1, timer);
-    }
-    LoginFields fields() const { return {userid, password, Addressc, CoverPnl, signIn}; }
+    explicit Run(const QString& file) : SettingsRun(file) { start(); }
     MailboxList& list() { return settings.mailboxList(); }
-
-    FakeDialogs dialogs;
-    FakeLauncher launcher;
-    TForm1 form1{dialogs, launcher};
-    QWidget login;
-    QLineEdit* userid;
-    QLineEdit* password;
-    QComboBox* Addressc;
-    QWidget* CoverPnl;
-    QCheckBox* signIn;
-    QTimer timer;
-    Settings settings;
 };
 
 SavedMailbox mailbox(const QString& address, const QString& user, bool enabled = true,
@@ -115,9 +93,7 @@ void TestMailboxList::oldFileIsOneMailboxAndStaysAsItWas()
 
     // A login to the same mailbox, a mailbox added and removed again: the
     // file is byte for byte the old one.
-    run.Addressc->setCurrentText("pop.example.org");
-    run.userid->setText("jo");
-    run.settings.SaveAtLogin(run.fields(), run.form1);
+    run.logIn("pop.example.org", "jo");
     QVERIFY(run.list().add(mailbox("other.example.org", "kim"), "pw2"));
     QVERIFY(readAll(file()) != kOldFile);
     QVERIFY(run.list().remove(1));
@@ -131,10 +107,8 @@ void TestMailboxList::mailboxesAcrossRestart()
                                     mailbox("[::1]:1110", "jo", false)};
     {
         Run run(file());
-        run.Addressc->setCurrentText("pop.example.org");
-        run.userid->setText("jo");
         run.password->setText("first-pw");
-        run.settings.SaveAtLogin(run.fields(), run.form1);
+        run.logIn("pop.example.org", "jo");
         QSignalSpy changed(&run.list(), &MailboxList::changed);
         QVERIFY(run.list().add(three.at(1), "kims pass"));
         QVERIFY(run.list().add(mailbox("[::1]:1110", "jo"), "third \"pw\""));
@@ -207,9 +181,7 @@ void TestMailboxList::brokenGroupIsKeptAsItStands()
     QString sealed;
     {
         Run run(file());
-        run.Addressc->setCurrentText("first.example");
-        run.userid->setText("jo");
-        run.settings.SaveAtLogin(run.fields(), run.form1);
+        run.logIn("first.example", "jo");
         QVERIFY(run.list().add(mailbox("a.example", "kim"), "pw-a"));
     }
     QVERIFY(writeAll(file(), readAll(file()) + lines));
@@ -239,13 +211,9 @@ void TestMailboxList::loginWindowsMailboxInTheListStays()
 {
     {
         Run run(file());
-        run.Addressc->setCurrentText("first.example");
-        run.userid->setText("jo");
-        run.settings.SaveAtLogin(run.fields(), run.form1);
+        run.logIn("first.example", "jo");
         QVERIFY(run.list().add(mailbox("b.example", "kim"), "pw-b"));
-        run.Addressc->setCurrentText("pop3+stls://B.example");
-        run.userid->setText("kim");
-        run.settings.SaveAtLogin(run.fields(), run.form1);
+        run.logIn("pop3+stls://B.example", "kim");
     }
     Run run(file());
     QVERIFY(run.dialogs.messages.isEmpty());
@@ -294,9 +262,7 @@ void TestMailboxList::sameMailboxIsRefused()
     QFETCH(QString, user);
     QFETCH(QString, refusal);
     Run run(file());
-    run.Addressc->setCurrentText("first.example");
-    run.userid->setText("jo");
-    run.settings.SaveAtLogin(run.fields(), run.form1);
+    run.logIn("first.example", "jo");
     QVERIFY(run.list().add(mailbox("b.example", "kim"), "pw"));
     const QByteArray before = readAll(file());
 

@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "settings/spinedit.h"
 #include "settingsfiles.h"
+#include "settingsrun.h"
 #include "settingstestenv.h"
 
 #include <QCheckBox>
@@ -55,48 +56,7 @@ QStringList itemsOf(const QComboBox* box)
     return items;
 }
 
-// One run of the program as far as the store sees it: the login window's
-// fields, the settings window, the check timer and the store.
-struct Run
-{
-    explicit Run(const QString& file) : settings(dialogs, file)
-    {
-        userid = new QLineEdit(&login);
-        password = new QLineEdit(&login);
-        Addressc = new QComboBox(&login);
-        Addressc->setEditable(true);
-        CoverPnl = new QWidget(&login);
-        CoverPnl->hide();
-        signIn = new QCheckBox(&login);
-        timer.setInterval(300000);
-    }
-
-    LoginFields fields() const { return {userid, password, Addressc, CoverPnl, signIn}; }
-    void start()
-    {
-        settings.Open();
-        settings.Load(fields(), form1, timer);
-    }
-    void logIn(const QString& address, const QString& user = QStringLiteral("u"))
-    {
-        Addressc->setCurrentText(address);
-        userid->setText(user);
-        settings.SaveAtLogin(fields(), form1);
-    }
-    void pressOk() { settings.SaveFromSettingsWindow(fields(), form1); }
-
-    FakeDialogs dialogs;
-    FakeLauncher launcher;
-    TForm1 form1{dialogs, launcher};
-    QWidget login;
-    QLineEdit* userid;
-    QLineEdit* password;
-    QComboBox* Addressc;
-    QWidget* CoverPnl;
-    QCheckBox* signIn;
-    QTimer timer;
-    Settings settings;
-};
+using Run = SettingsRun;
 
 } // namespace
 
