@@ -493,6 +493,10 @@
         <translation>Aus</translation>
     </message>
     <message>
+        <source>(not logged in yet)</source>
+        <translation>(noch nicht angemeldet)</translation>
+    </message>
+    <message>
         <source>%1: the login window&apos;s mailbox, changed there</source>
         <translation>%1: das Postfach des Anmeldefensters, dort zu ändern</translation>
     </message>

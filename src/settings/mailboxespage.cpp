@@ -106,7 +106,9 @@ void MailboxesPage::refresh()
     for (int i = 0; i < mailboxes.size(); ++i) {
         const SavedMailbox& mailbox = mailboxes.at(i);
         auto* item = new QTreeWidgetItem(MailboxTree);
-        item->setText(ServerColumn, mailbox.address);
+        // Before the first login the login window names no mailbox yet.
+        item->setText(ServerColumn,
+                      i == 0 && mailbox.address.isEmpty() ? tr("(not logged in yet)") : mailbox.address);
         item->setText(UserColumn, mailbox.user);
         item->setText(LoginColumn, mailbox.signIn ? tr("Sign-in") : tr("Password"));
         item->setText(OnColumn, mailbox.enabled ? tr("On") : tr("Off"));

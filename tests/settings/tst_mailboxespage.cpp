@@ -115,6 +115,14 @@ private:
 
 void TestMailboxesPage::pageShowsTheListWithTheLoginWindowsFirst()
 {
+    {
+        SettingsRun fresh(m_env->settingsFile());
+        fresh.start();
+        FakeProbe probe;
+        fresh.form1.setMailboxes(fresh.settings.mailboxList(), probe);
+        QCOMPARE(fresh.form1.MailboxesTab->MailboxTree->topLevelItem(0)->text(0),
+                 QStringLiteral("(not logged in yet)"));
+    }
     Fixture f(m_env->settingsFile());
     QCOMPARE(f.form1.PageControl1->tabText(f.form1.PageControl1->indexOf(f.form1.MailboxesTab)),
              QStringLiteral("Mailboxes"));
