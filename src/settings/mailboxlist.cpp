@@ -233,7 +233,11 @@ bool MailboxList::write(int number, const SavedMailbox& entry, const std::option
     if (password) {
         // Protected before anything is written: never a mailbox without its
         // password, and never under a weaker key than the one it replaces.
-        const QString stored = m_store.readString(valueName(number, PasswordField)).value_or(QString());
+        // A new mailbox's is never kept weaker than the first one's.
+        QString stored = m_store.readString(valueName(number, PasswordField)).value_or(QString());
+        if (stored.isEmpty() &&
+            m_store.readString(QStringLiteral("SavePass")).value_or(QString()) == QLatin1String("True"))
+            stored = m_store.readString(QStringLiteral("Dimensions")).value_or(QString());
         const Keyring::Holder weakest =
             stored.isEmpty() ? Keyring::Holder::KeyFile : WeakestHolderReplacing(m_protection, stored);
         const std::optional<QString> sealed = EncodePassword(m_protection, *password, error, weakest);

@@ -75,6 +75,7 @@ private slots:
     void loginWindowsMailboxInTheListStays();
     void sameMailboxIsRefused_data();
     void sameMailboxIsRefused();
+    void passwordThatCannotBeProtectedWritesNothing_data();
     void passwordThatCannotBeProtectedWritesNothing();
     void listIsBounded();
 
@@ -276,10 +277,29 @@ void TestMailboxList::sameMailboxIsRefused()
     QVERIFY(run.list().change(1, mailbox("b.example:110", "kim", false, "B"), std::nullopt));
 }
 
+void TestMailboxList::passwordThatCannotBeProtectedWritesNothing_data()
+{
+    QTest::addColumn<bool>("noKeyFile");
+    QTest::addColumn<QByteArray>("firstPassword"); // of the login window's mailbox
+    QTest::newRow("no place for a key file") << true << QByteArray();
+    // The desktop keyring holds the first one's key and cannot be reached:
+    // the key file would keep the new one weaker.
+    QTest::newRow("first one's key in the keyring") << false << QByteArray("S1K:AAAA");
+}
+
 void TestMailboxList::passwordThatCannotBeProtectedWritesNothing()
 {
-    QVERIFY(writeAll(m_env->root() + "/blocker", "x"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_env->root() + "/blocker"));
+    QFETCH(bool, noKeyFile);
+    QFETCH(QByteArray, firstPassword);
+    if (noKeyFile) {
+        QVERIFY(writeAll(m_env->root() + "/blocker", "x"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env->root() + "/blocker"));
+    }
+    if (!firstPassword.isEmpty())
+        QVERIFY(writeAll(file(), "; Postlark settings\n" + kHeader +
+                                     "\"LastIP\"=\"a.example\"\n\"MailAccountName\"=\"jo\"\n"
+                                     "\"SavePass\"=\"True\"\n\"Dimensions\"=\"" +
+                                     firstPassword + "\"\n"));
     Run run(file());
     const QByteArray before = readAll(file());
     QSignalSpy changed(&run.list(), &MailboxList::changed);
