@@ -49,6 +49,16 @@ qint64 residentKiB()
     return -1;
 }
 
+// The program logged in to a mailbox of two mails whose ids the server
+// lists; no question comes before a pass.
+bool logInToTwoMails(AppFixture& f)
+{
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    return f.loginToMailbox(AppFixture::mails(2));
+}
+
 } // namespace
 
 class TestHostileServers : public QObject
@@ -119,10 +129,7 @@ void TestHostileServers::checkEndsWithinItsBound()
     QFETCH(QString, traced);
     QFETCH(QString, told);
     AppFixture f;
-    f.create();
-    f.form1().ask->setChecked(false);
-    f.server.serveUidl(true);
-    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
+    QVERIFY(logInToTwoMails(f));
     TStart& start = f.start();
     QStringList trace;
     const TPop3Display toWindow = start.watch().client().OnDisplay;
@@ -181,10 +188,7 @@ void TestHostileServers::exitEndsAnyExchange()
 {
     QFETCH(QString, script);
     AppFixture f;
-    f.create();
-    f.form1().ask->setChecked(false);
-    f.server.serveUidl(true);
-    QVERIFY(f.loginToMailbox(AppFixture::mails(2)));
+    QVERIFY(logInToTwoMails(f));
     TStart& start = f.start();
     // A long time-out: only Exit can end these exchanges soon.
     start.watch().client().setTimeOut(3000);
