@@ -135,3 +135,21 @@ menu_shown() {
     return 1
 }
 
+# find_icon [WHEN]: waits for the program's icon in the tray and aims at its
+# middle: sets icon, icon_x and icon_y. WHEN ends the failure's text.
+find_icon() {
+    poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray${1:-}"
+    icon=$(tray_icon)
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    icon_x=$((X + WIDTH / 2))
+    icon_y=$((Y + HEIGHT / 2))
+}
+# exit_from_tray: the tray menu's "&Exit", picked with the caller's
+# menu_command KEY..., ends the program (program_pid) with status 0.
+exit_from_tray() {
+    # "&Exit" shares its letter with "&Enabled": Up takes the last item.
+    menu_command Up Return
+    poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
+    wait "$program_pid" || fail "the program exited with status $?"
+    program_pid=""
+}

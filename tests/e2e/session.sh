@@ -160,11 +160,7 @@ poll 20 closed "$login" || fail "the login window is still shown"
 
 # ---- The icon in the tray and its tooltip.
 step="tray icon"
-poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray"
-icon=$(tray_icon)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-icon_x=$((X + WIDTH / 2))
-icon_y=$((Y + HEIGHT / 2))
+find_icon
 import -window root -crop 200x32+824+0 "$artifacts/tray.png"
 
 step="tooltip"
@@ -342,11 +338,7 @@ xdotool key Return
 poll 10 closed "$box" || fail "the pop-up stays open"
 
 step="exit"
-# "&Exit" shares its letter with "&Enabled": Up takes the last item.
-menu_command Up Return
-poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
-wait "$program_pid" || fail "the program exited with status $?"
-program_pid=""
+exit_from_tray
 
 # ---- Signing in with a provider instead of a password: a home of its own
 # with the registration on the Sign-in page, a "browser" that follows the
@@ -452,15 +444,8 @@ fi
 cp "$settings_file" "$artifacts/signin-settings-file.txt"
 
 step="sign-in exit"
-poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray after the sign-in"
-icon=$(tray_icon)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-icon_x=$((X + WIDTH / 2))
-icon_y=$((Y + HEIGHT / 2))
-menu_command Up Return
-poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
-wait "$program_pid" || fail "the program exited with status $?"
-program_pid=""
+find_icon " after the sign-in"
+exit_from_tray
 
 # ---- A restart logs in by itself with the kept sign-in: no browser. The two
 # mails announced before are not announced again; the one that came while
@@ -483,13 +468,6 @@ poll 10 closed "$box" || fail "the pop-up stays open"
 poll 20 bash -c "! xdotool search --onlyvisible --name '^Postlark\$' | grep -q ." ||
     fail "a window stays open after the restart's login"
 [[ "$(browser_calls)" == 1 ]] || fail "the restart opened the browser"
-poll 10 tray_icon >/dev/null || fail "no icon of postlark in the tray after the restart"
-icon=$(tray_icon)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-icon_x=$((X + WIDTH / 2))
-icon_y=$((Y + HEIGHT / 2))
-menu_command Up Return
-poll 10 bash -c "! kill -0 $program_pid" || fail "\"&Exit\" does not end the program"
-wait "$program_pid" || fail "the program exited with status $?"
-program_pid=""
+find_icon " after the restart"
+exit_from_tray
 log "all checks passed"
