@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 
 namespace {
@@ -43,6 +43,7 @@ public:
     void resumeChecks() override {}
     void deleteMail(const Mail&, const std::function<void(const DeleteOutcome&)>&) override {}
     qint64 listedSize() const override { return pop.MsgSize(); }
+    QString name() const override { return pop.UserName(); }
     void use(int row)
     {
         pop.setMsgNum(row % DistinctSizes + 1);
@@ -98,7 +99,7 @@ SummaryFigures measureSummary(int rows, int clickRounds)
     // A click sorts and the shown window repaints: both are in the figure.
     summary.show();
     QCoreApplication::processEvents();
-    for (int column = 0; column < summary.ListView1->columnCount(); ++column) {
+    for (int column = 0; column < summary.columnCount(); ++column) {
         Samples clicks;
         for (int click = 0; click < 2 * clickRounds; ++click) { // both directions in turn
             QElapsedTimer clock;

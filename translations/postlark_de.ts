@@ -1727,6 +1727,14 @@ Tun Sie das nur, wenn ein Postfach wirklich auf einen anderen Server umgezogen i
         <source>Mail %1 was not deleted: %2</source>
         <translation>Mail %1 wurde nicht gelöscht: %2</translation>
     </message>
+    <message>
+        <source>Mailbox</source>
+        <translation>Postfach</translation>
+    </message>
+    <message>
+        <source> of the mailbox %1</source>
+        <translation> im Postfach %1</translation>
+    </message>
 </context>
 <context>
     <name>TTrayIcon</name>

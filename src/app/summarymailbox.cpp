@@ -37,3 +37,11 @@ qint64 SummaryMailbox::listedSize() const
 {
     return m_watch.client().MsgSize();
 }
+
+QString SummaryMailbox::name() const
+{
+    if (!m_name.isEmpty())
+        return m_name;
+    const MailboxAccount& account = m_watch.account();
+    return account.user + QLatin1Char('@') + account.address;
+}

@@ -1,10 +1,11 @@
 #include "summary/hottracker.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <QTreeWidget>
 
-HotTracker::HotTracker(QTreeWidget* list) : QObject(list), m_list(list), m_viewport(list->viewport())
+HotTracker::HotTracker(QAbstractItemView* list) : QObject(list), m_list(list), m_viewport(list->viewport())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(500);
@@ -35,7 +36,7 @@ bool HotTracker::eventFilter(QObject* watched, QEvent* event)
 
 void HotTracker::selectRowUnderPointer()
 {
-    QTreeWidgetItem* item = m_list->itemAt(m_pointer);
-    if (item && !item->isSelected())
-        m_list->setCurrentItem(item);
+    const QModelIndex row = m_list->indexAt(m_pointer);
+    if (row.isValid() && !m_list->selectionModel()->isSelected(row))
+        m_list->setCurrentIndex(row);
 }

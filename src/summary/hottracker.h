@@ -5,7 +5,7 @@
 #include <QPoint>
 #include <QTimer>
 
-class QTreeWidget;
+class QAbstractItemView;
 class QWidget;
 
 // Track-select for a list: the row under a pointer that has rested on it for
@@ -15,7 +15,7 @@ class HotTracker : public QObject
 {
     Q_OBJECT
 public:
-    explicit HotTracker(QTreeWidget* list);
+    explicit HotTracker(QAbstractItemView* list);
 
     int delay() const { return m_timer.interval(); }
     void setDelay(int milliseconds) { m_timer.setInterval(milliseconds); }
@@ -26,7 +26,7 @@ protected:
 private:
     void selectRowUnderPointer();
 
-    QTreeWidget* m_list;
+    QAbstractItemView* m_list;
     QWidget* m_viewport; // kept: the list may be half destroyed when its viewport's last events come
     QTimer m_timer;
     QPoint m_pointer;

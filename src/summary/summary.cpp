@@ -7,27 +7,24 @@
 #include "pop3/headertext.h"
 #include "summary/hottracker.h"
 #include "summary/summarymailbox.h"
-#include "summary/summaryrow.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTimer>
-#include <QTreeWidget>
+#include <QScrollBar>
+#include <QTreeView>
 #include <algorithm>
 #include <limits>
 #include <utility>
-#include <vector>
 
 namespace {
 constexpr int PanelHeight = 39;
-constexpr int ColumnCount = 4;
-
+// The widths the mailbox column takes from From and Subject, each.
+constexpr int MailboxColumnWidth = 120;
 } // namespace
 
 TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
@@ -44,37 +41,18 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     face.setPointSize(8);
     setFont(face);
 
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setColumnCount(ColumnCount);
-    ListView1->setHeaderLabels({tr("No."), tr("From"), tr("Subject"), tr("Size")});
-    // The narrow columns widen where this face would cut a four-digit number
-    // or a size of hundreds of Kb.
-    const QFontMetrics metrics(face);
-    const int margin = 2 * ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
-    int widths[ColumnCount] = {std::max(30, metrics.horizontalAdvance(QStringLiteral("0000")) + margin), 250,
-                               250,
-                               std::max(50, metrics.horizontalAdvance(QStringLiteral("000.00 Kb")) + margin)};
-    // What they gained comes out of From and Subject, so that all four fit.
-    const int excess = widths[0] + widths[3] - 80;
-    widths[1] -= excess / 2;
-    widths[2] -= excess - excess / 2;
-    for (int column = 0; column < ColumnCount; ++column)
-        ListView1->setColumnWidth(column, widths[column]);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSortingEnabled(false); // the window sorts, by its own rules
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->header()->setSectionsClickable(true);
-    ListView1->header()->setSectionsMovable(false);
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->installEventFilter(this);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TSummary::ListView1ColumnClick);
-    m_hotTracker = new HotTracker(ListView1);
+    m_model.setHeaderTexts({tr("No."), tr("From"), tr("Subject"), tr("Size"), tr("Mailbox")});
+    m_model.setMailboxNames([this](quint16 slot) { return mailboxName(slot); });
+    // A mass removal starts the list afresh; its selection stays where it was.
+    connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (ListView1)
+            keepSelection();
+    });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (ListView1)
+            restoreSelection();
+    });
+    resetColumnWidths();
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -88,7 +66,6 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
     OK->setAutoDefault(true);
     connect(OK, &QPushButton::clicked, this, &TSummary::OKClick);
 
-    showSelection(false);
     // 585 x 259 inside is what an outer 593 x 286 frame holds on the desktop
     // this window was laid out for.
     resize(585, 259);
@@ -97,58 +74,159 @@ TSummary::TSummary(IDialogs& dialogs, QWidget* parent)
 
 TSummary::~TSummary()
 {
-    // The list is destroyed after this window's own part: its last focus
-    // events must not reach handlers that use it.
-    ListView1->removeEventFilter(this);
+    // The list goes before this window's own part: its last focus events
+    // must not reach handlers that use it.
+    if (ListView1) {
+        ListView1->removeEventFilter(this);
+        delete std::exchange(ListView1, nullptr);
+    }
 }
 
 void TSummary::setHoverDelay(int milliseconds)
 {
-    m_hotTracker->setDelay(milliseconds);
+    m_hoverDelay = milliseconds;
+    if (ListView1) {
+        if (auto* tracker = ListView1->findChild<HotTracker*>())
+            tracker->setDelay(milliseconds);
+    }
+}
+
+void TSummary::setMailbox(ISummaryMailbox* mailbox)
+{
+    m_mailboxes[0] = mailbox;
+    mailboxesChanged();
+}
+
+void TSummary::addMailbox(ISummaryMailbox* mailbox)
+{
+    if (!mailbox || std::find(m_mailboxes.cbegin(), m_mailboxes.cend(), mailbox) != m_mailboxes.cend())
+        return;
+    // The first free place; a place is free once its mailbox and rows went.
+    const auto free = std::find(m_mailboxes.begin(), m_mailboxes.end(), nullptr);
+    if (free != m_mailboxes.end())
+        *free = mailbox;
+    else if (m_mailboxes.size() <= std::numeric_limits<quint16>::max())
+        m_mailboxes.push_back(mailbox);
+    mailboxesChanged();
+}
+
+void TSummary::removeMailbox(ISummaryMailbox* mailbox)
+{
+    const auto found = std::find(m_mailboxes.begin(), m_mailboxes.end(), mailbox);
+    if (!mailbox || found == m_mailboxes.end())
+        return;
+    const auto slot = quint16(found - m_mailboxes.begin());
+    m_model.removeWhere([slot](const SummaryRow& row) { return row.mailbox == slot; });
+    *found = nullptr;
+    mailboxesChanged();
+}
+
+quint16 TSummary::slotOf(ISummaryMailbox* mailbox)
+{
+    if (!mailbox)
+        return 0;
+    auto found = std::find(m_mailboxes.cbegin(), m_mailboxes.cend(), mailbox);
+    if (found == m_mailboxes.cend()) {
+        addMailbox(mailbox);
+        found = std::find(m_mailboxes.cbegin(), m_mailboxes.cend(), mailbox);
+        if (found == m_mailboxes.cend())
+            return 0;
+    }
+    return quint16(found - m_mailboxes.cbegin());
+}
+
+ISummaryMailbox* TSummary::mailboxAt(quint16 slot) const
+{
+    return slot < m_mailboxes.size() ? m_mailboxes[slot] : nullptr;
+}
+
+int TSummary::mailboxCount() const
+{
+    return int(
+        std::count_if(m_mailboxes.cbegin(), m_mailboxes.cend(), [](auto* mailbox) { return mailbox; }));
+}
+
+QString TSummary::mailboxName(quint16 slot) const
+{
+    const ISummaryMailbox* mailbox = mailboxAt(slot);
+    return mailbox ? mailbox->name() : QString();
+}
+
+void TSummary::mailboxesChanged()
+{
+    const bool shown = mailboxCount() > 1;
+    if (shown == m_model.mailboxColumnShown())
+        return;
+    m_model.setMailboxColumnShown(shown);
+    resetColumnWidths();
+    if (ListView1) {
+        for (int column = 0; column < m_model.columnCount(); ++column)
+            ListView1->setColumnWidth(column, m_columnWidths[size_t(column)]);
+    }
+    // Sorted by the mailbox, and the column went: the rows all compare equal now.
+    m_knownOrder.reset();
+    sortList();
+}
+
+void TSummary::resetColumnWidths()
+{
+    // The narrow columns widen where this face would cut a four-digit number
+    // or a size of hundreds of Kb.
+    const QFontMetrics metrics(font());
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    std::vector<int> widths = {std::max(30, metrics.horizontalAdvance(QStringLiteral("0000")) + margin), 250,
+                               250,
+                               std::max(50, metrics.horizontalAdvance(QStringLiteral("000.00 Kb")) + margin)};
+    // What they gained comes out of From and Subject, so that all four fit;
+    // so does the mailbox column, where there is one.
+    int excess = widths[0] + widths[3] - 80;
+    if (m_model.mailboxColumnShown()) {
+        widths.push_back(MailboxColumnWidth);
+        excess += MailboxColumnWidth;
+    }
+    widths[1] -= excess / 2;
+    widths[2] -= excess - excess / 2;
+    m_columnWidths = std::move(widths);
 }
 
 void TSummary::AddMail(const QString& number, const QString& from, const QString& subject,
                        const QString& uidl, const QByteArray& headerDigest)
 {
-    SummaryRow row;
-    row.number = number;
-    row.mail.octets = m_mailbox ? m_mailbox->listedSize() : 0;
-    row.mail.from = from;
-    row.mail.subject = subject;
-    row.mail.uidl = uidl;
-    row.mail.headerDigest = headerDigest;
-    row.serial = ++m_nextSerial;
-    QTreeWidgetItem* item = MakeSummaryRow(row);
-    insertSorted(item);
+    Mail mail;
+    mail.octets = m_mailboxes[0] ? m_mailboxes[0]->listedSize() : 0;
+    mail.from = from;
+    mail.subject = subject;
+    mail.uidl = uidl;
+    mail.headerDigest = headerDigest;
+    insertSorted(SummaryRow::of(mail, number));
 }
 
-void TSummary::AddListedMail(const Mail& mail)
+void TSummary::AddListedMail(const Mail& mail, ISummaryMailbox* mailbox)
 {
-    SummaryRow row;
-    row.number = QString::number(mail.number);
-    row.mail = mail;
-    row.mail.headerText.clear(); // the box's text; the list keeps none
-    row.serial = ++m_nextSerial;
-    insertSorted(MakeSummaryRow(row));
+    SummaryRow row = SummaryRow::of(mail, QString::number(mail.number));
+    row.mailbox = slotOf(mailbox);
+    insertSorted(std::move(row));
 }
 
-void TSummary::FollowIds(const QStringList& ids)
+void TSummary::FollowIds(const QStringList& ids, ISummaryMailbox* mailbox)
 {
+    const quint16 slot = slotOf(mailbox);
     QHash<QString, int> numberOf;
     numberOf.reserve(ids.size());
     for (int i = 0; i < ids.size(); ++i)
         numberOf.insert(ids[i], i + 1);
+    const auto gone = [&](const SummaryRow& row) {
+        return row.mailbox == slot && !row.mail.uidl.isEmpty() && !numberOf.contains(row.mail.uidl);
+    };
+    m_model.removeWhere(gone);
     bool renumbered = false;
-    for (int i = RowCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* item = ListView1->topLevelItem(i);
-        const SummaryRow row = SummaryRowOf(item);
-        if (row.mail.uidl.isEmpty())
+    for (int i = 0; i < RowCount(); ++i) {
+        const SummaryRow& row = m_model.at(i);
+        if (row.mailbox != slot || row.mail.uidl.isEmpty())
             continue;
-        const auto found = numberOf.constFind(row.mail.uidl);
-        if (found == numberOf.constEnd()) {
-            delete ListView1->takeTopLevelItem(i);
-        } else if (row.number != QString::number(*found)) {
-            SetSummaryRowNumber(item, QString::number(*found));
+        const int number = numberOf.value(row.mail.uidl);
+        if (row.ownCaption || row.mail.number != number) {
+            m_model.renumber(i, number);
             renumbered = true;
         }
     }
@@ -160,14 +238,42 @@ void TSummary::FollowIds(const QStringList& ids)
     }
 }
 
-void TSummary::Clear()
+void TSummary::Clear(ISummaryMailbox* mailbox)
 {
-    ListView1->clear();
+    const quint16 slot = slotOf(mailbox);
+    m_model.removeWhere([slot](const SummaryRow& row) { return row.mailbox == slot; });
 }
 
 int TSummary::RowCount() const
 {
-    return ListView1->topLevelItemCount();
+    return m_model.rowCount();
+}
+
+QString TSummary::cellText(int row, int column) const
+{
+    return m_model.data(m_model.index(row, column), Qt::DisplayRole).toString();
+}
+
+void TSummary::selectRow(int row)
+{
+    const bool valid = row >= 0 && row < RowCount();
+    if (ListView1) {
+        if (valid)
+            ListView1->setCurrentIndex(m_model.index(row, 0));
+        else
+            ListView1->selectionModel()->clearSelection();
+        return;
+    }
+    m_selectedSerial = valid ? std::optional<quint64>(m_model.at(row).serial) : std::nullopt;
+}
+
+int TSummary::selectedRow() const
+{
+    if (ListView1) {
+        const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+        return selected.isEmpty() ? -1 : selected.first().row();
+    }
+    return m_selectedSerial ? m_model.rowOf(*m_selectedSerial) : -1;
 }
 
 void TSummary::OKClick()
@@ -183,11 +289,11 @@ void TSummary::ListView1ColumnClick(int column)
     sortList();
 }
 
-int TSummary::ListView1Compare(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
+int TSummary::ListView1Compare(const SummaryRow& a, const SummaryRow& b) const
 {
     ++m_comparisons;
     const int order =
-        compareSummaryRowKeys(summaryRowKey(a, SortColumn), summaryRowKey(b, SortColumn), SortColumn);
+        compareSummaryRowKeys(m_model.key(a, SortColumn), m_model.key(b, SortColumn), SortColumn);
     const int direction = (SortDirection > 0) - (SortDirection < 0);
     if (order > 0)
         return -direction;
@@ -221,7 +327,7 @@ bool TSummary::event(QEvent* event)
 
 bool TSummary::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListView1) {
+    if (ListView1 && watched == ListView1) {
         switch (event->type()) {
         case QEvent::FocusIn:
             showSelection(true);
@@ -250,20 +356,104 @@ void TSummary::resizeEvent(QResizeEvent* event)
 
 void TSummary::showEvent(QShowEvent* event)
 {
+    if (!ListView1)
+        buildList();
     QDialog::showEvent(event);
     CentreOnScreen(this);
+}
+
+void TSummary::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Hidden by the program (closed), not only minimised by the desktop.
+    if (!event->spontaneous())
+        dropList();
+}
+
+void TSummary::buildList()
+{
+    auto* list = new QTreeView(this);
+    list->setObjectName(QStringLiteral("ListView1"));
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSortingEnabled(false); // the window sorts, by its own rules
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setModel(&m_model);
+    list->header()->setSectionsClickable(true);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+    for (int column = 0; column < m_model.columnCount(); ++column)
+        list->setColumnWidth(column, m_columnWidths[size_t(column)]);
+    connect(list->header(), &QHeaderView::sectionClicked, this, &TSummary::ListView1ColumnClick);
+    auto* tracker = new HotTracker(list);
+    tracker->setDelay(m_hoverDelay);
+    ListView1 = list;
+    list->installEventFilter(this);
+    layoutControls();
+    showSelection(false);
+    restoreSelection();
+    list->show();
+    // The list takes the focus as the first of the window's controls, unless
+    // the user had moved it elsewhere when the window closed.
+    if (m_listHadFocus)
+        list->setFocus();
+    // Where the user left it: the rows laid out now, so that the scroll bar has its range.
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(m_scrolledTo);
+}
+
+void TSummary::dropList()
+{
+    if (!ListView1)
+        return;
+    keepSelection();
+    m_scrolledTo = ListView1->verticalScrollBar()->value();
+    // The user's column widths, for the next opening.
+    for (int column = 0; column < m_model.columnCount(); ++column)
+        m_columnWidths[size_t(column)] = ListView1->columnWidth(column);
+    QWidget* focused = focusWidget();
+    m_listHadFocus = focused && (focused == ListView1 || ListView1->isAncestorOf(focused));
+    QTreeView* list = std::exchange(ListView1, nullptr);
+    list->removeEventFilter(this);
+    list->hide();
+    list->setModel(nullptr);
+    // Later: the window may close from inside one of the list's own handlers.
+    list->deleteLater();
+}
+
+void TSummary::keepSelection()
+{
+    const int row = selectedRow();
+    m_selectedSerial = row >= 0 ? std::optional<quint64>(m_model.at(row).serial) : std::nullopt;
+}
+
+void TSummary::restoreSelection()
+{
+    const int row = m_selectedSerial ? m_model.rowOf(*m_selectedSerial) : -1;
+    m_selectedSerial.reset();
+    if (row >= 0) {
+        ListView1->selectionModel()->setCurrentIndex(
+            m_model.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 }
 
 void TSummary::layoutControls()
 {
     // The list fills the window above the panel; the panel runs along the bottom.
     Panel1->setGeometry(0, height() - PanelHeight, width(), PanelHeight);
-    ListView1->setGeometry(0, 0, width(), height() - PanelHeight);
+    if (ListView1)
+        ListView1->setGeometry(0, 0, width(), height() - PanelHeight);
     FormResize();
 }
 
 void TSummary::showSelection(bool shown)
 {
+    if (!ListView1)
+        return;
     // Without the focus the selected row is drawn like any other row: its
     // highlight takes the colours of an unselected row.
     if (shown) {
@@ -281,7 +471,7 @@ void TSummary::showSelection(bool shown)
 
 std::optional<TSummary::Order> TSummary::currentOrder() const
 {
-    if (SortDirection == 0 || SortColumn < 0 || SortColumn >= ColumnCount)
+    if (SortDirection == 0 || SortColumn < 0 || SortColumn >= m_model.columnCount())
         return std::nullopt;
     return Order{SortColumn, SortDirection > 0 ? 1 : -1};
 }
@@ -292,7 +482,7 @@ bool TSummary::listIsInCurrentOrder() const
     return !order || RowCount() < 2 || m_knownOrder == order;
 }
 
-void TSummary::insertSorted(QTreeWidgetItem* item)
+void TSummary::insertSorted(SummaryRow row)
 {
     // A sorted list takes the new row at its upper bound, after the rows it
     // equals: the place a stable sort of the list with the row appended would
@@ -302,16 +492,16 @@ void TSummary::insertSorted(QTreeWidgetItem* item)
         int high = RowCount();
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (ListView1Compare(item, ListView1->topLevelItem(middle)) < 0)
+            if (ListView1Compare(row, m_model.at(middle)) < 0)
                 high = middle;
             else
                 low = middle + 1;
         }
-        ListView1->insertTopLevelItem(low, item);
+        m_model.insertAt(low, std::move(row));
         m_knownOrder = currentOrder();
         return;
     }
-    ListView1->addTopLevelItem(item);
+    m_model.insertAt(RowCount(), std::move(row));
     sortList();
 }
 
@@ -324,91 +514,95 @@ void TSummary::sortList()
         m_knownOrder = order;
         return;
     }
-
-    QTreeWidgetItem* current = ListView1->currentItem();
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-
-    // Keys are read once per row; the rows are taken out and put back in one
-    // step each, so a long list costs n log n comparisons and no more.
-    const QList<QTreeWidgetItem*> items = ListView1->invisibleRootItem()->takeChildren();
-    std::vector<std::pair<SummaryRowKey, QTreeWidgetItem*>> keyed;
-    keyed.reserve(size_t(items.size()));
-    for (QTreeWidgetItem* item : items)
-        keyed.emplace_back(summaryRowKey(item, order->column), item);
+    // Keys are read once per row, so a long list costs n log n comparisons
+    // and no more; the views keep their selection through the new order.
+    std::vector<std::pair<SummaryRowKey, int>> keyed;
+    keyed.reserve(size_t(RowCount()));
+    for (int row = 0; row < RowCount(); ++row)
+        keyed.emplace_back(m_model.key(m_model.at(row), order->column), row);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         ++m_comparisons;
         const int byKey = compareSummaryRowKeys(a.first, b.first, order->column);
         return order->sign > 0 ? byKey > 0 : byKey < 0;
     });
-    QList<QTreeWidgetItem*> sorted;
-    sorted.reserve(items.size());
+    std::vector<int> sorted;
+    sorted.reserve(keyed.size());
     for (const auto& entry : keyed)
-        sorted.append(entry.second);
-    ListView1->addTopLevelItems(sorted);
-
-    if (current)
-        ListView1->selectionModel()->setCurrentIndex(ListView1->indexFromItem(current),
-                                                     QItemSelectionModel::NoUpdate);
-    for (QTreeWidgetItem* item : selected)
-        item->setSelected(true);
+        sorted.push_back(entry.second);
+    keyed = {};
+    m_model.reorder(sorted);
     m_knownOrder = order;
 }
 
-void TSummary::removeRow(quint64 serial)
+bool TSummary::deleteUnderWay() const
 {
-    // The list may have been rebuilt while the server was asked; the row is
-    // found again by its serial, not by a pointer kept across the waits.
-    for (int i = 0; i < RowCount(); ++i) {
-        if (SummaryRowOf(ListView1->topLevelItem(i)).serial == serial) {
-            delete ListView1->takeTopLevelItem(i);
-            return;
-        }
+    return std::any_of(m_mailboxes.cbegin(), m_mailboxes.cend(),
+                       [](const ISummaryMailbox* mailbox) { return mailbox && mailbox->deleteUnderWay(); });
+}
+
+void TSummary::holdChecks()
+{
+    for (ISummaryMailbox* mailbox : m_mailboxes) {
+        if (mailbox)
+            mailbox->holdChecks();
+    }
+}
+
+void TSummary::resumeChecks()
+{
+    for (ISummaryMailbox* mailbox : m_mailboxes) {
+        if (mailbox)
+            mailbox->resumeChecks();
     }
 }
 
 void TSummary::DeleteSelected()
 {
-    // A Delete key that arrives while this delete talks to the server.
-    if (m_mailbox && m_mailbox->deleteUnderWay())
+    // A Delete key that arrives while a delete talks to a server.
+    if (deleteUnderWay())
         return;
     // The checks come back also when an exception leaves: a check may let
     // one through, and the timer must run again all the same.
-    if (m_mailbox)
-        m_mailbox->holdChecks();
-    const QScopeGuard done([this] {
-        if (m_mailbox)
-            m_mailbox->resumeChecks();
-    });
+    holdChecks();
+    const QScopeGuard done([this] { resumeChecks(); });
 
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    if (!selected.isEmpty()) {
-        const SummaryRow row = SummaryRowOf(selected.first());
-        if (m_dialogs.Confirm(tr("Are you sure, You want to DELETE mail : ") + VisibleText(row.number)))
-            deleteMail(row);
-    }
+    const int selected = selectedRow();
+    if (selected < 0)
+        return;
+    const SummaryRow row = m_model.at(selected);
+    QString question = tr("Are you sure, You want to DELETE mail : ") + VisibleText(row.number());
+    if (mailboxCount() > 1)
+        question += tr(" of the mailbox %1").arg(VisibleText(mailboxName(row.mailbox)));
+    if (m_dialogs.Confirm(question))
+        deleteMail(row);
 }
 
 void TSummary::deleteMail(const SummaryRow& row)
 {
-    if (!m_mailbox)
+    ISummaryMailbox* mailbox = mailboxAt(row.mailbox);
+    if (!mailbox)
         return;
     bool isNumber = false;
-    const int number = row.number.trimmed().toInt(&isNumber);
+    const int number = row.number().trimmed().toInt(&isNumber);
     if (!isNumber || number <= 0) {
         m_dialogs.Message(
-            tr("Mail %1 has no number on the server; it was not deleted.").arg(VisibleText(row.number)));
+            tr("Mail %1 has no number on the server; it was not deleted.").arg(VisibleText(row.number())));
         return;
     }
-    m_mailbox->deleteMail(row.mail, [this, &row](const DeleteOutcome& outcome) { tellDelete(row, outcome); });
+    mailbox->deleteMail(row.mail, [this, &row](const DeleteOutcome& outcome) { tellDelete(row, outcome); });
 }
 
 void TSummary::tellDelete(const SummaryRow& row, const DeleteOutcome& outcome)
 {
-    const QString shownNumber = VisibleText(row.number);
+    const QString shownNumber = VisibleText(row.number());
     switch (outcome.result) {
-    case DeleteOutcome::Result::Deleted:
-        removeRow(row.serial);
+    case DeleteOutcome::Result::Deleted: {
+        // The list may have changed while the server was asked; the row is
+        // found again by its serial, not by its place.
+        const quint64 serial = row.serial;
+        m_model.removeWhere([serial](const SummaryRow& shown) { return shown.serial == serial; });
         return;
+    }
     case DeleteOutcome::Result::Busy:
         m_dialogs.Message(
             tr("Mail %1 was not deleted: a mail check is running. Try again when it has finished.")
@@ -427,8 +621,10 @@ void TSummary::tellDelete(const SummaryRow& row, const DeleteOutcome& outcome)
     case DeleteOutcome::Result::Changed:
         // The rows no longer name the server's mails: the re-check lists them
         // afresh. Rows that carry the server's ids follow their mails anyway.
-        if (row.mail.uidl.isEmpty())
-            Clear();
+        if (row.mail.uidl.isEmpty()) {
+            const quint16 slot = row.mailbox;
+            m_model.removeWhere([slot](const SummaryRow& shown) { return shown.mailbox == slot; });
+        }
         m_dialogs.Message(
             tr("The mailbox has changed since mail %1 was listed; it was not deleted.").arg(shownNumber));
         return;

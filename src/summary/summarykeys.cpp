@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-QString SizeText(qint64 octets, const QLocale& locale)
+qint64 SizeHundredths(qint64 octets)
 {
     // Hundredths of a Kb: octets * 100 / 1024, the half rounded up in magnitude.
     const bool negative = octets < 0;
@@ -16,9 +16,15 @@ QString SizeText(qint64 octets, const QLocale& locale)
     quint64 hundredths = scaled / 1024;
     if (2 * (scaled % 1024) >= 1024)
         ++hundredths;
+    return negative ? -qint64(hundredths) : qint64(hundredths);
+}
 
+QString SizeText(qint64 octets, const QLocale& locale)
+{
+    const qint64 signedHundredths = SizeHundredths(octets);
+    const quint64 hundredths = quint64(signedHundredths < 0 ? -signedHundredths : signedHundredths);
     QString text;
-    if (negative && hundredths != 0)
+    if (signedHundredths < 0)
         text += QLatin1Char('-');
     text += QString::number(hundredths / 100);
     text += locale.decimalPoint();

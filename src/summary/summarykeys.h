@@ -12,6 +12,8 @@
 // halves away from zero, then " Kb": 5000 gives "4.88 Kb". Worked in integers,
 // because binary doubles would round some halves the wrong way.
 QString SizeText(qint64 octets, const QLocale& locale);
+// The number SizeText shows, in hundredths: 5000 octets give 488.
+qint64 SizeHundredths(qint64 octets);
 
 // Orders texts by Unicode code point, case significant; a text that begins
 // the other is the smaller. Negative, 0 or positive.

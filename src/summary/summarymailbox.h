@@ -4,6 +4,7 @@
 #include "watch/deleteoutcome.h"
 #include "watch/mail.h"
 
+#include <QString>
 #include <functional>
 
 // What the summary window asks of the mailbox behind it: to delete a listed
@@ -29,4 +30,7 @@ public:
     // The size in octets of the mail that the mailbox's client listed last
     // (LIST n), for a row added without one.
     virtual qint64 listedSize() const = 0;
+    // The mailbox as the window names it where it lists the mails of more
+    // than one: the text of its "Mailbox" column.
+    virtual QString name() const = 0;
 };

@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 class TestAppDovecot : public QObject
@@ -106,10 +105,8 @@ void TestAppDovecot::watchFromLoginToTheNextMail()
                  QStringLiteral("From: Äpfel <a@example.org>\r\nSubject: Grüße\r\n")),
              qPrintable(f.dialogs.messages.at(1)));
     QCOMPARE(f.summary().RowCount(), 3);
-    const QTreeWidgetItem* second = f.summary().ListView1->topLevelItem(1);
-    QVERIFY(second);
-    QCOMPARE(second->text(1), QStringLiteral(" Äpfel <a@example.org>"));
-    QCOMPARE(second->text(2), QStringLiteral(" Grüße"));
+    QCOMPARE(f.summary().cellText(1, 1), QStringLiteral(" Äpfel <a@example.org>"));
+    QCOMPARE(f.summary().cellText(1, 2), QStringLiteral(" Grüße"));
     QCOMPARE(f.area.shownTip, QStringLiteral("There are [ 3 ] mails waiting for you"));
 
     // A fourth arrives: one more announcement at the next check, and none
@@ -176,8 +173,7 @@ void TestAppDovecot::mailDeletedByAnotherProgram()
              qPrintable(f.dialogs.messages.first()));
     QStringList rows;
     for (int i = 0; i < f.summary().RowCount(); ++i)
-        rows << f.summary().ListView1->topLevelItem(i)->text(0) +
-                    f.summary().ListView1->topLevelItem(i)->text(2);
+        rows << f.summary().cellText(i, 0) + f.summary().cellText(i, 2);
     QCOMPARE(rows, (QStringList{"1 Subject 1", "2 Subject 3", "3 Subject 4", "4 Now"}));
 
     // Two more deleted: nothing is announced again, and their rows go.
@@ -188,8 +184,8 @@ void TestAppDovecot::mailDeletedByAnotherProgram()
     QVERIFY2(f.dialogs.messages.first().startsWith(QStringLiteral("No new mails for : bea...")),
              qPrintable(f.dialogs.messages.first()));
     QCOMPARE(f.summary().RowCount(), 2);
-    QCOMPARE(f.summary().ListView1->topLevelItem(0)->text(2), QStringLiteral(" Subject 3"));
-    QCOMPARE(f.summary().ListView1->topLevelItem(1)->text(0), QStringLiteral("2"));
+    QCOMPARE(f.summary().cellText(0, 2), QStringLiteral(" Subject 3"));
+    QCOMPARE(f.summary().cellText(1, 0), QStringLiteral("2"));
     QCOMPARE(m_dovecot.mailCount(QStringLiteral("bea")), 2);
 }
 

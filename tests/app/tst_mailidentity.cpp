@@ -14,8 +14,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPersistentModelIndex>
 #include <QRegularExpression>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 namespace {
@@ -52,8 +52,7 @@ QStringList rows(const TSummary& summary)
 {
     QStringList texts;
     for (int i = 0; i < summary.RowCount(); ++i) {
-        const QTreeWidgetItem* item = summary.ListView1->topLevelItem(i);
-        texts << item->text(0) + item->text(1);
+        texts << summary.cellText(i, 0) + summary.cellText(i, 1);
     }
     return texts;
 }
@@ -375,12 +374,12 @@ void TestMailIdentity::deleteKeepsTheOtherRows()
     f.form1().ask->setChecked(false);
     f.server.serveUidl(true);
     QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
-    QTreeWidget* list = f.summary().ListView1;
-    QTreeWidgetItem* rowA = list->topLevelItem(0);
-    QTreeWidgetItem* rowC = list->topLevelItem(2);
+    // Rows rebuilt (removed and added again) would leave these invalid.
+    const QPersistentModelIndex rowA(f.summary().mails().index(0, 0));
+    const QPersistentModelIndex rowC(f.summary().mails().index(2, 0));
     f.dialogs.messages.clear();
 
-    list->setCurrentItem(list->topLevelItem(1));
+    f.summary().selectRow(1);
     f.summary().DeleteSelected();
 
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join(u'\n')));
@@ -388,8 +387,9 @@ void TestMailIdentity::deleteKeepsTheOtherRows()
     // The re-check rebuilt nothing: the rows that stay are the same rows,
     // and C has taken its new number.
     QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 C"}));
-    QCOMPARE(list->topLevelItem(0), rowA);
-    QCOMPARE(list->topLevelItem(1), rowC);
+    QVERIFY(rowA.isValid() && rowC.isValid());
+    QCOMPARE(rowA.row(), 0);
+    QCOMPARE(rowC.row(), 1);
 }
 
 // Two mails with one sender, subject, date and size and no Message-ID: only
@@ -408,7 +408,7 @@ void TestMailIdentity::twinsWithoutIdsAreNotDeleted()
     f.form1().ask->setChecked(false);
     QVERIFY(f.loginToMailbox(mailbox));
     QCOMPARE(f.summary().RowCount(), 3);
-    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(1));
+    f.summary().selectRow(1);
     f.dialogs.messages.clear();
     f.summary().DeleteSelected();
 
@@ -419,7 +419,7 @@ void TestMailIdentity::twinsWithoutIdsAreNotDeleted()
     QCOMPARE(f.server.messages(), mailbox);
 
     // A mail with no twin is still deleted.
-    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(0));
+    f.summary().selectRow(0);
     f.dialogs.messages.clear();
     f.summary().DeleteSelected();
     QCOMPARE(f.server.messages(), (QList<QByteArray>{mailbox[1], mailbox[2]}));
@@ -451,7 +451,7 @@ void TestMailIdentity::lookAlikeIsNotDeleted()
 
     // Another program deletes mail 2: the mail that was 4 is now 3.
     f.server.setMessages({mailbox[0], mailbox[2], mailbox[3]});
-    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(2));
+    f.summary().selectRow(2);
     f.dialogs.messages.clear();
     f.summary().DeleteSelected();
 

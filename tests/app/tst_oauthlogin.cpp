@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 #include <memory>
 
@@ -162,7 +161,7 @@ void TestOAuthLogin::watchesWithTokensOnly()
     QCOMPARE(f.summary().RowCount(), 1);
     m_signIn.authorization.expireAccessTokens();
     trace.clear();
-    f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(0));
+    f.summary().selectRow(0);
     f.dialogs.confirmAnswers = {true};
     f.summary().DeleteSelected();
     QVERIFY2(f.summary().RowCount() == 0, qPrintable(f.dialogs.messages.join(QLatin1Char('|'))));

@@ -12,7 +12,6 @@
 #include "tray/trayicon.h"
 
 #include <QCheckBox>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 #include <climits>
 
@@ -109,7 +108,7 @@ void TestPassBounds::passFailsAfterAGoodCheck()
     // The next check reads it again, and announces it once.
     f.start().Timer1Timer();
     QCOMPARE(f.summary().RowCount(), 3);
-    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(2), QStringLiteral(" Subject 3"));
+    QCOMPARE(f.summary().cellText(2, 2), QStringLiteral(" Subject 3"));
     QCOMPARE(f.dialogs.messages.size(), checkNow ? 2 : 1);
     QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject: Subject 3")));
     QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
@@ -194,7 +193,7 @@ void TestPassBounds::announcesAtMostTenMailsAPass()
     QCOMPARE(f.beeper.beeps - beeps, NewMailAnnouncer::MaxAnnouncedPerPass);
     QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject: Subject 11")));
     QCOMPARE(f.summary().RowCount(), 16);
-    QCOMPARE(f.summary().ListView1->topLevelItem(15)->text(2), QStringLiteral(" Subject 16"));
+    QCOMPARE(f.summary().cellText(15, 2), QStringLiteral(" Subject 16"));
     QCOMPARE(f.start().Tray->Hint(),
              QStringLiteral("There are [ 16 ] mails waiting for you; 5 new without a box"));
     // The check, one session per box, and one for the five without a box.

@@ -12,7 +12,6 @@
 #include "watch/mailboxwatch.h"
 
 #include <QCheckBox>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 #include <functional>
 #include <list>
@@ -184,7 +183,7 @@ void TestPassOptions::passShowsAndSavesTheUsersChoice()
         f.server.addMessage(AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello")));
         f.start().CheckNow1Click();
     } else {
-        f.summary().ListView1->setCurrentItem(f.summary().ListView1->topLevelItem(1));
+        f.summary().selectRow(1);
         f.summary().DeleteSelected();
         QCOMPARE(f.server.messages().size(), 2);
     }

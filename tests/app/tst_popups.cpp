@@ -10,7 +10,6 @@
 #include "tray/trayicon.h"
 
 #include <QCheckBox>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 #include <functional>
 #include <utility>
@@ -44,10 +43,9 @@ const QString Announcement = QStringLiteral("\r\n\r\nA new mail has arrived...\r
 
 QStringList TestPopUps::row(const AppFixture& f, int index)
 {
-    const QTreeWidgetItem* item = f.summary().ListView1->topLevelItem(index);
-    if (!item)
+    if (index < 0 || index >= f.summary().RowCount())
         return {};
-    return {item->text(0), item->text(1), item->text(2)};
+    return {f.summary().cellText(index, 0), f.summary().cellText(index, 1), f.summary().cellText(index, 2)};
 }
 
 bool TestPopUps::loginChangingAtFirstBox(AppFixture& f, const std::function<void()>& change)

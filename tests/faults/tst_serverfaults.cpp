@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 namespace {
@@ -47,9 +46,10 @@ QString notRead(const QString& reason)
 QStringList rowTexts(const TSummary& summary)
 {
     QStringList rows;
-    for (int i = 0; i < summary.ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = summary.ListView1->topLevelItem(i);
-        rows << QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}.join(u'|');
+    for (int i = 0; i < summary.RowCount(); ++i) {
+        rows << QStringList{summary.cellText(i, 0), summary.cellText(i, 1), summary.cellText(i, 2),
+                            summary.cellText(i, 3)}
+                    .join(u'|');
     }
     return rows;
 }
@@ -254,7 +254,7 @@ void TestServerFaults::faultyServer()
     QCOMPARE(start.Tray->Hint(), ThreeWaiting);
     QCOMPARE(f.summary().RowCount(), 3);
     QCOMPARE(rowTexts(f.summary()).mid(0, 2), rowsBefore);
-    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(0), QStringLiteral("3"));
+    QCOMPARE(f.summary().cellText(2, 0), QStringLiteral("3"));
     QTRY_COMPARE(f.server.openConnections(), 0);
 }
 
@@ -274,10 +274,11 @@ void TestServerFaults::garbageInHeaderLinesNeverReachesAWindow()
     f.start().Timer1Timer();
 
     QCOMPARE(f.summary().RowCount(), 3);
-    const QTreeWidgetItem* row = f.summary().ListView1->topLevelItem(2);
-    QVERIFY2(!hasControl(row->text(1)), qPrintable(row->text(1)));
-    QVERIFY2(!hasControl(row->text(2)), qPrintable(row->text(2)));
-    QVERIFY(!row->text(2).contains(QChar(0x202e))); // no direction override reaches the list
+    const QString from = f.summary().cellText(2, 1);
+    const QString subject = f.summary().cellText(2, 2);
+    QVERIFY2(!hasControl(from), qPrintable(from));
+    QVERIFY2(!hasControl(subject), qPrintable(subject));
+    QVERIFY(!subject.contains(QChar(0x202e))); // no direction override reaches the list
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString box = f.dialogs.messages.first();
     for (const QString& line : box.split(QStringLiteral("\r\n")))
@@ -322,8 +323,8 @@ void TestServerFaults::floodedTopReplyIsAbandoned()
     start.Timer1Timer();
     QVERIFY(!start.watch().lastCheckFailed());
     QCOMPARE(f.summary().RowCount(), 4);
-    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(0), QStringLiteral("3"));
-    QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), QStringLiteral(" the flood"));
+    QCOMPARE(f.summary().cellText(2, 0), QStringLiteral("3"));
+    QCOMPARE(f.summary().cellText(3, 2), QStringLiteral(" the flood"));
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
 }
 

@@ -12,6 +12,7 @@
 #include "settings/mailboxespage.h"
 #include "settings/spinedit.h"
 #include "summary/summary.h"
+#include "summary/summarymailbox.h"
 #include "tray/trayicon.h"
 #include "watch/failurereason.h"
 
@@ -28,7 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 namespace {
@@ -65,6 +66,17 @@ QString describe(const QWidget* w)
         .arg(w->parentWidget()->height());
 }
 
+// A mailbox beside the program's own, for the summary's mailbox column.
+class SecondMailbox : public ISummaryMailbox
+{
+public:
+    bool deleteUnderWay() const override { return false; }
+    void holdChecks() override {}
+    void resumeChecks() override {}
+    void deleteMail(const Mail&, const std::function<void(const DeleteOutcome&)>&) override {}
+    qint64 listedSize() const override { return 0; }
+    QString name() const override { return QStringLiteral("privat"); }
+};
 } // namespace
 
 class TestGerman : public QObject
@@ -213,19 +225,26 @@ void TestGerman::summaryHeader()
 {
     AppFixture f;
     f.create();
-    auto* list = f.summary().findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    // A second mailbox brings the mailbox column.
+    SecondMailbox second;
+    f.summary().addMailbox(&second);
+    f.summary().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.summary()));
+    auto* list = f.summary().findChild<QTreeView*>(QStringLiteral("ListView1"));
     QVERIFY(list);
-    QTreeWidgetItem* header = list->headerItem();
-    QCOMPARE((QStringList{header->text(0), header->text(1), header->text(2), header->text(3)}),
-             (QStringList{QStringLiteral("Nr."), QStringLiteral("Von"), QStringLiteral("Betreff"),
-                          QStringLiteral("Größe")}));
+    QStringList captions;
+    for (int i = 0; i < list->model()->columnCount(); ++i)
+        captions << list->model()->headerData(i, Qt::Horizontal).toString();
+    QCOMPARE(captions, (QStringList{QStringLiteral("Nr."), QStringLiteral("Von"), QStringLiteral("Betreff"),
+                                    QStringLiteral("Größe"), QStringLiteral("Postfach")}));
     // Each heading fits its column, beside the sort arrow's room.
     const QFontMetrics metrics(list->header()->font());
     const int room = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) +
                      list->style()->pixelMetric(QStyle::PM_HeaderMarkSize);
-    for (int i = 0; i < 4; ++i)
-        QVERIFY2(list->header()->sectionSize(i) >= metrics.horizontalAdvance(header->text(i)) + room,
-                 qPrintable(header->text(i)));
+    for (int i = 0; i < captions.size(); ++i)
+        QVERIFY2(list->header()->sectionSize(i) >= metrics.horizontalAdvance(captions[i]) + room,
+                 qPrintable(captions[i]));
+    f.summary().removeMailbox(&second);
 }
 
 void TestGerman::nothingIsCut_data()
@@ -311,9 +330,8 @@ void TestGerman::trayAndBoxTexts()
     // format (LC_NUMERIC, or LANG), which the run names.
     const QString point = qEnvironmentVariable("POSTLARK_TEST_DECIMAL_POINT");
     QCOMPARE(point.size(), 1);
-    auto* list = f.summary().findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-    QCOMPARE(list->topLevelItemCount(), 2);
-    const QString size = list->topLevelItem(0)->text(3);
+    QCOMPARE(f.summary().RowCount(), 2);
+    const QString size = f.summary().cellText(0, 3);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+") + QRegularExpression::escape(point) +
                                 QStringLiteral("\\d\\d Kb$"))
                  .match(size)

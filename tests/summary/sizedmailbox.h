@@ -12,11 +12,13 @@
 
 // A client whose MsgSize a test can set, as the check leaves it before each
 // AddMail: a loopback mailbox holds one mail of each size, and LIST n reads
-// it. One session serves all reads. As the summary's mailbox it deletes nothing.
+// it. One session serves all reads. As the summary's mailbox it deletes nothing
+// and goes by the name given.
 class SizedMailbox : public ISummaryMailbox
 {
 public:
-    explicit SizedMailbox(const QList<int>& sizes)
+    explicit SizedMailbox(const QList<int>& sizes, const QString& name = QStringLiteral("ann@127.0.0.1"))
+        : m_name(name)
     {
         QList<QByteArray> mails;
         for (int i = 0; i < sizes.size(); ++i) {
@@ -43,6 +45,7 @@ public:
     void resumeChecks() override {}
     void deleteMail(const Mail&, const std::function<void(const DeleteOutcome&)>&) override {}
     qint64 listedSize() const override { return pop.MsgSize(); }
+    QString name() const override { return m_name; }
 
     // MsgSize := the size of mail index (0-based) of the list given.
     bool use(int index)
@@ -54,6 +57,7 @@ public:
     TPop3Client pop;
 
 private:
+    QString m_name;
     TWait m_wait;
     ScriptedPop3Server m_server;
     bool m_listening = false;

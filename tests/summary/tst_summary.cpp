@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QTreeWidget>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cmath>
@@ -25,13 +26,13 @@ QStringList column(const TSummary& summary, int index)
 {
     QStringList texts;
     for (int row = 0; row < summary.RowCount(); ++row)
-        texts << summary.ListView1->topLevelItem(row)->text(index);
+        texts << summary.cellText(row, index);
     return texts;
 }
 
 QPoint rowCentre(const TSummary& summary, int row)
 {
-    return summary.ListView1->visualItemRect(summary.ListView1->topLevelItem(row)).center();
+    return summary.ListView1->visualRect(summary.ListView1->model()->index(row, 0)).center();
 }
 
 void clickHeader(TSummary& summary, int section)
@@ -99,12 +100,17 @@ private slots:
     void insertionMatchesStableSort_data();
     void insertionMatchesStableSort();
     void newRowCostsABinarySearch();
+    void columnClickKeepsSelection_data();
     void columnClickKeepsSelection();
     void formResize_data();
     void formResize();
     void restingPointerSelectsForDelete();
     void selectionHiddenWithoutFocus();
     void okCloses();
+    void listOnlyWhileShown();
+    void closedFromInsideTheList_data();
+    void closedFromInsideTheList();
+    void mailboxColumn();
 
 private:
     FakeDialogs m_dialogs;
@@ -134,12 +140,20 @@ void TestSummary::windowAsDesigned()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!s.windowIcon().isNull());
     QCOMPARE(s.size(), QSize(585, 259));
+    QCOMPARE(s.SortColumn, 0);
+    QCOMPARE(s.SortDirection, 0);
 
-    QTreeWidget* list = s.ListView1;
-    QCOMPARE(list->columnCount(), 4);
+    // The list is there while the window is.
+    QVERIFY(!s.ListView1);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QTreeView* list = s.ListView1;
+    QVERIFY(list);
+    QCOMPARE(list->objectName(), QStringLiteral("ListView1"));
+    QCOMPARE(list->model()->columnCount(), 4);
     const QStringList captions = {"No.", "From", "Subject", "Size"};
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(list->headerItem()->text(i), captions[i]);
+        QCOMPARE(list->model()->headerData(i, Qt::Horizontal).toString(), captions[i]);
     // 30, 250, 250 and 50 wide, but a four-digit number and a size of
     // hundreds of Kb are never cut: From and Subject give way.
     const QFontMetrics metrics(list->font());
@@ -160,8 +174,6 @@ void TestSummary::windowAsDesigned()
     QCOMPARE(s.OK->size(), QSize(177, 25));
     QCOMPARE(s.OK->y(), 8);
     QVERIFY(s.OK->isDefault());
-    QCOMPARE(s.SortColumn, 0);
-    QCOMPARE(s.SortDirection, 0);
 }
 
 void TestSummary::rowCells_data()
@@ -197,9 +209,8 @@ void TestSummary::rowCells()
 
     // A header can hold anything; what reaches the list has no control characters.
     m_summary->AddMail(QStringLiteral("5"), QStringLiteral("Eve\x1b[2J\r\nX"), QStringLiteral("tab\there"));
-    QTreeWidgetItem* odd = m_summary->ListView1->topLevelItem(m_summary->RowCount() - 1);
     for (int cell = 1; cell <= 2; ++cell) {
-        const QString text = odd->text(cell);
+        const QString text = m_summary->cellText(m_summary->RowCount() - 1, cell);
         QVERIFY2(std::none_of(text.begin(), text.end(),
                               [](QChar c) { return c.category() == QChar::Other_Control; }),
                  qPrintable(text));
@@ -213,7 +224,10 @@ void TestSummary::headerClicksAndActivation()
     // Before any activation every row compares equal: the order they came in.
     QCOMPARE(column(*m_summary, 0), QStringList({"9", "10", "2", "11"}));
 
-    m_summary->FormActivate();
+    // The window opens (the headers are the shown list's) and is activated.
+    m_summary->show();
+    m_summary->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_summary.get()));
     QCOMPARE(m_summary->SortDirection, -1);
     QCOMPARE(column(*m_summary, 0), QStringList({"9", "10", "2", "11"})); // activation does not sort
 
@@ -371,13 +385,13 @@ void TestSummary::insertionMatchesStableSort()
 
     QCOMPARE(m_summary->RowCount(), int(model.size()));
     for (int i = 0; i < model.size(); ++i) {
-        const QTreeWidgetItem* item = m_summary->ListView1->topLevelItem(i);
         const ModelRow& row = model[i];
         const qint64 hundredths = hundredthsOfKb(row.octets);
         const QStringList expected = {
             QString::number(row.number), row.from, row.subject,
             QStringLiteral("%1.%2 Kb").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'))};
-        const QStringList shown = {item->text(0), item->text(1), item->text(2), item->text(3)};
+        const QStringList shown = {m_summary->cellText(i, 0), m_summary->cellText(i, 1),
+                                   m_summary->cellText(i, 2), m_summary->cellText(i, 3)};
         QCOMPARE(shown, expected);
     }
 }
@@ -392,22 +406,37 @@ void TestSummary::newRowCostsABinarySearch()
     m_summary->AddMail(QStringLiteral("10000"), QStringLiteral("a"), QStringLiteral("b"));
     QVERIFY2(m_summary->ComparisonCount() - before <= 2 * 14,
              qPrintable(QString::number(m_summary->ComparisonCount() - before)));
-    QCOMPARE(m_summary->ListView1->topLevelItem(0)->text(0), QStringLiteral("10000"));
-    QCOMPARE(m_summary->ListView1->topLevelItem(9999)->text(0), QStringLiteral("1"));
+    QCOMPARE(m_summary->cellText(0, 0), QStringLiteral("10000"));
+    QCOMPARE(m_summary->cellText(9999, 0), QStringLiteral("1"));
+}
+
+void TestSummary::columnClickKeepsSelection_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("window shown") << true;
 }
 
 void TestSummary::columnClickKeepsSelection()
 {
+    QFETCH(bool, shown);
     for (const char* number : {"1", "3", "2"})
         m_summary->AddMail(QLatin1String(number), QStringLiteral("x"), QStringLiteral("y"));
-    m_summary->ListView1->setCurrentItem(m_summary->ListView1->topLevelItem(1)); // "3"
+    if (shown)
+        m_summary->show();
+    m_summary->selectRow(1); // "3"
     m_summary->FormActivate();
     m_summary->ListView1ColumnClick(0);
     QCOMPARE(column(*m_summary, 0), QStringList({"3", "2", "1"}));
-    const QList<QTreeWidgetItem*> selected = m_summary->ListView1->selectedItems();
-    QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.first()->text(0), QStringLiteral("3"));
-    QCOMPARE(m_summary->ListView1->currentItem(), selected.first());
+    QCOMPARE(m_summary->selectedRow(), 0);
+    if (shown) {
+        const QModelIndexList selected = m_summary->ListView1->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 4); // the whole row, and only it
+        QCOMPARE(m_summary->ListView1->currentIndex().row(), 0);
+    }
+    // A mail sorted in above it moves it down with it.
+    m_summary->AddMail(QStringLiteral("4"), QStringLiteral("x"), QStringLiteral("y"));
+    QCOMPARE(m_summary->cellText(m_summary->selectedRow(), 0), QStringLiteral("3"));
 }
 
 void TestSummary::formResize_data()
@@ -441,10 +470,10 @@ void TestSummary::restingPointerSelectsForDelete()
     m_summary->setHoverDelay(10);
     m_summary->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_summary.get()));
-    QVERIFY(m_summary->ListView1->selectedItems().isEmpty());
+    QCOMPARE(m_summary->selectedRow(), -1);
 
     QTest::mouseMove(m_summary->ListView1->viewport(), rowCentre(*m_summary, 1));
-    QTRY_VERIFY(m_summary->ListView1->topLevelItem(1)->isSelected());
+    QTRY_COMPARE(m_summary->selectedRow(), 1);
 
     // The Delete key acts on it, whatever the modifiers; other keys do nothing.
     m_summary->ListView1->setFocus();
@@ -454,8 +483,7 @@ void TestSummary::restingPointerSelectsForDelete()
     QCOMPARE(m_dialogs.questions, QStringList({"Are you sure, You want to DELETE mail : 2"}));
 
     QTest::mouseMove(m_summary->ListView1->viewport(), rowCentre(*m_summary, 2));
-    QTRY_VERIFY(m_summary->ListView1->topLevelItem(2)->isSelected());
-    QVERIFY(!m_summary->ListView1->topLevelItem(1)->isSelected());
+    QTRY_COMPARE(m_summary->selectedRow(), 2);
 }
 
 void TestSummary::selectionHiddenWithoutFocus()
@@ -465,10 +493,10 @@ void TestSummary::selectionHiddenWithoutFocus()
     m_summary->show();
     m_summary->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_summary.get()));
-    m_summary->ListView1->setCurrentItem(m_summary->ListView1->topLevelItem(0));
+    m_summary->selectRow(0);
 
     // A point in the selected row's From cell, clear of its short text.
-    const QRect row = m_summary->ListView1->visualItemRect(m_summary->ListView1->topLevelItem(0));
+    const QRect row = m_summary->ListView1->visualRect(m_summary->ListView1->model()->index(0, 1));
     QHeaderView* header = m_summary->ListView1->header();
     const QPoint blank(header->sectionViewportPosition(1) + header->sectionSize(1) - 10, row.center().y());
     auto colourInRow = [&] { return m_summary->ListView1->viewport()->grab().toImage().pixelColor(blank); };
@@ -482,7 +510,7 @@ void TestSummary::selectionHiddenWithoutFocus()
     QTRY_VERIFY(m_summary->ListView1->hasFocus());
     QVERIFY(colourInRow() != base);
 
-    QVERIFY(m_summary->ListView1->topLevelItem(0)->isSelected()); // hidden, never lost
+    QCOMPARE(m_summary->selectedRow(), 0); // hidden, never lost
 }
 
 void TestSummary::okCloses()
@@ -496,6 +524,134 @@ void TestSummary::okCloses()
              qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QTest::mouseClick(m_summary->OK, Qt::LeftButton);
     QVERIFY(!m_summary->isVisible());
+}
+
+void TestSummary::listOnlyWhileShown()
+{
+    TSummary& s = *m_summary;
+    // The window's own controls, which no number of mails changes.
+    const qsizetype ownWidgets = s.findChildren<QWidget*>().size();
+    for (int i = 1; i <= 1000; ++i)
+        s.AddMail(QString::number(i), QStringLiteral("x"), QStringLiteral("y"));
+    QVERIFY(!s.ListView1);
+    QCOMPARE(s.findChildren<QWidget*>().size(), ownWidgets);
+    QVERIFY(s.findChildren<QAbstractItemView*>().isEmpty());
+    QCOMPARE(s.cellText(999, 0), QStringLiteral("1000"));
+
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(s.ListView1);
+    QCOMPARE(s.ListView1->model()->rowCount(), 1000);
+    QVERIFY(s.ListView1->isVisible());
+    s.ListView1->setColumnWidth(1, 200); // the user widens a column, then selects
+    s.selectRow(2);
+    s.ListView1->scrollToBottom();
+    const int scrolled = s.ListView1->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    s.close();
+    QVERIFY(!s.ListView1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.findChildren<QAbstractItemView*>().isEmpty());
+    QCOMPARE(s.findChildren<QWidget*>().size(), ownWidgets);
+    // The mails stay, and more come while it is closed.
+    s.AddMail(QStringLiteral("1001"), QStringLiteral("x"), QStringLiteral("y"));
+    QCOMPARE(s.RowCount(), 1001);
+    QCOMPARE(s.selectedRow(), 2);
+
+    // Opened again, the list is as the user left it.
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QCOMPARE(s.ListView1->model()->rowCount(), 1001);
+    QCOMPARE(s.findChildren<QTreeView*>().size(), 1);
+    QCOMPARE(s.selectedRow(), 2);
+    QCOMPARE(s.ListView1->currentIndex().row(), 2);
+    QCOMPARE(s.ListView1->columnWidth(1), 200);
+    QCOMPARE(s.ListView1->verticalScrollBar()->value(), scrolled);
+    // The list takes the focus, as the window's first control.
+    s.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s));
+    QTRY_VERIFY(s.ListView1->hasFocus());
+}
+
+void TestSummary::closedFromInsideTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Enter presses OK") << int(Qt::Key_Return);
+}
+
+void TestSummary::closedFromInsideTheList()
+{
+    QFETCH(int, key);
+    m_summary->AddMail(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"));
+    m_summary->show();
+    m_summary->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_summary.get()));
+    QTreeView* list = m_summary->ListView1;
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    // The key's handler is the list's own: the list goes after it returns.
+    QTest::keyClick(list, Qt::Key(key));
+    QVERIFY(!m_summary->isVisible());
+    QVERIFY(!m_summary->ListView1);
+    QTRY_VERIFY(m_summary->findChildren<QAbstractItemView*>().isEmpty());
+    QCOMPARE(m_summary->RowCount(), 1);
+}
+
+void TestSummary::mailboxColumn()
+{
+    SizedMailbox work({2048, 128}, QStringLiteral("work"));
+    SizedMailbox home({1024}, QStringLiteral("home"));
+    QVERIFY(work.listening() && home.listening());
+    m_summary->setMailbox(&work);
+    Mail mail;
+    mail.number = 1;
+    mail.from = QStringLiteral(" Ann");
+    mail.octets = 2048;
+    m_summary->AddListedMail(mail);
+    mail.number = 2;
+    mail.octets = 128;
+    m_summary->AddListedMail(mail, &work);
+    // One mailbox: the four columns, as ever.
+    QCOMPARE(m_summary->columnCount(), 4);
+    m_summary->show();
+    QCOMPARE(m_summary->ListView1->header()->count(), 4);
+
+    m_summary->addMailbox(&home);
+    mail.number = 1;
+    mail.octets = 1024;
+    m_summary->AddListedMail(mail, &home);
+    QCOMPARE(m_summary->columnCount(), 5);
+    QCOMPARE(m_summary->ListView1->model()->headerData(4, Qt::Horizontal).toString(),
+             QStringLiteral("Mailbox"));
+    QCOMPARE(column(*m_summary, 4), QStringList({"work", "work", "home"}));
+    QCOMPARE(column(*m_summary, 0), QStringList({"1", "2", "1"}));
+    // All five fit in the window, none cut to nothing.
+    int widths = 0;
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(m_summary->ListView1->columnWidth(i) >= 30);
+        widths += m_summary->ListView1->columnWidth(i);
+    }
+    QCOMPARE(widths, 580);
+
+    // The column sorts like From: by the names' characters.
+    m_summary->FormActivate();
+    m_summary->ListView1ColumnClick(4);
+    QCOMPARE(column(*m_summary, 4), QStringList({"work", "work", "home"}));
+    m_summary->ListView1ColumnClick(4);
+    QCOMPARE(column(*m_summary, 4), QStringList({"home", "work", "work"}));
+    QCOMPARE(column(*m_summary, 3), QStringList({"1.00 Kb", "2.00 Kb", "0.13 Kb"}));
+
+    // A mailbox's shrinking empties its rows only; a mailbox that goes takes
+    // its rows and, the last but one, the column with it.
+    m_summary->Clear(&home);
+    QCOMPARE(column(*m_summary, 4), QStringList({"work", "work"}));
+    m_summary->AddListedMail(mail, &home);
+    m_summary->removeMailbox(&work);
+    QCOMPARE(m_summary->columnCount(), 4);
+    QCOMPARE(m_summary->ListView1->header()->count(), 4);
+    QCOMPARE(column(*m_summary, 3), QStringList({"1.00 Kb"}));
 }
 
 QTEST_MAIN(TestSummary)

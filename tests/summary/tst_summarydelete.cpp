@@ -16,7 +16,6 @@
 #include "watch/mailboxwatch.h"
 
 #include <QTimer>
-#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
@@ -51,8 +50,7 @@ QStringList subjects(const TSummary& summary)
 {
     QStringList texts;
     for (int row = 0; row < summary.RowCount(); ++row)
-        texts << summary.ListView1->topLevelItem(row)->text(0) +
-                     summary.ListView1->topLevelItem(row)->text(2);
+        texts << summary.cellText(row, 0) + summary.cellText(row, 2);
     return texts;
 }
 
@@ -76,6 +74,7 @@ private slots:
     void serverRefusesDelete();
     void serverGone();
     void clientBusy();
+    void deleteGoesToTheRowsMailbox();
 
 private:
     // The main window's check as far as the summary sees it, counted.
@@ -158,7 +157,7 @@ void TestSummaryDelete::listThreeMails()
 
 void TestSummaryDelete::selectRow(int row)
 {
-    m_summary->ListView1->setCurrentItem(m_summary->ListView1->topLevelItem(row));
+    m_summary->selectRow(row);
 }
 
 QList<QByteArray> TestSummaryDelete::deleteSession() const
@@ -228,7 +227,7 @@ void TestSummaryDelete::confirmedDelete()
     QCOMPARE(m_heldAtCheck, QList<bool>({true}));
     QVERIFY(!m_watch->exchange().isRunning() && !m_watch->exchange().isHeldForDelete());
     QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Three"}));
-    QCOMPARE(m_summary->ListView1->topLevelItem(1)->text(1), QStringLiteral(" Cy <cy@example.org>"));
+    QCOMPARE(m_summary->cellText(1, 1), QStringLiteral(" Cy <cy@example.org>"));
     QCOMPARE(m_timer1->isActive(), enabled);
     QCOMPARE(pop().ProtocolState(), pop3Disconnected);
 }
@@ -403,6 +402,70 @@ void TestSummaryDelete::clientBusy()
     QVERIFY(m_timer1->isActive());
     QVERIFY(pop().Quit());
     QVERIFY(!m_server->allReceived().join().contains("DELE"));
+}
+
+void TestSummaryDelete::deleteGoesToTheRowsMailbox()
+{
+    // Two mailboxes on two servers that hold the very same three mails.
+    listThreeMails();
+    m_mailbox->setName(QStringLiteral("work"));
+    TWait homeWait;
+    homeWait.setInterval(10);
+    MailboxWatch homeWatch(homeWait);
+    homeWatch.client().setTimeOut(500);
+    ScriptedPop3Server homeServer;
+    QVERIFY(homeServer.listen());
+    homeServer.serveMailbox(QStringLiteral("ann"), QStringLiteral("s3cret"), {one, two, three});
+    homeWatch.setAccount({homeServer.address(), QStringLiteral("ann"), QStringLiteral("s3cret"), {}, false});
+    QTimer homeTimer;
+    homeTimer.setInterval(600000);
+    homeTimer.start();
+    m_timer1->start();
+    QList<bool> heldAtRecheck; // both mailboxes' timers stopped when the re-check ran
+    SummaryMailbox home(
+        homeWatch, homeTimer, [] { return true; },
+        [&] {
+            heldAtRecheck << (!m_timer1->isActive() && !homeTimer.isActive());
+            ++m_checks;
+            ::checkAndList(homeWatch, *m_summary, &home);
+        });
+    home.setName(QStringLiteral("home"));
+    m_summary->addMailbox(&home);
+    ::checkAndList(homeWatch, *m_summary, &home);
+    m_checks = 0;
+    const int homeConnectionsBefore = homeServer.connectionCount();
+    QCOMPARE(m_summary->columnCount(), 5);
+    QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Two", "3 Three", "1 One", "2 Two", "3 Three"}));
+    QCOMPARE(m_summary->cellText(4, 4), QStringLiteral("home"));
+    selectRow(4);
+
+    m_summary->DeleteSelected();
+
+    QCOMPARE(m_dialogs.questions,
+             QStringList({"Are you sure, You want to DELETE mail : 2 of the mailbox home"}));
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.join('\n')));
+    // Only the second server was asked, in the delete's one session.
+    QCOMPARE(m_server->connectionCount(), m_connectionsBeforeDelete);
+    QCOMPARE(m_server->messages(), QList<QByteArray>({one, two, three}));
+    QCOMPARE(homeServer.received(homeConnectionsBefore),
+             lines({"CAPA", "USER ann", "PASS s3cret", "LIST 2", "TOP 2 0", "LIST", "TOP 1 0", "DELE 2",
+                    "STAT", "QUIT"}));
+    QCOMPARE(homeServer.messages(), QList<QByteArray>({one, three}));
+    QCOMPARE(heldAtRecheck, QList<bool>({true}));
+    QCOMPARE(m_checks, 1);
+    QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Two", "3 Three", "1 One", "2 Three"}));
+    QCOMPARE(m_summary->cellText(4, 4), QStringLiteral("home"));
+    QVERIFY(m_timer1->isActive() && homeTimer.isActive());
+
+    // A mailbox that changed below the listed mail: its rows only are listed afresh.
+    homeServer.setMessages({three});
+    selectRow(4);
+    m_summary->DeleteSelected();
+    QCOMPARE(m_dialogs.messages,
+             QStringList({"The mailbox has changed since mail 2 was listed; it was not deleted."}));
+    QCOMPARE(subjects(*m_summary), QStringList({"1 One", "2 Two", "3 Three", "1 Three"}));
+    QCOMPARE(m_server->connectionCount(), m_connectionsBeforeDelete);
+    m_summary->removeMailbox(&home);
 }
 
 QTEST_MAIN(TestSummaryDelete)

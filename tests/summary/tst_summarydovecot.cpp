@@ -11,7 +11,6 @@
 #include "watch/mailboxwatch.h"
 
 #include <QTimer>
-#include <QTreeWidget>
 #include <QtTest/QTest>
 
 namespace {
@@ -28,7 +27,7 @@ QStringList sortedSubjects(const TSummary& summary)
 {
     QStringList subjects;
     for (int row = 0; row < summary.RowCount(); ++row)
-        subjects << summary.ListView1->topLevelItem(row)->text(2);
+        subjects << summary.cellText(row, 2);
     subjects.sort();
     return subjects;
 }
@@ -82,10 +81,10 @@ void TestSummaryDovecot::deleteRemovesOnlyTheChosenMail()
     QCOMPARE(sortedSubjects(summary), QStringList({" One", " Three", " Two"}));
     int chosen = -1;
     for (int row = 0; row < summary.RowCount(); ++row) {
-        if (summary.ListView1->topLevelItem(row)->text(2) == QLatin1String(" Two"))
+        if (summary.cellText(row, 2) == QLatin1String(" Two"))
             chosen = row;
     }
-    summary.ListView1->setCurrentItem(summary.ListView1->topLevelItem(chosen));
+    summary.selectRow(chosen);
 
     summary.DeleteSelected();
 
