@@ -116,7 +116,7 @@ void TSummary::removeMailbox(ISummaryMailbox* mailbox)
     if (!mailbox || found == m_mailboxes.end())
         return;
     const auto slot = quint16(found - m_mailboxes.begin());
-    m_model.removeWhere([slot](const SummaryRow& row) { return row.mailbox == slot; });
+    m_model.removeWhere([this, slot](int row) { return m_model.mailboxAt(row) == slot; });
     *found = nullptr;
     mailboxesChanged();
 }
@@ -193,19 +193,18 @@ void TSummary::AddMail(const QString& number, const QString& from, const QString
                        const QString& uidl, const QByteArray& headerDigest)
 {
     Mail mail;
+    mail.number = number.trimmed().toInt();
     mail.octets = m_mailboxes[0] ? m_mailboxes[0]->listedSize() : 0;
     mail.from = from;
     mail.subject = subject;
     mail.uidl = uidl;
     mail.headerDigest = headerDigest;
-    insertSorted(SummaryRow::of(mail, number));
+    insertSorted(mail, 0, number);
 }
 
 void TSummary::AddListedMail(const Mail& mail, ISummaryMailbox* mailbox)
 {
-    SummaryRow row = SummaryRow::of(mail, QString::number(mail.number));
-    row.mailbox = slotOf(mailbox);
-    insertSorted(std::move(row));
+    insertSorted(mail, slotOf(mailbox), QString::number(mail.number));
 }
 
 void TSummary::FollowIds(const QStringList& ids, ISummaryMailbox* mailbox)
@@ -215,17 +214,16 @@ void TSummary::FollowIds(const QStringList& ids, ISummaryMailbox* mailbox)
     numberOf.reserve(ids.size());
     for (int i = 0; i < ids.size(); ++i)
         numberOf.insert(ids[i], i + 1);
-    const auto gone = [&](const SummaryRow& row) {
-        return row.mailbox == slot && !row.mail.uidl.isEmpty() && !numberOf.contains(row.mail.uidl);
-    };
-    m_model.removeWhere(gone);
+    m_model.removeWhere([&](int row) {
+        const QString& uidl = m_model.uidlAt(row);
+        return m_model.mailboxAt(row) == slot && !uidl.isEmpty() && !numberOf.contains(uidl);
+    });
     bool renumbered = false;
     for (int i = 0; i < RowCount(); ++i) {
-        const SummaryRow& row = m_model.at(i);
-        if (row.mailbox != slot || row.mail.uidl.isEmpty())
+        if (m_model.mailboxAt(i) != slot || m_model.uidlAt(i).isEmpty())
             continue;
-        const int number = numberOf.value(row.mail.uidl);
-        if (row.ownCaption || row.mail.number != number) {
+        const int number = numberOf.value(m_model.uidlAt(i));
+        if (m_model.hasOwnCaption(i) || m_model.numberAt(i) != number) {
             m_model.renumber(i, number);
             renumbered = true;
         }
@@ -241,7 +239,7 @@ void TSummary::FollowIds(const QStringList& ids, ISummaryMailbox* mailbox)
 void TSummary::Clear(ISummaryMailbox* mailbox)
 {
     const quint16 slot = slotOf(mailbox);
-    m_model.removeWhere([slot](const SummaryRow& row) { return row.mailbox == slot; });
+    m_model.removeWhere([this, slot](int row) { return m_model.mailboxAt(row) == slot; });
 }
 
 int TSummary::RowCount() const
@@ -264,7 +262,7 @@ void TSummary::selectRow(int row)
             ListView1->selectionModel()->clearSelection();
         return;
     }
-    m_selectedSerial = valid ? std::optional<quint64>(m_model.at(row).serial) : std::nullopt;
+    m_selectedSerial = valid ? std::optional<quint64>(m_model.serialAt(row)) : std::nullopt;
 }
 
 int TSummary::selectedRow() const
@@ -289,11 +287,15 @@ void TSummary::ListView1ColumnClick(int column)
     sortList();
 }
 
-int TSummary::ListView1Compare(const SummaryRow& a, const SummaryRow& b) const
+int TSummary::ListView1Compare(int a, int b) const
+{
+    return compareByDirection(m_model.key(a, SortColumn), m_model.key(b, SortColumn));
+}
+
+int TSummary::compareByDirection(const SummaryRowKey& a, const SummaryRowKey& b) const
 {
     ++m_comparisons;
-    const int order =
-        compareSummaryRowKeys(m_model.key(a, SortColumn), m_model.key(b, SortColumn), SortColumn);
+    const int order = compareSummaryRowKeys(a, b, SortColumn);
     const int direction = (SortDirection > 0) - (SortDirection < 0);
     if (order > 0)
         return -direction;
@@ -428,7 +430,7 @@ void TSummary::dropList()
 void TSummary::keepSelection()
 {
     const int row = selectedRow();
-    m_selectedSerial = row >= 0 ? std::optional<quint64>(m_model.at(row).serial) : std::nullopt;
+    m_selectedSerial = row >= 0 ? std::optional<quint64>(m_model.serialAt(row)) : std::nullopt;
 }
 
 void TSummary::restoreSelection()
@@ -482,26 +484,27 @@ bool TSummary::listIsInCurrentOrder() const
     return !order || RowCount() < 2 || m_knownOrder == order;
 }
 
-void TSummary::insertSorted(SummaryRow row)
+void TSummary::insertSorted(const Mail& mail, quint16 mailbox, const QString& caption)
 {
     // A sorted list takes the new row at its upper bound, after the rows it
     // equals: the place a stable sort of the list with the row appended would
     // give it, found with a binary search's comparisons.
     if (listIsInCurrentOrder()) {
+        const SummaryRowKey key = m_model.keyOf(mail, caption, mailbox, SortColumn);
         int low = 0;
         int high = RowCount();
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (ListView1Compare(row, m_model.at(middle)) < 0)
+            if (compareByDirection(key, m_model.key(middle, SortColumn)) < 0)
                 high = middle;
             else
                 low = middle + 1;
         }
-        m_model.insertAt(low, std::move(row));
+        m_model.insertAt(low, mail, mailbox, caption);
         m_knownOrder = currentOrder();
         return;
     }
-    m_model.insertAt(RowCount(), std::move(row));
+    m_model.insertAt(RowCount(), mail, mailbox, caption);
     sortList();
 }
 
@@ -519,7 +522,7 @@ void TSummary::sortList()
     std::vector<std::pair<SummaryRowKey, int>> keyed;
     keyed.reserve(size_t(RowCount()));
     for (int row = 0; row < RowCount(); ++row)
-        keyed.emplace_back(m_model.key(m_model.at(row), order->column), row);
+        keyed.emplace_back(m_model.key(row, order->column), row);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         ++m_comparisons;
         const int byKey = compareSummaryRowKeys(a.first, b.first, order->column);
@@ -569,38 +572,38 @@ void TSummary::DeleteSelected()
     const int selected = selectedRow();
     if (selected < 0)
         return;
-    const SummaryRow row = m_model.at(selected);
-    QString question = tr("Are you sure, You want to DELETE mail : ") + VisibleText(row.number());
+    const ListedMail row = m_model.listed(selected);
+    QString question = tr("Are you sure, You want to DELETE mail : ") + VisibleText(row.number);
     if (mailboxCount() > 1)
         question += tr(" of the mailbox %1").arg(VisibleText(mailboxName(row.mailbox)));
     if (m_dialogs.Confirm(question))
         deleteMail(row);
 }
 
-void TSummary::deleteMail(const SummaryRow& row)
+void TSummary::deleteMail(const ListedMail& row)
 {
     ISummaryMailbox* mailbox = mailboxAt(row.mailbox);
     if (!mailbox)
         return;
     bool isNumber = false;
-    const int number = row.number().trimmed().toInt(&isNumber);
+    const int number = row.number.trimmed().toInt(&isNumber);
     if (!isNumber || number <= 0) {
         m_dialogs.Message(
-            tr("Mail %1 has no number on the server; it was not deleted.").arg(VisibleText(row.number())));
+            tr("Mail %1 has no number on the server; it was not deleted.").arg(VisibleText(row.number)));
         return;
     }
     mailbox->deleteMail(row.mail, [this, &row](const DeleteOutcome& outcome) { tellDelete(row, outcome); });
 }
 
-void TSummary::tellDelete(const SummaryRow& row, const DeleteOutcome& outcome)
+void TSummary::tellDelete(const ListedMail& row, const DeleteOutcome& outcome)
 {
-    const QString shownNumber = VisibleText(row.number());
+    const QString shownNumber = VisibleText(row.number);
     switch (outcome.result) {
     case DeleteOutcome::Result::Deleted: {
         // The list may have changed while the server was asked; the row is
         // found again by its serial, not by its place.
         const quint64 serial = row.serial;
-        m_model.removeWhere([serial](const SummaryRow& shown) { return shown.serial == serial; });
+        m_model.removeWhere([this, serial](int shown) { return m_model.serialAt(shown) == serial; });
         return;
     }
     case DeleteOutcome::Result::Busy:
@@ -623,7 +626,7 @@ void TSummary::tellDelete(const SummaryRow& row, const DeleteOutcome& outcome)
         // afresh. Rows that carry the server's ids follow their mails anyway.
         if (row.mail.uidl.isEmpty()) {
             const quint16 slot = row.mailbox;
-            m_model.removeWhere([slot](const SummaryRow& shown) { return shown.mailbox == slot; });
+            m_model.removeWhere([this, slot](int shown) { return m_model.mailboxAt(shown) == slot; });
         }
         m_dialogs.Message(
             tr("The mailbox has changed since mail %1 was listed; it was not deleted.").arg(shownNumber));

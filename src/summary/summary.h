@@ -68,8 +68,8 @@ public:
     // Handlers of the window.
     void OKClick();
     void ListView1ColumnClick(int column);
-    // Negative when a goes before b, by SortColumn and SortDirection.
-    int ListView1Compare(const SummaryRow& a, const SummaryRow& b) const;
+    // Negative when row a goes before row b, by SortColumn and SortDirection.
+    int ListView1Compare(int a, int b) const;
     void ListView1KeyDown(int key);
     void FormResize();
     void FormActivate();
@@ -105,7 +105,9 @@ private:
 
     std::optional<Order> currentOrder() const;
     bool listIsInCurrentOrder() const;
-    void insertSorted(SummaryRow row);
+    // -1, 0 or 1 as the order shown puts a before b (ListView1Compare on keys).
+    int compareByDirection(const SummaryRowKey& a, const SummaryRowKey& b) const;
+    void insertSorted(const Mail& mail, quint16 mailbox, const QString& caption);
     void sortList();
     void layoutControls();
     void showSelection(bool shown);
@@ -130,11 +132,9 @@ private:
     void resumeChecks();
     bool deleteUnderWay() const;
 
-    // The row is copied, so that a delete does not depend on the row
-    // surviving the waits of its POP3 exchange.
-    void deleteMail(const SummaryRow& row);
+    void deleteMail(const ListedMail& row);
     // What the user is told of a delete, and the row removed when it went.
-    void tellDelete(const SummaryRow& row, const DeleteOutcome& outcome);
+    void tellDelete(const ListedMail& row, const DeleteOutcome& outcome);
 
     IDialogs& m_dialogs;
     SummaryModel m_model;
