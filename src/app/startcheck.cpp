@@ -15,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
+#include "platform/freememory.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "watch/mailboxwatch.h"
@@ -22,8 +23,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdlib>
 #include <exception>
 #include <utility>
+
+namespace {
+// Rows a check must add or remove before the memory it let go is given back.
+constexpr int ManyListedMails = 500;
+} // namespace
 
 void TStart::SetSinglePlural(int count)
 {
@@ -138,7 +145,12 @@ void TStart::CheckForMailsNow()
     // Started again however the check ends, an exception included, so one
     // broken connection does not end the periodic checks.
     const ScopeGuard paused = m_schedule->pause();
+    const int rowsBefore = m_summary ? m_summary->RowCount() : 0;
     GetAndDisplayMessages();
+    // A check that listed (or dropped) many mails read far more than it
+    // keeps: what it let go goes back to the system, not to the idle tray.
+    if (m_summary && std::abs(m_summary->RowCount() - rowsBefore) >= ManyListedMails)
+        ReturnFreeMemory();
 }
 
 void TStart::Timer1Timer()

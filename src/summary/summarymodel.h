@@ -90,11 +90,11 @@ private:
     // what is kept.
     void compact();
 
-    std::vector<Stored> m_rows;     // in the order they came, with gaps where rows went
-    std::vector<quint32> m_order;   // shown row -> index in m_rows
-    std::vector<char> m_texts;      // the rows' digests and texts, one after the other
+    std::vector<Stored> m_rows;   // in the order they came, with gaps where rows went
+    std::vector<quint32> m_order; // shown row -> index in m_rows
+    std::vector<char> m_texts;    // the rows' digests and texts, one after the other
     size_t m_rowGaps = 0;
-    size_t m_textGaps = 0;          // bytes of m_texts no row uses
+    size_t m_textGaps = 0;              // bytes of m_texts no row uses
     QHash<quint64, QString> m_captions; // by serial: the captions of their own (rare)
     quint64 m_lastSerial = 0;
     QStringList m_headerTexts;
