@@ -170,8 +170,7 @@ void TestPassBounds::lyingCountEndsThePass()
     QVERIFY2(f.dialogs.messages.last().contains(QStringLiteral("(this mail could not be read)")),
              qPrintable(f.dialogs.messages.last()));
     QCOMPARE(f.summary().RowCount(), 3);
-    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(2),
-             QStringLiteral("(this mail could not be read)"));
+    QCOMPARE(f.summary().cellText(2, 2), QStringLiteral("(this mail could not be read)"));
     QCOMPARE(f.start().watch().NextToPop(), 4);
     QCOMPARE(f.start().Tray->Hint(), NotRead + QStringLiteral("the server refused the request"));
 }
