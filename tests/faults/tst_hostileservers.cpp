@@ -260,13 +260,13 @@ void TestHostileServers::unreadableMailIsGivenUp()
     // the good mail after it announced as usual.
     const QString unreadable = QStringLiteral("(this mail could not be read)");
     QCOMPARE(f.summary().RowCount(), 4);
-    QCOMPARE(f.summary().ListView1->topLevelItem(2)->text(2), unreadable);
+    QCOMPARE(f.summary().cellText(2, 2), unreadable);
     QCOMPARE(f.dialogs.messages.size(), 2);
     QVERIFY2(f.dialogs.messages.first().contains(unreadable), qPrintable(f.dialogs.messages.first()));
     if (lyingCount) {
-        QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), unreadable);
+        QCOMPARE(f.summary().cellText(3, 2), unreadable);
     } else {
-        QCOMPARE(f.summary().ListView1->topLevelItem(3)->text(2), QStringLiteral(" Subject 4"));
+        QCOMPARE(f.summary().cellText(3, 2), QStringLiteral(" Subject 4"));
         QVERIFY(f.dialogs.messages.last().contains(QStringLiteral("Subject: Subject 4")));
     }
     QCOMPARE(start.Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
