@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 namespace {
