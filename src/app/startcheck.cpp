@@ -84,9 +84,11 @@ void TStart::GetAndDisplayMessages()
         m_tray->message(notice);
 
     SetSinglePlural(checked.count);
-    // The tooltip keeps its count text while nothing new comes, but not the
-    // failure that the check before this one told.
-    if (checked.recovered && checked.count > 0)
+    // Whenever mails wait, new or not (after a restart whose mails were
+    // announced before, say), the tooltip counts them; a count text that
+    // says more of the same count stays while nothing new comes, and a
+    // failure that the check before this one told goes.
+    if (checked.count > 0 && !m_tray->firstHint().startsWith(countHint()))
         m_tray->setHint(countHint());
     if (checked.count > 0) {
         if (!Timer2->isActive())

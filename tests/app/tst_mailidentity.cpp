@@ -76,6 +76,7 @@ private slots:
     void history();
     void questionCountsNewMails();
     void restartAsksOnlyForMailsArrivedMeanwhile();
+    void tooltipCountsWaitingMailsThatAreNotNew();
     void passFindsMailsMoved();
     void unchangedMailboxAsksOnlyTheLastId();
     void refusedUidlIsRemembered();
@@ -216,6 +217,30 @@ void TestMailIdentity::questionCountsNewMails()
     // The tooltip counts every mail waiting.
     QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
     QCOMPARE(rows(f.summary()), (QStringList{"1 A", "2 C", "3 D", "4 E"}));
+}
+
+void TestMailIdentity::tooltipCountsWaitingMailsThatAreNotNew()
+{
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.server.serveUidl(true);
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
+
+    // Started again with nothing new: the tooltip counts what waits all
+    // the same, and no box comes.
+    f.startup.reset();
+    f.dialogs.messages.clear();
+    f.create();
+    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 3 ] mails waiting for you"));
+
+    // Another program fetched one: the count follows, with nothing new.
+    f.server.setMessages(namedMails({"A", "C"}));
+    f.start().Timer1Timer();
+    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestMailIdentity::restartAsksOnlyForMailsArrivedMeanwhile()
