@@ -4,8 +4,10 @@
 #include "app/mailboxeshint.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
+#include "app/summarymailbox.h"
 #include "app/traypresence.h"
 #include "platform/desktopnotifier.h"
+#include "summary/summary.h"
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
 
@@ -27,6 +29,7 @@ MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, New
         endRoundIfDone();
     });
     connect(&m_set, &MailboxSet::entriesChanged, this, [this] {
+        followEntries();
         m_tray.refreshHint();
         // A mailbox that went has nothing left to tell.
         m_waiting.removeIf([this](const QString& key) { return !m_set.find(key); });
@@ -38,8 +41,47 @@ MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, New
 
 MailboxesPresenter::~MailboxesPresenter()
 {
+    setSummary(nullptr);
     m_tray.setHintComposer({});
     m_announcer.setMailboxName({});
+}
+
+void MailboxesPresenter::setSummary(TSummary* summary)
+{
+    if (m_summary)
+        for (const auto& [key, mailbox] : m_summaryMailboxes)
+            m_summary->removeMailbox(mailbox.get());
+    m_summaryMailboxes.clear();
+    m_summary = summary;
+    followEntries();
+}
+
+void MailboxesPresenter::followEntries()
+{
+    if (!m_summary)
+        return;
+    // A mailbox that went takes its rows with it.
+    for (auto it = m_summaryMailboxes.begin(); it != m_summaryMailboxes.end();) {
+        if (m_set.find(it->first)) {
+            ++it;
+            continue;
+        }
+        m_summary->removeMailbox(it->second.get());
+        it = m_summaryMailboxes.erase(it);
+    }
+    for (const MailboxSet::Watched& watched : m_set.watched()) {
+        if (m_summaryMailboxes.count(watched.key))
+            continue;
+        auto mailbox = std::make_unique<RunnerSummaryMailbox>(m_set, watched.key);
+        m_summary->addMailbox(mailbox.get());
+        m_summaryMailboxes.emplace(watched.key, std::move(mailbox));
+    }
+}
+
+ISummaryMailbox* MailboxesPresenter::summaryMailbox(const QString& key) const
+{
+    const auto found = m_summaryMailboxes.find(key);
+    return found == m_summaryMailboxes.end() ? nullptr : found->second.get();
 }
 
 bool MailboxesPresenter::several() const
@@ -129,6 +171,14 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
         return;
     }
     m_securityTold.remove(key);
+    // The rows follow the mailbox: by the ids, mails that went leave; by
+    // the count, fewer mails than announced list every waiting one again.
+    if (ISummaryMailbox* rows = summaryMailbox(key); rows && m_summary) {
+        if (check.result.ids && check.result.idsListed)
+            m_summary->FollowIds(*check.result.ids, rows);
+        else if (check.result.startedOver)
+            m_summary->Clear(rows);
+    }
     if (!check.storeProblem.isEmpty())
         m_tray.message(name + QStringLiteral(": ") + check.storeProblem);
     if (!check.notice.isEmpty())
@@ -145,8 +195,8 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     const QString countText = MailboxesHint::countText(runner.mailCount());
     const QList<Mail> told = m_announcer.announceRead(
         check.mails, name, countText, m_mailerChosen && m_mailerChosen(), [this, &key](const Mail& mail) {
-            if (m_listed)
-                m_listed(key, mail);
+            if (ISummaryMailbox* rows = summaryMailbox(key); rows && m_summary)
+                m_summary->AddListedMail(mail, rows);
         });
     // The runner may have gone while a box showed.
     if (const MailboxSet::Watched* still = m_set.find(key); still && still->runner.get() == &runner)

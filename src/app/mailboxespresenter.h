@@ -4,11 +4,17 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 
 class INotifier;
+class ISummaryMailbox;
+class RunnerSummaryMailbox;
+class TSummary;
 class MailboxRunner;
 class MailboxSet;
 class MailboxWatch;
@@ -44,11 +50,9 @@ public:
     void setNotifier(INotifier* notifier) { m_notifier = notifier; }
     // Whether a notice offers the mail program.
     void setMailerChosen(std::function<bool()> chosen) { m_mailerChosen = std::move(chosen); }
-    // A new mail's row in the summary, with the key of its mailbox.
-    void setListed(std::function<void(const QString& key, const Mail& mail)> listed)
-    {
-        m_listed = std::move(listed);
-    }
+    // The summary window: each other mailbox is one of its mailboxes, whose
+    // rows follow that mailbox's mails and whose Delete goes to its server.
+    void setSummary(TSummary* summary);
     // Told after each result with the mails waiting in the other mailboxes
     // (the blinking goes on while there are any).
     void setOthersWaiting(std::function<void(qint64 waiting)> told) { m_othersWaitingTold = std::move(told); }
@@ -84,7 +88,11 @@ private:
     PassOptions& m_options;
     TrayPresence& m_tray;
     std::function<bool()> m_mailerChosen;
-    std::function<void(const QString&, const Mail&)> m_listed;
+    // The other mailboxes as the summary sees them, by key.
+    void followEntries();
+    ISummaryMailbox* summaryMailbox(const QString& key) const;
+    QPointer<TSummary> m_summary; // the program destroys it before the main window
+    std::map<QString, std::unique_ptr<RunnerSummaryMailbox>> m_summaryMailboxes;
     std::function<void(qint64)> m_othersWaitingTold;
     QStringList m_waiting; // keys whose result is not told yet
     QTimer* m_retry = nullptr;

@@ -300,6 +300,7 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_others =
         std::make_unique<MailboxesPresenter>(*m_mailboxes, *m_watch, *m_announcer, *m_options, *m_tray);
     m_others->setNotifier(m_notifier);
+    m_others->setSummary(&summary);
     m_others->setMailerChosen([this] { return !m_form1->path->text().isEmpty(); });
     m_others->setOthersWaiting([this](qint64 waiting) {
         if (waiting > 0 && CheckEnabled() && !Timer2->isActive())

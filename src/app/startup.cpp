@@ -113,6 +113,12 @@ Startup::Startup(const Services& services)
         start->mailboxes()->setEntries(entries);
     };
     QObject::connect(&m_settings->mailboxList(), &MailboxList::changed, start->mailboxes(), watchOthers);
+    // The summary names the login window's mailbox as its boxes do.
+    QObject::connect(start->mailboxes(), &MailboxSet::entriesChanged, start->mailboxes(),
+                     [start, first = m_summaryMailbox.get()] {
+                         first->setName(
+                             MailboxSet::nameOf(start->watch().account(), start->mailboxes()->firstName()));
+                     });
     // A server reached with TLS is required to keep it, for every mailbox.
     QObject::connect(start->mailboxes(), &MailboxSet::checked, start->mailboxes(),
                      [settings, watchOthers](const QString&, MailboxRunner* runner) {

@@ -134,12 +134,24 @@ void MailboxSet::setSchedule(bool on, int intervalMs)
     armTimers();
 }
 
+void MailboxSet::holdChecks()
+{
+    if (m_holds++ == 0)
+        armTimers();
+}
+
+void MailboxSet::resumeChecks()
+{
+    if (m_holds > 0 && --m_holds == 0)
+        armTimers();
+}
+
 void MailboxSet::armTimers()
 {
     const int count = int(m_watched.size()) + 1; // the login window's is the first
     for (size_t i = 0; i < m_watched.size(); ++i) {
         QTimer* timer = m_watched[i].timer;
-        if (!m_scheduled) {
+        if (!m_scheduled || m_holds > 0) {
             timer->stop();
             continue;
         }

@@ -72,6 +72,10 @@ public:
     // The periodic checks: every intervalMs, spread, while on.
     void setSchedule(bool on, int intervalMs);
     bool scheduled() const { return m_scheduled; }
+    // The periodic checks wait until as many resumes as holds have come (the
+    // summary's delete holds them); a check that runs goes on.
+    void holdChecks();
+    void resumeChecks();
 
     // Checks every mailbox at once (Check Now); those whose check runs
     // already go on with it. roundDone comes when all have answered.
@@ -105,6 +109,7 @@ private:
     std::function<int()> m_prefetch;
     QString m_stateFolder;
     bool m_scheduled = false;
+    int m_holds = 0;
     int m_interval = 0;
     QStringList m_round; // the keys a checkAll still waits for
 };

@@ -17,6 +17,7 @@
 #include "settings/mailboxlist.h"
 #include "settings/servertrust.h"
 #include "settings/settings.h"
+#include "summary/summary.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
@@ -52,6 +53,7 @@ private slots:
     void mailboxesFollowTheSettingsList();
     void loginChecksEveryMailbox();
     void timerSecurityStopGivesOneNotice();
+    void deleteGoesToTheRowsOwnServer();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -292,6 +294,47 @@ void TestSeveralMailboxes::timerSecurityStopGivesOneNotice()
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(start.Tray->Hint().contains(QLatin1String("Strict: Mail check failed : ")));
     start.setNotifier(nullptr);
+}
+
+void TestSeveralMailboxes::deleteGoesToTheRowsOwnServer()
+{
+    AppFixture f;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")),
+                       AppFixture::mail(QStringLiteral("Dan"), QStringLiteral("Memo"))});
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
+    f.start().CheckNow1Click();
+    TSummary& summary = f.summary();
+    QTRY_COMPARE(summary.RowCount(), 3);
+    // The row of the other mailbox's first mail, named in its own column.
+    const auto rowOf = [&summary](const QString& text) {
+        for (int row = 0; row < summary.RowCount(); ++row)
+            for (int column = 0; column < summary.columnCount(); ++column)
+                if (summary.cellText(row, column).contains(text))
+                    return row;
+        return -1;
+    };
+    const int report = rowOf(QStringLiteral("Report"));
+    QVERIFY(report >= 0);
+    bool named = false;
+    for (int column = 0; column < summary.columnCount(); ++column)
+        named = named || summary.cellText(report, column) == QLatin1String("Work");
+    QVERIFY(named);
+
+    // Deleted on the server of its own mailbox, by its own check's QUIT;
+    // the login window's server keeps its mail.
+    f.dialogs.messages.clear();
+    summary.selectRow(report);
+    summary.DeleteSelected();
+    QTRY_COMPARE(work->messages().size(), 1);
+    QVERIFY(work->messages().first().contains("Memo"));
+    QCOMPARE(f.server.messages().size(), 1);
+    QTRY_COMPARE(summary.RowCount(), 2);
+    QCOMPARE(rowOf(QStringLiteral("Report")), -1);
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestSeveralMailboxes)
