@@ -111,6 +111,19 @@ QString MailboxesPresenter::hint(const QString& firstHint, int maxLength) const
 
 void MailboxesPresenter::checked(const QString& key)
 {
+    // What needs no box comes at once: the rows follow the mailbox (by the
+    // ids, mails that went leave; by the count, fewer mails than announced
+    // list every waiting one again), and the tooltip its count.
+    const MailboxSet::Watched* watched = m_set.find(key);
+    ISummaryMailbox* rows = summaryMailbox(key);
+    if (watched && rows && m_summary) {
+        const RunnerCheck& check = watched->runner->lastCheck();
+        if (check.result.queried && check.result.ids && check.result.idsListed)
+            m_summary->FollowIds(*check.result.ids, rows);
+        else if (check.result.queried && check.result.startedOver)
+            m_summary->Clear(rows);
+    }
+    m_tray.refreshHint();
     if (!m_waiting.contains(key))
         m_waiting << key;
     tellWaiting();
@@ -124,9 +137,9 @@ void MailboxesPresenter::tellWaiting()
         return;
     // The login window's exchange (its check, its boxes) goes first, and
     // during a round its report too; no box comes over a window or box
-    // the user has open.
+    // the user has open (what needs none, the rows and counts, does).
     if (!m_first.exchange().allows(MailboxExchange::Purpose::Tick) || (m_inRound && !m_firstDone) ||
-        QApplication::activeModalWidget()) {
+        (QApplication::activeModalWidget() && boxesWaiting())) {
         if (!m_waiting.isEmpty())
             m_retry->start();
         return;
@@ -143,6 +156,20 @@ void MailboxesPresenter::tellWaiting()
     if (m_othersWaitingTold)
         m_othersWaitingTold(othersWaiting());
     endRoundIfDone();
+}
+
+bool MailboxesPresenter::boxesWaiting() const
+{
+    const bool boxes = m_announcer.showsBoxes() || (m_inRound && m_roundAsked);
+    for (const QString& key : m_waiting) {
+        const MailboxSet::Watched* watched = m_set.find(key);
+        if (!watched)
+            continue;
+        const RunnerCheck& check = watched->runner->lastCheck();
+        if ((boxes && !check.mails.isEmpty()) || !check.storeProblem.isEmpty() || !check.notice.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 qint64 MailboxesPresenter::othersWaiting() const
@@ -171,14 +198,6 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
         return;
     }
     m_securityTold.remove(key);
-    // The rows follow the mailbox: by the ids, mails that went leave; by
-    // the count, fewer mails than announced list every waiting one again.
-    if (ISummaryMailbox* rows = summaryMailbox(key); rows && m_summary) {
-        if (check.result.ids && check.result.idsListed)
-            m_summary->FollowIds(*check.result.ids, rows);
-        else if (check.result.startedOver)
-            m_summary->Clear(rows);
-    }
     if (!check.storeProblem.isEmpty())
         m_tray.message(name + QStringLiteral(": ") + check.storeProblem);
     if (!check.notice.isEmpty())

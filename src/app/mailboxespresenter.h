@@ -78,6 +78,8 @@ private:
     // Tells what waits, unless the login window's exchange runs.
     void tellWaiting();
     void tell(const QString& key, MailboxRunner& runner);
+    // Whether telling what waits would show a box.
+    bool boxesWaiting() const;
     void endRoundIfDone();
     // One notice per mailbox and kind of stop, when notices are on.
     void noticeSecurityStop(const QString& key, const QString& name, const QString& failure);

@@ -23,6 +23,7 @@
 #include "watch/mailboxwatch.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QTimer>
 #include <QtTest/QtTest>
 #include <memory>
@@ -54,6 +55,7 @@ private slots:
     void loginChecksEveryMailbox();
     void timerSecurityStopGivesOneNotice();
     void deleteGoesToTheRowsOwnServer();
+    void noBoxOverAnOpenWindow();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -335,6 +337,33 @@ void TestSeveralMailboxes::deleteGoesToTheRowsOwnServer()
     QTRY_COMPARE(summary.RowCount(), 2);
     QCOMPARE(rowOf(QStringLiteral("Report")), -1);
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join(QLatin1Char('\n'))));
+}
+
+void TestSeveralMailboxes::noBoxOverAnOpenWindow()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer({});
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    MailboxSet& set = *f.start().mailboxes();
+    // A window the user has open (the settings, the summary).
+    QDialog window;
+    window.setModal(true);
+    window.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &window);
+
+    // The mailbox's check comes meanwhile: its count is in the tooltip at
+    // once, its box only once the window has closed.
+    work->addMessage(AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")));
+    const MailboxRunner& runner = *set.watched()[0].runner;
+    const_cast<MailboxRunner&>(runner).check(100);
+    QTRY_VERIFY(f.start().Tray->Hint().contains(QLatin1String("Work: 1 waiting")));
+    QTest::qWait(MailboxesPresenter::RetryMs * 2);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    window.close();
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("To: Work\r\nFrom: Bob")));
 }
 
 QTEST_MAIN(TestSeveralMailboxes)
