@@ -10,6 +10,7 @@
 #include "settings/mailboxprobe.h"
 #include "settings/mailboxwindow.h"
 #include "settings/settings.h"
+#include "settings/settingsstore.h"
 #include "settingsfiles.h"
 #include "settingsrun.h"
 #include "settingstestenv.h"
@@ -108,6 +109,7 @@ private slots:
     void refusedBeforeAnyLogin();
     void changeKeepsOrReplacesThePassword();
     void switchOffAndRemove();
+    void mailboxThatCannotBeSavedIsTold();
 
 private:
     std::unique_ptr<SettingsTestEnv> m_env;
@@ -290,6 +292,32 @@ void TestMailboxesPage::switchOffAndRemove()
     QCOMPARE(f.rows(), (QStringList{"first.example|jo|Password|On", "c.example|lu|Password|On"}));
     QVERIFY(!readAll(m_env->settingsFile()).contains("Mailbox2"));
     QCOMPARE(f.settings.mailboxPassword(1), QStringLiteral("pw-c"));
+}
+
+// The login went through, but the file cannot take the mailbox: the window
+// says why and stays, and the list is as it was.
+void TestMailboxesPage::mailboxThatCannotBeSavedIsTold()
+{
+    // A file so near the size the program reads that one more mailbox does not fit.
+    const QByteArray filler(SettingsStore::MaxFileBytes - 400, 'x');
+    QVERIFY(writeAll(m_env->settingsFile(),
+                     "; Postlark settings\n" + kHeader + "\"Filler\"=\"" + filler + "\"\n"));
+    Fixture f(m_env->settingsFile());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    MailboxWindow* window = f.open(f.page().AddBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, "b.example", "kim", "s3cret");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(f.probe.asked.size(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages.first().startsWith(
+                 "The mailbox could not be saved : the settings would take more"),
+             qPrintable(f.dialogs.messages.first()));
+    QVERIFY(!f.dialogs.messages.first().contains("s3cret"));
+    QVERIFY(window->isVisible());
+    QCOMPARE(f.list().count(), 1);
+    QCOMPARE(f.rows().size(), 1);
+    QVERIFY(!readAll(m_env->settingsFile()).contains("Mailbox2"));
 }
 
 QTEST_MAIN(TestMailboxesPage)
