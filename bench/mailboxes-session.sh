@@ -7,8 +7,10 @@
 #   - one round of "Check Now": from the first connection of the round that
 #     the relay sees to the last one it closes, the median of ROUNDS;
 #   - resident memory after IDLE_SECONDS in the tray with the periodic checks
-#     off ("Enabled" unticked), and what each mailbox past the first adds;
-#   - CPU time over those IDLE_SECONDS, no mail waiting.
+#     off ("Enabled" unticked from the login on), and what each mailbox past
+#     the first adds;
+#   - CPU time over those IDLE_SECONDS, no mail waiting, and the program's
+#     CPU time of one round (what each periodic round costs).
 #   mailboxes-session.sh PROGRAM RELAY SETUP MAILBOXES IDLE_SECONDS ROUNDS [DELAY_MS]
 # SETUP is the benchmark's settings writer (postlark_benchsettings), which
 # stores the extra mailboxes as the Mailboxes page does. With MAILBOXES 1,
@@ -213,9 +215,13 @@ declare -A pid_of round_us
 for i in "${!names[@]}"; do
     prepare "${names[$i]}" "${counts[$i]}"
     pid_of[${names[$i]}]=$(start_logged_in "${names[$i]}")
-    # The login's own check and the first round of the others settle first.
+    # The login's own check settles first.
     sleep 3
     close_boxes "${pid_of[${names[$i]}]}"
+    # No periodic check from here on ("&Enabled" shares its letter with
+    # "&Exit": the first press only marks it): Check Now alone asks the
+    # server, in the rounds, and nothing does while the programs idle.
+    menu "${pid_of[${names[$i]}]}" e Return
 done
 
 # Rounds in turns, so that both programs see the same load.
@@ -249,10 +255,8 @@ if ((boxes > 1)); then
     }'
 fi
 
-# Idle: the periodic checks off in every program ("&Enabled" shares its
-# letter with "&Exit": the first press only marks it), then nothing for
-# IDLE_SECONDS. The relay counts the connections meanwhile: none is expected.
-for i in "${!names[@]}"; do menu "${pid_of[${names[$i]}]}" e Return; done
+# Idle: nothing for IDLE_SECONDS, the periodic checks off. The relay counts
+# the connections meanwhile: none is expected.
 sleep 2
 opens_before=$(grep -c '^open ' "$work/relay.log")
 declare -A cpu0

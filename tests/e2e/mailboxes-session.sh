@@ -66,6 +66,14 @@ boxes() {
     return 0
 }
 has_box() { [[ -n "$(boxes "${1:-}")" ]]; }
+# The first of them (no pipe into head: under pipefail the loop's next echo
+# would end the test).
+first_box() {
+    local all
+    all=$(boxes "${1:-}")
+    [[ -n $all ]] || return 1
+    echo "${all%%$'\n'*}"
+}
 
 # announcements COUNT PREFIX: closes the next COUNT boxes, keeping each one's
 # text in $work/PREFIX-N.txt (and its picture in the artifacts).
@@ -73,7 +81,7 @@ announcements() {
     local count=$1 prefix=$2 i box
     for ((i = 1; i <= count; i++)); do
         poll 30 has_box || fail "box $i of $count did not appear"
-        box=$(boxes | head -1)
+        box=$(first_box)
         shot "$box" "$prefix-$i.png"
         read_text "$artifacts/$prefix-$i.png" | tr -d ' \t\n' >"$work/$prefix-$i.txt"
         cp "$work/$prefix-$i.txt" "$artifacts/$prefix-$i.txt"
@@ -102,9 +110,8 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
 start_trayer || fail "trayer shows no panel: $(cat "$work/trayer.log")"
 
-# Pop-ups on and no question before several, the password saved (the
-# restart logs in by itself), and the periodic check far off: "Check Now"
-# asks the servers when the test wants.
+# Pop-ups on and no question before several, and the periodic check far
+# off: "Check Now" asks the servers when the test wants.
 settings_file="$HOME/.config/postlark/Software/PLK_Postlark.ini"
 mkdir -p "$(dirname "$settings_file")"
 cat >"$settings_file" <<'SETTINGS'
@@ -113,7 +120,6 @@ cat >"$settings_file" <<'SETTINGS'
 "PopUp"="True"
 "AskMe"="False"
 "Beep"="False"
-"SavePass"="True"
 SETTINGS
 chmod 600 "$settings_file"
 
@@ -123,7 +129,7 @@ box_or_question() { has_box "${1:-}" || first_window_titled Confirm >/dev/null; 
 answer_certificate() {
     poll 20 box_or_question "${1:-}" || fail "neither a box nor a question about the certificate"
     if has_box "${1:-}"; then
-        box=$(boxes "${1:-}" | head -1)
+        box=$(first_box "${1:-}")
         focus "$box"
         xdotool key Return
         poll 10 closed "$box" || fail "the box of the refused certificate stays open"
@@ -141,13 +147,14 @@ step="login window"
 "$E2E_PROGRAM" >"$work/program.log" 2>&1 &
 program_pid=$!
 poll 20 has_box || fail "no login window titled \"Postlark\""
-login=$(boxes | head -1)
+login=$(first_box)
 focus "$login"
 xdotool type --delay 30 -- "ann@lark.test"
 xdotool key Tab
 xdotool type --delay 30 -- "ann's secret"
 xdotool key Tab
 xdotool type --delay 30 -- "$dovecot_address"
+shot "$login" login-filled.png
 xdotool key Return
 answer_certificate "$login" dovecot
 poll 30 closed "$login" || fail "the login window is still shown"
@@ -171,7 +178,16 @@ step="mailboxes page"
 menu_command s
 poll 10 first_window_titled Postlark >/dev/null || fail "\"&Settings...\" opens no window"
 settings=$(first_window_titled Postlark)
+# "Save my password" on the Settings page (the tab at the window's top
+# left), so that the restart logs in by itself.
+xdotool mousemove --window "$settings" 30 12 click 1
+poll 5 bash -c "import -window $settings '$work/page.png' &&
+    convert '$work/page.png' -scale 300% -colorspace Gray '$work/page-big.png' &&
+    tesseract '$work/page-big.png' - 2>/dev/null | grep -qi 'save my password'" ||
+    fail "the settings window's Settings page does not show"
 shot "$settings" settings.png
+click_word "$settings" "$artifacts/settings.png" Save
+shot "$settings" settings-save-password.png
 click_word "$settings" "$artifacts/settings.png" Mailboxes
 poll 5 bash -c "import -window $settings '$work/page.png' &&
     convert '$work/page.png' -scale 300% -colorspace Gray '$work/page-big.png' &&
@@ -250,7 +266,7 @@ step="summary"
 menu_command m
 poll 10 bash -c "xdotool search --onlyvisible --name '^Summary of Mails' | grep -q ." ||
     fail "\"&Mail Summary\" opens no window"
-summary=$(xdotool search --onlyvisible --name '^Summary of Mails' | head -1)
+summary=$(xdotool search --onlyvisible --name '^Summary of Mails' | awk 'NR == 1')
 shot "$summary" summary.png
 expect_text "$artifacts/summary.png" "mailbox" "letter for ann" "letter for bob" "letter for cat" "bob@second.test"
 click_word "$summary" "$artifacts/summary.png" Bob
@@ -271,7 +287,7 @@ xdotool key Escape
 poll 10 closed "$summary" || fail "Escape does not close the summary"
 # A box that told the delete's outcome, if any.
 while has_box; do
-    box=$(boxes | head -1)
+    box=$(first_box)
     shot "$box" after-delete-box.png
     focus "$box"
     xdotool key Return
@@ -324,7 +340,7 @@ item_tooltip() {
     local item service path
     item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
         -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
-        grep -o "'[^']*'" | head -1 | tr -d "'")
+        grep -o "'[^']*'" | awk 'NR == 1' | tr -d "'")
     [[ -n $item ]] || return 1
     service=${item%%/*}
     path=/${item#*/}
@@ -340,7 +356,7 @@ done
 # Every mailbox has been checked (the tooltip counts them all): nothing
 # else was announced.
 if has_box; then
-    shot "$(boxes | head -1)" restart-extra-box.png
+    shot "$(first_box)" restart-extra-box.png
     fail "the restart announced a mail again: see restart-extra-box.png"
 fi
 [[ -z "$(windows_titled Confirm)" ]] || fail "the restart asks about mails it announced before"

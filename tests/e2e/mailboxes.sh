@@ -74,6 +74,10 @@ printf '%s\n' "bob@second.test:bob's secret" |
     exit 1
 }
 
+# The program's one-instance lock lives in XDG_RUNTIME_DIR: one of its own.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+
 status=0
 env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
     E2E_DOVECOT="$dovecot $servers/dovecot" E2E_MAILUTILS="$mailutils $servers/mailutils" \
