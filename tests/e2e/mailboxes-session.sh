@@ -26,6 +26,7 @@ fail() {
     echo "e2e-mailboxes: FAIL in step '$step': $*" >&2
     import -window root "$artifacts/failure-screen.png" 2>/dev/null || true
     [[ ! -e $work/program.log ]] || cp "$work/program.log" "$artifacts/program-log.txt"
+    [[ ! -e $work/tray-host.log ]] || cp "$work/tray-host.log" "$artifacts/tray-host-log.txt"
     exit 1
 }
 
@@ -191,7 +192,7 @@ shot "$settings" settings-save-password.png
 click_word "$settings" "$artifacts/settings.png" Mailboxes
 poll 5 bash -c "import -window $settings '$work/page.png' &&
     convert '$work/page.png' -scale 300% -colorspace Gray '$work/page-big.png' &&
-    tesseract '$work/page-big.png' - 2>/dev/null | grep -qi 'add'" ||
+    tesseract '$work/page-big.png' - 2>/dev/null | grep -qi 'lark.test'" ||
     fail "the Mailboxes page does not show"
 shot "$settings" mailboxes-page.png
 expect_text "$artifacts/mailboxes-page.png" "ann@lark.test"
@@ -335,17 +336,20 @@ focus "$box"
 xdotool key Return
 poll 10 closed "$box" || fail "the pop-up stays open"
 
-# The item's tooltip, as the tray reads it: the total, and each mailbox.
+# The item's tooltip, as the tray reads it (each registered item's; the
+# icon goes away while a box shows and comes back as a new item).
 item_tooltip() {
-    local item service path
-    item=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    local items item service path
+    items=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
         -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
-        grep -o "'[^']*'" | awk 'NR == 1' | tr -d "'")
-    [[ -n $item ]] || return 1
-    service=${item%%/*}
-    path=/${item#*/}
-    gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-        org.kde.StatusNotifierItem ToolTip >"$work/tooltip.txt" 2>/dev/null || return 1
+        grep -o "'[^']*'" | tr -d "'") || return 1
+    : >"$work/tooltip.txt"
+    for item in $items; do
+        service=${item%%/*}
+        path=/${item#*/}
+        gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+            org.kde.StatusNotifierItem ToolTip >>"$work/tooltip.txt" 2>/dev/null || true
+    done
     grep -q "There are \[ 5 \] mails waiting for you" "$work/tooltip.txt"
 }
 poll 30 item_tooltip || fail "the tray's tooltip does not count five mails: $(cat "$work/tooltip.txt" 2>/dev/null)"
