@@ -592,7 +592,8 @@ void TSummary::deleteMail(const ListedMail& row)
             tr("Mail %1 has no number on the server; it was not deleted.").arg(VisibleText(row.number)));
         return;
     }
-    mailbox->deleteMail(row.mail, [this, &row](const DeleteOutcome& outcome) { tellDelete(row, outcome); });
+    // A copy: another mailbox's answer comes after this call has returned.
+    mailbox->deleteMail(row.mail, [this, row](const DeleteOutcome& outcome) { tellDelete(row, outcome); });
 }
 
 void TSummary::tellDelete(const ListedMail& row, const DeleteOutcome& outcome)
