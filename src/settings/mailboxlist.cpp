@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -27,8 +28,9 @@ QString truth(bool value)
 // mailbox has one spelling.
 const QRegularExpression& groupName()
 {
-    static const QRegularExpression pattern(QStringLiteral("^Mailbox([1-9][0-9]{0,8})([A-Za-z]+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("^Mailbox([1-9][0-9]{0,8})([A-Za-z]+)$"), // to MaxNumber
+        QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -75,7 +77,7 @@ QString MailboxList::valueName(int number, const QString& field)
 QStringList MailboxList::load()
 {
     m_extras.clear();
-    m_highestNumber = 1;
+    m_usedNumbers.clear();
     QMap<int, Group> groups;
     for (const SettingsStore::Value& value : m_store.values()) {
         if (value.kept != SettingsStore::Value::Kept::No)
@@ -85,7 +87,7 @@ QStringList MailboxList::load()
             continue;
         const int number = match.captured(1).toInt();
         groups[number].insert(match.captured(2).toCaseFolded(), value);
-        m_highestNumber = std::max(m_highestNumber, number);
+        m_usedNumbers.insert(number);
     }
 
     QStringList notes;
@@ -248,6 +250,20 @@ bool MailboxList::write(int number, const SavedMailbox& entry, const std::option
     return m_store.apply(changes, error);
 }
 
+// The next number after every group of the file; past the largest number a
+// name may carry, the lowest one no group has.
+int MailboxList::nextNumber() const
+{
+    const int highest =
+        m_usedNumbers.isEmpty() ? 1 : *std::max_element(m_usedNumbers.begin(), m_usedNumbers.end());
+    if (highest < MaxNumber)
+        return std::max(highest, 1) + 1;
+    int number = 2;
+    while (m_usedNumbers.contains(number))
+        ++number;
+    return number;
+}
+
 bool MailboxList::add(const SavedMailbox& entry, const QString& password, QString* error)
 {
     if (const QString why = refusal(entry); !why.isEmpty()) {
@@ -255,13 +271,13 @@ bool MailboxList::add(const SavedMailbox& entry, const QString& password, QStrin
             *error = why;
         return false;
     }
-    const int number = m_highestNumber + 1;
+    const int number = nextNumber();
     SavedMailbox added = entry;
     added.address = entry.address.trimmed();
     added.signIn = false;
     if (!write(number, added, password, error))
         return false;
-    m_highestNumber = number;
+    m_usedNumbers.insert(number);
     m_extras.append({number, added});
     emit changed();
     return true;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -99,6 +100,8 @@ private:
     // Which mailbox of the list (from 1, or from 0 withFirst) other than
     // index has entry's key, as a text for the user; empty for none.
     QString sameAs(const SavedMailbox& entry, int index, bool withFirst) const;
+    static constexpr int MaxNumber = 999999999; // nine digits in a value's name
+    int nextNumber() const;
     bool isExtra(int index) const { return index >= 1 && index < count(); }
     bool write(int number, const SavedMailbox& entry, const std::optional<QString>& password, QString* error);
 
@@ -106,5 +109,5 @@ private:
     DataProtection& m_protection;
     Keyring& m_keyring;
     QList<Extra> m_extras;
-    int m_highestNumber = 1; // of every group in the file, usable or not
+    QSet<int> m_usedNumbers; // of every group in the file, usable or not
 };

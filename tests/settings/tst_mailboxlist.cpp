@@ -78,6 +78,7 @@ private slots:
     void passwordThatCannotBeProtectedWritesNothing_data();
     void passwordThatCannotBeProtectedWritesNothing();
     void listIsBounded();
+    void largestNumberTaken();
 
 private:
     QString file() const { return m_env->settingsFile(); }
@@ -338,6 +339,25 @@ void TestMailboxList::listIsBounded()
     QVERIFY(run.list().remove(1));
     QCOMPARE(run.list().refusal(mailbox("new.example", "u")), QString());
     QVERIFY(readAll(file()).contains("\"Mailbox52Address\"=\"h52.example\""));
+}
+
+// A group written by hand with the largest number a name may carry: a new
+// mailbox takes the lowest free number instead, which the next run reads.
+void TestMailboxList::largestNumberTaken()
+{
+    QVERIFY(writeAll(file(), "; Postlark settings\n" + kHeader +
+                                 "\"Mailbox999999999Address\"=\"z.example\"\n\"Mailbox999999999User\"=\"z\"\n"
+                                 "\"Mailbox999999999Dimensions\"=\"S1:AAAA\"\n"
+                                 "\"Mailbox2Address\"=\"\"\n"));
+    {
+        Run run(file());
+        QCOMPARE(run.list().count(), 2);
+        QVERIFY(run.list().add(mailbox("n.example", "n"), "pw"));
+    }
+    QVERIFY(readAll(file()).contains("\"Mailbox3Address\"=\"n.example\""));
+    Run run(file());
+    QCOMPARE(run.list().entries().mid(1),
+             (QList<SavedMailbox>{mailbox("n.example", "n"), mailbox("z.example", "z")}));
 }
 
 QTEST_MAIN(TestMailboxList)
