@@ -61,8 +61,7 @@ void TestAppDovecot::wrongPasswordIsALoginFailure()
     prepare(f, QStringLiteral("wrong"));
     QVERIFY(f.show());
     TStart& start = f.start();
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     // Its "[AUTH]" code (the server lists RESP-CODES) is a refused password.
     QCOMPARE(f.dialogs.messages, QStringList{QStringLiteral("Authorisation failed for user : ann")});
     QVERIFY(start.ok->isEnabled());
@@ -71,8 +70,7 @@ void TestAppDovecot::wrongPasswordIsALoginFailure()
     QVERIFY(!f.settingsText().contains(QStringLiteral("MailAccountName")));
 
     start.password->setText(QStringLiteral("secret"));
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QVERIFY(start.LoggedIn());
     QVERIFY(f.app().IsMinimized());
     QVERIFY(f.area.shown);

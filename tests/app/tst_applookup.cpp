@@ -104,8 +104,7 @@ void TestAppLookup::foundServerTakesTheLogin()
         });
     });
 
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
 
     const QString address = QStringLiteral("pop3s://localhost:%1").arg(m_dovecot.tlsPort());
     QVERIFY2(start.LoggedIn(), qPrintable(f.dialogs.messages.join(QLatin1Char('\n'))));
@@ -127,8 +126,7 @@ void TestAppLookup::nothingFoundSaysWhatWasTried()
     prepare(f, QStringLiteral("ann@nowhere.test"), QStringLiteral("secret"));
     QVERIFY(f.show());
     TStart& start = f.start();
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QCOMPARE(f.dialogs.messages,
              QStringList{QStringLiteral("No POP3 server found for nowhere.test: DNS, autoconfiguration and "
                                         "pop/mail names tried; please type the server address")});
@@ -156,8 +154,7 @@ void TestAppLookup::cancelStopsTheLookup()
         QTest::mouseClick(start.Cancel, Qt::LeftButton);
     });
     poll.start(20);
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QVERIFY(coveredWhileLooking);
     QVERIFY(!start.serverLookup().isRunning());
     QVERIFY(!f.app().Terminated()); // the lookup stopped, not the program
@@ -178,8 +175,7 @@ void TestAppLookup::foundServerWithAnOwnCertificateIsRefused()
     prepare(f, QStringLiteral("ann@own.test"), QStringLiteral("secret"));
     QVERIFY(f.show());
     TStart& start = f.start();
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QCOMPARE(
         f.dialogs.messages,
         QStringList{QStringLiteral("No POP3 server found for own.test: DNS, autoconfiguration and pop/mail "
@@ -201,8 +197,7 @@ void TestAppLookup::typedAddressIsNotLookedUp()
     f.start().Addressc->setEditText(QStringLiteral("127.0.0.1:%1").arg(m_dovecot.port()));
     QVERIFY(f.show());
     TStart& start = f.start();
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QVERIFY(start.LoggedIn());
     QVERIFY(start.serverLookup().lookup().log().isEmpty());
 }

@@ -265,8 +265,7 @@ void TestLogin::serverErrorRows()
     TStart& start = f.start();
     const QString target = address.isEmpty() ? f.server.address() : address;
     f.typeLogin(QStringLiteral("ann"), QStringLiteral("pw"), target);
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QVERIFY(start.ok->isEnabled());
 
     QCOMPARE(f.dialogs.messages, QStringList{QString(message).replace(QStringLiteral("%address"), target)});
@@ -332,8 +331,7 @@ void TestLogin::failuresTheReportsDoNotKnow()
     QVERIFY(f.show());
     TStart& start = f.start();
     f.typeLogin(QStringLiteral("ann"), QStringLiteral("pw"), emptyAddress ? QString() : f.server.address());
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QVERIFY(start.ok->isEnabled());
 
     QCOMPARE(f.dialogs.messages, QStringList{message});
@@ -491,8 +489,7 @@ void TestLogin::badAddressThenCorrected()
     QVERIFY(f.show());
     TStart& start = f.start();
     f.typeLogin(QStringLiteral("ann"), QStringLiteral("secret"), QStringLiteral("127.0.0.1:70000"));
-    QTest::mouseClick(start.ok, Qt::LeftButton);
-    f.deliverLoginRequest();
+    f.pressOk();
     QVERIFY(start.ok->isEnabled());
     QCOMPARE(f.dialogs.messages,
              QStringList{QStringLiteral("Cannot convert host address : 127.0.0.1:70000")});
