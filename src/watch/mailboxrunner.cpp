@@ -4,7 +4,6 @@
 #include "pop3/pop3client.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <exception>
 #include <memory>
 
