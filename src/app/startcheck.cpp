@@ -16,8 +16,11 @@
 #include "platform/desktopnotifier.h"
 #include "platform/dialogs.h"
 #include "platform/freememory.h"
+#include "platform/wakeupwatcher.h"
+#include "platform/wakeupwatcher.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
+#include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
 
 #include <QCheckBox>
@@ -265,4 +268,10 @@ void TStart::setNotifier(INotifier* notifier)
 void TStart::setWakeUpWatcher(WakeUpWatcher* watcher)
 {
     m_schedule->setWakeUpWatcher(watcher);
+    // A resume checks the other mailboxes at once too, while their checks are on.
+    if (watcher && m_mailboxes)
+        connect(watcher, &WakeUpWatcher::WokeUp, m_mailboxes.get(), [this] {
+            if (m_mailboxes->scheduled())
+                m_mailboxes->checkAll();
+        });
 }

@@ -1,13 +1,19 @@
 // The wake-up of a waiting check: a resume told by a fake logind on a
 // private system bus starts it at once; a server on this machine is checked
-// even while the network is said to be down. (A server elsewhere while the
+// even while the network is said to be down, and the other mailboxes are
+// checked with it. (A server elsewhere while the
 // network is down: tst_offlinehint, in a network namespace.)
 #include "appfixture.h"
 #include "privatebus.h"
 
 #include "app/start.h"
+#include "app/startup.h"
 #include "platform/wakeupwatcher.h"
+#include "scriptedservers.h"
+#include "settings/servertrust.h"
+#include "settings/settings.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxset.h"
 
 #include <QDBusMessage>
 #include <QTimer>
@@ -52,6 +58,14 @@ void TestWakeUp::aResumeChecksAtOnce()
     WakeUpWatcher watcher(QDBusConnection::systemBus());
     f.start().setWakeUpWatcher(&watcher);
     QVERIFY(f.loginToMailbox(AppFixture::mails(1)));
+    // Another mailbox, checked at its own time in the interval: the resume
+    // checks it too.
+    ScriptedServers servers;
+    ScriptedPop3Server* other = servers.mailbox({});
+    QVERIFY(other);
+    QVERIFY(f.startup->settings().serverTrust().AllowClearText(other->address()));
+    f.start().mailboxes()->setEntries(
+        {{{other->address(), QStringLiteral("ann"), QStringLiteral("secret"), {}, false}, {}, true}});
     if (!checksEnabled)
         f.start().EnabledClick();
     QCOMPARE(f.start().Timer1->isActive(), checksEnabled);
@@ -67,11 +81,15 @@ void TestWakeUp::aResumeChecksAtOnce()
     QVERIFY(QDBusConnection(QStringLiteral("logind")).send(resumed));
     QTRY_COMPARE(woke.size(), 1);
     if (checksEnabled) {
-        QTRY_COMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
+        QTRY_VERIFY(
+            f.start().Tray->Hint().startsWith(QLatin1String("There are [ 2 ] mails waiting for you")));
         QVERIFY(f.server.connectionCount() > before);
         QVERIFY(f.start().Timer1->isActive());
+        QTRY_COMPARE(other->connectionCount(), 1);
     } else {
         QCOMPARE(f.server.connectionCount(), before);
+        QTest::qWait(100);
+        QCOMPARE(other->connectionCount(), 0);
         QVERIFY(!f.start().Timer1->isActive());
     }
 }
