@@ -17,7 +17,6 @@
 #include "platform/dialogs.h"
 #include "platform/freememory.h"
 #include "platform/wakeupwatcher.h"
-#include "platform/wakeupwatcher.h"
 #include "settings/form1.h"
 #include "summary/summary.h"
 #include "watch/mailboxset.h"

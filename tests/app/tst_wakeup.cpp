@@ -1,8 +1,8 @@
 // The wake-up of a waiting check: a resume told by a fake logind on a
-// private system bus starts it at once; a server on this machine is checked
-// even while the network is said to be down, and the other mailboxes are
-// checked with it. (A server elsewhere while the
-// network is down: tst_offlinehint, in a network namespace.)
+// private system bus starts it at once, and the other mailboxes' checks with
+// it; a server on this machine is checked even while the network is said to
+// be down. (A server elsewhere while the network is down: tst_offlinehint,
+// in a network namespace.)
 #include "appfixture.h"
 #include "privatebus.h"
 
