@@ -278,7 +278,8 @@ QWidget* TForm1::createAboutPage()
     QFrame* panel4 = panel(page, "Panel4");
     layout->addWidget(panel4);
 
-    // Its picture is drawn when the window first shows (showEvent).
+    // Its picture, the labels' faces and their places are set when the
+    // window first shows (finishAboutPage).
     auto* image1 = new QLabel(panel4);
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setGeometry(21, 14, 88, 87);
@@ -286,36 +287,21 @@ QWidget* TForm1::createAboutPage()
 
     auto* label4 = new QLabel(QStringLiteral("Postlark"), panel4);
     label4->setObjectName(QStringLiteral("Label4"));
-    label4->setFont(pixelFont(QStringLiteral("Courier New"), QFont::TypeWriter, 32, true));
     setTextColour(label4, Qt::red);
-    place(label4, 128, 39);
-
-    auto* label5 = new QLabel(tr("Version 2.0"), panel4);
-    label5->setObjectName(QStringLiteral("Label5"));
-    label5->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 16, true));
-    place(label5, 162, std::max(72, label4->geometry().bottom() + 1));
-
-    auto* label6 = new QLabel(tr("Made by the Postlark developers, 2026"), panel4);
-    label6->setObjectName(QStringLiteral("Label6"));
-    label6->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 13, false));
-    place(label6, 18, 127);
-
-    auto* label8 = new QLabel(tr("Visit us at :"), panel4);
-    label8->setObjectName(QStringLiteral("Label8"));
-    label8->setFont(pixelFont(QStringLiteral("Sans Serif"), QFont::SansSerif, 13, false));
-    place(label8, 34, 158);
+    (new QLabel(tr("Version 2.0"), panel4))->setObjectName(QStringLiteral("Label5"));
+    (new QLabel(tr("Made by the Postlark developers, 2026"), panel4))
+        ->setObjectName(QStringLiteral("Label6"));
+    (new QLabel(tr("Visit us at :"), panel4))->setObjectName(QStringLiteral("Label8"));
 
     auto* label7 = new LinkLabel(QUrl(WebAddress()).host(), panel4);
     Label7 = label7;
     Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 19, false));
     Label7->setCursor(Qt::PointingHandCursor);
     Label7->setAutoFillBackground(true);
     QPalette face = Label7->palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     face.setColor(QPalette::WindowText, LinkBlue);
     Label7->setPalette(face);
-    place(Label7, std::max(103, label8->geometry().right() + 4), 156, 154, 21);
     connect(label7, &LinkLabel::pressed, this, &TForm1::Label7MouseDown);
     connect(label7, &LinkLabel::released, this, [this](Qt::MouseButton button, bool inside) {
         // A left click opens the page before the text turns blue again.
@@ -443,13 +429,35 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void TForm1::finishAboutPage()
+{
+    if (m_aboutFinished)
+        return;
+    m_aboutFinished = true;
+    auto* logo = TabSheet1->findChild<QLabel*>(QStringLiteral("Image1"));
+    logo->setPixmap(LogoPixmap(logo->devicePixelRatioF()));
+    const auto label = [this](const char* name) {
+        return TabSheet1->findChild<QLabel*>(QLatin1String(name));
+    };
+    QLabel* label4 = label("Label4");
+    label4->setFont(pixelFont(QStringLiteral("Courier New"), QFont::TypeWriter, 32, true));
+    place(label4, 128, 39);
+    QLabel* label5 = label("Label5");
+    label5->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 16, true));
+    place(label5, 162, std::max(72, label4->geometry().bottom() + 1));
+    QLabel* label6 = label("Label6");
+    label6->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 13, false));
+    place(label6, 18, 127);
+    QLabel* label8 = label("Label8");
+    label8->setFont(pixelFont(QStringLiteral("Sans Serif"), QFont::SansSerif, 13, false));
+    place(label8, 34, 158);
+    Label7->setFont(pixelFont(QStringLiteral("Serif"), QFont::Serif, 19, false));
+    place(Label7, std::max(103, label8->geometry().right() + 4), 156, 154, 21);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
-    // The logo is drawn here, not when the window is made: a window that is
-    // never opened draws no picture and loads no reader for its drawing.
-    auto* logo = findChild<QLabel*>(QStringLiteral("Image1"));
-    if (logo && logo->pixmap().isNull())
-        logo->setPixmap(LogoPixmap(logo->devicePixelRatioF()));
+    finishAboutPage();
     QDialog::showEvent(event);
     CentreOnScreen(this);
 }

@@ -101,6 +101,10 @@ protected:
 private:
     QWidget* createSettingsPage();
     QWidget* createAboutPage();
+    // The About page's faces, places and logo, set when the window first
+    // shows: a window that is never opened opens none of their fonts.
+    void finishAboutPage();
+    bool m_aboutFinished = false;
     QWidget* createSignInPage();
 
     IDialogs& m_dialogs;
