@@ -197,8 +197,8 @@ poll 5 bash -c "import -window $settings '$work/page.png' &&
 shot "$settings" mailboxes-page.png
 expect_text "$artifacts/mailboxes-page.png" "ann@lark.test"
 
-# add_mailbox ADDRESS USER PASSWORD NAME: "Add...", the window's fields
-# (address, user, password) typed, OK.
+# add_mailbox USER PASSWORD ADDRESS NAME: "Add...", the window's fields (in
+# the login window's order) typed, OK.
 add_mailbox() {
     local window
     focus "$settings"
@@ -206,7 +206,7 @@ add_mailbox() {
     poll 10 first_window_titled "Add a mailbox" >/dev/null || fail "\"Add...\" opens no window"
     window=$(first_window_titled "Add a mailbox")
     shot "$window" "add-$4.png"
-    expect_text "$artifacts/add-$4.png" "pop server address" "user id" "password"
+    expect_text "$artifacts/add-$4.png" "user id" "password" "pop server address"
     focus "$window"
     xdotool type --delay 30 -- "$1"
     xdotool key Tab
@@ -217,11 +217,11 @@ add_mailbox() {
     xdotool key Return
     added_window=$window
 }
-add_mailbox "$mailutils_address" "bob@second.test" "bob's secret" bob
+add_mailbox "bob@second.test" "bob's secret" "$mailutils_address" bob
 answer_certificate "$settings" mailutils
 poll 30 closed "$added_window" || fail "the window of the second mailbox stays open"
 # The same server as the first: its certificate is trusted already.
-add_mailbox "$dovecot_address" "cat@lark.test" "cat's secret" cat
+add_mailbox "cat@lark.test" "cat's secret" "$dovecot_address" cat
 poll 30 closed "$added_window" || fail "the window of the third mailbox stays open"
 shot "$settings" mailboxes-three.png
 expect_text "$artifacts/mailboxes-three.png" "ann@lark.test" "bob@second.test" "cat@lark.test"
