@@ -25,7 +25,9 @@ public:
     // Deletes the listed mail on the server when it is still that mail, then
     // re-checks the mailbox quietly, which commits the delete. told hears
     // what became of it in between: the window removes the row or tells why
-    // not while no session waits.
+    // not while no session waits. A mailbox watched apart from the window's
+    // thread may call told after this call has returned (on the window's
+    // thread), and holds its own checks until then.
     virtual void deleteMail(const Mail& mail, const std::function<void(const DeleteOutcome&)>& told) = 0;
     // The size in octets of the mail that the mailbox's client listed last
     // (LIST n), for a row added without one.
