@@ -69,7 +69,12 @@ void CheckSchedule::serverAnswered()
 
 bool CheckSchedule::heldBackByNetwork() const
 {
-    return m_wakeUp && m_wakeUp->HoldsBackCheck(ServerAddress::parse(m_watch.client().Host()).host(),
+    return holdsBack(m_watch.client().Host());
+}
+
+bool CheckSchedule::holdsBack(const QString& address) const
+{
+    return m_wakeUp && m_wakeUp->HoldsBackCheck(ServerAddress::parse(address).host(),
                                                 std::chrono::milliseconds(m_timer.interval()));
 }
 

@@ -38,6 +38,9 @@ public:
     bool tickMayCheck();
     // The server answered a check: the network is there.
     void serverAnswered();
+    // Whether a periodic check of the server at address waits for the
+    // network, as this watch's own ticks do (another mailbox's, say).
+    bool holdsBack(const QString& address) const;
 
 private:
     void wokeUp();

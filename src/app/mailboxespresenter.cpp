@@ -198,6 +198,14 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
         return;
     }
     m_securityTold.remove(key);
+    if (m_inRound && m_roundAsked) {
+        if (check.mails.isEmpty() && check.result.newMails <= 0) {
+            m_roundQuiet << name;
+            m_roundQuietWaiting += runner.mailCount();
+        } else {
+            m_roundNews = true;
+        }
+    }
     if (!check.storeProblem.isEmpty())
         m_tray.message(name + QStringLiteral(": ") + check.storeProblem);
     if (!check.notice.isEmpty())
@@ -243,6 +251,10 @@ void MailboxesPresenter::roundBegins(bool askedFor)
     m_firstDone = false;
     m_roundDone = false;
     m_roundFailures.clear();
+    m_firstOutcome = FirstOutcome::Failed;
+    m_roundNews = false;
+    m_roundQuiet.clear();
+    m_roundQuietWaiting = 0;
     m_announcer.holdNotice();
     m_set.checkAll();
 }
@@ -260,7 +272,25 @@ void MailboxesPresenter::endRoundIfDone()
         return;
     m_inRound = false;
     m_announcer.releaseNotice(m_mailerChosen && m_mailerChosen());
+    if (m_roundAsked)
+        tellNothingNew();
     const QStringList failures = std::exchange(m_roundFailures, {});
     if (!failures.isEmpty())
         m_tray.message(failures.join(QStringLiteral("\r\n")));
+}
+
+void MailboxesPresenter::tellNothingNew()
+{
+    // New mail in any mailbox of the round is the answer; else the box names
+    // every mailbox that was checked and found nothing new.
+    if (m_roundNews || m_firstOutcome == FirstOutcome::News || !m_nothingNewText)
+        return;
+    QStringList names = std::exchange(m_roundQuiet, {});
+    qint64 waiting = m_roundQuietWaiting;
+    if (m_firstOutcome == FirstOutcome::NothingNew) {
+        names.prepend(firstName());
+        waiting += m_first.serverCount();
+    }
+    if (!names.isEmpty())
+        m_tray.message(m_nothingNewText(names, waiting));
 }

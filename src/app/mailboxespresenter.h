@@ -72,6 +72,22 @@ public:
     // then, or as each answers later.
     void roundBegins(bool askedFor);
     void roundFirstDone();
+    // How the login window's check of a Check Now round went: with several
+    // mailboxes, "nothing new" is told once the round has ended, and only
+    // when no mailbox of it brought new mail.
+    enum class FirstOutcome
+    {
+        Failed,
+        NothingNew,
+        News
+    };
+    void setFirstOutcome(FirstOutcome outcome) { m_firstOutcome = outcome; }
+    // The box text for mailboxes whose check found nothing new: their names
+    // and the mails waiting in them.
+    void setNothingNewText(std::function<QString(const QStringList& names, qint64 waiting)> text)
+    {
+        m_nothingNewText = std::move(text);
+    }
 
 private:
     void checked(const QString& key);
@@ -81,6 +97,7 @@ private:
     // Whether telling what waits would show a box.
     bool boxesWaiting() const;
     void endRoundIfDone();
+    void tellNothingNew();
     // One notice per mailbox and kind of stop, when notices are on.
     void noticeSecurityStop(const QString& key, const QString& name, const QString& failure);
 
@@ -105,6 +122,11 @@ private:
     bool m_firstDone = false;
     bool m_roundDone = false;
     QStringList m_roundFailures;
+    FirstOutcome m_firstOutcome = FirstOutcome::Failed;
+    bool m_roundNews = false;       // a mailbox of the round brought new mail
+    QStringList m_roundQuiet;       // the other mailboxes whose check found nothing new
+    qint64 m_roundQuietWaiting = 0; // and the mails waiting in them
+    std::function<QString(const QStringList&, qint64)> m_nothingNewText;
     INotifier* m_notifier = nullptr;
     QHash<QString, QString> m_securityTold; // the stop each mailbox's last notice told
 };

@@ -46,6 +46,16 @@ public:
     // The user has seen the mails in the summary (or none waits): the next
     // notice tells only what comes after.
     void forgetUnseen() { m_unseen.clear(); }
+    // The watch's mailbox has no mail left: its mails leave the next notice,
+    // another mailbox's stay (with one mailbox, all go).
+    void forgetWatchUnseen()
+    {
+        const QString name = mailboxName();
+        if (name.isEmpty())
+            m_unseen.clear();
+        else
+            m_unseen.clear(name);
+    }
 
     // With several mailboxes watched: the name of the watch's mailbox, which
     // its boxes and notice lines then give; empty (or unset) with one.

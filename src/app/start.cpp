@@ -302,6 +302,12 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_others->setNotifier(m_notifier);
     m_others->setSummary(&summary);
     m_others->setMailerChosen([this] { return !m_form1->path->text().isEmpty(); });
+    m_others->setNothingNewText([this](const QStringList& names, qint64 waiting) {
+        const bool one = waiting == 1;
+        return CheckReport::NothingNew(names.join(QStringLiteral(", ")), int(waiting),
+                                       one ? tr("There is [ ") : tr("There are [ "),
+                                       one ? tr(" ] mail waiting for you") : tr(" ] mails waiting for you"));
+    });
     m_others->setOthersWaiting([this](qint64 waiting) {
         if (waiting > 0 && CheckEnabled() && !Timer2->isActive())
             Timer2->start();

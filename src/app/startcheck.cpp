@@ -96,7 +96,7 @@ void TStart::GetAndDisplayMessages()
         if (!Timer2->isActive())
             Timer2->start();
     } else {
-        m_announcer->forgetUnseen(); // nothing left to tell
+        m_announcer->forgetWatchUnseen(); // nothing left to tell of it
         m_tray->setHint(tr("No mails waiting"));
         // The blinking goes on while another mailbox holds mail.
         if (Timer2->isActive() && !(m_others && m_others->othersWaiting() > 0)) {
@@ -209,7 +209,13 @@ void TStart::CheckNow1Click()
             QMetaObject::invokeMethod(this, &TStart::CheckNow1Click, Qt::QueuedConnection);
         return;
     }
-    if (!NewMailFound)
+    const bool several = m_others && m_others->several();
+    if (several)
+        m_others->setFirstOutcome(m_watch->lastCheckFailed() ? MailboxesPresenter::FirstOutcome::Failed
+                                  : NewMailFound             ? MailboxesPresenter::FirstOutcome::News
+                                                             : MailboxesPresenter::FirstOutcome::NothingNew);
+    // With several mailboxes, "nothing new" waits for the others' answers.
+    if (!NewMailFound && !(several && !m_watch->lastCheckFailed()))
         showNothingNew();
     else if (!m_announcer->lastFailure().isEmpty())
         m_tray->message(
@@ -267,6 +273,10 @@ void TStart::setNotifier(INotifier* notifier)
 void TStart::setWakeUpWatcher(WakeUpWatcher* watcher)
 {
     m_schedule->setWakeUpWatcher(watcher);
+    // The other mailboxes' ticks wait for the network as the login window's do.
+    if (m_mailboxes)
+        m_mailboxes->setTickAllowed(
+            [this](const MailboxAccount& account) { return !m_schedule->holdsBack(account.address); });
     // A resume checks the other mailboxes at once too, while their checks are on.
     if (watcher && m_mailboxes)
         connect(watcher, &WakeUpWatcher::WokeUp, m_mailboxes.get(), [this] {

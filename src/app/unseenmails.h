@@ -3,23 +3,28 @@
 
 #include "app/newmailnotice.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 // The mails the desktop notices have told since the user last opened the
 // summary. A notice replaces the one before it, so each tells all of these,
 // not only its own check's: the first few by sender and subject, the rest
-// by their count. Only those first few are kept, so the memory stays
-// bounded however many come.
+// by their count. Only the first few of each mailbox are kept, so the
+// memory stays bounded however many come, and one mailbox's may go alone.
 class UnseenMails
 {
 public:
     void add(const NewMailNotice::Mail& mail);
     void clear();
+    // Forgets the mails of one mailbox (by its name), those of the others stay.
+    void clear(const QString& mailbox);
     qint64 count() const { return m_count; }
     // The notice that tells them all.
     Notice notice(bool mailerSet) const;
 
 private:
-    QList<NewMailNotice::Mail> m_first; // at most NewMailNotice::MaxListed
+    QList<NewMailNotice::Mail> m_first; // at most NewMailNotice::MaxListed of each mailbox
+    QHash<QString, qint64> m_counts;    // by mailbox
     qint64 m_count = 0;
 };

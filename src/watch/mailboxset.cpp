@@ -167,6 +167,8 @@ void MailboxSet::tick(const QString& key)
     // From the first check on, one every interval.
     if (watched->timer->interval() != m_interval)
         watched->timer->setInterval(m_interval);
+    if (m_tickAllowed && !m_tickAllowed(watched->runner->account()))
+        return;
     // A check or delete that still runs keeps the mailbox: this tick is skipped.
     watched->runner->check(m_prefetch ? m_prefetch() : 0);
 }

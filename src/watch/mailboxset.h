@@ -69,6 +69,12 @@ public:
     // How many mails each check reads with its headers in its own session.
     void setPrefetch(std::function<int()> prefetch) { m_prefetch = std::move(prefetch); }
 
+    // Whether a periodic check of the account may run now (not while the
+    // network is known to be down); a tick it refuses is skipped.
+    void setTickAllowed(std::function<bool(const MailboxAccount&)> allowed)
+    {
+        m_tickAllowed = std::move(allowed);
+    }
     // The periodic checks: every intervalMs, spread, while on.
     void setSchedule(bool on, int intervalMs);
     bool scheduled() const { return m_scheduled; }
@@ -107,6 +113,7 @@ private:
     std::function<void(MailboxWatch&)> m_configure;
     std::function<bool(const MailboxAccount&)> m_clearText;
     std::function<int()> m_prefetch;
+    std::function<bool(const MailboxAccount&)> m_tickAllowed;
     QString m_stateFolder;
     bool m_scheduled = false;
     int m_holds = 0;

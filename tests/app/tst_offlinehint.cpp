@@ -5,12 +5,17 @@
 #include "appfixture.h"
 
 #include "app/start.h"
+#include "app/startup.h"
 #include "platform/wakeupwatcher.h"
+#include "settings/servertrust.h"
+#include "settings/settings.h"
 #include "tray/trayicon.h"
+#include "watch/mailboxset.h"
 
 #include <QApplication>
 #include <QHostAddress>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QtTest>
 #include <sched.h>
@@ -33,6 +38,7 @@ private slots:
     void startedOfflineChecksAtItsInterval();
     void theRouteComingUpChecksAtOnce();
     void aFreshDownReportHoldsBackOneInterval();
+    void anotherMailboxWaitsForTheNetworkToo();
 
 private:
     static bool ip(const QStringList& arguments);
@@ -135,6 +141,43 @@ void TestOfflineHint::aFreshDownReportHoldsBackOneInterval()
     f.start().Timer1->start(30);
     QTRY_COMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
     QVERIFY(!watcher.NetworkKnownDown());
+}
+
+void TestOfflineHint::anotherMailboxWaitsForTheNetworkToo()
+{
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    AppFixture f;
+    QVERIFY(loginOffline(f, watcher));
+    ScriptedPop3Server work;
+    work.serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"),
+                      {AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    work.serveUidl(true);
+    work.setListenAddress(QHostAddress(LinkAddress), 0);
+    QVERIFY(work.listen());
+    QVERIFY(f.startup->settings().serverTrust().AllowClearText(work.address()));
+    MailboxSet& set = *f.start().mailboxes();
+    set.setEntries({{{work.address(), QStringLiteral("ann"), QStringLiteral("secret"), {}, false},
+                     QStringLiteral("Work"),
+                     true}});
+    QCOMPARE(set.watched().size(), size_t(1));
+    QVERIFY(set.scheduled());
+    QSignalSpy checks(&set, &MailboxSet::checked);
+
+    // Reported now, with every tick a minute apart: the other mailbox's
+    // tick, brought forward, waits as the login window's does.
+    watcher.setReachability(QNetworkInformation::Reachability::Disconnected);
+    QTimer* tick = set.watched().front().timer;
+    tick->start(1);
+    QTRY_VERIFY(tick->interval() > 1); // it came, and the next is an interval later
+    QVERIFY(!checks.wait(300));
+    QCOMPARE(work.connectionCount(), 0);
+
+    // The network's return checks it at once.
+    watcher.setReachability(QNetworkInformation::Reachability::Online);
+    QTRY_COMPARE(checks.size(), 1);
+    QCOMPARE(work.connectionCount(), 1);
+    // The short tooltip of this tray: both mailboxes' mails in one count.
+    QTRY_COMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
 }
 
 int main(int argc, char** argv)

@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QtTest/QtTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,8 @@ private slots:
     void timerSecurityStopGivesOneNotice();
     void deleteGoesToTheRowsOwnServer();
     void noBoxOverAnOpenWindow();
+    void nothingNewWaitsForEveryMailbox();
+    void emptiedMailboxLeavesTheNoticeAlone();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -227,11 +230,12 @@ void TestSeveralMailboxes::mailboxesFollowTheSettingsList()
         QTest::qWait(MailboxesPresenter::RetryMs * 2);
         open = false;
     };
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
     f.start().CheckNow1Click();
     QTRY_COMPARE(f.dialogs.messages.size(), 2);
     QVERIFY(!overlapped);
     f.dialogs.onShow = nullptr;
-    QVERIFY(f.dialogs.messages.at(0).startsWith(QLatin1String("No new mails for")));
+    QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("From: Amy")));
     QVERIFY(f.dialogs.messages.at(1).contains(QLatin1String("To: Work\r\nFrom: Bob")));
 
     // Switched off, it is not watched, and the tooltip has no line for it.
@@ -368,3 +372,71 @@ void TestSeveralMailboxes::noBoxOverAnOpenWindow()
 
 QTEST_MAIN(TestSeveralMailboxes)
 #include "tst_severalmailboxes.moc"
+
+void TestSeveralMailboxes::nothingNewWaitsForEveryMailbox()
+{
+    AppFixture f;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    const auto workBox = [&f] {
+        return std::any_of(f.dialogs.messages.cbegin(), f.dialogs.messages.cend(),
+                           [](const QString& box) { return box.contains(QLatin1String("To: Work\r\n")); });
+    };
+
+    // Nothing new for the login window's mailbox, but the other one has a
+    // new mail: no box says there is none.
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(workBox());
+    QCOMPARE(f.dialogs.messages.size(), 1);
+
+    // Nothing new anywhere: one box, naming every mailbox checked, with the
+    // mails that wait in them.
+    f.dialogs.messages.clear();
+    f.start().CheckNow1Click();
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages.at(0), QStringLiteral("No new mails for : ann@127.0.0.1, Work...\r\n"
+                                                      "There is [ 1 ] Old mail waiting for you"));
+
+    // New mail only in the login window's mailbox: its box alone.
+    f.dialogs.messages.clear();
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!f.dialogs.messages.isEmpty());
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages.at(0).contains(QLatin1String("From: Amy")),
+             qPrintable(f.dialogs.messages.at(0)));
+}
+
+void TestSeveralMailboxes::emptiedMailboxLeavesTheNoticeAlone()
+{
+    AppFixture f;
+    RecordingNotifier notifier;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.start().setNotifier(&notifier);
+    f.form1().Notify->setChecked(true);
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!notifier.shown.isEmpty() && notifier.shown.last().summary == QLatin1String("2 new mails"));
+
+    // The login window's mail was fetched elsewhere, and the other mailbox
+    // has another: the next notice still tells Bob's mail, not seen yet,
+    // and no longer Amy's.
+    f.server.setMessages({});
+    work->addMessage(AppFixture::mail(QStringLiteral("Cy"), QStringLiteral("Hi")));
+    notifier.shown.clear();
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!notifier.shown.isEmpty());
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    QCOMPARE(notifier.shown.last().summary, QStringLiteral("2 new mails"));
+    QCOMPARE(notifier.shown.last().body, QStringLiteral("Bob: Report (To: Work)\nCy: Hi (To: Work)"));
+    f.start().setNotifier(nullptr);
+}
