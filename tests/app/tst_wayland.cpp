@@ -82,7 +82,9 @@ int main(int argc, char** argv)
     weston.useForThisProcess();
     QApplication app(argc, argv);
     TestWayland test;
-    return QTest::qExec(&test, argc, argv);
+    const int status = QTest::qExec(&test, argc, argv);
+    // Before the application object takes down its Wayland connection.
+    weston.endProcess(status);
 }
 
 #include "tst_wayland.moc"

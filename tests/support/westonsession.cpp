@@ -3,6 +3,25 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/prctl.h>
+
+namespace {
+
+bool takesClients(const QString& socket)
+{
+    if (!QFileInfo::exists(socket))
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    return probe.waitForConnected(100);
+}
+
+} // namespace
 
 WestonSession::WestonSession()
 {
@@ -19,6 +38,7 @@ WestonSession::WestonSession()
     environment.remove(QStringLiteral("DISPLAY"));
     m_weston.setProcessEnvironment(environment);
     m_weston.setProcessChannelMode(QProcess::MergedChannels);
+    m_weston.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_weston.start(QStringLiteral("weston"),
                    {QStringLiteral("--backend=headless-backend.so"),
                     QStringLiteral("--socket=") + socketName(), QStringLiteral("--idle-time=0"),
@@ -27,12 +47,13 @@ WestonSession::WestonSession()
         m_error = QStringLiteral("weston does not start: ") + m_weston.errorString();
         return;
     }
-    // Ready once its socket is there; it logs as it starts, so waiting for
-    // its output keeps this from spinning.
+    // Ready once its socket takes a client: the socket's file is there a
+    // moment before weston listens on it. It logs as it starts, so waiting
+    // for its output keeps this from spinning.
     const QString socket = m_dir.filePath(socketName());
     QByteArray log;
     const QDeadlineTimer deadline(20000);
-    while (!QFileInfo::exists(socket)) {
+    while (!takesClients(socket)) {
         if (m_weston.state() == QProcess::NotRunning || deadline.hasExpired()) {
             m_error = QStringLiteral("weston made no socket: ") + QString::fromLocal8Bit(log);
             return;
@@ -63,4 +84,11 @@ void WestonSession::useForThisProcess() const
     // allocations still counted as leaks).
     qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
     qunsetenv("DISPLAY");
+}
+
+void WestonSession::endProcess(int status)
+{
+    std::fflush(nullptr);
+    m_dir.remove();
+    std::_Exit(status);
 }

@@ -24,6 +24,14 @@ public:
 
     void useForThisProcess() const;
 
+    // Ends this process with status at once, its folder removed; the
+    // compositor ends with it, as it is told when its parent goes. For the
+    // end of a test's main(): Qt 6.4's Wayland client can deadlock while the
+    // application object takes down its connection (its event thread waits
+    // for a read that never comes, and the display waits for the thread),
+    // and it ends the process with status 1 when the compositor goes first.
+    [[noreturn]] void endProcess(int status);
+
 private:
     QTemporaryDir m_dir;
     QProcess m_weston;
