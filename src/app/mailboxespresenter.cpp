@@ -123,6 +123,9 @@ void MailboxesPresenter::checked(const QString& key)
         else if (check.result.queried && check.result.startedOver)
             m_summary->Clear(rows);
     }
+    // No mail left there: the next notice no longer tells its mails.
+    if (watched && watched->runner->lastCheck().result.queried && watched->runner->mailCount() == 0)
+        m_announcer.forgetUnseenOf(watched->name);
     m_tray.refreshHint();
     if (!m_waiting.contains(key))
         m_waiting << key;

@@ -46,6 +46,8 @@ public:
     // The user has seen the mails in the summary (or none waits): the next
     // notice tells only what comes after.
     void forgetUnseen() { m_unseen.clear(); }
+    // Another mailbox has no mail left: its mails leave the next notice.
+    void forgetUnseenOf(const QString& mailbox) { m_unseen.clear(mailbox); }
     // The watch's mailbox has no mail left: its mails leave the next notice,
     // another mailbox's stay (with one mailbox, all go).
     void forgetWatchUnseen()

@@ -438,5 +438,15 @@ void TestSeveralMailboxes::emptiedMailboxLeavesTheNoticeAlone()
     QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
     QCOMPARE(notifier.shown.last().summary, QStringLiteral("2 new mails"));
     QCOMPARE(notifier.shown.last().body, QStringLiteral("Bob: Report (To: Work)\nCy: Hi (To: Work)"));
+
+    // And the other way round: the other mailbox emptied, a new mail in the
+    // login window's; the notice tells that one alone.
+    work->setMessages({});
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Dan"), QStringLiteral("Lunch")));
+    notifier.shown.clear();
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!notifier.shown.isEmpty());
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    QCOMPARE(notifier.shown.last().summary, QStringLiteral("New mail from Dan"));
     f.start().setNotifier(nullptr);
 }
