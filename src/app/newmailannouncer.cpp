@@ -64,6 +64,8 @@ void NewMailAnnouncer::run(bool mailerChosen)
             withoutBox += int(fetched.size()) - told;
         show(fetched.mid(0, told), true);
         show(fetched.mid(told), false);
+        // Kept once a session's mails are shown, not once a mail.
+        m_watch.saveAnnounced();
         if (read.complete || !m_failure.isEmpty())
             break;
     }

@@ -68,30 +68,73 @@ QList<Mail> AnnouncedMails::Follow(const QStringList& ids)
     return fresh;
 }
 
+std::optional<AnnouncedMails::Digest> AnnouncedMails::DigestOf(const QByteArray& raw)
+{
+    Digest digest{};
+    if (raw.size() != qsizetype(digest.size()))
+        return std::nullopt;
+    std::memcpy(digest.data(), raw.constData(), digest.size());
+    return digest;
+}
+
+std::optional<AnnouncedMails::Digest> AnnouncedMails::DigestOfHex(const QString& hex)
+{
+    if (hex.size() != 2 * qsizetype(Digest().size()))
+        return std::nullopt;
+    for (const QChar c : hex)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return std::nullopt;
+    return DigestOf(QByteArray::fromHex(hex.toLatin1()));
+}
+
 void AnnouncedMails::Restore(const QStringList& announced, const QStringList& gone,
                              const QStringList& digests)
 {
     m_announced = QSet<QString>(announced.begin(), announced.end());
     m_gone = gone.mid(qMax<qsizetype>(0, gone.size() - AnnouncedStore::MaxGone));
-    m_digests = digests.mid(qMax<qsizetype>(0, digests.size() - AnnouncedStore::MaxDigests));
-    m_digestSet = QSet<QString>(m_digests.begin(), m_digests.end());
+    m_digests.clear();
+    m_digestSet.clear();
+    ++m_digestChanges;
+    const qsizetype first = qMax<qsizetype>(0, digests.size() - AnnouncedStore::MaxDigests);
+    m_digests.reserve(digests.size() - first);
+    for (qsizetype i = first; i < digests.size(); ++i) {
+        // What is not a digest of ours can match no mail.
+        const std::optional<Digest> digest = DigestOfHex(digests[i]);
+        if (!digest || m_digestSet.contains(*digest))
+            continue;
+        m_digests.append(*digest);
+        m_digestSet.insert(*digest);
+    }
 }
 
-void AnnouncedMails::AddDigest(const QByteArray& digest, qsizetype keep)
+void AnnouncedMails::AddDigest(const QByteArray& raw, qsizetype keep)
 {
-    const QString hex = QString::fromLatin1(digest.toHex());
-    if (m_digestSet.contains(hex))
-        m_digests.removeAll(hex);
-    m_digests.append(hex);
-    m_digestSet.insert(hex);
+    const std::optional<Digest> digest = DigestOf(raw);
+    if (!digest)
+        return;
+    if (m_digestSet.contains(*digest))
+        m_digests.removeOne(*digest);
+    m_digests.append(*digest);
+    m_digestSet.insert(*digest);
+    ++m_digestChanges;
     keep = qBound<qsizetype>(1, keep, AnnouncedStore::MaxDigests);
     while (m_digests.size() > keep)
         m_digestSet.remove(m_digests.takeFirst());
 }
 
-bool AnnouncedMails::ContainsDigest(const QByteArray& digest) const
+bool AnnouncedMails::ContainsDigest(const QByteArray& raw) const
 {
-    return m_digestSet.contains(QString::fromLatin1(digest.toHex()));
+    const std::optional<Digest> digest = DigestOf(raw);
+    return digest && m_digestSet.contains(*digest);
+}
+
+QStringList AnnouncedMails::Digests() const
+{
+    QStringList hex;
+    hex.reserve(m_digests.size());
+    for (const Digest& digest : m_digests)
+        hex.append(QString::fromLatin1(QByteArray::fromRawData(digest.data(), digest.size()).toHex()));
+    return hex;
 }
 
 QStringList AnnouncedMails::Announced() const

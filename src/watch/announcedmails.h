@@ -3,11 +3,14 @@
 
 #include "watch/mail.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstring>
 #include <optional>
 
 // The mails announced, by the servers' unique ids (UIDL), and the last few
@@ -17,6 +20,13 @@
 class AnnouncedMails
 {
 public:
+    // A header digest as kept in memory: its 32 bytes (SHA-256). The file
+    // holds them as hex; tens of thousands of them cost a third of that here.
+    using Digest = std::array<char, 32>;
+    // The digest of raw bytes, or of 64 hex digits; nothing for anything else.
+    static std::optional<Digest> DigestOf(const QByteArray& raw);
+    static std::optional<Digest> DigestOfHex(const QString& hex);
+
     // The ids of mails 1..count, in their order, from the entries (number,
     // id) of one UIDL listing; nothing when the listing cannot be trusted: a
     // mail without an id, or two mails with one id. Entries beyond count are
@@ -34,6 +44,8 @@ public:
     {
         m_announced.clear();
         m_gone.clear();
+        if (!m_digests.isEmpty())
+            ++m_digestChanges;
         m_digests.clear();
         m_digestSet.clear();
     }
@@ -41,7 +53,11 @@ public:
     // with at most keep of them (the oldest go first).
     void AddDigest(const QByteArray& digest, qsizetype keep);
     bool ContainsDigest(const QByteArray& digest) const;
-    const QStringList& Digests() const { return m_digests; }
+    // The digests kept, in hex, the latest last (as the file holds them).
+    QStringList Digests() const;
+    qsizetype DigestCount() const { return m_digests.size(); }
+    // Goes up with every change of the digests kept.
+    quint64 DigestChanges() const { return m_digestChanges; }
     qsizetype Size() const { return m_announced.size(); }
 
     // What an earlier run left: ids announced, and ids gone (the latest last).
@@ -52,6 +68,12 @@ public:
 private:
     QSet<QString> m_announced;
     QStringList m_gone;    // at most AnnouncedStore::MaxGone, the latest last
-    QStringList m_digests; // hex, the latest last
-    QSet<QString> m_digestSet;
+    QList<Digest> m_digests; // the latest last
+    QSet<Digest> m_digestSet;
+    quint64 m_digestChanges = 0;
 };
+
+inline size_t qHash(const AnnouncedMails::Digest& digest, size_t seed = 0) noexcept
+{
+    return qHashBits(digest.data(), digest.size(), seed);
+}

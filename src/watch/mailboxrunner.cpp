@@ -30,8 +30,7 @@ public:
 
     void markAnnounced(const QList<Mail>& mails)
     {
-        for (const Mail& mail : mails)
-            watch().markAnnounced(mail);
+        watch().markAnnounced(mails);
     }
 
     void deleteMail(const Mail& mail)

@@ -43,7 +43,11 @@ MailboxWatch::MailboxWatch(TWait& wait, QObject* parent) : QObject(parent), m_cl
     };
 }
 
-MailboxWatch::~MailboxWatch() = default;
+MailboxWatch::~MailboxWatch()
+{
+    // Exit in mid-pass: the mails told so far are kept.
+    saveAnnounced();
+}
 
 void MailboxWatch::setAccount(const MailboxAccount& account)
 {
@@ -79,8 +83,11 @@ void MailboxWatch::openStore()
     m_announced.Restore(loaded.announced, loaded.gone, loaded.digests);
     m_savedAnnounced = m_announced.Announced();
     m_savedGone = m_announced.Gone();
-    m_savedDigests = m_announced.Digests();
-    m_digestsFromBefore = QSet<QString>(loaded.digests.begin(), loaded.digests.end());
+    m_savedDigests = m_announced.DigestChanges();
+    m_digestsFromBefore.clear();
+    for (const QString& hex : loaded.digests)
+        if (const std::optional<AnnouncedMails::Digest> digest = AnnouncedMails::DigestOfHex(hex))
+            m_digestsFromBefore.insert(*digest);
     if (!loaded.problem.isEmpty())
         m_storeProblem = loaded.problem;
 }
@@ -91,14 +98,15 @@ void MailboxWatch::saveAnnounced()
         return;
     QStringList announced = m_announced.Announced();
     if (announced == m_savedAnnounced && m_announced.Gone() == m_savedGone &&
-        m_announced.Digests() == m_savedDigests)
+        m_announced.DigestChanges() == m_savedDigests)
         return;
     QString reason;
     if (m_store->save(announced, m_announced.Gone(), &reason, m_announced.Digests())) {
         m_savedAnnounced = std::move(announced);
         m_savedGone = m_announced.Gone();
-        m_savedDigests = m_announced.Digests();
+        m_savedDigests = m_announced.DigestChanges();
         m_saveFailureTold = false;
+        emit announcedSaved();
     } else if (!std::exchange(m_saveFailureTold, true)) {
         // Told once until a save succeeds again; the ids stay in memory.
         m_storeProblem = tr("The list of mails already announced could not be saved (%1): after a restart "
@@ -682,7 +690,8 @@ void MailboxWatch::skipAnnouncedByDigest(QList<Mail>& mails)
     }
     QList<Mail> fresh;
     for (const Mail& mail : std::as_const(mails)) {
-        if (m_digestsFromBefore.contains(QString::fromLatin1(mail.headerDigest.toHex())))
+        const std::optional<AnnouncedMails::Digest> digest = AnnouncedMails::DigestOf(mail.headerDigest);
+        if (digest && m_digestsFromBefore.contains(*digest))
             m_nextToPop = qMax(m_nextToPop, numberAfter(mail.number));
         else
             fresh.append(mail);
@@ -697,7 +706,6 @@ void MailboxWatch::markAnnounced(const Mail& mail)
         // Kept by its headers, so that a restart does not announce it again.
         if (!m_digestsAmbiguous && !mail.headerDigest.isEmpty()) {
             m_announced.AddDigest(mail.headerDigest, qint64(m_mailCount) + AnnouncedStore::MaxGone);
-            saveAnnounced();
         }
         return;
     }
@@ -706,11 +714,17 @@ void MailboxWatch::markAnnounced(const Mail& mail)
         m_givenUp.insert(mail.uidl);
     else
         m_announced.Add(mail.uidl);
-    saveAnnounced();
     if (!m_pending.isEmpty() && m_pending.first().uidl == mail.uidl)
         m_pending.removeFirst();
     m_nextToPop =
         m_pending.isEmpty() ? qMax(m_nextToPop, numberAfter(mail.number)) : m_pending.first().number;
+}
+
+void MailboxWatch::markAnnounced(const QList<Mail>& mails)
+{
+    for (const Mail& mail : mails)
+        markAnnounced(mail);
+    saveAnnounced();
 }
 
 void MailboxWatch::forgetAnnounced()

@@ -167,8 +167,16 @@ public:
     // noteAsked says the user was asked about all of them now.
     qint64 newMailsNotAsked() const;
     void noteAsked();
-    // Notes that the mail read has been announced.
+    // Notes that the mail read has been announced. The file of kept ids is
+    // written by saveAnnounced(), once a pass rather than once a mail (a
+    // pass over 20,000 mails would write the whole file 20,000 times): a
+    // crash in mid-pass may tell that pass's mails again after the restart,
+    // never lose one. The watch saves what is left when it goes.
     void markAnnounced(const Mail& mail);
+    // Notes the mails, then saves.
+    void markAnnounced(const QList<Mail>& mails);
+    // Writes the announced ids where they are kept, when they changed.
+    void saveAnnounced();
     // Forgets the announced mails: the next check lists every waiting mail again.
     void forgetAnnounced();
     // The counts of a watch that has not checked yet.
@@ -205,6 +213,10 @@ public:
     bool lastCheckFailed() const { return m_lastCheckFailed; }
     QString lastCheckFailure() const { return m_lastCheckFailure; }
     QString lastCheckServerWords() const { return m_lastCheckServerWords; }
+
+signals:
+    // After each write of the file of kept ids.
+    void announcedSaved();
 
 private:
     void onTrace(const QString& text);
@@ -262,8 +274,6 @@ private:
 
     // The kept ids of the account's mailbox: loaded when it becomes the watched one.
     void openStore();
-    // Writes the announced ids where they are kept, when they changed.
-    void saveAnnounced();
 
     TPop3Client* m_client = nullptr;
     MailboxExchange m_exchange;
@@ -281,14 +291,14 @@ private:
     std::optional<AnnouncedStore> m_store;
     QStringList m_savedAnnounced; // as the file holds them
     QStringList m_savedGone;
-    QStringList m_savedDigests;
+    quint64 m_savedDigests = 0; // AnnouncedMails::DigestChanges() at the last save
     // Two mails of this mailbox had one header block: its mails are told by
     // the count alone, without the kept digests.
     bool m_digestsAmbiguous = false;
-    // The header digests a run before this one announced (hex). Within a run
+    // The header digests a run before this one announced. Within a run
     // the count rule holds as it always has: a mailbox that shrank lists
     // every mail left again.
-    QSet<QString> m_digestsFromBefore;
+    QSet<AnnouncedMails::Digest> m_digestsFromBefore;
     QString m_storeProblem;
     bool m_saveFailureTold = false;
     int m_mailCount = 0;

@@ -12,6 +12,7 @@
 #include "tray/trayicon.h"
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QtTest/QtTest>
 #include <climits>
 
@@ -39,6 +40,8 @@ private slots:
     void lyingCountEndsThePass_data();
     void lyingCountEndsThePass();
     void announcesAtMostTenMailsAPass();
+    void passKeepsItsMailsInFewWrites_data();
+    void passKeepsItsMailsInFewWrites();
 };
 
 void TestPassBounds::passFailsAfterAGoodCheck_data()
@@ -203,6 +206,44 @@ void TestPassBounds::announcesAtMostTenMailsAPass()
                                 "LIST 15\r\n", "TOP 15 0\r\n", "LIST 16\r\n", "TOP 16 0\r\n", "QUIT\r\n"}));
     f.start().Timer1Timer();
     QCOMPARE(f.dialogs.messages.size(), NewMailAnnouncer::MaxAnnouncedPerPass);
+}
+
+void TestPassBounds::passKeepsItsMailsInFewWrites_data()
+{
+    QTest::addColumn<bool>("uidl");
+    QTest::addColumn<bool>("boxes");
+    QTest::newRow("by ids") << true << false;
+    QTest::newRow("by headers") << false << false;
+    QTest::newRow("by ids, ten boxes") << true << true;
+}
+
+void TestPassBounds::passKeepsItsMailsInFewWrites()
+{
+    QFETCH(bool, uidl);
+    QFETCH(bool, boxes);
+    constexpr int Mails = 300;
+
+    AppFixture f;
+    f.create();
+    f.form1().ask->setChecked(false);
+    f.form1().PopUpChkBox->setChecked(boxes);
+    f.server.serveUidl(uidl);
+    QVERIFY(f.loginToMailbox(AppFixture::mails(1)));
+
+    // One pass over many new mails writes the whole file of kept ids a few
+    // times (the check's, one per session of the pass), not once a mail.
+    f.server.setMessages(AppFixture::mails(Mails));
+    QSignalSpy saved(&f.start().watch(), &MailboxWatch::announcedSaved);
+    f.start().Timer1Timer();
+    QCOMPARE(f.summary().RowCount(), Mails);
+    const int sessions = boxes ? NewMailAnnouncer::MaxAnnouncedPerPass + 1 : 1;
+    QVERIFY2(saved.size() >= 1 && saved.size() <= sessions + 1, qPrintable(QString::number(saved.size())));
+
+    // And the file holds every mail of the pass.
+    const AnnouncedStore::Loaded kept =
+        AnnouncedStore(f.stateFolder(), f.server.address(), QStringLiteral("ann")).load();
+    QVERIFY(kept.problem.isEmpty());
+    QCOMPARE(uidl ? kept.announced.size() : kept.digests.size(), Mails);
 }
 
 QTEST_MAIN(TestPassBounds)

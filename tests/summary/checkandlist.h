@@ -26,6 +26,7 @@ inline void checkAndList(MailboxWatch& watch, TSummary& summary, ISummaryMailbox
             summary.AddListedMail(mail, mailbox);
             watch.markAnnounced(mail);
         }
+        watch.saveAnnounced();
         complete = read.complete || read.mails.isEmpty() || !read.failure.isEmpty();
     }
 }

@@ -55,8 +55,7 @@ struct DovecotWatch
         if (!checked.queried)
             return {checked.failure};
         const MailboxWatch::FetchResult read = watch->fetchNewMails(100);
-        for (const Mail& mail : read.mails)
-            watch->markAnnounced(mail);
+        watch->markAnnounced(read.mails);
         return subjects(read.mails);
     }
 

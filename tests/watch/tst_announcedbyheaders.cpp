@@ -77,6 +77,7 @@ QStringList TestAnnouncedByHeaders::checkAndAnnounce(MailboxWatch& watch, int pr
             subjects << mail.subject.trimmed();
             watch.markAnnounced(mail);
         }
+        watch.saveAnnounced(); // as the pass does after each session
         if (read.mails.isEmpty() || read.complete)
             break;
     }
