@@ -67,7 +67,7 @@ public:
 
 private:
     QSet<QString> m_announced;
-    QStringList m_gone;    // at most AnnouncedStore::MaxGone, the latest last
+    QStringList m_gone;      // at most AnnouncedStore::MaxGone, the latest last
     QList<Digest> m_digests; // the latest last
     QSet<Digest> m_digestSet;
     quint64 m_digestChanges = 0;

@@ -28,10 +28,7 @@ public:
         post(std::move(done), false);
     }
 
-    void markAnnounced(const QList<Mail>& mails)
-    {
-        watch().markAnnounced(mails);
-    }
+    void markAnnounced(const QList<Mail>& mails) { watch().markAnnounced(mails); }
 
     void deleteMail(const Mail& mail)
     {
