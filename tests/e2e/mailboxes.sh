@@ -45,6 +45,9 @@ chmod 755 "$servers"
 dovecot="$source_dir/tests/scripts/dovecot-fixture.sh"
 mailutils="$source_dir/tests/scripts/mailutils-fixture.sh"
 cleanup() {
+    # The servers' own logs, for a failed run.
+    cp "$servers/mailutils/pop3d.log" "$artifacts/mailutils-log.txt" 2>/dev/null || true
+    cp "$servers/dovecot/dovecot.log" "$artifacts/dovecot-log.txt" 2>/dev/null || true
     "$dovecot" stop "$servers/dovecot" >/dev/null 2>&1 || true
     "$mailutils" stop "$servers/mailutils" >/dev/null 2>&1 || true
     rm -rf "$work" "$servers"
