@@ -21,8 +21,9 @@
 #       Puts FILE into the user's Maildir/new/; prints its path.
 #   mailutils-fixture.sh count DIR USER@DOMAIN
 #       Prints how many mails the user's Maildir holds.
-#   mailutils-fixture.sh stop DIR
-#       Stops the server recorded in DIR/fixture.env, by its PID.
+#   mailutils-fixture.sh stop DIR [PID]
+#       Stops the server recorded in DIR/fixture.env, by its PID (with PID:
+#       only when that is the one recorded).
 #
 # The server never runs as root, installs nothing and never touches the
 # system's configuration: as root it runs as "nobody" with the group "mail"
@@ -44,7 +45,7 @@ usage() {
     echo "usage: $0 start DIR [--owner PID] [--users-stdin] [--no-ssl] [--port N] [USER@DOMAIN:PASSWORD ...]" >&2
     echo "       $0 deliver DIR USER@DOMAIN FILE" >&2
     echo "       $0 count DIR USER@DOMAIN" >&2
-    echo "       $0 stop DIR" >&2
+    echo "       $0 stop DIR [PID]" >&2
     exit 2
 }
 
@@ -295,7 +296,7 @@ start() {
     if [[ -n $owner ]]; then
         setsid bash -c 'while [[ -e /proc/$1 ]] && grep -q "^State:[[:space:]]*[^Z]" /proc/$1/status &&
                               [[ -e /proc/$2 ]]; do sleep 1; done
-                        "$3" stop "$4"' watchdog "$owner" "$pid" "$(realpath "$0")" "$dir" \
+                        "$3" stop "$4" "$2"' watchdog "$owner" "$pid" "$(realpath "$0")" "$dir" \
             </dev/null >/dev/null 2>&1 &
     fi
     cat "$dir/fixture.env"
@@ -334,10 +335,13 @@ count() {
 }
 
 stop() {
-    [[ $# -eq 1 ]] || usage
+    [[ $# -ge 1 && $# -le 2 ]] || usage
     local dir=$1 pid config
     [[ -e $dir/fixture.env ]] || return 0
     pid=$(sed -n 's/^PID=//p' "$dir/fixture.env")
+    # The watchdog of a server that was stopped and started again in DIR
+    # names the old one: the new one is not its to stop.
+    [[ -z ${2:-} || $2 == "$pid" ]] || return 0
     config=$(cd "$dir" && pwd -P)/pop3d.conf
     if [[ -n $pid ]] && serves "$pid" "$config"; then
         # The whole session: the server and the processes of open sessions.
