@@ -302,7 +302,7 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
     m_others->setNotifier(m_notifier);
     m_others->setSummary(&summary);
     m_others->setMailerChosen([this] { return !m_form1->path->text().isEmpty(); });
-    m_others->setNothingNewText([this](const QStringList& names, qint64 waiting) {
+    m_others->setNothingNewText([](const QStringList& names, qint64 waiting) {
         const bool one = waiting == 1;
         return CheckReport::NothingNew(names.join(QStringLiteral(", ")), int(waiting),
                                        one ? tr("There is [ ") : tr("There are [ "),

@@ -79,7 +79,10 @@ void MailboxSet::setEntries(const QList<MailboxEntry>& entries)
         left << it->key;
         it = m_watched.erase(it);
     }
-    for (const auto& [key, entry] : std::as_const(kept)) {
+    for (const auto& item : std::as_const(kept)) {
+        // Named, not a structured binding: clang cannot capture those.
+        const QString& key = item.first;
+        const MailboxEntry& entry = item.second;
         const auto found = std::find_if(m_watched.begin(), m_watched.end(),
                                         [&key](const Watched& watched) { return watched.key == key; });
         if (found == m_watched.end()) {
