@@ -37,6 +37,8 @@
 # user). Never touches the system's Dovecot.
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/server-fixture-lib.sh"
+
 DOVECOT=${DOVECOT:-/usr/sbin/dovecot}
 
 die() {
@@ -50,28 +52,6 @@ usage() {
     echo "       $0 sync DIR USER" >&2
     echo "       $0 stop DIR" >&2
     exit 2
-}
-
-# A port outside Linux's ephemeral range (32768-60999), so that it does not
-# collide with the source ports of outgoing connections.
-random_port() {
-    echo $((20000 + (RANDOM * 32768 + RANDOM) % 12000))
-}
-
-make_certificates() {
-    local dir=$1
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Postlark test CA" \
-        -keyout "$dir/ca.key" -out "$dir/ca.pem" \
-        -addext "basicConstraints=critical,CA:TRUE" \
-        -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
-        -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
-    printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:127.0.0.2" \
-        "basicConstraints=CA:FALSE" "extendedKeyUsage=serverAuth" >"$dir/server.ext"
-    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
-        -CAcreateserial -days 2 -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
-    rm -f "$dir/server.csr" "$dir/server.ext" "$dir/ca.key" "$dir/ca.srl"
-    chmod 600 "$dir/server.key"
 }
 
 # Users are stored with a salted SHA-512 crypt hash: no password lies in the
@@ -177,47 +157,10 @@ oauth2_passdb() {
     printf '%s\n' "auth_failure_delay = 0"
 }
 
-# True while process $1 exists and has not exited (a zombie has: an exited
-# server whose parent has not reaped it yet).
-alive() {
-    local state
-    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
-    [[ -n $state && $state != Z ]]
-}
-
-# True while process $1 is the server of config $2: alive, and not another
-# program that was given the same PID later.
-serves() {
-    alive "$1" || return 1
-    tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
-}
-
-# True when process $1 holds the socket that listens on $ADDRESS:$2, so that
-# a server of another test that happens to hold the port is never taken for
-# this one.
-owns_listener() {
-    local hex inode a b c d
-    IFS=. read -r a b c d <<<"$ADDRESS"
-    hex=$(printf '%02X%02X%02X%02X:%04X' "$d" "$c" "$b" "$a" "$2")
-    # /proc/net/tcp: "sl local_address rem_address st ... inode"; st 0A is LISTEN.
-    inode=$(awk -v want="$hex" '$2 == want && $4 == "0A" { print $10; exit }' /proc/net/tcp)
-    [[ -n $inode ]] || return 1
-    find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
-}
-
 # True once something accepts connections on port $1.
 listens() {
     { exec 3<>"/dev/tcp/$ADDRESS/$1"; } 2>/dev/null || return 1
     exec 3<&- 3>&-
-}
-
-# True once the server on port $1 sends its greeting.
-greets() {
-    local line=""
-    { exec 3<>"/dev/tcp/$ADDRESS/$1"; } 2>/dev/null || return 1
-    IFS= read -r -t 2 line <&3 || true
-    exec 3<&- 3>&-
-    [[ $line == "+OK"* ]]
 }
 
 # True once process $1 holds the listeners on ports $2 (plain) and $3 (TLS,
@@ -308,7 +251,7 @@ start() {
         mail_gid=$(id -g)
     fi
 
-    make_certificates "$dir"
+    make_certificates "$dir" "Postlark test CA" "DNS:localhost,IP:127.0.0.1,IP:127.0.0.2"
     write_users "$dir" "$@"
     chmod 644 "$dir/users"
     chown -R "$mail_uid:$mail_gid" "$dir/home"

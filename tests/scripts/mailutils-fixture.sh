@@ -34,6 +34,8 @@
 # ever leaves the machine.
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/server-fixture-lib.sh"
+
 POP3D=${POP3D:-/usr/sbin/pop3d}
 
 die() {
@@ -49,30 +51,9 @@ usage() {
     exit 2
 }
 
-# A port outside Linux's ephemeral range (32768-60999).
-random_port() {
-    echo $((20000 + (RANDOM * 32768 + RANDOM) % 12000))
-}
-
 env_name() {
     local name=${1//@/_}
     echo "MAILDIR_${name//./_}"
-}
-
-make_certificates() {
-    local dir=$1
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Postlark test CA (Mailutils)" \
-        -keyout "$dir/ca.key" -out "$dir/ca.pem" \
-        -addext "basicConstraints=critical,CA:TRUE" \
-        -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
-        -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
-    printf '%s\n' "subjectAltName=DNS:localhost,IP:127.0.0.1" \
-        "basicConstraints=CA:FALSE" "extendedKeyUsage=serverAuth" >"$dir/server.ext"
-    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
-        -CAcreateserial -days 2 -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
-    rm -f "$dir/server.csr" "$dir/server.ext" "$dir/ca.key" "$dir/ca.srl"
-    chmod 600 "$dir/server.key"
 }
 
 # One password file per domain, lines as in /etc/passwd with a salted
@@ -127,38 +108,6 @@ server 127.0.0.1:$port {
   timeout 600;
 }
 EOF
-}
-
-alive() {
-    local state
-    state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
-    [[ -n $state && $state != Z ]]
-}
-
-# True while process $1 is the server of config $2.
-serves() {
-    alive "$1" || return 1
-    tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
-}
-
-# True when process $1 holds the socket that listens on 127.0.0.1:$2, so that
-# a server of another test that happens to hold the port is never taken for
-# this one.
-owns_listener() {
-    local hex inode
-    hex=$(printf '0100007F:%04X' "$2")
-    # /proc/net/tcp: "sl local_address rem_address st ... inode"; st 0A is LISTEN.
-    inode=$(awk -v want="$hex" '$2 == want && $4 == "0A" { print $10; exit }' /proc/net/tcp)
-    [[ -n $inode ]] || return 1
-    find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .
-}
-
-greets() {
-    local line=""
-    { exec 3<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
-    IFS= read -r -t 2 line <&3 || true
-    exec 3<&- 3>&-
-    [[ $line == "+OK"* ]]
 }
 
 # The server, in namespaces of its own (see the top of this file).
@@ -240,7 +189,7 @@ start() {
         owner_spec=""
     fi
 
-    [[ -e $dir/ca.pem ]] || make_certificates "$dir"
+    [[ -e $dir/ca.pem ]] || make_certificates "$dir" "Postlark test CA (Mailutils)" "DNS:localhost,IP:127.0.0.1"
     write_users "$dir" "$uid" "$gid" "${users[@]}"
     mkdir -p "$dir/locks" "$dir/run"
     printf 'nameserver 127.0.0.1\n' >"$dir/resolv.conf"
