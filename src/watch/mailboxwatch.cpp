@@ -85,6 +85,7 @@ void MailboxWatch::openStore()
     m_savedGone = m_announced.Gone();
     m_savedDigests = m_announced.DigestChanges();
     m_digestsFromBefore.clear();
+    m_fromBeforeUpTo = -1;
     for (const QString& hex : loaded.digests)
         if (const std::optional<AnnouncedMails::Digest> digest = AnnouncedMails::DigestOfHex(hex))
             m_digestsFromBefore.insert(*digest);
@@ -386,6 +387,8 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         return result;
     }
     result.queried = true;
+    if (m_fromBeforeUpTo < 0)
+        m_fromBeforeUpTo = count;
     result.recovered = std::exchange(m_lastCheckFailed, false);
     m_lastCheckFailure.clear();
     m_lastCheckServerWords.clear();
@@ -453,6 +456,8 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
                 result.newMails -= before - read.mails.size();
             m_prefetched = std::move(read);
         }
+    } else if (result.newMails > 0 && !afterDelete) {
+        result.newMails -= countAnnouncedBefore();
     }
     // Run as the summary's re-check, this QUIT ends the session its delete
     // left open, and with it the server deletes the mail marked there.
@@ -467,6 +472,31 @@ void MailboxWatch::abandonCheck()
     m_lastCheckFailed = true;
     m_lastCheckFailure = FailureReason::brokenOff().text();
     m_lastCheckServerWords.clear();
+}
+
+qint64 MailboxWatch::countAnnouncedBefore()
+{
+    if (m_byIds || m_digestsAmbiguous || m_digestsFromBefore.isEmpty())
+        return 0;
+    // Only the mails waiting at the first check of this run can be ones a
+    // run before announced: a mail that comes later is numbered after them.
+    const qint64 first = qMax(m_nextToPop, 1);
+    const qint64 last =
+        std::min<qint64>({qint64(m_mailCount), m_fromBeforeUpTo, first + MaxMailsPerPass - 1});
+    if (last < first)
+        return 0;
+    QList<Mail> chosen;
+    chosen.reserve(last - first + 1);
+    for (qint64 number = first; number <= last; ++number)
+        chosen.append(Mail::at(int(number)));
+    QList<Mail> read;
+    // A session that broke here leaves the count as it is; the pass still
+    // passes over the mails announced before.
+    if (!readHeaders(chosen, read))
+        return 0;
+    const qsizetype before = read.size();
+    skipAnnouncedByDigest(read);
+    return before - read.size();
 }
 
 bool MailboxWatch::chooseMailsToFetch(int limit, QList<Mail>& chosen, bool& complete)
@@ -691,10 +721,12 @@ void MailboxWatch::skipAnnouncedByDigest(QList<Mail>& mails)
     QList<Mail> fresh;
     for (const Mail& mail : std::as_const(mails)) {
         const std::optional<AnnouncedMails::Digest> digest = AnnouncedMails::DigestOf(mail.headerDigest);
-        if (digest && m_digestsFromBefore.contains(*digest))
-            m_nextToPop = qMax(m_nextToPop, numberAfter(mail.number));
-        else
+        if (!digest || !m_digestsFromBefore.contains(*digest))
             fresh.append(mail);
+        else if (fresh.isEmpty())
+            // Counting goes on after it, unless a new mail comes before
+            // it: the count must not pass over that one.
+            m_nextToPop = qMax(m_nextToPop, numberAfter(mail.number));
     }
     mails = std::move(fresh);
 }

@@ -143,7 +143,9 @@ public:
     // them, QUIT. A failed query leaves what was announced as it was. With
     // prefetch, the same session also reads the headers of up to that many
     // new mails, which the pass's fetchNewMails then takes without a session
-    // of its own: for a pass that shows no box.
+    // of its own: for a pass that shows no box. Without it, a mailbox without
+    // ids still has the headers of the mails waiting since before a restart
+    // read, so that newMails leaves out those a run before announced.
     CheckResult check(int prefetch = 0);
     // A check that an error (an exception) ended before it could say why:
     // its session ends, so the next check starts on a fresh connection. The
@@ -271,6 +273,9 @@ private:
     // Without ids: drops the mails read whose header digest a run before this
     // one announced, unless the mailbox's headers cannot tell its mails apart.
     void skipAnnouncedByDigest(QList<Mail>& mails);
+    // Without ids, in the check's session: how many of the mails it counts
+    // as new a run before this one announced, by their headers.
+    qint64 countAnnouncedBefore();
 
     // The kept ids of the account's mailbox: loaded when it becomes the watched one.
     void openStore();
@@ -299,6 +304,9 @@ private:
     // the count rule holds as it always has: a mailbox that shrank lists
     // every mail left again.
     QSet<AnnouncedMails::Digest> m_digestsFromBefore;
+    // Those mails are numbered at most this: the count of this run's first
+    // check (-1 until it came).
+    qint64 m_fromBeforeUpTo = -1;
     QString m_storeProblem;
     bool m_saveFailureTold = false;
     int m_mailCount = 0;

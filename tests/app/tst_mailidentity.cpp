@@ -1,5 +1,6 @@
 // New mail told by the server's unique ids: a table of mailbox histories
-// between two checks, the question's count, the pass that finds the mailbox
+// between two checks, the question's count (across a restart too, where a
+// server without ids is told by the mails' headers), the pass that finds the mailbox
 // changed under it, and the bytes of a check that finds nothing changed.
 #include "appfixture.h"
 #include "watch/mailboxwatch.h"
@@ -75,6 +76,7 @@ private slots:
     void history_data();
     void history();
     void questionCountsNewMails();
+    void restartAsksOnlyForMailsArrivedMeanwhile_data();
     void restartAsksOnlyForMailsArrivedMeanwhile();
     void tooltipCountsWaitingMailsThatAreNotNew();
     void passFindsMailsMoved();
@@ -243,27 +245,72 @@ void TestMailIdentity::tooltipCountsWaitingMailsThatAreNotNew()
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
+void TestMailIdentity::restartAsksOnlyForMailsArrivedMeanwhile_data()
+{
+    QTest::addColumn<bool>("uidl");                // the server answers UIDL
+    QTest::addColumn<QList<QByteArray>>("before"); // announced in the first run
+    QTest::addColumn<QList<QByteArray>>("after");  // waiting at the restart
+    QTest::addColumn<QString>("asked");            // the question's count; empty: no question
+    QTest::addColumn<QStringList>("boxes");        // senders announced after the restart
+
+    // Two mails arrive while the program is not running, one goes.
+    QTest::newRow("by the ids") << true << namedMails({"A", "B", "C"}) << namedMails({"A", "C", "D", "E"})
+                                << QStringLiteral("2") << QStringList{"D", "E"};
+    QTest::newRow("by the headers") << false << namedMails({"A", "B", "C"})
+                                    << namedMails({"A", "C", "D", "E"}) << QStringLiteral("2")
+                                    << QStringList{"D", "E"};
+    // One new mail is announced without a question, as in a run.
+    QTest::newRow("by the headers, one new")
+        << false << namedMails({"A", "B", "C"}) << namedMails({"A", "B", "C", "D"}) << QString()
+        << QStringList{"D"};
+    // A mail announced before behind a new one: counted out all the same,
+    // and the new one ahead of it is not passed over.
+    QTest::newRow("by the headers, out of order")
+        << false << namedMails({"A", "B"}) << namedMails({"A", "D", "B", "E"}) << QStringLiteral("2")
+        << QStringList{"D", "E"};
+    // Two mails with the very same headers: they cannot be told apart, so
+    // every waiting mail counts, as on a first start.
+    QList<QByteArray> twins{named("T"), named("T"), named("A")};
+    QTest::newRow("headers alike") << false << twins << (QList<QByteArray>(twins) << named("D"))
+                                   << QStringLiteral("4") << QStringList{"T", "T", "A", "D"};
+}
+
 void TestMailIdentity::restartAsksOnlyForMailsArrivedMeanwhile()
 {
+    QFETCH(bool, uidl);
+    QFETCH(QList<QByteArray>, before);
+    QFETCH(QList<QByteArray>, after);
+    QFETCH(QString, asked);
+    QFETCH(QStringList, boxes);
+
     AppFixture f;
     f.create();
     f.form1().ask->setChecked(false);
-    f.server.serveUidl(true);
-    QVERIFY(f.loginToMailbox(namedMails({"A", "B", "C"})));
-    QCOMPARE(boxSenders(f.dialogs.messages), (QStringList{"A", "B", "C"}));
+    f.server.serveUidl(uidl);
+    QVERIFY(f.loginToMailbox(before));
+    QCOMPARE(f.dialogs.messages.size(), before.size());
 
-    // The program ends; two mails arrive, one goes; it starts again.
+    // The program ends; mails arrive, and go; it starts again.
     f.startup.reset();
     f.dialogs.messages.clear();
     f.dialogs.questions.clear();
     f.create();
     f.form1().ask->setChecked(true);
-    QVERIFY(f.loginToMailbox(namedMails({"A", "C", "D", "E"})));
+    QVERIFY(f.loginToMailbox(after));
 
-    QCOMPARE(f.dialogs.questions, QStringList{QStringLiteral("There are [ 2 ] mails waiting for POP UP \r\n"
-                                                             " Do you want all mails to pop up ?")});
-    QCOMPARE(boxSenders(f.dialogs.messages), (QStringList{"D", "E"}));
-    QCOMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 4 ] mails waiting for you"));
+    const QStringList questions =
+        asked.isEmpty() ? QStringList()
+                        : QStringList{QStringLiteral("There are [ %1 ] mails waiting for POP UP \r\n"
+                                                     " Do you want all mails to pop up ?")
+                                          .arg(asked)};
+    QCOMPARE(f.dialogs.questions, questions);
+    QCOMPARE(boxSenders(f.dialogs.messages), boxes);
+    QCOMPARE(f.start().Tray->Hint(),
+             QStringLiteral("There are [ %1 ] mails waiting for you").arg(after.size()));
+    // And the next check finds nothing new.
+    f.dialogs.messages.clear();
+    f.start().Timer1Timer();
+    QCOMPARE(f.dialogs.messages, QStringList());
 
     // A list of announced mails that cannot be read is told once; every
     // waiting mail is then announced, as at a first start.
@@ -279,10 +326,9 @@ void TestMailIdentity::restartAsksOnlyForMailsArrivedMeanwhile()
     }
     f.create();
     f.form1().ask->setChecked(false);
-    QVERIFY(f.loginToMailbox(namedMails({"A", "C", "D", "E"})));
+    QVERIFY(f.loginToMailbox(after));
     QCOMPARE(f.dialogs.messages.filter(QStringLiteral("could not be read")).size(), 1);
-    QCOMPARE(boxSenders(f.dialogs.messages.filter(QStringLiteral("From: "))),
-             (QStringList{"A", "C", "D", "E"}));
+    QCOMPARE(boxSenders(f.dialogs.messages.filter(QStringLiteral("From: "))).size(), after.size());
     QCOMPARE(QDir(f.stateFolder()).entryList({QStringLiteral("announced-*.json.bad-*")}).size(), 1);
 }
 

@@ -105,8 +105,7 @@ void TestAnnouncedByHeaders::restartAnnouncesOnlyNewMail()
     const auto run = startRun();
     qint64 newMails = 0;
     QCOMPARE(checkAndAnnounce(*run, prefetch, &newMails), QStringList({"Three"}));
-    if (prefetch > 0)
-        QCOMPARE(newMails, 1); // the mail announced before is not counted
+    QCOMPARE(newMails, 1); // the mail announced before is not counted
     // And the next check of that run finds nothing new.
     QCOMPARE(checkAndAnnounce(*run, prefetch), QStringList());
 }
