@@ -13,7 +13,8 @@ MailboxProbe::MailboxProbe(IDialogs& dialogs, ServerTrust& trust, const PassOpti
 {
 }
 
-MailboxProbeResult MailboxProbe::logIn(const SavedMailbox& mailbox, const QString& password)
+MailboxProbeResult MailboxProbe::logIn(const SavedMailbox& mailbox, const QString& password,
+                                       bool addressFound)
 {
     using Focus = MailboxProbeResult::Focus;
     // The login window's countdown; while it runs, the windows take no input.
@@ -46,14 +47,15 @@ MailboxProbeResult MailboxProbe::logIn(const SavedMailbox& mailbox, const QStrin
     // A second round only after a certificate was trusted at the question.
     for (int round = 0; round < 2; ++round) {
         MailboxAccount account{mailbox.address, mailbox.user, password, {}, false, false};
-        security.fill(account, false);
+        security.fill(account, addressFound);
         watch.setAccount(account);
         const LoginOutcome outcome = watch.logIn();
         if (outcome.statSucceeded)
             security.noteReached();
         if (outcome.stoppedAtConnect || outcome.securityStop) {
             result.focus = Focus::Address;
-            if (round == 0 && security.tellStop(mailbox.address, {},
+            const QString found = addressFound ? mailbox.address : QString();
+            if (round == 0 && security.tellStop(mailbox.address, found,
                                                 [this](const QString& text) { m_dialogs.Message(text); }))
                 continue;
             return result;

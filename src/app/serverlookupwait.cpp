@@ -1,45 +1,67 @@
 #include "app/serverlookupwait.h"
 
+#include "lookup/serverlookup.h"
 #include "platform/wait.h"
 
-ServerLookupWait::ServerLookupWait(TWait& wait, QObject* parent) : QObject(parent), m_wait(wait) {}
+ServerLookupWait::ServerLookupWait(QObject* parent) : QObject(parent) {}
 
-bool ServerLookupWait::wanted(const QString& serverAddress, const QString& userId)
+ServerLookupWait::~ServerLookupWait() = default;
+
+ServerLookup& ServerLookupWait::lookup()
+{
+    if (!m_lookup)
+        m_lookup = std::make_unique<ServerLookup>();
+    return *m_lookup;
+}
+
+bool ServerLookupWait::wanted(const QString& serverAddress, const QString& userId) const
 {
     return serverAddress.trimmed().isEmpty() && !ServerLookup::domainOf(userId).isEmpty();
 }
 
-FoundServer ServerLookupWait::run(const QString& mailAddress,
-                                  const std::function<void(const QString&)>& progress)
+bool ServerLookupWait::isRunning() const
 {
+    return m_lookup && m_lookup->isRunning();
+}
+
+void ServerLookupWait::cancel()
+{
+    if (m_lookup)
+        m_lookup->cancel();
+}
+
+FoundServer ServerLookupWait::find(TWait& wait, const QString& mailAddress,
+                                   const std::function<void(const QString&)>& progress)
+{
+    ServerLookup& lookup = this->lookup();
     bool done = false;
     int runId = 0;
-    const QMetaObject::Connection steps = connect(&m_lookup, &ServerLookup::progress, this, progress);
+    const QMetaObject::Connection steps = connect(&lookup, &ServerLookup::progress, this, progress);
     const QMetaObject::Connection end =
-        connect(&m_lookup, &ServerLookup::finished, this, [this, &done, &runId] {
+        connect(&lookup, &ServerLookup::finished, this, [&wait, &done, &runId] {
             done = true;
             if (runId)
-                m_wait.StopRun(runId);
+                wait.StopRun(runId);
         });
-    m_lookup.start(mailAddress);
+    lookup.start(mailAddress);
     // The lookup ends by itself within its limits, so the wait needs none.
-    m_wait.RunOwned(
-        [&done, &runId, this](int id) {
+    wait.RunOwned(
+        [&done, &runId, &wait](int id) {
             runId = id;
             if (done)
-                m_wait.StopRun(id);
+                wait.StopRun(id);
         },
         TWait::Limit::Untimed);
     disconnect(steps);
     disconnect(end);
     if (!done)
-        m_lookup.cancel(); // the wait ended another way: the window goes
+        lookup.cancel(); // the wait ended another way: the window goes
 
     FoundServer result;
-    result.found = m_lookup.found();
-    result.cancelled = m_lookup.cancelled();
-    result.address = m_lookup.address();
-    result.text = result.found ? m_lookup.foundText() : m_lookup.failureText();
+    result.found = lookup.found();
+    result.cancelled = lookup.cancelled();
+    result.address = lookup.address();
+    result.text = result.found ? lookup.foundText() : lookup.failureText();
     if (result.found && progress)
         progress(result.text);
     return result;

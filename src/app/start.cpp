@@ -4,7 +4,6 @@
 #include "app/checkreport.h"
 #include "app/checkschedule.h"
 #include "app/connectionsecurity.h"
-#include "app/loginserverlookup.h"
 #include "app/mailboxespresenter.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
@@ -12,6 +11,7 @@
 #include "app/providersignin.h"
 #include "app/scopeguard.h"
 #include "app/servererrors.h"
+#include "app/serverlookupwait.h"
 #include "app/traypresence.h"
 #include "platform/application.h"
 #include "platform/centreonscreen.h"
@@ -21,6 +21,7 @@
 #include "platform/waitinputfilter.h"
 #include "settings/form1.h"
 #include "settings/mailboxlist.h"
+#include "settings/serveraddresslookup.h"
 #include "settings/servertrust.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxset.h"
@@ -260,7 +261,9 @@ void TStart::createComponents(INotificationArea& notificationArea)
     Tray->OnDblClick = std::bind_front(&TStart::TrayDblClick, this);
     m_schedule = new CheckSchedule(
         *Timer1, *popmenu->Enabled, *m_watch, *m_tray, [this] { Timer1Timer(); }, this);
-    m_lookup = std::make_unique<LoginServerLookup>(*userid, *Addressc, *CoverPnl, *Wait1, m_dialogs);
+    m_finder = new ServerLookupWait(this);
+    m_lookup = std::make_unique<ServerAddressLookup>(*userid, *Addressc->lineEdit(), *CoverPnl, *Wait1,
+                                                     m_dialogs, *m_finder);
 }
 
 void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)

@@ -16,7 +16,6 @@ class IBeeper;
 class ILauncher;
 class INotificationArea;
 class INotifier;
-class LoginServerLookup;
 class MailboxesPresenter;
 class MailboxSet;
 class MailboxWatch;
@@ -25,6 +24,8 @@ class OAuthLogin;
 class PassOptions;
 class PopMenu;
 class ProviderSignIn;
+class ServerAddressLookup;
+class ServerLookupWait;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -119,7 +120,8 @@ public:
     bool LoggedIn() const { return m_loggedIn; }
     const LoginOutcome& LastLoginOutcome() const { return m_lastLogin; }
     TrayPresence& tray() const { return *m_tray; }
-    LoginServerLookup& serverLookup() const { return *m_lookup; }
+    // The login window's server lookup, for a server address left empty.
+    ServerLookupWait& serverLookup() const { return *m_finder; }
     // Made by attach(); null before.
     OAuthLogin* oauthLogin() const;
     PassOptions* passOptions() const { return m_options.get(); }
@@ -163,7 +165,8 @@ private:
 
     TrayPresence* m_tray = nullptr;
     CheckSchedule* m_schedule = nullptr;
-    std::unique_ptr<LoginServerLookup> m_lookup;
+    ServerLookupWait* m_finder = nullptr;
+    std::unique_ptr<ServerAddressLookup> m_lookup;
     std::unique_ptr<PassOptions> m_options;
     std::unique_ptr<NewMailAnnouncer> m_announcer;
     std::unique_ptr<ConnectionSecurity> m_security;

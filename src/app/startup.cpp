@@ -4,6 +4,7 @@
 #include "app/oauthlogin.h"
 #include "app/passoptions.h"
 #include "app/popmenu.h"
+#include "app/serverlookupwait.h"
 #include "app/start.h"
 #include "app/summarymailbox.h"
 #include "platform/application.h"
@@ -132,8 +133,11 @@ Startup::Startup(const Services& services)
         wait.setCaption(start->Wait1->Caption());
         wait.setInterval(start->Wait1->Interval());
         watch.client().setTimeOut(start->watch().client().TimeOut());
+        watch.client().setCaFile(start->watch().client().CaFile());
     });
-    m_form1->setMailboxes(settings->mailboxList(), *m_mailboxProbe);
+    // A lookup of its own: the login window's may be running meanwhile.
+    m_mailboxLookup = std::make_unique<ServerLookupWait>();
+    m_form1->setMailboxes(settings->mailboxList(), *m_mailboxProbe, *m_mailboxLookup);
 
     m_settings->Open();
     m_settings->Load(start->loginFields(), *m_form1, *start->Timer1);

@@ -9,6 +9,7 @@ class IDialogs;
 class ILauncher;
 class INotificationArea;
 class MailboxProbe;
+class ServerLookupWait;
 class SingleBoxDialogs;
 class TApplication;
 class TForm1;
@@ -51,6 +52,8 @@ public:
     TForm1& form1() const { return *m_form1; }
     TSummary& summary() const { return *m_summary; }
     Settings& settings() const { return *m_settings; }
+    // The Mailboxes page's server lookup, for a server address left empty.
+    ServerLookupWait& mailboxLookup() const { return *m_mailboxLookup; }
 
 private:
     // Destroyed in reverse: the windows before the application object.
@@ -62,5 +65,6 @@ private:
     std::unique_ptr<TSummary> m_summary;
     std::unique_ptr<SummaryMailbox> m_summaryMailbox;
     std::unique_ptr<MailboxProbe> m_mailboxProbe; // the Mailboxes page's login before it keeps one
+    std::unique_ptr<ServerLookupWait> m_mailboxLookup;
     std::unique_ptr<Settings> m_settings;
 };

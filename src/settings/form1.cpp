@@ -318,9 +318,9 @@ QString TForm1::WebAddress()
     return QStringLiteral("https://postlark.example/");
 }
 
-void TForm1::setMailboxes(MailboxList& list, IMailboxProbe& probe)
+void TForm1::setMailboxes(MailboxList& list, IMailboxProbe& probe, IServerFinder& finder)
 {
-    MailboxesTab->attach(list, probe);
+    MailboxesTab->attach(list, probe, finder);
 }
 
 int TForm1::MinitsValue() const

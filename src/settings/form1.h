@@ -11,6 +11,7 @@ class IDialogs;
 class AutoStartEntry;
 class ILauncher;
 class IMailboxProbe;
+class IServerFinder;
 class MailboxList;
 class MailboxesPage;
 class QCheckBox;
@@ -42,7 +43,7 @@ public:
 
     // The list the Mailboxes page shows and changes, and the login it tries
     // before it keeps a mailbox.
-    void setMailboxes(MailboxList& list, IMailboxProbe& probe);
+    void setMailboxes(MailboxList& list, IMailboxProbe& probe, IServerFinder& finder);
 
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;

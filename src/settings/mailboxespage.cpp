@@ -70,10 +70,11 @@ MailboxesPage::MailboxesPage(IDialogs& dialogs, QWidget* parent) : QWidget(paren
     updateButtons();
 }
 
-void MailboxesPage::attach(MailboxList& list, IMailboxProbe& probe)
+void MailboxesPage::attach(MailboxList& list, IMailboxProbe& probe, IServerFinder& finder)
 {
     m_list = &list;
     m_probe = &probe;
+    m_finder = &finder;
     connect(&list, &MailboxList::changed, this, &MailboxesPage::refresh);
     refresh();
 }
@@ -143,9 +144,9 @@ void MailboxesPage::updateButtons()
 
 void MailboxesPage::openWindow(int index)
 {
-    if (!m_list || !m_probe)
+    if (!m_list || !m_probe || !m_finder)
         return;
-    auto* window = new MailboxWindow(*m_list, *m_probe, m_dialogs, index, this);
+    auto* window = new MailboxWindow(*m_list, *m_probe, *m_finder, m_dialogs, index, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::WindowModal);
     window->open();

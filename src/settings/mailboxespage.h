@@ -5,6 +5,7 @@
 
 class IDialogs;
 class IMailboxProbe;
+class IServerFinder;
 class MailboxList;
 class QPushButton;
 class QTreeWidget;
@@ -21,8 +22,9 @@ class MailboxesPage : public QWidget
 public:
     MailboxesPage(IDialogs& dialogs, QWidget* parent = nullptr);
 
-    // The list and the probe the page works on; before, it offers nothing.
-    void attach(MailboxList& list, IMailboxProbe& probe);
+    // The list, the login and the server lookup the page works on; before,
+    // it offers nothing.
+    void attach(MailboxList& list, IMailboxProbe& probe, IServerFinder& finder);
 
     QTreeWidget* MailboxTree = nullptr;
     QPushButton* AddBtn = nullptr;
@@ -52,4 +54,5 @@ private:
     IDialogs& m_dialogs;
     MailboxList* m_list = nullptr;
     IMailboxProbe* m_probe = nullptr;
+    IServerFinder* m_finder = nullptr;
 };

@@ -24,10 +24,13 @@ struct MailboxProbeResult
 // Logs in to a mailbox once and leaves again, so that the settings keep only
 // a mailbox that took its password. Every failure is told by the probe
 // itself, in the login window's boxes and texts (the server error table, the
-// connection's security, "Login failed : "), while the window waits.
+// connection's security, "Login failed : "), while the window waits. A server
+// the lookup found (addressFound) is taken only with a certificate the
+// system's authorities confirm, and never offered for trust.
 class IMailboxProbe
 {
 public:
     virtual ~IMailboxProbe() = default;
-    virtual MailboxProbeResult logIn(const SavedMailbox& mailbox, const QString& password) = 0;
+    virtual MailboxProbeResult logIn(const SavedMailbox& mailbox, const QString& password,
+                                     bool addressFound) = 0;
 };

@@ -1,8 +1,11 @@
 #include "settings/mailboxwindow.h"
 
 #include "platform/dialogs.h"
+#include "platform/wait.h"
+#include "platform/waitinputfilter.h"
 #include "settings/mailboxlist.h"
 #include "settings/mailboxprobe.h"
+#include "settings/serveraddresslookup.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,8 +27,8 @@ QLineEdit* field(const char* name, QWidget* parent)
 
 } // namespace
 
-MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& dialogs, int index,
-                             QWidget* parent)
+MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IServerFinder& finder,
+                             IDialogs& dialogs, int index, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_list(list),
       m_probe(probe), m_dialogs(dialogs), m_index(index)
 {
@@ -52,14 +55,16 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& 
     }
     MailboxName->setToolTip(tr("Shown in the pop-ups and the summary instead of the user and the server"));
 
-    Cover = new QLabel(tr("Connecting to mail server..."), this);
+    Cover = new QLabel(this);
     Cover->setObjectName(QStringLiteral("Cover"));
     Cover->setAlignment(Qt::AlignCenter);
+    // The lookup's steps and findings, with room for a finding of two lines.
+    Cover->setWordWrap(true);
+    Cover->setMinimumHeight(2 * Cover->fontMetrics().lineSpacing());
     // Its room is kept while hidden: the window does not grow under the pointer.
     QSizePolicy coverPolicy = Cover->sizePolicy();
     coverPolicy.setRetainSizeWhenHidden(true);
     Cover->setSizePolicy(coverPolicy);
-    Cover->hide();
 
     OkBtn = new QPushButton(tr("&OK"), this);
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
@@ -79,6 +84,13 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& 
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // The lookup's wait: the window keeps painting, and takes only Cancel.
+    m_wait = new TWait(this);
+    auto* waitInput = new WaitInputFilter(m_wait);
+    waitInput->setPassThrough(CancelBtn);
+    m_lookup = std::make_unique<ServerAddressLookup>(*UserId, *Address, *Cover, *m_wait, dialogs, finder);
+    ready();
+
     if (index >= 1) {
         const SavedMailbox saved = list.entry(index);
         Address->setText(saved.address);
@@ -87,6 +99,8 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IDialogs& 
         Password->setPlaceholderText(tr("unchanged"));
     }
 }
+
+MailboxWindow::~MailboxWindow() = default;
 
 SavedMailbox MailboxWindow::typed() const
 {
@@ -108,17 +122,38 @@ void MailboxWindow::focusField(QWidget* widget)
 
 void MailboxWindow::reject()
 {
-    // Not in the middle of the login: the probe's wait runs in this window's stead.
-    if (!m_probing)
+    // During the lookup Cancel stops the lookup, not the window; in the
+    // middle of the login the probe's wait runs in this window's stead.
+    if (m_lookup->cancelRunning())
+        return;
+    if (!m_busy)
         QDialog::reject();
+}
+
+void MailboxWindow::ready()
+{
+    Cover->hide();
+    Cover->setText(tr("Connecting to mail server..."));
+    OkBtn->setEnabled(true);
+    CancelBtn->setEnabled(true);
+    m_busy = false;
 }
 
 void MailboxWindow::okClick()
 {
-    if (m_probing)
+    if (m_busy)
         return;
+    m_busy = true;
+    OkBtn->setEnabled(false);
+    if (!m_lookup->runIfWanted()) {
+        ready();
+        focusField(Address);
+        return;
+    }
+    const bool addressFound = !m_lookup->foundAddress().isEmpty();
     const SavedMailbox mailbox = typed();
     if (const QString why = m_list.refusal(mailbox, m_index); !why.isEmpty()) {
+        ready();
         m_dialogs.Message(why);
         focusField(!mailbox.address.isEmpty() && mailbox.user.isEmpty() ? UserId : Address);
         return;
@@ -130,6 +165,7 @@ void MailboxWindow::okClick()
         QString error;
         password = m_list.password(m_index, &error);
         if (!error.isEmpty()) {
+            ready();
             m_dialogs.Message(
                 tr("The saved password of this mailbox could not be read (%1); please type it.").arg(error));
             focusField(Password);
@@ -139,15 +175,11 @@ void MailboxWindow::okClick()
         newPassword = password;
     }
 
-    m_probing = true;
-    OkBtn->setEnabled(false);
+    // The cover keeps showing what the lookup found while the probe logs in.
     CancelBtn->setEnabled(false);
     Cover->show();
-    const MailboxProbeResult result = m_probe.logIn(mailbox, password);
-    Cover->hide();
-    OkBtn->setEnabled(true);
-    CancelBtn->setEnabled(true);
-    m_probing = false;
+    const MailboxProbeResult result = m_probe.logIn(mailbox, password, addressFound);
+    ready();
     if (!result.loggedIn) {
         if (result.clearPassword)
             Password->clear();

@@ -3,19 +3,27 @@
 // on 127.0.0.1 port 53), shows what it tries and what it found, fills in the
 // address and logs in to the real Dovecot found; a failure says what was
 // tried, Cancel stops the lookup, and a found server whose certificate no
-// authority vouches for is refused without a trust question.
+// authority vouches for is refused without a trust question. The Mailboxes
+// page's Add window looks the server up in the same way before its login.
 #include "appfixture.h"
 #include "dovecotfixture.h"
 #include "privatenetwork.h"
 #include "scriptedpop3server.h"
+#include "settingstestenv.h"
 #include "testdnsserver.h"
 
-#include "app/loginserverlookup.h"
+#include "app/serverlookupwait.h"
 #include "app/start.h"
+#include "app/startup.h"
 #include "lookup/serverlookup.h"
 #include "platform/application.h"
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "settings/form1.h"
+#include "settings/mailboxespage.h"
+#include "settings/mailboxlist.h"
+#include "settings/mailboxwindow.h"
+#include "settings/settings.h"
 #include "watch/mailboxwatch.h"
 
 #include <QApplication>
@@ -23,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -38,6 +47,7 @@ private slots:
     void cancelStopsTheLookup();
     void foundServerWithAnOwnCertificateIsRefused();
     void typedAddressIsNotLookedUp();
+    void addWindowLooksTheServerUp();
 
 private:
     // The window with its fields typed; the lookup trusts Dovecot's authority.
@@ -200,6 +210,58 @@ void TestAppLookup::typedAddressIsNotLookedUp()
     f.pressOk();
     QVERIFY(start.LoggedIn());
     QVERIFY(start.serverLookup().lookup().log().isEmpty());
+}
+
+void TestAppLookup::addWindowLooksTheServerUp()
+{
+    SettingsTestEnv env; // the mailbox's password goes to a key file of the test's own
+    AppFixture f;
+    prepare(f, QString(), QString());
+    ServerLookup& lookup = f.startup->mailboxLookup().lookup();
+    QVERIFY(lookup.setCaFile(m_dovecot.caFile()));
+    lookup.setLimits({1500, 6000});
+    TForm1& form = f.form1();
+    form.PageControl1->setCurrentWidget(form.MailboxesTab);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.MailboxesTab->AddBtn, Qt::LeftButton);
+    auto* window = form.MailboxesTab->findChild<MailboxWindow*>();
+    QVERIFY(window && QTest::qWaitForWindowExposed(window));
+
+    // Nothing found: told as in the login window, and the fields stay as typed.
+    QTest::keyClicks(window->UserId, QStringLiteral("ann@nowhere.test"));
+    QTest::keyClicks(window->Password, QStringLiteral("secret"));
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(f.dialogs.messages,
+             QStringList{QStringLiteral("No POP3 server found for nowhere.test: DNS, autoconfiguration and "
+                                        "pop/mail names tried; please type the server address")});
+    QVERIFY(window->Address->text().isEmpty());
+    QCOMPARE(window->Password->text(), QStringLiteral("secret"));
+    QVERIFY(!window->Cover->isVisible());
+    f.dialogs.messages.clear();
+
+    QStringList shown;
+    connect(&lookup, &ServerLookup::progress, this, [window, &shown] {
+        QTimer::singleShot(0, window, [window, &shown] {
+            if (window->Cover->isVisible())
+                shown << window->Cover->text();
+        });
+    });
+    window->UserId->clear();
+    QTest::keyClicks(window->UserId, QStringLiteral("ann@dove.test"));
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QTRY_VERIFY2(!form.MailboxesTab->findChild<MailboxWindow*>(),
+                 qPrintable(f.dialogs.messages.join(QLatin1Char('\n'))));
+    QVERIFY2(shown.contains(QStringLiteral("Looking up dove.test: DNS...")), qPrintable(shown.join('|')));
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY(f.dialogs.questions.isEmpty());
+    // Logged in to the Dovecot found and kept like a typed address.
+    const MailboxList& list = f.startup->settings().mailboxList();
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.entry(1).address, QStringLiteral("pop3s://localhost:%1").arg(m_dovecot.tlsPort()));
+    QCOMPARE(list.entry(1).user, QStringLiteral("ann@dove.test"));
+    QCOMPARE(f.startup->settings().mailboxPassword(1), QStringLiteral("secret"));
+    QVERIFY(!f.start().serverLookup().isRunning());
 }
 
 POSTLARK_TEST_MAIN_IN_PRIVATE_NETWORK(QApplication, TestAppLookup)

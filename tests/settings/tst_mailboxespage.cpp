@@ -1,7 +1,8 @@
 // The settings window's Mailboxes page and its window for adding or changing a mailbox, on a
-// real settings file, with a recording probe in place of the login: a mailbox is kept only
-// after the login took it, a refused one never goes out, Change keeps the saved password,
-// Switch off and Remove act on the list.
+// real settings file, with a recording probe in place of the login and a recording server
+// lookup: a mailbox is kept only after the login took it, a refused one never goes out, Change
+// keeps the saved password, Switch off and Remove act on the list; a mail address with no
+// server address is looked up first, and a lookup that ends without a server changes nothing.
 #include "fakedialogs.h"
 #include "fakelauncher.h"
 #include "settings/form1.h"
@@ -9,11 +10,14 @@
 #include "settings/mailboxlist.h"
 #include "settings/mailboxprobe.h"
 #include "settings/mailboxwindow.h"
+#include "settings/serverfinder.h"
 #include "settings/settings.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
 #include "settingsrun.h"
 #include "settingstestenv.h"
+
+#include "platform/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,16 +35,82 @@ namespace {
 class FakeProbe : public IMailboxProbe
 {
 public:
-    MailboxProbeResult logIn(const SavedMailbox& mailbox, const QString& password) override
+    MailboxProbeResult logIn(const SavedMailbox& mailbox, const QString& password, bool addressFound) override
     {
         asked.append({mailbox, password});
+        found.append(addressFound);
         coverShown.append(window && window->Cover->isVisible() && !window->OkBtn->isEnabled());
+        coverText.append(window ? window->Cover->text() : QString());
         return answer;
     }
     QList<std::pair<SavedMailbox, QString>> asked;
     QList<bool> coverShown;
+    QStringList coverText;
+    QList<bool> found; // whether each login was to a found server
     MailboxProbeResult answer{true};
     MailboxWindow* window = nullptr;
+};
+
+// Looks servers up from a script inside the window's wait, as the program's
+// lookup does, and records what it was asked and what the window showed
+// meanwhile. A held lookup runs until cancel().
+class FakeFinder : public IServerFinder
+{
+public:
+    bool wanted(const QString& serverAddress, const QString& userId) const override
+    {
+        return serverAddress.trimmed().isEmpty() && userId.contains(QLatin1Char('@'));
+    }
+    FoundServer find(TWait& wait, const QString& mailAddress,
+                     const std::function<void(const QString&)>& progress) override
+    {
+        asked.append(mailAddress);
+        m_wait = &wait;
+        m_cancelled = false;
+        progress(QStringLiteral("Looking up %1: DNS...").arg(mailAddress.section(QLatin1Char('@'), 1)));
+        wait.RunOwned(
+            [this](int id) {
+                m_runId = id;
+                QTimer::singleShot(0, m_wait, [this] {
+                    seen.append(window ? QStringList{window->Cover->isVisible() ? "covered" : "uncovered",
+                                                     window->Cover->text(),
+                                                     window->OkBtn->isEnabled() ? "ok" : "no ok",
+                                                     window->CancelBtn->isEnabled() ? "cancel" : "no cancel"}
+                                             .join(QLatin1Char('|'))
+                                       : QString());
+                    if (whileRunning)
+                        whileRunning();
+                    if (!hold)
+                        m_wait->StopRun(m_runId);
+                });
+            },
+            TWait::Limit::Untimed);
+        m_runId = 0;
+        if (m_cancelled)
+            return {false, true, {}, {}};
+        if (answer.found)
+            progress(answer.text);
+        return answer;
+    }
+    bool isRunning() const override { return m_runId != 0; }
+    void cancel() override
+    {
+        m_cancelled = true;
+        if (m_runId)
+            m_wait->StopRun(m_runId);
+    }
+
+    FoundServer answer;
+    bool hold = false;                  // runs until cancel()
+    std::function<void()> whileRunning; // once the wait turns
+    QStringList asked;
+    QStringList seen; // "covered|<cover text>|ok|cancel" as the lookup ran
+    MailboxWindow* window = nullptr;
+
+private:
+    TWait* m_wait = nullptr;
+    int m_runId = 0;
+    bool m_cancelled = false;
 };
 
 // The settings window over a settings file whose login window's mailbox is jo@first.example.
@@ -50,7 +120,7 @@ struct Fixture : SettingsRun
     {
         start();
         logIn("first.example", "jo");
-        form1.setMailboxes(settings.mailboxList(), probe);
+        form1.setMailboxes(settings.mailboxList(), probe, finder);
         form1.PageControl1->setCurrentWidget(form1.MailboxesTab);
         form1.show();
     }
@@ -62,6 +132,7 @@ struct Fixture : SettingsRun
     {
         QTest::mouseClick(button, Qt::LeftButton);
         probe.window = page().findChild<MailboxWindow*>();
+        finder.window = probe.window;
         return probe.window;
     }
     // The rows as "server|user|login|on".
@@ -77,6 +148,7 @@ struct Fixture : SettingsRun
     }
 
     FakeProbe probe;
+    FakeFinder finder;
 };
 
 void fill(MailboxWindow* window, const QString& address, const QString& user, const QString& password,
@@ -108,6 +180,10 @@ private slots:
     void refusedBeforeAnyLogin_data();
     void refusedBeforeAnyLogin();
     void changeKeepsOrReplacesThePassword();
+    void lookupFillsTheAddressForTheLogin();
+    void lookupWithoutAServerChangesNothing_data();
+    void lookupWithoutAServerChangesNothing();
+    void foundAddressCountsAsFoundUntilChanged();
     void switchOffAndRemove();
     void mailboxThatCannotBeSavedIsTold();
 
@@ -121,7 +197,8 @@ void TestMailboxesPage::pageShowsTheListWithTheLoginWindowsFirst()
         SettingsRun fresh(m_env->settingsFile());
         fresh.start();
         FakeProbe probe;
-        fresh.form1.setMailboxes(fresh.settings.mailboxList(), probe);
+        FakeFinder finder;
+        fresh.form1.setMailboxes(fresh.settings.mailboxList(), probe, finder);
         QCOMPARE(fresh.form1.MailboxesTab->MailboxTree->topLevelItem(0)->text(0),
                  QStringLiteral("(not logged in yet)"));
     }
@@ -174,6 +251,9 @@ void TestMailboxesPage::addKeepsOnlyWhatLoggedIn()
     QCOMPARE(f.probe.asked.first().first, (SavedMailbox{"pop.b.example", "kim", false, true, "Work"}));
     QCOMPARE(f.probe.asked.first().second, QStringLiteral("s3cret"));
     QCOMPARE(f.probe.coverShown, QList<bool>{true});
+    QCOMPARE(f.probe.coverText, QStringList{"Connecting to mail server..."});
+    QCOMPARE(f.probe.found, QList<bool>{false}); // typed, so not looked up
+    QVERIFY(f.finder.asked.isEmpty());
     QVERIFY(!window->Cover->isVisible());
     QVERIFY(f.dialogs.messages.isEmpty()); // the probe tells the failures, not the window
     if (loggedIn) {
@@ -269,6 +349,120 @@ void TestMailboxesPage::changeKeepsOrReplacesThePassword()
     QCOMPARE(f.rows().last(), QStringLiteral("pop3s://b.example|kim|Password|On"));
     QCOMPARE(f.settings.mailboxPassword(1), QStringLiteral("new pw"));
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestMailboxesPage::lookupFillsTheAddressForTheLogin()
+{
+    Fixture f(m_env->settingsFile());
+    f.finder.answer = {true, false, "pop3s://pop.b.example", "Found: pop3s://pop.b.example (by DNS)"};
+    MailboxWindow* window = f.open(f.page().AddBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, " ", "kim@b.example", "s3cret", "Work");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+
+    QCOMPARE(f.finder.asked, QStringList{"kim@b.example"});
+    // While it ran: each step on the cover, and only Cancel to press.
+    QCOMPARE(f.finder.seen, QStringList{"covered|Looking up b.example: DNS...|no ok|cancel"});
+    // The login goes to the server found, the finding on the cover meanwhile.
+    QCOMPARE(f.probe.asked.size(), 1);
+    QCOMPARE(f.probe.asked.first().first,
+             (SavedMailbox{"pop3s://pop.b.example", "kim@b.example", false, true, "Work"}));
+    QCOMPARE(f.probe.found, QList<bool>{true});
+    QCOMPARE(f.probe.coverText, QStringList{"Found: pop3s://pop.b.example (by DNS)"});
+    QTRY_VERIFY(!f.page().findChild<MailboxWindow*>());
+    QCOMPARE(f.rows().last(), QStringLiteral("pop3s://pop.b.example|kim@b.example|Password|On"));
+    QVERIFY(f.dialogs.messages.isEmpty());
+
+    // The same mailbox found again is refused before any login.
+    window = f.open(f.page().AddBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, "", "kim@b.example", "s3cret");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(f.finder.asked.size(), 2);
+    QCOMPARE(f.dialogs.messages, QStringList{"Work is in the list of mailboxes already."});
+    QCOMPARE(f.probe.asked.size(), 1);
+    QCOMPARE(window->Address->text(), QStringLiteral("pop3s://pop.b.example"));
+    QVERIFY(!window->Cover->isVisible());
+    QCOMPARE(window->Cover->text(), QStringLiteral("Connecting to mail server..."));
+    QVERIFY(window->OkBtn->isEnabled());
+}
+
+void TestMailboxesPage::lookupWithoutAServerChangesNothing_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QStringList>("told");
+    const QString tried = "No POP3 server found for b.example: DNS, autoconfiguration and pop/mail names "
+                          "tried; please type the server address";
+    QTest::newRow("nothing found") << false << QStringList{tried};
+    QTest::newRow("cancelled") << true << QStringList{};
+}
+
+void TestMailboxesPage::lookupWithoutAServerChangesNothing()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(QStringList, told);
+    Fixture f(m_env->settingsFile());
+    if (cancelled) {
+        f.finder.hold = true;
+        // Cancel gets through the lookup's wait; the window stays.
+        f.finder.whileRunning = [&f] { QTest::mouseClick(f.finder.window->CancelBtn, Qt::LeftButton); };
+    } else {
+        f.finder.answer = {false, false, {}, told.first()};
+    }
+    MailboxWindow* window = f.open(f.page().AddBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, "", "kim@b.example", "s3cret", "Work");
+    const QByteArray before = readAll(m_env->settingsFile());
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+
+    QCOMPARE(f.finder.asked, QStringList{"kim@b.example"});
+    QVERIFY(!f.finder.isRunning());
+    QCOMPARE(f.dialogs.messages, told);
+    QVERIFY(f.probe.asked.isEmpty());
+    QVERIFY(window->isVisible());
+    // What the user typed, as typed.
+    QCOMPARE(window->Address->text(), QString());
+    QCOMPARE(window->UserId->text(), QStringLiteral("kim@b.example"));
+    QCOMPARE(window->Password->text(), QStringLiteral("s3cret"));
+    QCOMPARE(window->MailboxName->text(), QStringLiteral("Work"));
+    QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("Address"));
+    QVERIFY(!window->Cover->isVisible());
+    QCOMPARE(window->Cover->text(), QStringLiteral("Connecting to mail server..."));
+    QVERIFY(window->OkBtn->isEnabled() && window->CancelBtn->isEnabled());
+    QCOMPARE(readAll(m_env->settingsFile()), before);
+    QCOMPARE(f.list().count(), 1);
+
+    // Outside a lookup Cancel closes the window.
+    QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
+    QTRY_VERIFY(!f.page().findChild<MailboxWindow*>());
+    QCOMPARE(f.list().count(), 1);
+}
+
+// The address found counts as found, for the certificate's check, only while
+// the field holds it; a typed address is never looked up again.
+void TestMailboxesPage::foundAddressCountsAsFoundUntilChanged()
+{
+    Fixture f(m_env->settingsFile());
+    f.finder.answer = {true, false, "pop3s://pop.b.example", "Found: pop3s://pop.b.example (by DNS)"};
+    f.probe.answer = {false, MailboxProbeResult::Focus::Password, false};
+    MailboxWindow* window = f.open(f.page().AddBtn);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fill(window, "", "kim@b.example", "wrong");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(window->Address->text(), QStringLiteral("pop3s://pop.b.example"));
+    QCOMPARE(window->focusWidget()->objectName(), QStringLiteral("Password"));
+
+    window->Password->setText("right");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    window->Address->setText("pop3s://pop.b.example:995");
+    QTest::mouseClick(window->OkBtn, Qt::LeftButton);
+    QCOMPARE(f.finder.asked.size(), 1);
+    QCOMPARE(f.probe.found, (QList<bool>{true, true, false}));
+    QCOMPARE(f.probe.asked.at(1).first.address, QStringLiteral("pop3s://pop.b.example"));
+    QCOMPARE(f.probe.asked.at(1).second, QStringLiteral("right"));
+    QCOMPARE(f.probe.coverText,
+             (QStringList{"Found: pop3s://pop.b.example (by DNS)", "Connecting to mail server...",
+                          "Connecting to mail server..."}));
 }
 
 void TestMailboxesPage::switchOffAndRemove()
