@@ -1,22 +1,30 @@
 // The Mailboxes page's login in the whole program: a mailbox is kept only after its server took
 // the password, and each failure is told in the same boxes, with the same texts and the same
-// field to correct, as the login window tells it.
+// field to correct, as the login window tells it; a server the lookup found is refused, as
+// there, when its certificate does not check, and never offered for trust.
 #include "appfixture.h"
 #include "loginscripts.h"
 #include "settingstestenv.h"
 
+#include "app/mailboxprobe.h"
+#include "app/passoptions.h"
 #include "app/start.h"
 #include "app/startup.h"
+#include "platform/wait.h"
+#include "pop3/pop3client.h"
 #include "settings/form1.h"
 #include "settings/mailboxespage.h"
 #include "settings/mailboxlist.h"
 #include "settings/mailboxwindow.h"
+#include "settings/servertrust.h"
 #include "settings/settings.h"
+#include "watch/mailboxwatch.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 namespace {
@@ -66,6 +74,8 @@ private slots:
     void failureToldAsTheLoginWindowTellsIt_data();
     void failureToldAsTheLoginWindowTellsIt();
     void mailboxKeptOnlyAfterTheLogin();
+    void foundServerNeverOfferedForTrust_data();
+    void foundServerNeverOfferedForTrust();
 
 private:
     std::unique_ptr<SettingsTestEnv> m_env;
@@ -146,6 +156,55 @@ void TestMailboxProbe::mailboxKeptOnlyAfterTheLogin()
     QCOMPARE(settings.mailboxList().entry(1).address, f.server.address());
     QCOMPARE(settings.mailboxPassword(1), QStringLiteral("pw of ann"));
     QVERIFY(!f.settingsText().contains(QStringLiteral("pw of ann")));
+}
+
+void TestMailboxProbe::foundServerNeverOfferedForTrust_data()
+{
+    QTest::addColumn<bool>("found");
+    QTest::newRow("typed: the trust question") << false;
+    QTest::newRow("found: refused with a box") << true;
+}
+
+void TestMailboxProbe::foundServerNeverOfferedForTrust()
+{
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    QVERIFY(ScriptedPop3Server::createTestCertificate(dir.path()));
+    ScriptedPop3Server ownCertificate;
+    ownCertificate.serveMailbox(QStringLiteral("ann"), QStringLiteral("pw"));
+    QVERIFY(ownCertificate.listenTls(dir.filePath(QStringLiteral("cert.pem")),
+                                     dir.filePath(QStringLiteral("key.pem"))));
+    AppFixture f;
+    f.create();
+    MailboxProbe probe(f.dialogs, f.startup->settings().serverTrust(), *f.start().passOptions());
+    probe.setSetUp([](TWait& wait, MailboxWatch& watch) {
+        wait.setInterval(AppFixture::TickMs);
+        watch.client().setTimeOut(AppFixture::TimeOutTicks);
+    });
+    const QString address = QStringLiteral("pop3s://127.0.0.1:%1").arg(ownCertificate.port());
+    const MailboxProbeResult result =
+        probe.logIn({address, QStringLiteral("ann"), false, true, {}}, QStringLiteral("pw"), found);
+
+    QVERIFY(!result.loggedIn);
+    QCOMPARE(result.focus, MailboxProbeResult::Focus::Address);
+    if (found) {
+        QVERIFY(f.dialogs.riskQuestions.isEmpty());
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{QStringLiteral("The certificate of %1, the server found for your mail address, does "
+                                       "not check against the system's authorities, so Postlark did not log "
+                                       "in. A server that was looked up is never offered for trust; type its "
+                                       "address to be asked.")
+                            .arg(address)});
+    } else {
+        // Enter on the question: No, so nothing is trusted.
+        QCOMPARE(f.dialogs.riskQuestions.size(), 1);
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+    QVERIFY(f.startup->settings().serverTrust().PinnedSha256(address).isEmpty());
+    // The password never went there.
+    for (const QByteArray& line : ownCertificate.allReceived())
+        QVERIFY2(!line.startsWith("USER") && !line.startsWith("PASS"), line.constData());
 }
 
 QTEST_MAIN(TestMailboxProbe)
