@@ -8,7 +8,9 @@
 # list of counts), a copy of the program per count idles with that many mails
 # waiting, for the memory that waiting mails cost.
 # With POSTLARK_BENCH_LIBRARIES=FILE, the libraries only the program maps go
-# into FILE with their resident KiB.
+# into FILE with their resident KiB. With POSTLARK_BENCH_SMAPS=FOLDER, the
+# idle program's and the floor's /proc/PID/smaps go into FOLDER (idle.smaps,
+# floor.smaps) at the end of the idle period, for a breakdown by mapping.
 #   tray-session.sh PROGRAM IDLE_SECONDS STARTS FLOOR [MAILS]
 set -euo pipefail
 
@@ -210,6 +212,11 @@ library_rss() {
         /^Rss:/ && path != "" { kib[path] += $2 }
         END { for (p in kib) print kib[p], p }' "/proc/$1/smaps" | sort -k2
 }
+if [[ -n ${POSTLARK_BENCH_SMAPS:-} ]]; then
+    mkdir -p "$POSTLARK_BENCH_SMAPS"
+    cp "/proc/$idle_pid/smaps" "$POSTLARK_BENCH_SMAPS/idle.smaps"
+    cp "/proc/$floor_idle_pid/smaps" "$POSTLARK_BENCH_SMAPS/floor.smaps"
+fi
 library_rss "$idle_pid" >"$work/idle.libs"
 library_rss "$floor_idle_pid" >"$work/floor.libs"
 awk 'NR == FNR { floor[$2] = 1; next } !($2 in floor) { n++; kib += $1; names = names sep $2; sep = " " }
