@@ -1,10 +1,9 @@
 #include "app/oauthlogin.h"
 
 #include "platform/wait.h"
-#include "settings/form1.h"
 #include "settings/oauthproviders.h"
+#include "settings/useroptions.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <utility>
 
@@ -14,11 +13,11 @@ OAuthLogin::OAuthLogin(OAuthTokenStore& store, TWait& wait, QObject* parent)
 }
 
 std::optional<OAuthClient> OAuthLogin::clientFor(const QString& address, const QString& user,
-                                                 const TForm1& options, QString* error)
+                                                 const UserOptions& options, QString* error)
 {
     OAuthClient client;
-    client.clientId = options.ClientId->text().trimmed();
-    client.clientSecret = options.ClientSecret->text();
+    client.clientId = options.clientId.trimmed();
+    client.clientSecret = options.clientSecret;
     client.loginHint = user.trimmed();
     const OAuthProvider* provider = OAuthProviderForHost(address);
     const OAuthProvider& values = provider ? *provider : OAuthOtherServer();
@@ -29,12 +28,12 @@ std::optional<OAuthClient> OAuthLogin::clientFor(const QString& address, const Q
         client.revocationUrl = provider->revocationUrl;
         scope = provider->scope;
     } else {
-        client.authorizationUrl = QUrl(options.AuthorizationUrl->text().trimmed(), QUrl::StrictMode);
-        client.tokenUrl = QUrl(options.TokenUrl->text().trimmed(), QUrl::StrictMode);
-        const QString revocation = options.RevocationUrl->text().trimmed();
+        client.authorizationUrl = QUrl(options.authorizationUrl.trimmed(), QUrl::StrictMode);
+        client.tokenUrl = QUrl(options.tokenUrl.trimmed(), QUrl::StrictMode);
+        const QString revocation = options.revocationUrl.trimmed();
         if (!revocation.isEmpty())
             client.revocationUrl = QUrl(revocation, QUrl::StrictMode);
-        scope = options.Scope->text();
+        scope = options.scope;
     }
     // What the provider needs to hand out a refresh token, so that the
     // sign-in outlasts this run.

@@ -11,7 +11,7 @@
 #include <optional>
 
 class OAuthTokenStore;
-class TForm1;
+class UserOptions;
 class TWait;
 
 // The sign-in with the provider as the login and the mail checks use it:
@@ -30,11 +30,11 @@ public:
     OAuthRevocation& revocation() { return m_revocation; }
 
     // The client for a login of user at the server address: the provider
-    // table's endpoints for a server it knows, else those of the settings
-    // window; the registration always from the settings window. Nothing,
+    // table's endpoints for a server it knows, else those of the user's options;
+    // the registration always from the options. Nothing,
     // with *error for the user, when something the sign-in needs is missing.
     static std::optional<OAuthClient> clientFor(const QString& address, const QString& user,
-                                                const TForm1& options, QString* error);
+                                                const UserOptions& options, QString* error);
 
     // An access token for the client, or the empty text with *error for the
     // user. The browser opens only with mayOpenBrowser, and only when no

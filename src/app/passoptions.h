@@ -14,8 +14,8 @@ struct PassValues
     bool notify = false; // one desktop notice instead of boxes
 };
 
-// The options a pass reads: the user's values (what the settings window
-// shows and saves, read from it whenever they are asked for) with the
+// The options a pass reads: the user's values (the UserOptions that the
+// settings window shows and saves, read whenever they are asked for) with the
 // overrides of the passes under way laid over them. An override lasts as
 // long as its object, however its scope ends, and never reaches a check box
 // or the settings file: a settings window opened or saved during a pass
@@ -55,7 +55,7 @@ public:
     };
     [[nodiscard]] Override override(const Change& change);
 
-    // The user's values, as the settings window holds them.
+    // The user's values, as the options hold them.
     PassValues user() const;
     // What the pass under way reads: the user's values with every override laid over them.
     PassValues current() const;

@@ -18,7 +18,7 @@
 #include <utility>
 
 ProviderSignIn::ProviderSignIn(const LoginFields& fields, QLabel& cover, OAuthTokenStore& store, TWait& wait,
-                               const TForm1& options, IDialogs& dialogs, TrayPresence& tray,
+                               const UserOptions& options, IDialogs& dialogs, TrayPresence& tray,
                                std::function<void()> showSetup, QObject* parent)
     : QObject(parent), m_fields(fields), m_cover(cover), m_store(store), m_options(options),
       m_dialogs(dialogs), m_tray(tray), m_showSetup(std::move(showSetup)),

@@ -14,7 +14,7 @@ class OAuthLogin;
 class OAuthTokenStore;
 class QLabel;
 class SignInTokens;
-class TForm1;
+class UserOptions;
 class TrayPresence;
 class TWait;
 struct LoginOutcome;
@@ -31,7 +31,7 @@ class ProviderSignIn : public QObject
 public:
     // showSetup shows the settings window on its Sign-in page.
     ProviderSignIn(const LoginFields& fields, QLabel& cover, OAuthTokenStore& store, TWait& wait,
-                   const TForm1& options, IDialogs& dialogs, TrayPresence& tray,
+                   const UserOptions& options, IDialogs& dialogs, TrayPresence& tray,
                    std::function<void()> showSetup, QObject* parent = nullptr);
     ~ProviderSignIn() override;
 
@@ -71,7 +71,7 @@ private:
     LoginFields m_fields;
     QLabel& m_cover;
     OAuthTokenStore& m_store;
-    const TForm1& m_options;
+    const UserOptions& m_options;
     IDialogs& m_dialogs;
     TrayPresence& m_tray;
     std::function<void()> m_showSetup;

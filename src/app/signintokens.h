@@ -4,7 +4,7 @@
 #include "watch/tokensource.h"
 
 class OAuthLogin;
-class TForm1;
+class UserOptions;
 
 // The provider's access tokens for one account's checks: the client put
 // together from the provider table and the settings window's Sign-in page,
@@ -12,7 +12,7 @@ class TForm1;
 class SignInTokens : public ITokenSource
 {
 public:
-    SignInTokens(OAuthLogin& login, const TForm1& options) : m_login(login), m_options(options) {}
+    SignInTokens(OAuthLogin& login, const UserOptions& options) : m_login(login), m_options(options) {}
 
     // The account the tokens are for.
     void setAccount(const QString& address, const QString& user)
@@ -29,7 +29,7 @@ public:
 
 private:
     OAuthLogin& m_login;
-    const TForm1& m_options;
+    const UserOptions& m_options;
     QString m_address;
     QString m_user;
 };

@@ -23,6 +23,7 @@
 #include "settings/mailboxlist.h"
 #include "settings/serveraddresslookup.h"
 #include "settings/servertrust.h"
+#include "settings/useroptions.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
@@ -266,19 +267,20 @@ void TStart::createComponents(INotificationArea& notificationArea)
                                                      m_dialogs, *m_finder);
 }
 
-void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
+void TStart::attach(UserOptions& options, std::function<TForm1&()> settingsWindow, TSummary& summary,
+                    Settings& settings)
 {
-    m_form1 = &form1;
+    m_userOptions = &options;
+    m_settingsWindow = std::move(settingsWindow);
     m_summary = &summary;
     m_settings = &settings;
     m_signIn = new ProviderSignIn(
-        loginFields(), *CoverPnl, settings.oauthTokens(), *Wait1, form1, m_dialogs, *m_tray,
+        loginFields(), *CoverPnl, settings.oauthTokens(), *Wait1, options, m_dialogs, *m_tray,
         [this] { SignInSetupClick(); }, this);
     m_watch->setTokenSource(&m_signIn->tokens());
-    // The user's values are the settings window's boxes, read when asked.
-    m_options = std::make_unique<PassOptions>([&form1] {
-        return PassValues{form1.Sound->isChecked(), form1.PopUpChkBox->isChecked(), form1.ask->isChecked(),
-                          form1.Notify->isChecked()};
+    // The user's values, read when asked.
+    m_options = std::make_unique<PassOptions>([&options] {
+        return PassValues{options.sound, options.popUp(), options.ask, options.notify};
     });
     m_announcer =
         std::make_unique<NewMailAnnouncer>(*m_watch, *m_options, *m_tray, m_beeper, [this](int count) {
@@ -304,7 +306,7 @@ void TStart::attach(TForm1& form1, TSummary& summary, Settings& settings)
         std::make_unique<MailboxesPresenter>(*m_mailboxes, *m_watch, *m_announcer, *m_options, *m_tray);
     m_others->setNotifier(m_notifier);
     m_others->setSummary(&summary);
-    m_others->setMailerChosen([this] { return !m_form1->path->text().isEmpty(); });
+    m_others->setMailerChosen([this] { return !m_userOptions->mailerPath.isEmpty(); });
     m_others->setNothingNewText([](const QStringList& names, qint64 waiting) {
         const bool one = waiting == 1;
         return CheckReport::NothingNew(names.join(QStringLiteral(", ")), int(waiting),
@@ -328,12 +330,20 @@ OAuthLogin* TStart::oauthLogin() const
     return m_signIn ? &m_signIn->login() : nullptr;
 }
 
+TForm1& TStart::settingsWindow()
+{
+    TForm1& window = m_settingsWindow();
+    window.loadOptions();
+    return window;
+}
+
 void TStart::SignInSetupClick()
 {
-    if (!m_form1)
+    if (!m_settingsWindow)
         return;
-    m_form1->PageControl1->setCurrentWidget(m_form1->SignInPage);
-    ShowModal(*m_form1);
+    TForm1& window = settingsWindow();
+    window.PageControl1->setCurrentWidget(window.SignInPage);
+    ShowModal(window);
 }
 
 MailboxExchange& TStart::exchange() const
@@ -386,7 +396,7 @@ void TStart::FormActivate()
     // A saved password that could not be read would log in with an empty
     // one: the user types it instead.
     const bool passwordReadable = !(m_settings && m_settings->SavedPasswordUnreadable());
-    const bool savedLogin = (m_form1 && m_form1->SavePassWd->isChecked() && passwordReadable) ||
+    const bool savedLogin = (m_userOptions && m_userOptions->savePassword && passwordReadable) ||
                             (m_signIn && m_signIn->savedSignInReady());
     if (savedLogin && !m_autoLoginPosted && !m_loggedIn) {
         m_autoLoginPosted = true;
@@ -483,8 +493,8 @@ void TStart::WMLoginRequest()
 
     m_loggedIn = true;
     m_signIn->loginAccepted(); // the mail server took the sign-in: now it is kept
-    if (m_settings && m_form1)
-        m_settings->SaveAtLogin(loginFields(), *m_form1);
+    if (m_settings && m_userOptions)
+        m_settings->SaveAtLogin(loginFields(), *m_userOptions);
     if (m_mailboxes)
         m_mailboxes->setFirst(m_watch->account(),
                               m_settings ? m_settings->mailboxList().entry(0).name : QString());

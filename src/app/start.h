@@ -30,10 +30,12 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class TApplication;
+class TForm1;
 class TSummary;
 class TrayPresence;
 class TTrayIcon;
 class TWait;
+class UserOptions;
 class WakeUpWatcher;
 struct ServerTrace;
 struct TraceFindings;
@@ -56,9 +58,11 @@ public:
            INotificationArea& notificationArea, QWidget* parent = nullptr);
     ~TStart() override;
 
-    // The windows created after this one, and the store; handed over by the
-    // start-up before the loop runs.
-    void attach(TForm1& form1, TSummary& summary, Settings& settings);
+    // The user's options, the settings window (built by settingsWindow at
+    // its first opening), the summary window and the store; handed over by
+    // the start-up before the loop runs.
+    void attach(UserOptions& options, std::function<TForm1&()> settingsWindow, TSummary& summary,
+                Settings& settings);
     LoginFields loginFields() const;
     void showCentred(); // centred on the screen, the focus in userid
     // With "Notify" ticked and a notification server, a pass's new mails are one notice.
@@ -140,6 +144,9 @@ private:
     void loginFailed(QWidget* focus);
     LoginOutcome attemptLogin(); // connect, log in, STAT, QUIT
     void SignInSetupClick();
+    // The settings window, built at the first call, showing the options as
+    // they are now.
+    TForm1& settingsWindow();
     QString countHint() const; // the tooltip's count text, as SetSinglePlural worded it
     void startMailer(const QString& notSelectedText);
     void showNothingNew();
@@ -153,7 +160,8 @@ private:
     IBeeper& m_beeper;
     ILauncher& m_launcher;
     MailboxWatch* m_watch = nullptr;
-    TForm1* m_form1 = nullptr;
+    UserOptions* m_userOptions = nullptr;
+    std::function<TForm1&()> m_settingsWindow;
     TSummary* m_summary = nullptr;
     Settings* m_settings = nullptr;
     INotifier* m_notifier = nullptr;

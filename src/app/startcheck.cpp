@@ -16,8 +16,8 @@
 #include "platform/dialogs.h"
 #include "platform/freememory.h"
 #include "platform/wakeupwatcher.h"
-#include "settings/form1.h"
 #include "settings/serveraddresslookup.h"
+#include "settings/useroptions.h"
 #include "summary/summary.h"
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
@@ -245,7 +245,7 @@ QString TStart::LastPassFailure() const
 
 void TStart::PopUpAllMails()
 {
-    m_announcer->run(!m_form1->path->text().isEmpty());
+    m_announcer->run(!m_userOptions->mailerPath.isEmpty());
 }
 
 void TStart::setNotifier(INotifier* notifier)

@@ -14,6 +14,7 @@
 #include "platform/launcher.h"
 #include "platform/programicons.h"
 #include "settings/form1.h"
+#include "settings/useroptions.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxwatch.h"
@@ -83,7 +84,7 @@ void TStart::Options1Click()
     if (!exchange().allows(MailboxExchange::Purpose::Command))
         return;
     m_application.Restore();
-    ShowModal(*m_form1);
+    ShowModal(settingsWindow());
     scheduleOthers(); // at the interval the window may have changed
     m_tray->minimize();
 }
@@ -101,7 +102,7 @@ void TStart::TrayDblClick(QObject* sender)
 
 void TStart::startMailer(const QString& notSelectedText)
 {
-    const QString path = m_form1->path->text();
+    const QString path = m_userOptions->mailerPath;
     if (path.isEmpty()) {
         m_tray->message(notSelectedText);
         return;

@@ -15,6 +15,7 @@
 #include "settings/mailboxlist.h"
 #include "settings/servertrust.h"
 #include "settings/settings.h"
+#include "settings/useroptions.h"
 #include "summary/summary.h"
 #include "watch/mailboxset.h"
 #include "watch/mailboxwatch.h"
@@ -51,35 +52,13 @@ Startup::Startup(const Services& services)
     m_application->setMainForm(m_start.get());
     if (!services.stateFolder.isEmpty())
         m_start->watch().keepAnnouncedIn(services.stateFolder);
-    m_form1 = std::make_unique<TForm1>(dialogs, services.launcher);
+    m_launcher = &services.launcher;
+    m_options = std::make_unique<UserOptions>();
     m_summary = std::make_unique<TSummary>(dialogs);
     m_settings = std::make_unique<Settings>(dialogs, services.settingsFile);
 
     TStart* start = m_start.get();
     Settings* settings = m_settings.get();
-    TForm1* form1 = m_form1.get();
-    m_form1->CheckTimer = start->Timer1;
-    // Before the first login (the settings window opened from the login
-    // window for the sign-in) its OK starts no check.
-    m_form1->CheckEnabled = [start] { return start->LoggedIn() && start->CheckEnabled(); };
-    m_form1->OnSave = [settings, start, form1] {
-        settings->SaveFromSettingsWindow(start->loginFields(), *form1);
-    };
-    m_form1->OnSignOut = [start, form1, &dialogs] {
-        OAuthLogin* oauth = start->oauthLogin();
-        if (oauth->signIn().isRunning()) {
-            dialogs.Message(QCoreApplication::translate(
-                "Startup", "A sign-in with the provider is under way. Please try again when it has ended."));
-            return;
-        }
-        const LoginFields login = start->loginFields();
-        const std::optional<OAuthClient> client =
-            OAuthLogin::clientFor(login.Addressc->currentText(), login.userid->text(), *form1, nullptr);
-        QString told;
-        oauth->signOut(client, &told);
-        dialogs.Message(told);
-    };
-    m_form1->ForgetTrust = [settings](QString* error) { return settings->serverTrust().ForgetAll(error); };
 
     // The summary's delete is committed by a check with the beep, the
     // pop-ups and the question off for its length.
@@ -92,7 +71,8 @@ Startup::Startup(const Services& services)
         });
     m_summary->setMailbox(m_summaryMailbox.get());
 
-    start->attach(*m_form1, *m_summary, *m_settings);
+    start->attach(
+        *m_options, [this]() -> TForm1& { return form1(); }, *m_summary, *m_settings);
     if (!services.stateFolder.isEmpty())
         start->mailboxes()->setStateFolder(services.stateFolder);
     // The other mailboxes of the list, with what is known of their servers'
@@ -137,11 +117,45 @@ Startup::Startup(const Services& services)
     });
     // A lookup of its own: the login window's may be running meanwhile.
     m_mailboxLookup = std::make_unique<ServerLookupWait>();
-    m_form1->setMailboxes(settings->mailboxList(), *m_mailboxProbe, *m_mailboxLookup);
 
     m_settings->Open();
-    m_settings->Load(start->loginFields(), *m_form1, *start->Timer1);
+    m_settings->Load(start->loginFields(), *m_options, *start->Timer1);
     watchOthers();
+}
+
+TForm1& Startup::form1()
+{
+    if (m_form1)
+        return *m_form1;
+    m_form1 = std::make_unique<TForm1>(*m_options, *m_dialogs, *m_launcher);
+    TStart* start = m_start.get();
+    Settings* settings = m_settings.get();
+    UserOptions* options = m_options.get();
+    IDialogs* dialogs = m_dialogs.get();
+    m_form1->CheckTimer = start->Timer1;
+    // Before the first login (the settings window opened from the login
+    // window for the sign-in) its OK starts no check.
+    m_form1->CheckEnabled = [start] { return start->LoggedIn() && start->CheckEnabled(); };
+    m_form1->OnSave = [settings, start, options] {
+        settings->SaveFromSettingsWindow(start->loginFields(), *options);
+    };
+    m_form1->OnSignOut = [start, options, dialogs] {
+        OAuthLogin* oauth = start->oauthLogin();
+        if (oauth->signIn().isRunning()) {
+            dialogs->Message(QCoreApplication::translate(
+                "Startup", "A sign-in with the provider is under way. Please try again when it has ended."));
+            return;
+        }
+        const LoginFields login = start->loginFields();
+        const std::optional<OAuthClient> client =
+            OAuthLogin::clientFor(login.Addressc->currentText(), login.userid->text(), *options, nullptr);
+        QString told;
+        oauth->signOut(client, &told);
+        dialogs->Message(told);
+    };
+    m_form1->ForgetTrust = [settings](QString* error) { return settings->serverTrust().ForgetAll(error); };
+    m_form1->setMailboxes(settings->mailboxList(), *m_mailboxProbe, *m_mailboxLookup);
+    return *m_form1;
 }
 
 Startup::~Startup() = default;

@@ -9,6 +9,7 @@
 #include "settings/linklabel.h"
 #include "settings/mailboxespage.h"
 #include "settings/spinedit.h"
+#include "settings/useroptions.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -73,10 +74,24 @@ QCheckBox* checkBox(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
+TForm1::TForm1(UserOptions& options, IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_options(options),
+      m_dialogs(dialogs), m_launcher(launcher),
+      m_autoStartEntry(std::make_unique<AutoStartEntry>(QCoreApplication::applicationFilePath()))
+{
+    build();
+}
+
 TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dialogs(dialogs),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_ownOptions(std::make_unique<UserOptions>()), m_options(*m_ownOptions), m_dialogs(dialogs),
       m_launcher(launcher),
       m_autoStartEntry(std::make_unique<AutoStartEntry>(QCoreApplication::applicationFilePath()))
+{
+    build();
+}
+
+void TForm1::build()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Postlark"));
@@ -115,6 +130,59 @@ TForm1::TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent)
     PageControl1->addTab(TabSheet1, tr("About"));
     // The first showing opens on About; later ones keep the page last chosen.
     PageControl1->setCurrentWidget(TabSheet1);
+
+    loadOptions();
+    // Every change takes effect at once, as the user makes it.
+    for (QCheckBox* box : {Sound, PopUpChkBox, ask, Notify, SavePassWd})
+        connect(box, &QCheckBox::toggled, this, &TForm1::takeOptions);
+    for (QLineEdit* field : {path, ClientId, ClientSecret, AuthorizationUrl, TokenUrl, Scope, RevocationUrl})
+        connect(field, &QLineEdit::textChanged, this, &TForm1::takeOptions);
+}
+
+void TForm1::loadOptions()
+{
+    const auto show = [](QCheckBox* box, bool ticked) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(ticked);
+    };
+    show(Sound, m_options.sound);
+    show(PopUpChkBox, m_options.popUp());
+    show(ask, m_options.ask);
+    ask->setEnabled(m_options.popUp());
+    show(Notify, m_options.notify);
+    show(SavePassWd, m_options.savePassword);
+    Minits->setValue(m_options.minutes());
+    const std::pair<QLineEdit*, const QString*> fields[] = {{path, &m_options.mailerPath},
+                                                            {ClientId, &m_options.clientId},
+                                                            {ClientSecret, &m_options.clientSecret},
+                                                            {AuthorizationUrl, &m_options.authorizationUrl},
+                                                            {TokenUrl, &m_options.tokenUrl},
+                                                            {Scope, &m_options.scope},
+                                                            {RevocationUrl, &m_options.revocationUrl}};
+    for (const auto& [field, text] : fields) {
+        if (field->text() == *text)
+            continue;
+        const QSignalBlocker blocker(field);
+        field->setText(*text);
+    }
+}
+
+void TForm1::takeOptions()
+{
+    // Pop-ups first: their change sets the question, which the box then says.
+    m_options.setPopUp(PopUpChkBox->isChecked());
+    m_options.ask = ask->isChecked();
+    m_options.sound = Sound->isChecked();
+    m_options.notify = Notify->isChecked();
+    m_options.savePassword = SavePassWd->isChecked();
+    m_options.setMinutes(MinitsValue());
+    m_options.mailerPath = path->text();
+    m_options.clientId = ClientId->text();
+    m_options.clientSecret = ClientSecret->text();
+    m_options.authorizationUrl = AuthorizationUrl->text();
+    m_options.tokenUrl = TokenUrl->text();
+    m_options.scope = Scope->text();
+    m_options.revocationUrl = RevocationUrl->text();
 }
 
 TForm1::~TForm1() = default;
@@ -133,9 +201,9 @@ QWidget* TForm1::createSettingsPage()
     auto* every = place(new QLabel(tr("Check mails for every  "), panel1), 0, 0);
     Minits = new SpinEdit(panel1);
     Minits->setObjectName(QStringLiteral("Minits"));
-    Minits->setBounds(1, 30);
+    Minits->setBounds(UserOptions::MinMinutes, UserOptions::MaxMinutes);
     Minits->setMaxLength(30);
-    Minits->setValue(5);
+    Minits->setValue(UserOptions::DefaultMinutes);
     Minits->setGeometry(std::max(164, every->width() + 6), 5, 41, 22);
     const int textTop = Minits->y() + (Minits->height() - every->height()) / 2;
     every->move(Minits->x() - 2 - every->width(), textTop);
@@ -156,9 +224,6 @@ QWidget* TForm1::createSettingsPage()
     Notify = nextRow(
         place(checkBox(tr("Show new mail as desktop notifications"), "Notify", panel1), 35, 0, 239, 17));
     SavePassWd = nextRow(place(checkBox(tr("Save my password"), "SavePassWd", panel1), 35, 0, 239, 17));
-    Sound->setChecked(true);
-    PopUpChkBox->setChecked(true);
-    ask->setChecked(true);
     connect(PopUpChkBox, &QCheckBox::toggled, this, &TForm1::PopUpChkBoxClick);
 
     AutoStart =
@@ -331,11 +396,14 @@ int TForm1::MinitsValue() const
 void TForm1::OKBtnClick()
 {
     // Show the minutes as they count (a typed 45 is 30) before anything reads them.
-    Minits->setValue(MinitsValue());
+    takeOptions();
+    Minits->setValue(m_options.minutes());
     if (OnSave)
         OnSave();
+    // The save may have put a box back to what is stored.
+    loadOptions();
     if (CheckTimer) {
-        const int interval = CheckIntervalMs();
+        const int interval = m_options.checkIntervalMs();
         // Setting an interval restarts a running timer: only a new one may.
         if (CheckTimer->interval() != interval)
             CheckTimer->setInterval(interval);
@@ -417,6 +485,12 @@ void TForm1::AutoStartClick(bool on)
     m_dialogs.Message((on ? tr("Postlark cannot start when you log in: ")
                           : tr("Postlark cannot stop starting when you log in: ")) +
                       error);
+}
+
+void TForm1::reject()
+{
+    takeOptions();
+    QDialog::reject();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)

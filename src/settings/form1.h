@@ -1,5 +1,4 @@
-// TForm1: the settings window (pages Settings, Mailboxes, Sign-in and About); its controls are the live
-// options.
+// TForm1: the settings window (pages Settings, Mailboxes, Sign-in and About) over the user's options.
 #pragma once
 
 #include <QDialog>
@@ -21,15 +20,28 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class SpinEdit;
+class UserOptions;
 
-// The settings window. Its controls are the live options: the other windows
-// read them at the moment of use.
+// The settings window. Its controls show the user's options (UserOptions),
+// which the rest of the program reads: loadOptions() puts them into the
+// controls, and every change of a box or a field is written back at once;
+// the minutes are taken when the window closes.
 class TForm1 : public QDialog
 {
     Q_OBJECT
 public:
+    TForm1(UserOptions& options, IDialogs& dialogs, ILauncher& launcher, QWidget* parent = nullptr);
+    // A window over options of its own, for showing the window alone.
     TForm1(IDialogs& dialogs, ILauncher& launcher, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The options the window shows and changes.
+    UserOptions& options() const { return m_options; }
+    // Shows the options in the controls: at the window's creation and before
+    // each showing, since the program may have changed them meanwhile.
+    void loadOptions();
+    // Writes what the controls show into the options.
+    void takeOptions();
 
     // What the window needs of the rest of the program, handed at creation.
     QTimer* CheckTimer = nullptr;       // the main window's Timer1
@@ -47,9 +59,6 @@ public:
 
     // The minutes as OK reads them: a whole number brought into 1..30, other text 1.
     int MinitsValue() const;
-    // The check timer's interval for those minutes.
-    int CheckIntervalMs() const { return MinitsValue() * MsPerMinute; }
-    static constexpr int MsPerMinute = 60 * 1000;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* Options = nullptr;
@@ -95,11 +104,16 @@ public:
     // The web address that the About page shows and opens.
     static QString WebAddress();
 
+    // Closed without OK (by the window manager): what the controls show stays
+    // in effect, as every change does, but is not saved.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
     QWidget* createSettingsPage();
     QWidget* createAboutPage();
     // The About page's faces, places and logo, set when the window first
@@ -108,6 +122,8 @@ private:
     bool m_aboutFinished = false;
     QWidget* createSignInPage();
 
+    std::unique_ptr<UserOptions> m_ownOptions; // only for a window over options of its own
+    UserOptions& m_options;
     IDialogs& m_dialogs;
     ILauncher& m_launcher;
     std::unique_ptr<AutoStartEntry> m_autoStartEntry;

@@ -3,13 +3,12 @@
 #include "platform/dataprotection.h"
 #include "platform/dialogs.h"
 #include "platform/keyring.h"
-#include "settings/form1.h"
 #include "settings/mailboxlist.h"
 #include "settings/oauthtokenstore.h"
 #include "settings/passwordform.h"
 #include "settings/servertrust.h"
 #include "settings/settingsstore.h"
-#include "settings/spinedit.h"
+#include "settings/useroptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +29,6 @@ namespace {
 // more, but a count in the millions would stall start-up on empty lines.
 constexpr int kHistorySize = 6;
 constexpr int kMaxLoadedAddresses = 100;
-constexpr int kDefaultMinutes = 5;
 
 // The sign-in with the provider.
 constexpr QLatin1StringView SignInValue{"OAuthSignIn"};
@@ -61,12 +59,6 @@ std::optional<int> decimal(const QString& text)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-// Ticks a box from code; a change runs the box's own rule (toggled).
-void tick(QCheckBox* box, bool ticked)
-{
-    box->setChecked(ticked);
 }
 
 } // namespace
@@ -126,9 +118,9 @@ struct Settings::Impl
     // do; No sets *keptAsItWas and leaves the stored value as it is.
     std::optional<QString> protectReplacing(const QString& name, const QString& secret, QString* error,
                                             bool* keptAsItWas = nullptr);
-    void loadSignIn(const LoginFields& login, TForm1& options,
+    void loadSignIn(const LoginFields& login, UserOptions& options,
                     const std::function<std::optional<QString>(const QString&)>& read);
-    void saveSignIn(TForm1& options, SaveStep& step);
+    void saveSignIn(const UserOptions& options, SaveStep& step);
     void tellNotes();
 };
 
@@ -190,10 +182,10 @@ void Settings::Impl::tellNotes()
     notes.clear();
 }
 
-void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTimer)
+void Settings::Load(const LoginFields& login, UserOptions& options, QTimer& checkTimer)
 {
     d->notes.append(d->mailboxes.load());
-    // No file, or one set aside as unreadable, leaves nothing to load: window defaults.
+    // No file, or one set aside as unreadable, leaves nothing to load: the defaults.
     if (!d->store.valuesLoaded()) {
         d->tellNotes();
         return;
@@ -232,29 +224,29 @@ void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTime
     if (const std::optional<QString> account = read(QStringLiteral("MailAccountName")))
         login.userid->setText(*account);
     if (const std::optional<QString> mailer = read(QStringLiteral("DefaultMailerPath")))
-        options.path->setText(*mailer);
+        options.mailerPath = *mailer;
     if (const std::optional<QString> interval = read(QStringLiteral("Interval")))
-        options.Minits->setValue(decimal(*interval).value_or(kDefaultMinutes));
-    checkTimer.setInterval(options.CheckIntervalMs());
+        options.setMinutes(decimal(*interval).value_or(UserOptions::DefaultMinutes));
+    checkTimer.setInterval(options.checkIntervalMs());
 
-    // 7: the pop-up box last, so that its rule has the final word on ask.
+    // 7: pop-ups last, so that their rule has the final word on ask.
     // Read as "Popup", the one value that the saves write as "PopUp" or
     // "Popup" (names compare without regard to case).
     if (const std::optional<QString> askMe = read(QStringLiteral("AskMe")))
-        tick(options.ask, isTrue(*askMe));
+        options.ask = isTrue(*askMe);
     if (const std::optional<QString> beep = read(QStringLiteral("Beep")))
-        tick(options.Sound, isTrue(*beep));
+        options.sound = isTrue(*beep);
     if (const std::optional<QString> notify = read(QStringLiteral("Notify")))
-        tick(options.Notify, isTrue(*notify));
+        options.notify = isTrue(*notify);
     if (const std::optional<QString> popup = read(QStringLiteral("Popup")))
-        tick(options.PopUpChkBox, isTrue(*popup));
+        options.setPopUp(isTrue(*popup));
 
     // 8: the saved password; a value that cannot be read ends this step.
     d->savedPasswordUnreadable = false;
     if (const std::optional<QString> savePass = read(QStringLiteral("SavePass"))) {
         if (isTrue(*savePass)) {
             login.CoverPnl->show();
-            tick(options.SavePassWd, true);
+            options.savePassword = true;
             const std::optional<QString> stored = read(QStringLiteral("Dimensions"));
             QString error;
             login.password->setText(stored ? DecodePassword(d->protection, *stored, &error) : QString());
@@ -279,7 +271,7 @@ void Settings::Load(const LoginFields& login, TForm1& options, QTimer& checkTime
                 login.CoverPnl->hide();
         } else {
             login.CoverPnl->hide();
-            tick(options.SavePassWd, false);
+            options.savePassword = false;
         }
     }
 
@@ -314,7 +306,7 @@ bool Settings::Impl::CheckAddressHistory(const LoginFields& login, SaveStep& ste
 
 // Each step writes its values in the fixed order; after a failed write the
 // rest of the step does nothing (SaveStep).
-void Settings::SaveAtLogin(const LoginFields& login, TForm1& options)
+void Settings::SaveAtLogin(const LoginFields& login, const UserOptions& options)
 {
     Impl::SaveStep step{*d};
     const QString address = login.Addressc->currentText();
@@ -332,12 +324,12 @@ void Settings::SaveAtLogin(const LoginFields& login, TForm1& options)
     step.write(QStringLiteral("LastIP"), address);
     step.write(QStringLiteral("IPAddressCount"), QString::number(d->addressCount));
     step.write(QStringLiteral("MailAccountName"), login.userid->text());
-    step.write(QStringLiteral("DefaultMailerPath"), options.path->text());
-    step.write(QStringLiteral("Interval"), QString::number(options.MinitsValue()));
-    step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
-    step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
-    step.write(QStringLiteral("Notify"), truth(options.Notify->isChecked()));
-    step.write(QStringLiteral("PopUp"), truth(options.PopUpChkBox->isChecked()));
+    step.write(QStringLiteral("DefaultMailerPath"), options.mailerPath);
+    step.write(QStringLiteral("Interval"), QString::number(options.minutes()));
+    step.write(QStringLiteral("AskMe"), truth(options.ask));
+    step.write(QStringLiteral("Beep"), truth(options.sound));
+    step.write(QStringLiteral("Notify"), truth(options.notify));
+    step.write(QStringLiteral("PopUp"), truth(options.popUp()));
     if (login.signInWithProvider && login.signInWithProvider->isChecked())
         step.write(SignInValue, truth(true));
     else if (login.signInWithProvider) {
@@ -350,13 +342,13 @@ void Settings::SaveAtLogin(const LoginFields& login, TForm1& options)
     d->loginPassword = login.password->text();
 }
 
-void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
+void Settings::SaveFromSettingsWindow(const LoginFields& login, UserOptions& options)
 {
     Impl::SaveStep step{*d};
-    step.write(QStringLiteral("DefaultMailerPath"), options.path->text());
-    step.write(QStringLiteral("Interval"), QString::number(options.MinitsValue()));
+    step.write(QStringLiteral("DefaultMailerPath"), options.mailerPath);
+    step.write(QStringLiteral("Interval"), QString::number(options.minutes()));
 
-    if (options.SavePassWd->isChecked()) {
+    if (options.savePassword) {
         // Protected before "SavePass" is written, so that it never says
         // "True" beside a password that could not be stored.
         QString error;
@@ -371,15 +363,15 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
         if (keptAsItWas || (!step.failed && !protectedForm)) {
             // The other options of this OK are saved all the same; the
             // password stays stored as it was, never weaker than before,
-            // and the box shows what is stored. After the question's No
+            // and the option says what is stored. After the question's No
             // the question has said so.
             if (!keptAsItWas)
                 d->dialogs.Message(
                     QCoreApplication::translate("Settings", "Postlark saved the other settings, but not "
                                                             "the password: it could not be protected (%1).")
                         .arg(error));
-            tick(options.SavePassWd,
-                 isTrue(d->store.readString(QStringLiteral("SavePass")).value_or(QString())));
+            options.savePassword =
+                isTrue(d->store.readString(QStringLiteral("SavePass")).value_or(QString()));
         } else {
             step.write(QStringLiteral("SavePass"), QStringLiteral("True"));
             step.write(QStringLiteral("Dimensions"), protectedForm.value_or(QString()));
@@ -390,12 +382,12 @@ void Settings::SaveFromSettingsWindow(const LoginFields& login, TForm1& options)
         step.remove(QStringLiteral("Dimensions"));
     }
 
-    step.write(QStringLiteral("AskMe"), truth(options.ask->isChecked()));
-    step.write(QStringLiteral("Beep"), truth(options.Sound->isChecked()));
-    step.write(QStringLiteral("Notify"), truth(options.Notify->isChecked()));
+    step.write(QStringLiteral("AskMe"), truth(options.ask));
+    step.write(QStringLiteral("Beep"), truth(options.sound));
+    step.write(QStringLiteral("Notify"), truth(options.notify));
     // "PopUp" and "Popup" are one value (names compare without regard to
     // case); each step keeps the spelling it has always written.
-    if (options.PopUpChkBox->isChecked())
+    if (options.popUp())
         step.write(QStringLiteral("PopUp"), QStringLiteral("True"));
     else
         step.write(QStringLiteral("Popup"), QStringLiteral("False"));
@@ -426,21 +418,21 @@ std::optional<QString> Settings::Impl::protectReplacing(const QString& name, con
     return EncodePassword(protection, secret, error);
 }
 
-void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
+void Settings::Impl::loadSignIn(const LoginFields& login, UserOptions& options,
                                 const std::function<std::optional<QString>(const QString&)>& read)
 {
     if (login.signInWithProvider)
         if (const std::optional<QString> signIn = read(SignInValue))
-            tick(login.signInWithProvider, isTrue(*signIn));
-    const std::pair<QLineEdit*, QLatin1StringView> plain[] = {
-        {options.ClientId, ClientIdValue},
-        {options.AuthorizationUrl, AuthorizationUrlValue},
-        {options.TokenUrl, TokenUrlValue},
-        {options.Scope, ScopeValue},
-        {options.RevocationUrl, RevocationUrlValue}};
+            login.signInWithProvider->setChecked(isTrue(*signIn));
+    const std::pair<QString*, QLatin1StringView> plain[] = {
+        {&options.clientId, ClientIdValue},
+        {&options.authorizationUrl, AuthorizationUrlValue},
+        {&options.tokenUrl, TokenUrlValue},
+        {&options.scope, ScopeValue},
+        {&options.revocationUrl, RevocationUrlValue}};
     for (const auto& [field, name] : plain)
         if (const std::optional<QString> value = read(name))
-            field->setText(*value);
+            *field = *value;
     const QString stored = read(ClientSecretValue).value_or(QString());
     if (stored.isEmpty())
         return;
@@ -449,7 +441,7 @@ void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
     const QString secret = IsProtectedForm(stored) ? DecodePassword(protection, stored, &error) : QString();
     if (!IsProtectedForm(stored))
         error = QCoreApplication::translate("Settings", "it is in no known form");
-    options.ClientSecret->setText(secret);
+    options.clientSecret = secret;
     notes.append(keyring.takeNotices());
     if (!error.isEmpty())
         notes.append(QCoreApplication::translate("Settings",
@@ -459,23 +451,23 @@ void Settings::Impl::loadSignIn(const LoginFields& login, TForm1& options,
                          .arg(error));
 }
 
-void Settings::Impl::saveSignIn(TForm1& options, SaveStep& step)
+void Settings::Impl::saveSignIn(const UserOptions& options, SaveStep& step)
 {
     // Written only when given: the settings of a user who logs in with the
     // password stay as they were.
     const std::pair<QString, QLatin1StringView> plain[] = {
-        {options.ClientId->text().trimmed(), ClientIdValue},
-        {options.AuthorizationUrl->text().trimmed(), AuthorizationUrlValue},
-        {options.TokenUrl->text().trimmed(), TokenUrlValue},
-        {options.Scope->text().simplified(), ScopeValue},
-        {options.RevocationUrl->text().trimmed(), RevocationUrlValue}};
+        {options.clientId.trimmed(), ClientIdValue},
+        {options.authorizationUrl.trimmed(), AuthorizationUrlValue},
+        {options.tokenUrl.trimmed(), TokenUrlValue},
+        {options.scope.simplified(), ScopeValue},
+        {options.revocationUrl.trimmed(), RevocationUrlValue}};
     for (const auto& [text, name] : plain) {
         if (text.isEmpty())
             step.remove(name);
         else
             step.write(name, text);
     }
-    const QString secret = options.ClientSecret->text();
+    const QString secret = options.clientSecret;
     if (secret.isEmpty()) {
         step.remove(ClientSecretValue);
         return;

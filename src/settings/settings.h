@@ -1,4 +1,4 @@
-// Settings: the steps that move the settings between the settings file and the windows.
+// Settings: the steps that move the settings between the settings file, the login window and the options.
 #pragma once
 
 #include <QString>
@@ -13,7 +13,7 @@ class QLineEdit;
 class QTimer;
 class QWidget;
 class ServerTrust;
-class TForm1;
+class UserOptions;
 
 // The login window's controls that the store loads and saves.
 struct LoginFields
@@ -25,8 +25,9 @@ struct LoginFields
     QCheckBox* signInWithProvider = nullptr; // none: the login window has no such choice
 };
 
-// The per-user settings and the steps that move them between the store and
-// the windows' controls. The controls are the live settings; this class keeps
+// The per-user settings and the steps that move them between the store, the
+// login window's controls and the user's options (UserOptions, which the
+// settings window shows); this class keeps
 // the open store with the key that protects the password and the trusted
 // certificates, the address count, and the password of the last login.
 class Settings
@@ -44,12 +45,12 @@ public:
     // start by itself, as it would send the empty password.
     bool SavedPasswordUnreadable() const;
 
-    void Load(const LoginFields& login, TForm1& options, QTimer& checkTimer);
+    void Load(const LoginFields& login, UserOptions& options, QTimer& checkTimer);
     // Also remembers the password of this login for SaveFromSettingsWindow.
-    void SaveAtLogin(const LoginFields& login, TForm1& options);
+    void SaveAtLogin(const LoginFields& login, const UserOptions& options);
     // Saves the password the user last logged in with (the field's text
     // before any login), never a field that a failed check emptied.
-    void SaveFromSettingsWindow(const LoginFields& login, TForm1& options);
+    void SaveFromSettingsWindow(const LoginFields& login, UserOptions& options);
     // The certificates trusted per address and the clear-text notices given.
     ServerTrust& serverTrust();
     // The refresh token of a sign-in with the provider, kept as the password is.

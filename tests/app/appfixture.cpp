@@ -146,6 +146,11 @@ TForm1& AppFixture::form1() const
     return startup->form1();
 }
 
+UserOptions& AppFixture::options() const
+{
+    return startup->options();
+}
+
 TSummary& AppFixture::summary() const
 {
     return startup->summary();

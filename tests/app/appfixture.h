@@ -18,6 +18,7 @@ class TApplication;
 class TForm1;
 class TStart;
 class TSummary;
+class UserOptions;
 
 // The whole program as start-up builds it, on recording doubles, a settings
 // file of its own and a scripted POP3 server, with waits made short: 10 ms
@@ -62,7 +63,9 @@ public:
     QString settingsText() const;
 
     TStart& start() const;
+    // The settings window, built by the first call as its first opening does.
     TForm1& form1() const;
+    UserOptions& options() const;
     TSummary& summary() const;
     TApplication& app() const;
 

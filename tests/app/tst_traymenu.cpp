@@ -2,6 +2,7 @@
 #include "appfixture.h"
 #include "watch/mailboxwatch.h"
 
+#include "app/passoptions.h"
 #include "app/popmenu.h"
 #include "app/start.h"
 #include "app/startup.h"
@@ -10,6 +11,8 @@
 #include "platform/programicons.h"
 #include "pop3/pop3client.h"
 #include "settings/form1.h"
+#include "settings/spinedit.h"
+#include "settings/useroptions.h"
 #include "summary/summary.h"
 #include "tray/trayicon.h"
 #include "watch/mailboxexchange.h"
@@ -50,6 +53,8 @@ private slots:
     void mailSummary();
     void mailSummaryRefreshWithoutServer();
     void settingsWindow();
+    void settingsWindowBuiltAtFirstOpening();
+    void settingsWindowClosedWithoutOk();
 
 private:
     static void loginWith(AppFixture& f, int mails);
@@ -346,6 +351,100 @@ void TestTrayMenu::settingsWindow()
     QVERIFY(f.app().IsMinimized());
     QVERIFY(f.area.shown);
     QCOMPARE(f.server.connectionCount(), before);
+}
+
+namespace {
+// The program's settings windows among the application's windows.
+int settingsWindows()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.cbegin(), windows.cend(),
+                             [](const QWidget* window) { return qobject_cast<const TForm1*>(window); }));
+}
+
+// What the settings window's controls show.
+struct Shown
+{
+    bool sound, popUp, ask, askEnabled;
+    int minutes;
+    QString path;
+    bool operator==(const Shown&) const = default;
+};
+Shown shownIn(const TForm1& window)
+{
+    return {window.Sound->isChecked(), window.PopUpChkBox->isChecked(),
+            window.ask->isChecked(),   window.ask->isEnabled(),
+            window.MinitsValue(),      window.path->text()};
+}
+} // namespace
+
+void TestTrayMenu::settingsWindowBuiltAtFirstOpening()
+{
+    AppFixture f;
+    f.create("[HKEY_CURRENT_USER\\Software\\PLK_Postlark]\n"
+             "\"Interval\"=\"12\"\n\"Beep\"=\"False\"\n\"PopUp\"=\"False\"\n"
+             "\"DefaultMailerPath\"=\"mail-reader --inbox\"\n");
+    QVERIFY(f.loginToMailbox());
+    // In the tray with the stored options in force, and no settings window.
+    QCOMPARE(settingsWindows(), 0);
+    QVERIFY(!f.startup->settingsWindowBuilt());
+    QCOMPARE(f.start().Timer1->interval(), 12 * UserOptions::MsPerMinute);
+    QVERIFY(!f.options().sound);
+    QVERIFY(!f.options().popUp());
+
+    TStart& start = f.start();
+    QList<QDialog*> shown;
+    QList<Shown> showing;
+    start.ShowModal = [&](QDialog& window) {
+        shown.append(&window);
+        showing.append(shownIn(static_cast<TForm1&>(window)));
+    };
+    choose(start.popmenu->Options1);
+    QCOMPARE(settingsWindows(), 1);
+    QCOMPARE(shown, QList<QDialog*>{&f.form1()});
+    const QString path = QStringLiteral("mail-reader --inbox");
+    QCOMPARE(showing.last(), (Shown{false, false, false, false, 12, path}));
+
+    // Changed outside the window while it was hidden: the next opening shows
+    // the options as they are then, in the same window.
+    f.options().sound = true;
+    f.options().setPopUp(true);
+    choose(start.popmenu->Options1);
+    QCOMPARE(settingsWindows(), 1);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last(), shown.first());
+    QCOMPARE(showing.last(), (Shown{true, true, true, true, 12, path}));
+}
+
+// Closed by the window manager instead of OK: what the user changed is in
+// force at once, as every change in the window is, but nothing is saved and
+// the check timer keeps its interval.
+void TestTrayMenu::settingsWindowClosedWithoutOk()
+{
+    AppFixture f;
+    loginWith(f, 0);
+    TStart& start = f.start();
+    const int interval = start.Timer1->interval();
+    const QString stored = f.settingsText();
+    start.ShowModal = [](QDialog& window) {
+        auto& settings = static_cast<TForm1&>(window);
+        settings.Sound->setChecked(false);
+        settings.PopUpChkBox->setChecked(false);
+        settings.path->setText(QStringLiteral("mail-reader"));
+        settings.Minits->setText(QStringLiteral("7"));
+        settings.reject();
+    };
+    choose(start.popmenu->Options1);
+    QVERIFY(!f.options().sound);
+    QVERIFY(!f.options().popUp());
+    QVERIFY(!f.options().ask);
+    QCOMPARE(f.options().minutes(), 7);
+    QCOMPARE(f.options().mailerPath, QStringLiteral("mail-reader"));
+    QCOMPARE(start.Timer1->interval(), interval);
+    QCOMPARE(f.settingsText(), stored);
+    // The pass reads them.
+    QCOMPARE(start.passOptions()->user().sound, false);
+    QCOMPARE(start.passOptions()->user().popUp, false);
 }
 
 QTEST_MAIN(TestTrayMenu)

@@ -26,21 +26,25 @@ struct SettingsRun
         CoverPnl->hide();
         signIn = new QCheckBox(&login);
         timer.setInterval(300000);
+        form1.OnSave = [this] { settings.SaveFromSettingsWindow(fields(), form1.options()); };
     }
 
     LoginFields fields() const { return {userid, password, Addressc, CoverPnl, signIn}; }
+    // The start-up load, and the settings window showing what it loaded.
     void start()
     {
         settings.Open();
-        settings.Load(fields(), form1, timer);
+        settings.Load(fields(), form1.options(), timer);
+        form1.loadOptions();
     }
     void logIn(const QString& address, const QString& user = QStringLiteral("u"))
     {
         Addressc->setCurrentText(address);
         userid->setText(user);
-        settings.SaveAtLogin(fields(), form1);
+        settings.SaveAtLogin(fields(), form1.options());
     }
-    void pressOk() { settings.SaveFromSettingsWindow(fields(), form1); }
+    // The settings window's OK.
+    void pressOk() { form1.OKBtnClick(); }
 
     FakeDialogs dialogs;
     FakeLauncher launcher;

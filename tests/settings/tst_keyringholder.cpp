@@ -303,7 +303,8 @@ void TestKeyringHolder::lockedKeyringSession()
     QTimer timer;
     Settings settings(dialogs, settingsPath);
     settings.Open();
-    settings.Load(fields, form1, timer);
+    settings.Load(fields, form1.options(), timer);
+    form1.loadOptions();
     QVERIFY(dialogs.messages.isEmpty());
     password->setText("s3cret");
     form1.SavePassWd->setChecked(true);
@@ -311,7 +312,8 @@ void TestKeyringHolder::lockedKeyringSession()
     form1.Sound->setChecked(!form1.Sound->isChecked());
     const bool beep = form1.Sound->isChecked();
     form1.path->setText("mail-reader --compose");
-    settings.SaveFromSettingsWindow(fields, form1);
+    form1.OnSave = [&] { settings.SaveFromSettingsWindow(fields, form1.options()); };
+    form1.OKBtnClick();
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY2(dialogs.messages.first().contains("locked"), qPrintable(dialogs.messages.first()));
     QVERIFY2(dialogs.messages.first().contains("saved the other settings"),
@@ -379,9 +381,12 @@ struct PasswordRun
     explicit PasswordRun(const QString& settingsPath) : settings(dialogs, settingsPath)
     {
         settings.Open();
-        settings.Load(fields, form1, timer);
+        settings.Load(fields, form1.options(), timer);
+        form1.loadOptions();
+        form1.OnSave = [this] { settings.SaveFromSettingsWindow(fields, form1.options()); };
     }
-    void pressOk() { settings.SaveFromSettingsWindow(fields, form1); }
+    // The settings window's OK.
+    void pressOk() { form1.OKBtnClick(); }
 
     FakeDialogs dialogs;
     FakeLauncher launcher;
