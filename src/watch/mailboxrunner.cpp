@@ -28,7 +28,11 @@ public:
         post(std::move(done), false);
     }
 
-    void markAnnounced(const QList<Mail>& mails) { watch().markAnnounced(mails); }
+    void markAnnounced(const QList<Mail>& mails)
+    {
+        watch().markAnnounced(mails);
+        ++m_marksTaken;
+    }
 
     void deleteMail(const Mail& mail)
     {
@@ -107,6 +111,9 @@ private:
     RunnerCheck checkInTurn(MailboxExchange::Purpose purpose, int prefetch)
     {
         RunnerCheck done;
+        // Counted as it begins: a mark taken in one of its waits may or may
+        // not be in its result.
+        done.marksTaken = m_marksTaken;
         MailboxWatch& w = watch();
         const MailboxExchange::Turn turn = w.exchange().begin(purpose);
         if (!turn) {
@@ -158,6 +165,7 @@ private:
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<MailboxWatch> m_watch;
     bool m_busy = false; // a check or a delete is on this thread's stack
+    int m_marksTaken = 0;
     bool m_dropped = false;
     bool m_finishAsked = false;
     bool m_finished = false;
@@ -220,12 +228,39 @@ bool MailboxRunner::check(int prefetch)
     return true;
 }
 
+QString MailboxRunner::identityOf(const Mail& mail)
+{
+    if (!mail.uidl.isEmpty())
+        return mail.uidl;
+    return QString::number(mail.number) + QLatin1Char(' ') + QString::fromLatin1(mail.headerDigest.toHex());
+}
+
+void MailboxRunner::dropMarked(RunnerCheck& check) const
+{
+    QSet<QString> marked;
+    for (const auto& [number, identities] : m_marksOpen)
+        if (number > check.marksTaken)
+            marked.unite(identities);
+    if (marked.isEmpty())
+        return;
+    const qsizetype before = check.mails.size();
+    check.mails.removeIf([&marked](const Mail& mail) { return marked.contains(identityOf(mail)); });
+    check.result.newMails = qMax<qint64>(0, check.result.newMails - (before - check.mails.size()));
+}
+
 void MailboxRunner::markAnnounced(const QList<Mail>& mails)
 {
     if (mails.isEmpty())
         return;
+    QSet<QString> identities;
+    for (const Mail& mail : mails)
+        identities.insert(identityOf(mail));
+    m_marksOpen.append({++m_marksSent, identities});
+    // Sent first: mails may be lastCheck()'s own, which the drop changes.
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker, mails] { w->markAnnounced(mails); }, Qt::QueuedConnection);
+    // The last check may have come while these were shown.
+    dropMarked(m_last);
 }
 
 bool MailboxRunner::deleteMail(const Mail& mail, std::function<void(const DeleteOutcome&)> told)
@@ -252,6 +287,9 @@ void MailboxRunner::deliver(const RunnerCheck& check, bool committedDelete)
     else
         m_checking = false;
     m_last = check;
+    // The marks the watch had taken when this check began are in it.
+    m_marksOpen.removeIf([&check](const auto& mark) { return mark.first <= check.marksTaken; });
+    dropMarked(m_last);
     if (check.skipped) {
         emit checked();
         return;

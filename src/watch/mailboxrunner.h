@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -18,7 +20,10 @@ struct RunnerCheck
     // The new mails with their headers, read in the check's session (at
     // most the prefetch asked for); rows, boxes or the notice tell them.
     QList<Mail> mails;
-    bool allRead = true;  // every new mail is among them
+    bool allRead = true; // every new mail is among them
+    // How many markAnnounced requests the watch had taken when the check
+    // began: mails marked after them may still be among its new mails.
+    int marksTaken = 0;
     QString readFailure;  // why fewer were read than found; empty when all were
     QString notice;       // MailboxWatch::takeNotice
     QString storeProblem; // MailboxWatch::takeStoreProblem
@@ -61,7 +66,10 @@ public:
     // nothing started, while one runs or a delete holds the mailbox.
     bool check(int prefetch);
     bool isChecking() const { return m_checking; }
-    // The mails that have been announced (shown, or listed).
+    // The mails that have been announced (shown, or listed). They leave
+    // lastCheck(), and the new mails of a check that began before the
+    // watch took them: a mail is told once, however the checks and the
+    // boxes that show it overlap.
     void markAnnounced(const QList<Mail>& mails);
     // Deletes the listed mail as MailboxWatch::deleteMail does, followed by
     // the quiet check that commits it (whose result comes as checked()).
@@ -87,6 +95,10 @@ private:
     class Worker;
     void deliver(const RunnerCheck& check, bool committedDelete);
     void toldDelete(const DeleteOutcome& outcome);
+    // Drops from check the mails marked announced after it began.
+    void dropMarked(RunnerCheck& check) const;
+    // What tells one mail from the others here: its id, else its number and header.
+    static QString identityOf(const Mail& mail);
 
     MailboxAccount m_account;
     QThread m_thread;
@@ -95,6 +107,10 @@ private:
     bool m_deleting = false;
     std::function<void(const DeleteOutcome&)> m_told;
     RunnerCheck m_last;
+    // The marks sent to the watch, and the mails of those it may not have
+    // taken yet (by the number of the mark).
+    int m_marksSent = 0;
+    QList<QPair<int, QSet<QString>>> m_marksOpen;
     bool m_hasChecked = false;
     int m_mailCount = 0;
     bool m_failed = false;

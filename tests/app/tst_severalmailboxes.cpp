@@ -28,6 +28,7 @@
 #include <QtTest/QtTest>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +60,7 @@ private slots:
     void noBoxOverAnOpenWindow();
     void nothingNewWaitsForEveryMailbox();
     void emptiedMailboxLeavesTheNoticeAlone();
+    void mailsShownAreToldOnce();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -449,4 +451,40 @@ void TestSeveralMailboxes::emptiedMailboxLeavesTheNoticeAlone()
     QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
     QCOMPARE(notifier.shown.last().summary, QStringLiteral("New mail from Dan"));
     f.start().setNotifier(nullptr);
+}
+
+void TestSeveralMailboxes::mailsShownAreToldOnce()
+{
+    AppFixture f;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")),
+                       AppFixture::mail(QStringLiteral("Dan"), QStringLiteral("Memo"))});
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    MailboxSet& set = *f.start().mailboxes();
+    auto& runner = const_cast<MailboxRunner&>(*set.watched()[0].runner);
+    QSignalSpy checks(&set, &MailboxSet::checked);
+    // While the first box shows, the mailbox's next check comes and ends:
+    // the mails on screen are not announced yet, so it finds them new again.
+    bool again = false;
+    f.dialogs.onShow = [&](const QString&) {
+        if (std::exchange(again, true))
+            return;
+        const qsizetype before = checks.size();
+        QVERIFY(runner.check(100));
+        QTRY_VERIFY(checks.size() > before);
+    };
+    QVERIFY(runner.check(100));
+    QTRY_COMPARE(checks.size(), 2);
+    f.dialogs.onShow = nullptr;
+    QTRY_VERIFY(!runner.isChecking());
+    QVERIFY(again);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+
+    // Nor does a later check tell them again.
+    QVERIFY(runner.check(100));
+    QTRY_COMPARE(checks.size(), 3);
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.summary().RowCount(), 2);
 }
