@@ -19,11 +19,17 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
 {
     qint64 total = 0;
     int failing = 0;
+    int withoutBox = 0;
     for (const Mailbox& mailbox : mailboxes) {
         total += mailbox.count;
         if (!mailbox.failure.isEmpty())
             ++failing;
+        else
+            withoutBox += mailbox.withoutBox;
     }
+    const auto withoutBoxText = [](int mails) {
+        return QCoreApplication::translate("TStart", "; %n new without a box", nullptr, mails);
+    };
     const QString first = countText(total);
     QStringList lines{first};
     for (const Mailbox& mailbox : mailboxes) {
@@ -34,7 +40,8 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
         else if (!mailbox.checked)
             line = tr("%1: not checked yet").arg(mailbox.name);
         else
-            line = tr("%1: %n waiting", nullptr, mailbox.count).arg(mailbox.name);
+            line = tr("%1: %n waiting", nullptr, mailbox.count).arg(mailbox.name) +
+                   (mailbox.withoutBox > 0 ? withoutBoxText(mailbox.withoutBox) : QString());
         lines << CheckReport::Fit(line, MaxLine);
     }
     const QString all = lines.join(QLatin1Char('\n'));
@@ -49,8 +56,11 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
     if (taken > 1)
         return shown + QLatin1Char('\n') + tr("and %n more", nullptr, int(lines.size() - taken));
     // One line only: the total, and how many mailboxes could not be asked.
+    // The mails without a box only where they fit whole: a failure comes first.
     QString text = first;
     if (failing > 0)
         text += tr("; %n failed", nullptr, failing);
+    if (withoutBox > 0 && text.size() + withoutBoxText(withoutBox).size() <= maxLength)
+        text += withoutBoxText(withoutBox);
     return CheckReport::Fit(text, maxLength);
 }

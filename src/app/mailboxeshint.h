@@ -9,9 +9,10 @@
 // of mails waiting in all of them, in the words the tooltip has for one
 // mailbox ("There are [ N ] mails waiting for you"). Where the tray shows a
 // longer tooltip, a line per mailbox follows with its count or its failure
-// (as many as there is room for); in the short one, the failing mailboxes
-// are counted after the total. A failing mailbox keeps the count of its
-// last good check, so it hides no count, its own or another's.
+// (as many as there is room for), and how many of its mails came without a
+// box; in the short one, the failing mailboxes and, where they fit, those
+// mails are counted after the total. A failing mailbox keeps the count of its last good
+// check, so it hides no count, its own or another's.
 class MailboxesHint
 {
     Q_DECLARE_TR_FUNCTIONS(MailboxesHint)
@@ -28,6 +29,7 @@ public:
         int count = 0;        // of its last good check
         bool checked = false; // it has answered at least once
         QString failure;      // its last check's failure; empty when it went well
+        int withoutBox = 0;   // new mails its last pass listed without a box
     };
     static QString build(const QList<Mailbox>& mailboxes, int maxLength);
     // The tooltip's words for count mails: "There are [ N ] mails waiting

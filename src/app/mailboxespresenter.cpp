@@ -4,6 +4,7 @@
 #include "app/mailboxeshint.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
+#include "app/popuptext.h"
 #include "app/summarymailbox.h"
 #include "app/traypresence.h"
 #include "platform/desktopnotifier.h"
@@ -33,6 +34,8 @@ MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, New
         m_tray.refreshHint();
         // A mailbox that went has nothing left to tell.
         m_waiting.removeIf([this](const QString& key) { return !m_set.find(key); });
+        m_answered.removeIf([this](const auto& it) { return !m_set.find(it.key()); });
+        m_withoutBox.removeIf([this](const auto& it) { return !m_set.find(it.key()); });
     });
     m_tray.setHintComposer(
         [this](const QString& firstHint, int maxLength) { return hint(firstHint, maxLength); });
@@ -101,10 +104,16 @@ QString MailboxesPresenter::hint(const QString& firstHint, int maxLength) const
     QList<MailboxesHint::Mailbox> mailboxes;
     mailboxes.append({firstName(), m_first.MailCount(), true,
                       m_first.lastCheckFailed() ? m_first.lastCheckFailure() : QString()});
+    // What the login window's own tooltip would add to its count.
+    if (firstHint == m_announcer.withoutBoxHint())
+        mailboxes.last().withoutBox = m_announcer.withoutBox();
     for (const MailboxSet::Watched& watched : m_set.watched()) {
         const MailboxRunner& runner = *watched.runner;
         mailboxes.append({watched.name, runner.mailCount(), runner.hasChecked(),
                           runner.lastCheckFailed() ? runner.lastCheckFailure() : QString()});
+        if (const auto found = m_withoutBox.constFind(watched.key);
+            found != m_withoutBox.constEnd() && found->count == runner.mailCount())
+            mailboxes.last().withoutBox = found->mails;
     }
     return MailboxesHint::build(mailboxes, maxLength);
 }
@@ -148,11 +157,18 @@ void MailboxesPresenter::tellWaiting()
         return;
     }
     m_telling = true;
-    while (!m_waiting.isEmpty()) {
-        const QString key = m_waiting.takeFirst();
-        const MailboxSet::Watched* watched = m_set.find(key);
-        if (watched)
-            tell(key, *watched->runner);
+    {
+        // "Check Now" pops up what it finds, in every mailbox.
+        std::optional<PassOptions::Override> popUps;
+        if (m_inRound && m_roundAsked)
+            popUps.emplace(m_options.override({.popUp = true}));
+        askAboutWaiting();
+        while (!m_waiting.isEmpty()) {
+            const QString key = m_waiting.takeFirst();
+            const MailboxSet::Watched* watched = m_set.find(key);
+            if (watched)
+                tell(key, *watched->runner);
+        }
     }
     m_telling = false;
     m_tray.refreshHint();
@@ -183,8 +199,84 @@ qint64 MailboxesPresenter::othersWaiting() const
     return waiting;
 }
 
+bool MailboxesPresenter::asks() const
+{
+    const PassValues options = m_options.current();
+    return m_ask && options.ask && options.popUp && !m_announcer.noticesAvailable();
+}
+
+QList<MailboxesPresenter::Asked> MailboxesPresenter::waitingNews() const
+{
+    QList<Asked> news;
+    for (const QString& key : m_waiting) {
+        const MailboxSet::Watched* watched = m_set.find(key);
+        if (!watched || m_answered.contains(key))
+            continue;
+        const RunnerCheck& check = watched->runner->lastCheck();
+        if (!check.skipped && check.result.queried && !check.mails.isEmpty())
+            news.append({key, watched->name, check.mails.size()});
+    }
+    return news;
+}
+
+bool MailboxesPresenter::ask(const QList<Asked>& news)
+{
+    if (!m_ask)
+        return true;
+    qint64 total = 0;
+    QStringList names;
+    for (const Asked& asked : news) {
+        total += asked.count;
+        names << QStringLiteral("%1 (%2)").arg(asked.name).arg(asked.count);
+    }
+    // Counted as asked about while the question shows: a question that
+    // comes meanwhile leaves them out.
+    for (const Asked& asked : news)
+        if (!asked.key.isEmpty())
+            m_answered.insert(asked.key, true);
+    const bool answer = m_ask(PopUpText::Question(total, names.join(QStringLiteral(", "))));
+    for (const Asked& asked : news)
+        if (!asked.key.isEmpty() && m_answered.contains(asked.key))
+            m_answered.insert(asked.key, answer);
+    if (m_inRound)
+        m_roundAnswer = answer;
+    return answer;
+}
+
+bool MailboxesPresenter::askWithFirst(qint64 firstNew)
+{
+    QList<Asked> news{{{}, firstName(), firstNew}};
+    // The others' news that wait for its pass are asked about with it.
+    if (asks())
+        news.append(waitingNews());
+    return ask(news);
+}
+
+void MailboxesPresenter::askAboutWaiting()
+{
+    if (!asks())
+        return;
+    const QList<Asked> news = waitingNews();
+    if (m_inRound && m_roundAnswer) {
+        // Asked in this round already: that answer stands.
+        for (const Asked& asked : news)
+            m_answered.insert(asked.key, *m_roundAnswer);
+        return;
+    }
+    qint64 total = 0;
+    for (const Asked& asked : news)
+        total += asked.count;
+    // One new mail pops up without a question, as the login window's does.
+    if (total >= 2)
+        ask(news);
+}
+
 void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
 {
+    // An answer is for the news it was about: taken now, whatever this result holds.
+    const auto answer = m_answered.constFind(key);
+    const bool answeredNo = answer != m_answered.constEnd() && !*answer;
+    m_answered.remove(key);
     const RunnerCheck& check = runner.lastCheck();
     if (check.skipped)
         return;
@@ -216,18 +308,27 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     if (check.mails.isEmpty())
         return;
     m_tray.refreshHint();
-    // "Check Now" pops up what it finds, in every mailbox.
-    std::optional<PassOptions::Override> popUps;
-    if (m_inRound && m_roundAsked)
-        popUps.emplace(m_options.override({.popUp = true}));
+    // "No": the mails are listed, silently.
+    std::optional<PassOptions::Override> silent;
+    if (answeredNo)
+        silent.emplace(m_options.override({.sound = false, .popUp = false}));
     // A box names its mailbox, and gives that mailbox's count, as the login
     // window's boxes give its own.
     const QString countText = MailboxesHint::countText(runner.mailCount());
+    int withoutBox = 0;
+    const int count = runner.mailCount();
     const QList<Mail> told = m_announcer.announceRead(
-        check.mails, name, countText, m_mailerChosen && m_mailerChosen(), [this, &key](const Mail& mail) {
+        check.mails, name, countText, m_mailerChosen && m_mailerChosen(),
+        [this, &key](const Mail& mail) {
             if (ISummaryMailbox* rows = summaryMailbox(key); rows && m_summary)
                 m_summary->AddListedMail(mail, rows);
-        });
+        },
+        &withoutBox);
+    // Its line says how many came without a box, as the login window's tooltip does.
+    if (withoutBox > 0)
+        m_withoutBox.insert(key, {count, withoutBox});
+    else
+        m_withoutBox.remove(key);
     // The runner may have gone while a box showed.
     if (const MailboxSet::Watched* still = m_set.find(key); still && still->runner.get() == &runner)
         runner.markAnnounced(told);
@@ -258,6 +359,7 @@ void MailboxesPresenter::roundBegins(bool askedFor)
     m_roundNews = false;
     m_roundQuiet.clear();
     m_roundQuietWaiting = 0;
+    m_roundAnswer.reset();
     m_announcer.holdNotice();
     m_set.checkAll();
 }
@@ -274,6 +376,7 @@ void MailboxesPresenter::endRoundIfDone()
     if (!m_inRound || !m_firstDone || !m_roundDone || !m_waiting.isEmpty() || m_telling)
         return;
     m_inRound = false;
+    m_roundAnswer.reset();
     m_announcer.releaseNotice(m_mailerChosen && m_mailerChosen());
     if (m_roundAsked)
         tellNothingNew();

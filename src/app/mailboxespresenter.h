@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class INotifier;
 class ISummaryMailbox;
@@ -34,6 +35,14 @@ struct Mail;
 // "Check Now" and the login check every mailbox at once: the notice is held
 // until every one has answered, so the round gives one notice; after Check
 // Now the failures of the others are then told in one box.
+//
+// With the question on ("Ask before popping more than one mail"), the news
+// told together (those of one round, or of the results that waited together)
+// are asked about once, naming their mailboxes: the login window's question
+// takes in the others' news that wait for its pass, and in a round the answer
+// stands for the mailboxes that answer after it. Mails asked about are
+// announced then (popped up, or listed on "No"), so no question comes twice
+// about the same mails.
 class MailboxesPresenter : public QObject
 {
     Q_OBJECT
@@ -50,6 +59,13 @@ public:
     void setNotifier(INotifier* notifier) { m_notifier = notifier; }
     // Whether a notice offers the mail program.
     void setMailerChosen(std::function<bool()> chosen) { m_mailerChosen = std::move(chosen); }
+    // How the question is put to the user ("Confirm"); true for Yes. Unset:
+    // nothing is asked, every new mail pops up.
+    void setQuestion(std::function<bool(const QString& text)> ask) { m_ask = std::move(ask); }
+    // The login window's question about firstNew mails of its own, with the
+    // news of the other mailboxes that wait for its pass; their answer is
+    // the same. Returns the answer.
+    bool askWithFirst(qint64 firstNew);
     // The summary window: each other mailbox is one of its mailboxes, whose
     // rows follow that mailbox's mails and whose Delete goes to its server.
     void setSummary(TSummary* summary);
@@ -60,6 +76,8 @@ public:
 
     // More than one mailbox is watched.
     bool several() const;
+    // Whether their news are being told now (a box or the question shows).
+    bool telling() const { return m_telling; }
     // The login window's mailbox's name while several are watched; else empty.
     QString firstName() const;
     // The tooltip for the login window's hint (TrayPresence::HintComposer).
@@ -91,9 +109,33 @@ public:
 
 private:
     void checked(const QString& key);
+    // A mailbox's name and how many of its mails one question is about.
+    struct Asked
+    {
+        QString key; // empty: the login window's mailbox
+        QString name;
+        qint64 count = 0;
+    };
+    // The others' news waiting to be told, not answered for yet.
+    QList<Asked> waitingNews() const;
+    // Asks about the news, once; the answer stands for each other mailbox
+    // among them (and, in a round, for the round).
+    bool ask(const QList<Asked>& news);
+    // Whether a pass would ask now: the question on, boxes, no notice.
+    bool asks() const;
+    // Before the waiting results are told: the question, when it is due.
+    void askAboutWaiting();
     // Tells what waits, unless the login window's exchange runs.
     void tellWaiting();
     void tell(const QString& key, MailboxRunner& runner);
+    // The "; n new without a box" of a mailbox's line: while its count is
+    // the one of the pass that left those mails without a box.
+    struct WithoutBox
+    {
+        int count = 0;
+        int mails = 0;
+    };
+    QHash<QString, WithoutBox> m_withoutBox;
     // Whether telling what waits would show a box.
     bool boxesWaiting() const;
     void endRoundIfDone();
@@ -129,4 +171,7 @@ private:
     std::function<QString(const QStringList&, qint64)> m_nothingNewText;
     INotifier* m_notifier = nullptr;
     QHash<QString, QString> m_securityTold; // the stop each mailbox's last notice told
+    std::function<bool(const QString&)> m_ask;
+    QHash<QString, bool> m_answered;   // the answer for the news of each mailbox asked about
+    std::optional<bool> m_roundAnswer; // the question's answer in this round
 };

@@ -69,11 +69,17 @@ void NewMailAnnouncer::run(bool mailerChosen)
         if (read.complete || !m_failure.isEmpty())
             break;
     }
-    if (withoutBox > 0 && m_failure.isEmpty() && !m_noticePass)
-        m_tray.setHint(CheckReport::Fit(
+    if (withoutBox > 0 && m_failure.isEmpty() && !m_noticePass) {
+        m_withoutBoxHint = CheckReport::Fit(
             m_countText(m_watch.MailCount()) +
                 QCoreApplication::translate("TStart", "; %n new without a box", nullptr, withoutBox),
-            CheckReport::MaxHint));
+            CheckReport::MaxHint);
+        m_withoutBox = withoutBox;
+        m_tray.setHint(m_withoutBoxHint);
+    } else if (listed > 0) {
+        m_withoutBoxHint.clear();
+        m_withoutBox = 0;
+    }
     if (noticeNews)
         showNotice(mailerChosen);
     m_noticePass = false;
@@ -81,7 +87,7 @@ void NewMailAnnouncer::run(bool mailerChosen)
 
 QList<Mail> NewMailAnnouncer::announceRead(const QList<Mail>& mails, const QString& mailbox,
                                            const QString& countText, bool mailerChosen,
-                                           const std::function<void(const Mail&)>& listed)
+                                           const std::function<void(const Mail&)>& listed, int* withoutBox)
 {
     const bool noticePass = noticesAvailable();
     const int cap = noticePass ? MaxMailsPerPass : MaxAnnouncedPerPass;
@@ -101,6 +107,8 @@ QList<Mail> NewMailAnnouncer::announceRead(const QList<Mail>& mails, const QStri
             noticeNews = true;
         } else if (announce && options.popUp) {
             m_tray.message(PopUpText::Build(countText, mail.headerText, mailbox));
+        } else if (!announce && options.popUp && !noticePass && withoutBox) {
+            ++*withoutBox;
         }
         done << mail;
     }

@@ -70,8 +70,16 @@ public:
     // box with countText and the mailbox's name; listed(mail) gives the row.
     // Returns the mails told or listed, which are announced now; a box that
     // never came back leaves its mail and those after it to the next check.
+    // *withoutBox, when given: how many of them had no box past the cap
+    // while pop-ups were on.
     QList<Mail> announceRead(const QList<Mail>& mails, const QString& mailbox, const QString& countText,
-                             bool mailerChosen, const std::function<void(const Mail&)>& listed);
+                             bool mailerChosen, const std::function<void(const Mail&)>& listed,
+                             int* withoutBox = nullptr);
+    // The tooltip the last pass left for the mails it listed without a box
+    // past the cap ("...; n new without a box"), and how many they were;
+    // empty and 0 when it listed none so.
+    QString withoutBoxHint() const { return m_withoutBoxHint; }
+    int withoutBox() const { return m_withoutBox; }
     // While held, the passes add their mails to the notice, and only
     // releaseNotice shows it: one notice for a check of every mailbox.
     void holdNotice();
@@ -112,5 +120,7 @@ private:
     UnseenMails m_unseen;
     std::function<QString()> m_mailboxName;
     int m_noticeHolds = 0;
+    QString m_withoutBoxHint;
+    int m_withoutBox = 0;
     bool m_heldNews = false; // a pass told news while the notice was held
 };

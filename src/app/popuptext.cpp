@@ -18,3 +18,13 @@ QString PopUpText::Build(const QString& countText, const QString& headerText, co
     // Counted in characters of the decoded text; never cut inside one.
     return ShortenForBox(text);
 }
+
+QString PopUpText::Question(qint64 count, const QString& mailboxes)
+{
+    const QLatin1StringView crlf{"\r\n"};
+    QString text = QCoreApplication::translate("TStart", "There are [ ") + QString::number(count) +
+                   QCoreApplication::translate("TStart", " ] mails waiting for POP UP ") + crlf;
+    if (!mailboxes.isEmpty())
+        text += VisibleText(ToLine(mailboxes)) + crlf;
+    return text + QCoreApplication::translate("TStart", " Do you want all mails to pop up ?");
+}

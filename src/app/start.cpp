@@ -307,6 +307,7 @@ void TStart::attach(UserOptions& options, std::function<TForm1&()> settingsWindo
     m_others->setNotifier(m_notifier);
     m_others->setSummary(&summary);
     m_others->setMailerChosen([this] { return !m_userOptions->mailerPath.isEmpty(); });
+    m_others->setQuestion([this](const QString& text) { return m_dialogs.Confirm(text); });
     m_others->setNothingNewText([](const QStringList& names, qint64 waiting) {
         const bool one = waiting == 1;
         return CheckReport::NothingNew(names.join(QStringLiteral(", ")), int(waiting),

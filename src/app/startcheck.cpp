@@ -130,9 +130,10 @@ void TStart::GetAndDisplayMessages()
     // leaves them to the next check, which does not ask again; the answer
     // stands for them.
     if (m_watch->newMailsNotAsked() >= 2) {
-        const QString question = HintPrefix + QString::number(newMails) + tr(" ] mails waiting for POP UP ") +
-                                 QLatin1String("\r\n") + tr(" Do you want all mails to pop up ?");
-        m_passAnswer = m_dialogs.Confirm(question);
+        // With several mailboxes, the others' news that wait for this pass
+        // are in the same question.
+        m_passAnswer = m_others && m_others->several() ? m_others->askWithFirst(newMails)
+                                                       : m_dialogs.Confirm(PopUpText::Question(newMails));
         m_watch->noteAsked();
     }
     if (m_passAnswer) {
@@ -161,6 +162,12 @@ void TStart::Timer1Timer()
 {
     if (!m_schedule->tickMayCheck())
         return;
+    // Another mailbox's boxes or question show: as during a pass of its own,
+    // no check comes meanwhile; the next tick comes a full interval later.
+    if (m_others && m_others->telling()) {
+        m_schedule->restartIfEnabled();
+        return;
+    }
     // Nobody waits for this check's answer: what goes wrong is told in the
     // tooltip, and the next tick tries again.
     const bool wasQuiet = std::exchange(m_quietReports, true);

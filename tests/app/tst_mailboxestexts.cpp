@@ -56,6 +56,18 @@ void TestMailboxesTexts::tooltip_data()
         << Mailboxes{work, home} << shortTip << "There are [ 3 ] mails waiting for you";
     QTest::newRow("short: the failing counted")
         << Mailboxes{work, failing, home} << shortTip << "There are [ 7 ] mails waiting for you; 1 failed";
+    // Mails a pass listed past its cap of boxes, as one mailbox's tooltip says.
+    MailboxesHint::Mailbox crowded{"ann@pop.example.org", 14, true, {}, 4};
+    QTest::newRow("long: mails without a box") << Mailboxes{crowded, home} << longTip
+                                               << "There are [ 15 ] mails waiting for you\n"
+                                                  "ann@pop.example.org: 14 waiting; 4 new without a box\n"
+                                                  "ann@example.net: 1 waiting";
+    QTest::newRow("short: mails without a box counted")
+        << Mailboxes{crowded, home} << shortTip
+        << "There are [ 15 ] mails waiting for you; 4 new without a box";
+    // Where both do not fit, the failure is told.
+    QTest::newRow("short: a failure before mails without a box")
+        << Mailboxes{crowded, failing} << shortTip << "There are [ 18 ] mails waiting for you; 1 failed";
 }
 
 void TestMailboxesTexts::tooltip()

@@ -3,11 +3,14 @@
 // box; one that never answers holds up no other and is told in the tooltip
 // and, after Check Now, in one box; a timer check tells another mailbox's
 // failure in the tooltip only; with notices on, Check Now gives one notice.
+// With the question on, the news told together, and those of one round,
+// are asked about once, naming their mailboxes.
 
 #include "appfixture.h"
 #include "scriptedservers.h"
 
 #include "app/mailboxespresenter.h"
+#include "app/newmailannouncer.h"
 #include "app/start.h"
 #include "app/startup.h"
 #include "platform/desktopnotifier.h"
@@ -61,6 +64,11 @@ private slots:
     void nothingNewWaitsForEveryMailbox();
     void emptiedMailboxLeavesTheNoticeAlone();
     void mailsShownAreToldOnce();
+    void newsTogetherAreAskedAboutOnce();
+    void roundAsksOnce_data();
+    void roundAsksOnce();
+    void linesCountMailsWithoutABox();
+    void noTickOverAnotherMailboxsBox();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -487,4 +495,151 @@ void TestSeveralMailboxes::mailsShownAreToldOnce()
     QTRY_COMPARE(checks.size(), 3);
     QCOMPARE(f.dialogs.messages.size(), 2);
     QCOMPARE(f.summary().RowCount(), 2);
+}
+
+namespace {
+// The boxes of new mails among the boxes shown.
+qsizetype mailBoxes(const QStringList& boxes)
+{
+    return boxes.filter(QStringLiteral("A new mail has arrived...")).size();
+}
+} // namespace
+
+void TestSeveralMailboxes::newsTogetherAreAskedAboutOnce()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(2));
+    ScriptedPop3Server* home = mailboxServer(AppFixture::mails(1, 10));
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Home"), home}});
+    if (QTest::currentTestFailed())
+        return;
+    f.form1().ask->setChecked(true);
+    MailboxSet& set = *f.start().mailboxes();
+    QSignalSpy checks(&set, &MailboxSet::checked);
+    // Both mailboxes' news come while a window the user has open shows:
+    // no question over it, and one for both once it has closed.
+    QDialog window;
+    window.setModal(true);
+    window.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &window);
+    set.checkAll();
+    QTRY_COMPARE(checks.size(), 2);
+    QVERIFY(f.start().Tray->Hint().contains(QLatin1String("Work: 2 waiting")));
+    QVERIFY(f.dialogs.questions.isEmpty());
+    f.dialogs.confirmAnswers = {false};
+    window.close();
+    QTRY_COMPARE(f.summary().RowCount(), 3);
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    const QString question = f.dialogs.questions.first();
+    QVERIFY2(question.startsWith(QLatin1String("There are [ 3 ] mails waiting for POP UP \r\nTo: ")) &&
+                 question.endsWith(QLatin1String("\r\n Do you want all mails to pop up ?")) &&
+                 question.contains(QLatin1String("Work (2)")) && question.contains(QLatin1String("Home (1)")),
+             qPrintable(question));
+    // "No": listed, no box.
+    QCOMPARE(mailBoxes(f.dialogs.messages), 0);
+
+    // Asked about once: checked again, they are no news.
+    set.checkAll();
+    QTRY_COMPARE(checks.size(), 4);
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    // Two more in one mailbox: a question about those two alone.
+    work->addMessage(AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")));
+    work->addMessage(AppFixture::mail(QStringLiteral("Dan"), QStringLiteral("Memo")));
+    set.checkAll();
+    QTRY_COMPARE(f.dialogs.questions.size(), 2);
+    QCOMPARE(f.dialogs.questions.last(),
+             QStringLiteral("There are [ 2 ] mails waiting for POP UP \r\n"
+                            "To: Work (2)\r\n Do you want all mails to pop up ?"));
+    QTRY_COMPARE(mailBoxes(f.dialogs.messages), 2);
+}
+
+void TestSeveralMailboxes::roundAsksOnce_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestSeveralMailboxes::roundAsksOnce()
+{
+    QFETCH(bool, answer);
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(2, 10));
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.form1().ask->setChecked(true);
+    f.server.setMessages(AppFixture::mails(2));
+    f.dialogs.confirmAnswers = {answer};
+
+    // The login window's question names its mailbox, and the answer holds
+    // for the other one, however soon that one answers.
+    f.start().CheckNow1Click();
+    QTRY_COMPARE(f.summary().RowCount(), 4);
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    QCOMPARE(f.dialogs.questions.size(), 1);
+    QVERIFY2(f.dialogs.questions.first().contains(QLatin1String("To: ann@127.0.0.1 (2)")),
+             qPrintable(f.dialogs.questions.first()));
+    QCOMPARE(mailBoxes(f.dialogs.messages), answer ? 4 : 0);
+}
+
+void TestSeveralMailboxes::linesCountMailsWithoutABox()
+{
+    AppFixture f;
+    const int cap = NewMailAnnouncer::MaxAnnouncedPerPass;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(cap + 2, 100));
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.server.setMessages(AppFixture::mails(cap + 1));
+
+    // Each mailbox's line says how many of its mails came without a box, as
+    // the tooltip of one mailbox does.
+    f.start().CheckNow1Click();
+    QTRY_COMPARE(f.summary().RowCount(), 2 * cap + 3);
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    QCOMPARE(mailBoxes(f.dialogs.messages), 2 * cap);
+    QTRY_COMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ %1 ] mails waiting for you\n"
+                                                        "ann@127.0.0.1: %2 waiting; 1 new without a box\n"
+                                                        "Work: %3 waiting; 2 new without a box")
+                                             .arg(2 * cap + 3)
+                                             .arg(cap + 1)
+                                             .arg(cap + 2));
+    // Until the count changes.
+    work->setMessages(AppFixture::mails(cap + 1, 100));
+    MailboxSet& set = *f.start().mailboxes();
+    QSignalSpy checks(&set, &MailboxSet::checked);
+    set.checkAll();
+    QTRY_COMPARE(checks.size(), 1);
+    QVERIFY2(f.start().Tray->Hint().endsWith(QStringLiteral("\nWork: %1 waiting").arg(cap + 1)),
+             qPrintable(f.start().Tray->Hint()));
+}
+
+void TestSeveralMailboxes::noTickOverAnotherMailboxsBox()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(1));
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.server.setMessages(AppFixture::mails(2, 10));
+    // The login window's tick comes while the other mailbox's box shows:
+    // no check (and no box of its own) over it, as during its own pass.
+    int connections = -1;
+    f.dialogs.onShow = [&](const QString& text) {
+        if (connections >= 0 || !text.contains(QLatin1String("To: Work")))
+            return;
+        connections = f.server.connectionCount();
+        f.start().Timer1Timer();
+        connections = f.server.connectionCount() - connections;
+    };
+    auto& runner = const_cast<MailboxRunner&>(*f.start().mailboxes()->watched()[0].runner);
+    QVERIFY(runner.check(100));
+    QTRY_COMPARE(f.dialogs.messages.size(), 1);
+    f.dialogs.onShow = nullptr;
+    QCOMPARE(connections, 0);
+    QVERIFY(f.start().Timer1->isActive() || !f.start().CheckEnabled());
+    // The next tick checks.
+    f.start().Timer1Timer();
+    QTRY_COMPARE(mailBoxes(f.dialogs.messages), 3);
 }
