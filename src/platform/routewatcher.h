@@ -1,7 +1,8 @@
-// RouteWatcher: the kernel's word that a route, an address or a link came up.
+// RouteWatcher: the kernel's word that a route, an address or a link came up; its default routes.
 #pragma once
 
 #include <QObject>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -20,9 +21,15 @@ public:
     // False where the kernel gives no routing messages to this process.
     bool isWatching() const { return m_fd >= 0; }
 
+    // Whether this process's network has a route to everywhere (IPv4 or
+    // IPv6) now, asked of the kernel; nothing when it cannot be asked.
+    static std::optional<bool> HasDefaultRoute();
+
 signals:
     // Something came up; what was taken away says nothing of a return.
     void SomethingCameUp();
+    // A route was added or removed.
+    void RoutesChanged();
 
 private:
     void readMessages();

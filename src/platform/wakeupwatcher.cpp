@@ -1,10 +1,12 @@
 #include "platform/wakeupwatcher.h"
 
+#include "platform/networkreachability.h"
 #include "platform/routewatcher.h"
 
 #include <QHostAddress>
 
-WakeUpWatcher::WakeUpWatcher(const QDBusConnection& systemBus, QObject* parent) : QObject(parent)
+WakeUpWatcher::WakeUpWatcher(const QDBusConnection& systemBus, QObject* parent)
+    : QObject(parent), m_systemBus(systemBus)
 {
     QDBusConnection bus(systemBus);
     bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -21,11 +23,13 @@ bool WakeUpWatcher::watchNetwork()
         m_routes = new RouteWatcher(this);
         connect(m_routes, &RouteWatcher::SomethingCameUp, this, &WakeUpWatcher::SomethingCameUp);
     }
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (m_network)
+        return m_network->source() != NetworkReachability::Source::None;
+    m_network = new NetworkReachability(m_systemBus, *m_routes, this);
+    connect(m_network, &NetworkReachability::reachabilityChanged, this, &WakeUpWatcher::setReachability);
+    if (m_network->start() == NetworkReachability::Source::None)
         return false;
-    QNetworkInformation* information = QNetworkInformation::instance();
-    connect(information, &QNetworkInformation::reachabilityChanged, this, &WakeUpWatcher::setReachability);
-    setReachability(information->reachability());
+    setReachability(m_network->reachability());
     return true;
 }
 

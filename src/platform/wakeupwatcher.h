@@ -7,6 +7,7 @@
 #include <QObject>
 #include <chrono>
 
+class NetworkReachability;
 class RouteWatcher;
 
 // Tells when a waiting check should not wait out its interval: the machine
@@ -21,15 +22,16 @@ class WakeUpWatcher : public QObject
     Q_OBJECT
 public:
     // Listens to logind on the given system bus; the network's reachability
-    // comes from setReachability(), or from Qt's network information when
-    // watchNetwork() finds a backend for it.
+    // comes from setReachability(), or from NetworkManager on that bus or the
+    // kernel's default routes once watchNetwork() is called
+    // (NetworkReachability).
     explicit WakeUpWatcher(const QDBusConnection& systemBus, QObject* parent = nullptr);
     ~WakeUpWatcher() override;
     WakeUpWatcher(const WakeUpWatcher&) = delete;
     WakeUpWatcher& operator=(const WakeUpWatcher&) = delete;
 
-    // Follows Qt's network information and the kernel's routes; false when
-    // this system has no backend that tells reachability.
+    // Follows the network's reachability and the kernel's routes; false when
+    // nothing on this system tells reachability.
     bool watchNetwork();
 
     // The backend's report; every call is news, even of the same state.
@@ -68,5 +70,7 @@ private:
     QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
     bool m_outweighed = false;
     QElapsedTimer m_sinceReport;
+    QDBusConnection m_systemBus;
     RouteWatcher* m_routes = nullptr;
+    NetworkReachability* m_network = nullptr;
 };

@@ -1,15 +1,41 @@
 // The wake-up after a resume, told by a fake logind on a private system bus
 // (a dbus-daemon of the test's own), and after the network comes back.
+#include "platform/networkreachability.h"
+#include "platform/routewatcher.h"
 #include "platform/wakeupwatcher.h"
 #include "privatebus.h"
 
 #include <QDBusMessage>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
 using Reachability = QNetworkInformation::Reachability;
 Q_DECLARE_METATYPE(QList<Reachability>)
+
+// NetworkManager as the program sees it on the system bus: its State
+// property and the signal of its change.
+class FakeNetworkManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager")
+    Q_PROPERTY(uint State READ state)
+public:
+    explicit FakeNetworkManager(uint state) : m_state(state) {}
+    uint state() const { return m_state; }
+    void change(uint state)
+    {
+        m_state = state;
+        emit StateChanged(state);
+    }
+
+signals:
+    void StateChanged(uint state);
+
+private:
+    uint m_state;
+};
 
 class TestWakeUpWatcher : public QObject
 {
@@ -26,6 +52,11 @@ private slots:
     void aDownReportHoldsBackForOneInterval();
     void aSucceededCheckOutweighsTheReport();
     void somethingComingUpWakesOnlyWhileDown();
+    void networkManagersStateIsFollowed_data();
+    void networkManagersStateIsFollowed();
+    void onlyNetworkManagerSpeaksForIt();
+    void networkManagersReturnWakesItUp();
+    void noNetworkInformationPlugInIsLoaded();
 
 private:
     static void sendPrepareForSleep(QDBusConnection bus, bool sleeping);
@@ -202,6 +233,140 @@ void TestWakeUpWatcher::somethingComingUpWakesOnlyWhileDown()
     QVERIFY(!watcher.NetworkKnownDown());
     watcher.SomethingCameUp(); // once is enough: the check tells the rest
     QCOMPARE(woke.size(), 1);
+}
+
+namespace {
+
+const QString ManagerName = QStringLiteral("org.freedesktop.NetworkManager");
+const QString ManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+
+// Waits until every message that connection sent before has been handled
+// by the bus, and so reached every listener before any later message.
+void roundTrip(QDBusConnection connection)
+{
+    const QDBusMessage reply = connection.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+}
+
+// Whether a file whose name contains part is mapped into this process.
+bool mappedFile(const char* part)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+}
+
+} // namespace
+
+void TestWakeUpWatcher::networkManagersStateIsFollowed_data()
+{
+    QTest::addColumn<uint>("atStart");
+    QTest::addColumn<QList<uint>>("changes");
+    QTest::addColumn<Reachability>("told");
+    // NetworkManager's state numbers: 10 asleep, 20 disconnected, 30
+    // disconnecting, 40 connecting, 50 local, 60 site, 70 global.
+    QTest::newRow("online") << 70u << QList<uint>{} << Reachability::Online;
+    QTest::newRow("the site only") << 60u << QList<uint>{} << Reachability::Site;
+    QTest::newRow("the link only") << 50u << QList<uint>{} << Reachability::Local;
+    QTest::newRow("disconnected") << 20u << QList<uint>{} << Reachability::Disconnected;
+    QTest::newRow("asleep") << 10u << QList<uint>{} << Reachability::Unknown;
+    QTest::newRow("a state it does not know") << 99u << QList<uint>{} << Reachability::Unknown;
+    QTest::newRow("goes down") << 70u << QList<uint>{20} << Reachability::Disconnected;
+    QTest::newRow("disconnecting") << 70u << QList<uint>{30} << Reachability::Disconnected;
+    QTest::newRow("connecting, then online") << 20u << QList<uint>{40, 70} << Reachability::Online;
+}
+
+void TestWakeUpWatcher::networkManagersStateIsFollowed()
+{
+    QFETCH(uint, atStart);
+    QFETCH(QList<uint>, changes);
+    QFETCH(Reachability, told);
+
+    QDBusConnection manager = m_systemBus->connect(QStringLiteral("manager"));
+    FakeNetworkManager fake(atStart);
+    QVERIFY(manager.registerObject(ManagerPath, &fake,
+                                   QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals));
+    QVERIFY(manager.registerService(ManagerName));
+
+    RouteWatcher routes;
+    NetworkReachability network(QDBusConnection::systemBus(), routes);
+    QCOMPARE(network.start(), NetworkReachability::Source::NetworkManager);
+    QTRY_COMPARE(network.reachability(), NetworkReachability::fromNetworkManagerState(atStart));
+    for (uint state : changes)
+        fake.change(state);
+    QTRY_COMPARE(network.reachability(), told);
+
+    manager.unregisterObject(ManagerPath);
+    QVERIFY(manager.unregisterService(ManagerName));
+    QDBusConnection::disconnectFromBus(QStringLiteral("manager"));
+}
+
+void TestWakeUpWatcher::onlyNetworkManagerSpeaksForIt()
+{
+    QDBusConnection manager = m_systemBus->connect(QStringLiteral("manager"));
+    FakeNetworkManager fake(70);
+    QVERIFY(manager.registerObject(ManagerPath, &fake,
+                                   QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties));
+    QVERIFY(manager.registerService(ManagerName));
+    QDBusConnection other = m_systemBus->connect(QStringLiteral("other"));
+
+    RouteWatcher routes;
+    NetworkReachability network(QDBusConnection::systemBus(), routes);
+    QSignalSpy told(&network, &NetworkReachability::reachabilityChanged);
+    network.start();
+    QTRY_COMPARE(network.reachability(), Reachability::Online);
+    // Another program claims the network went.
+    QDBusMessage claim = QDBusMessage::createSignal(ManagerPath, ManagerName, QStringLiteral("StateChanged"));
+    claim << 20u;
+    QVERIFY(other.send(claim));
+    roundTrip(other);
+    // NetworkManager's own change, as the properties signal tells it.
+    QDBusMessage properties = QDBusMessage::createSignal(
+        ManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    properties << ManagerName << QVariantMap{{QStringLiteral("State"), 60u}} << QStringList{};
+    QVERIFY(manager.send(properties));
+    QTRY_COMPARE(network.reachability(), Reachability::Site);
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.at(1).at(0).value<Reachability>(), Reachability::Site);
+
+    manager.unregisterObject(ManagerPath);
+    QVERIFY(manager.unregisterService(ManagerName));
+    QDBusConnection::disconnectFromBus(QStringLiteral("manager"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+void TestWakeUpWatcher::networkManagersReturnWakesItUp()
+{
+    QDBusConnection manager = m_systemBus->connect(QStringLiteral("manager"));
+    FakeNetworkManager fake(20);
+    QVERIFY(manager.registerObject(ManagerPath, &fake,
+                                   QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties));
+    QVERIFY(manager.registerService(ManagerName));
+
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    QSignalSpy woke(&watcher, &WakeUpWatcher::WokeUp);
+    QVERIFY(watcher.watchNetwork());
+    QTRY_VERIFY(watcher.NetworkKnownDown());
+    QVERIFY(watcher.HoldsBackCheck(QStringLiteral("pop.example.test"), std::chrono::hours(1)));
+    fake.change(70);
+    QTRY_COMPARE(woke.size(), 1);
+    QVERIFY(!watcher.NetworkKnownDown());
+
+    manager.unregisterObject(ManagerPath);
+    QVERIFY(manager.unregisterService(ManagerName));
+    QDBusConnection::disconnectFromBus(QStringLiteral("manager"));
+}
+
+// Following the network maps no plug-in of Qt's network information, and
+// so not GIO, which its GLib plug-in links.
+void TestWakeUpWatcher::noNetworkInformationPlugInIsLoaded()
+{
+    QVERIFY(!mappedFile("libgio-2.0"));
+    WakeUpWatcher watcher(QDBusConnection::systemBus());
+    QVERIFY(watcher.watchNetwork()); // no NetworkManager here: the kernel's routes
+    QVERIFY(!mappedFile("/networkinformation/"));
+    QVERIFY(!mappedFile("libgio-2.0"));
 }
 
 QTEST_GUILESS_MAIN(TestWakeUpWatcher)
