@@ -15,7 +15,11 @@
 # tells (read by OCR) that no server was found, then "ann@lark.test", the
 # password and no server address by real key events; the test checks that
 # the window went to the tray and that the settings file holds the found
-# address. Screenshots go to ARTIFACT_DIR (default
+# address. Then, from the tray menu's settings window, the Mailboxes page's
+# "Add..." gets "cat@lark.test" and its password with no server address, and
+# the test checks that the window logged in and closed and that the settings
+# file holds the second mailbox with the server found. Screenshots go to
+# ARTIFACT_DIR (default
 # BUILD_DIR/e2e-artifacts). Exit status 0 when every check passed.
 set -euo pipefail
 
@@ -80,6 +84,7 @@ mount --bind "$work/resolv.conf" /etc/resolv.conf
 
 # ---- A real Dovecot with an account named by its mail address.
 "$source_dir/tests/scripts/dovecot-fixture.sh" start "$work/dovecot" --owner $$ "ann@lark.test:lark secret" \
+    "cat@lark.test:cat secret" \
     >"$work/dovecot.out" || fail "Dovecot did not start: $(cat "$work/dovecot.out")"
 fixture() { sed -n "s/^$1=//p" "$work/dovecot/fixture.env"; }
 tls_port=$(fixture TLS_PORT)
@@ -150,6 +155,41 @@ gone() { [[ "$(xwininfo -id "$login" 2>/dev/null)" != *'Map State: IsViewable'* 
 poll 10 gone || fail "the login window is still up"
 import -window root "$E2E_ARTIFACTS/lookup-in-tray.png"
 log "logged in to pop3s://localhost:$E2E_TLS_PORT, found by DNS, and in the tray"
+
+# The Mailboxes page's Add window finds the server in the same way.
+work=$E2E_WORK
+artifacts=$E2E_ARTIFACTS
+find_icon " after the login"
+xdotool mousemove "$icon_x" "$icon_y" click 3
+poll 5 menu_shown || fail "right click shows no tray menu"
+xdotool key s
+poll 10 first_window_titled Postlark >/dev/null || fail "\"&Settings...\" opens no window"
+settings_window=$(first_window_titled Postlark)
+shot "$settings_window" lookup-settings.png
+click_word "$settings_window" "$artifacts/lookup-settings.png" Mailboxes
+mailboxes_page() {
+    shot "$settings_window" lookup-mailboxes.png && read_text "$artifacts/lookup-mailboxes.png" | grep -qi 'lark.test'
+}
+poll 5 mailboxes_page || fail "the Mailboxes page does not show"
+focus "$settings_window"
+xdotool key alt+a
+poll 10 first_window_titled "Add a mailbox" >/dev/null || fail "\"Add...\" opens no window"
+add_window=$(first_window_titled "Add a mailbox")
+focus "$add_window"
+xdotool type --delay 30 -- "cat@lark.test"
+xdotool key Tab
+xdotool type --delay 30 -- "cat secret"
+shot "$add_window" lookup-add-filled.png
+xdotool key Return
+# What the window shows meanwhile, for the eye: the lookup or the login may be over already.
+shot "$add_window" lookup-add-working.png 2>/dev/null || true
+log "OK pressed in the Add window with no server address"
+poll 30 closed "$add_window" || fail "the Add window stays open"
+grep -qxF -- "\"Mailbox2Address\"=\"pop3s://localhost:$E2E_TLS_PORT\"" "$settings" &&
+    grep -qxF -- "\"Mailbox2User\"=\"cat@lark.test\"" "$settings" ||
+    fail "the settings file does not hold the mailbox with the found server: $(cat "$settings")"
+shot "$settings_window" lookup-mailboxes-two.png
+log "the Add window logged in to the server found for cat@lark.test and kept it"
 SESSION
 
 status=0
