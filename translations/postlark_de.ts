@@ -300,10 +300,6 @@
         <translation>%1 ist weder True noch False</translation>
     </message>
     <message>
-        <source>it signs in with the provider, which Postlark offers only for the login window&apos;s mailbox</source>
-        <translation>es meldet sich beim Anbieter an, was Postlark nur für das Postfach des Anmeldefensters anbietet</translation>
-    </message>
-    <message>
         <source>it has no saved password</source>
         <translation>es hat kein gespeichertes Passwort</translation>
     </message>
@@ -338,6 +334,13 @@
     <message>
         <source>Postlark watches at most %1 mailboxes.</source>
         <translation>Postlark überwacht höchstens %1 Postfächer.</translation>
+    </message>
+</context>
+<context>
+    <name>MailboxSignIn</name>
+    <message>
+        <source>%1: %2 To sign in again, choose &quot;Change...&quot; for this mailbox on the Mailboxes page of the settings.</source>
+        <translation>%1: %2 Um sich erneut anzumelden, wählen Sie &quot;Ändern...&quot; für dieses Postfach auf der Seite Postfächer der Einstellungen.</translation>
     </message>
 </context>
 <context>
@@ -511,6 +514,10 @@
     <message>
         <source>Remove the mailbox %1 and its saved password?</source>
         <translation>Das Postfach %1 und sein gespeichertes Passwort entfernen?</translation>
+    </message>
+    <message>
+        <source>Remove the mailbox %1 and its sign-in with the provider?</source>
+        <translation>Das Postfach %1 und seine Anmeldung beim Anbieter entfernen?</translation>
     </message>
 </context>
 <context>

@@ -283,6 +283,10 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     const MailboxSet::Watched* watched = m_set.find(key);
     const QString name = watched ? watched->name : QString();
     if (!check.result.queried) {
+        // What the mailbox has to tell once (its sign-in has ended, say)
+        // comes with the check that failed for it.
+        if (!check.notice.isEmpty())
+            m_tray.message(check.notice);
         // Nobody asked for this one: the tooltip tells, and for the
         // connection's security a notice; after "Check Now", one box.
         if (m_inRound && m_roundAsked)

@@ -88,8 +88,7 @@ void ProviderSignIn::showBrowserWait(bool waiting)
         return;
     }
     m_cover.setWordWrap(true);
-    m_cover.setText(QCoreApplication::translate("TStart", "Waiting for your browser: please sign in with the "
-                                                          "provider there. Cancel stops waiting."));
+    m_cover.setText(browserWaitText());
     m_cover.show();
     m_cover.raise();
 }
@@ -111,14 +110,23 @@ bool ProviderSignIn::loginRefused(const LoginOutcome& outcome)
     return true;
 }
 
+QString ProviderSignIn::browserWaitText()
+{
+    return QCoreApplication::translate("TStart", "Waiting for your browser: please sign in with the "
+                                                 "provider there. Cancel stops waiting.");
+}
+
+QString ProviderSignIn::signInAgainQuestion(const QString& user)
+{
+    return QCoreApplication::translate("TStart", "The mail server did not take the sign-in for "
+                                                 "%1. Sign in with the provider again, with "
+                                                 "the account of %1?")
+        .arg(user);
+}
+
 bool ProviderSignIn::askSignInAgain(const QString& user)
 {
-    return !std::exchange(m_signInAgainOffered, true) &&
-           m_dialogs.Confirm(QCoreApplication::translate("TStart",
-                                                         "The mail server did not take the sign-in for "
-                                                         "%1. Sign in with the provider again, with "
-                                                         "the account of %1?")
-                                 .arg(user));
+    return !std::exchange(m_signInAgainOffered, true) && m_dialogs.Confirm(signInAgainQuestion(user));
 }
 
 void ProviderSignIn::tellNotices(bool now)

@@ -35,6 +35,12 @@ public:
                    std::function<void()> showSetup, QObject* parent = nullptr);
     ~ProviderSignIn() override;
 
+    // The cover's words while the browser is waited for, and the question
+    // after the mail server refused a new sign-in of user: the Mailboxes
+    // page's login says the same.
+    static QString browserWaitText();
+    static QString signInAgainQuestion(const QString& user);
+
     OAuthLogin& login() const { return *m_login; }
     // The checks' tokens, for the account of the last login.
     ITokenSource& tokens() const;

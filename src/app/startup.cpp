@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/mailboxprobe.h"
+#include "app/mailboxsignin.h"
+#include "app/mailboxsignins.h"
 #include "app/oauthlogin.h"
 #include "app/passoptions.h"
 #include "app/popmenu.h"
@@ -77,7 +79,8 @@ Startup::Startup(const Services& services)
         start->mailboxes()->setStateFolder(services.stateFolder);
     // The other mailboxes of the list, with what is known of their servers'
     // security, followed as the list changes.
-    const auto watchOthers = [start, settings] {
+    m_signIns = std::make_unique<MailboxSignIns>(settings->mailboxList(), *m_options, dialogs);
+    const auto watchOthers = [start, settings, signIns = m_signIns.get()] {
         MailboxList& list = settings->mailboxList();
         ServerTrust& trust = settings->serverTrust();
         QList<MailboxEntry> entries;
@@ -89,7 +92,8 @@ Startup::Startup(const Services& services)
                                          trust.PinnedSha256(saved.address),
                                          trust.TlsRequired(saved.address),
                                          saved.signIn};
-            entries.append({account, saved.name, saved.enabled});
+            entries.append({account, saved.name, saved.enabled,
+                            saved.signIn ? signIns->forMailbox(i) : std::shared_ptr<MailboxSignIn>()});
         }
         start->mailboxes()->setEntries(entries);
     };
@@ -115,6 +119,7 @@ Startup::Startup(const Services& services)
         watch.client().setTimeOut(start->watch().client().TimeOut());
         watch.client().setCaFile(start->watch().client().CaFile());
     });
+    m_mailboxProbe->setSignIns(settings->mailboxList(), *m_signIns, *m_options);
     // A lookup of its own: the login window's may be running meanwhile.
     m_mailboxLookup = std::make_unique<ServerLookupWait>();
 

@@ -9,6 +9,7 @@ class IDialogs;
 class ILauncher;
 class INotificationArea;
 class MailboxProbe;
+class MailboxSignIns;
 class ServerLookupWait;
 class SingleBoxDialogs;
 class TApplication;
@@ -60,6 +61,8 @@ public:
     Settings& settings() const { return *m_settings; }
     // The Mailboxes page's server lookup, for a server address left empty.
     ServerLookupWait& mailboxLookup() const { return *m_mailboxLookup; }
+    // The sign-ins of the mailboxes besides the login window's.
+    MailboxSignIns& mailboxSignIns() const { return *m_signIns; }
 
 private:
     // Destroyed in reverse: the windows before the application object.
@@ -74,5 +77,6 @@ private:
     std::unique_ptr<MailboxProbe> m_mailboxProbe; // the Mailboxes page's login before it keeps one
     std::unique_ptr<ServerLookupWait> m_mailboxLookup;
     std::unique_ptr<Settings> m_settings;
-    ILauncher* m_launcher = nullptr; // the settings window's, for its web link
+    ILauncher* m_launcher = nullptr;           // the settings window's, for its web link
+    std::unique_ptr<MailboxSignIns> m_signIns; // follows the settings' list of mailboxes
 };

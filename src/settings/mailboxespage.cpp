@@ -183,8 +183,11 @@ void MailboxesPage::removeClick()
     const int index = selectedIndex();
     if (!m_list || index < 1)
         return;
+    const SavedMailbox mailbox = m_list->entry(index);
     if (!m_dialogs.Confirm(
-            tr("Remove the mailbox %1 and its saved password?").arg(m_list->entry(index).shownName())))
+            mailbox.signIn
+                ? tr("Remove the mailbox %1 and its sign-in with the provider?").arg(mailbox.shownName())
+                : tr("Remove the mailbox %1 and its saved password?").arg(mailbox.shownName())))
         return;
     QString error;
     if (!m_list->remove(index, &error))

@@ -1,6 +1,7 @@
 #include "settings/mailboxlist.h"
 
 #include "platform/keyring.h"
+#include "settings/oauthtokenstore.h"
 #include "settings/passwordform.h"
 #include "settings/settingsstore.h"
 
@@ -18,6 +19,7 @@ constexpr QLatin1StringView EnabledField{"Enabled"};
 constexpr QLatin1StringView SignInField{"SignIn"};
 constexpr QLatin1StringView NameField{"Name"};
 constexpr QLatin1StringView PasswordField{"Dimensions"};
+constexpr QLatin1StringView TokenField{"OAuthRefreshToken"};
 
 QString truth(bool value)
 {
@@ -124,12 +126,9 @@ QStringList MailboxList::load()
             unusable(number, tr("%1 is neither True nor False").arg(valueName(number, EnabledField)));
         } else if (!signIn) {
             unusable(number, tr("%1 is neither True nor False").arg(valueName(number, SignInField)));
-        } else if (*signIn) {
-            unusable(number, tr("it signs in with the provider, which Postlark offers only for the login "
-                                "window's mailbox"));
-        } else if (stored.isEmpty()) {
+        } else if (!*signIn && stored.isEmpty()) {
             unusable(number, tr("it has no saved password"));
-        } else if (!IsProtectedForm(stored)) {
+        } else if (!*signIn && !IsProtectedForm(stored)) {
             // No other form is ever written for these mailboxes, so no other is taken.
             unusable(number, tr("its password is in no known form"));
         } else if (const QString why = sameAs(extra.entry, -1, false); !why.isEmpty()) {
@@ -140,8 +139,10 @@ QStringList MailboxList::load()
         } else if (count() >= MaxMailboxes) {
             ++beyond;
         } else {
+            // A sign-in's refresh token that is missing or cannot be read is
+            // told when the mailbox is checked, and stays in the file as it is.
             extra.entry.enabled = *enabled;
-            extra.entry.signIn = false;
+            extra.entry.signIn = *signIn;
             m_extras.append(extra);
         }
     }
@@ -186,6 +187,8 @@ QString MailboxList::password(int index, QString* error) const
             return {};
         stored = m_store.readString(QStringLiteral("Dimensions")).value_or(QString());
     } else if (isExtra(index)) {
+        if (m_extras.at(index - 1).entry.signIn)
+            return {};
         stored =
             m_store.readString(valueName(m_extras.at(index - 1).number, PasswordField)).value_or(QString());
         if (!IsProtectedForm(stored)) {
@@ -221,7 +224,20 @@ QString MailboxList::sameAs(const SavedMailbox& entry, int index, bool withFirst
     return {};
 }
 
-bool MailboxList::write(int number, const SavedMailbox& entry, const std::optional<QString>& password,
+Keyring::Holder MailboxList::weakestFor(int number, QLatin1StringView field) const
+{
+    // Never under a weaker key than the value it replaces, nor than the
+    // first mailbox's secrets.
+    QString stored = m_store.readString(valueName(number, field)).value_or(QString());
+    if (stored.isEmpty())
+        stored = m_store.readString(OAuthTokenStore::ValueName()).value_or(QString());
+    if (stored.isEmpty() &&
+        m_store.readString(QStringLiteral("SavePass")).value_or(QString()) == QLatin1String("True"))
+        stored = m_store.readString(QStringLiteral("Dimensions")).value_or(QString());
+    return stored.isEmpty() ? Keyring::Holder::KeyFile : WeakestHolderReplacing(m_protection, stored);
+}
+
+bool MailboxList::write(int number, const SavedMailbox& entry, const std::optional<QString>& secret,
                         QString* error)
 {
     QList<SettingsStore::Change> changes{
@@ -229,23 +245,23 @@ bool MailboxList::write(int number, const SavedMailbox& entry, const std::option
         {valueName(number, UserField), entry.user},
         {valueName(number, EnabledField), truth(entry.enabled)},
         // Written only when set, as the first mailbox's sign-in is.
-        {valueName(number, SignInField), std::nullopt},
+        {valueName(number, SignInField), entry.signIn ? std::optional<QString>(truth(true)) : std::nullopt},
         {valueName(number, NameField),
          entry.name.isEmpty() ? std::nullopt : std::optional<QString>(entry.name)}};
-    if (password) {
+    // A mailbox keeps the secret of the way it logs in, and no other.
+    const QLatin1StringView kept = entry.signIn ? TokenField : PasswordField;
+    changes.append({valueName(number, entry.signIn ? PasswordField : TokenField), std::nullopt});
+    if (secret && entry.signIn && secret->isEmpty()) {
+        // The provider gave no lasting sign-in: none is kept.
+        changes.append({valueName(number, kept), std::nullopt});
+    } else if (secret) {
         // Protected before anything is written: never a mailbox without its
-        // password, and never under a weaker key than the one it replaces.
-        // A new mailbox's is never kept weaker than the first one's.
-        QString stored = m_store.readString(valueName(number, PasswordField)).value_or(QString());
-        if (stored.isEmpty() &&
-            m_store.readString(QStringLiteral("SavePass")).value_or(QString()) == QLatin1String("True"))
-            stored = m_store.readString(QStringLiteral("Dimensions")).value_or(QString());
-        const Keyring::Holder weakest =
-            stored.isEmpty() ? Keyring::Holder::KeyFile : WeakestHolderReplacing(m_protection, stored);
-        const std::optional<QString> sealed = EncodePassword(m_protection, *password, error, weakest);
+        // secret, and never under a weaker key than the one it replaces.
+        const std::optional<QString> sealed =
+            EncodePassword(m_protection, *secret, error, weakestFor(number, kept));
         if (!sealed)
             return false;
-        changes.append({valueName(number, PasswordField), *sealed});
+        changes.append({valueName(number, kept), *sealed});
     }
     return m_store.apply(changes, error);
 }
@@ -264,7 +280,7 @@ int MailboxList::nextNumber() const
     return number;
 }
 
-bool MailboxList::add(const SavedMailbox& entry, const QString& password, QString* error)
+bool MailboxList::add(const SavedMailbox& entry, const QString& secret, QString* error)
 {
     if (const QString why = refusal(entry); !why.isEmpty()) {
         if (error)
@@ -274,8 +290,7 @@ bool MailboxList::add(const SavedMailbox& entry, const QString& password, QStrin
     const int number = nextNumber();
     SavedMailbox added = entry;
     added.address = entry.address.trimmed();
-    added.signIn = false;
-    if (!write(number, added, password, error))
+    if (!write(number, added, secret, error))
         return false;
     m_usedNumbers.insert(number);
     m_extras.append({number, added});
@@ -283,7 +298,7 @@ bool MailboxList::add(const SavedMailbox& entry, const QString& password, QStrin
     return true;
 }
 
-bool MailboxList::change(int index, const SavedMailbox& entry, const std::optional<QString>& password,
+bool MailboxList::change(int index, const SavedMailbox& entry, const std::optional<QString>& secret,
                          QString* error)
 {
     if (!isExtra(index))
@@ -296,10 +311,15 @@ bool MailboxList::change(int index, const SavedMailbox& entry, const std::option
     Extra& extra = m_extras[index - 1];
     SavedMailbox changed = entry;
     changed.address = entry.address.trimmed();
-    changed.signIn = false;
-    if (!write(extra.number, changed, password, error))
+    // Back to a password: the sign-in goes, here and at the provider.
+    const bool dropsSignIn = extra.entry.signIn && !changed.signIn;
+    const SavedMailbox before = extra.entry;
+    const QString dropped = dropsSignIn ? refreshToken(index) : QString();
+    if (!write(extra.number, changed, secret, error))
         return false;
     extra.entry = changed;
+    if (dropsSignIn)
+        emit signInDropped(before, dropped);
     emit this->changed();
     return true;
 }
@@ -328,11 +348,39 @@ bool MailboxList::remove(int index, QString* error)
         if (value.kept == SettingsStore::Value::Kept::No && numberOf(value.name) == number)
             changes.append({value.name, std::nullopt});
     }
+    const SavedMailbox before = m_extras.at(index - 1).entry;
+    const QString dropped = before.signIn ? refreshToken(index) : QString();
     if (!m_store.apply(changes, error))
         return false;
     m_extras.removeAt(index - 1);
+    if (before.signIn)
+        emit signInDropped(before, dropped);
     emit changed();
     return true;
+}
+
+QString MailboxList::tokenValueName(int index) const
+{
+    if (index == 0)
+        return OAuthTokenStore::ValueName();
+    return isExtra(index) ? valueName(m_extras.at(index - 1).number, TokenField) : QString();
+}
+
+QString MailboxList::refreshToken(int index, QString* error) const
+{
+    const QString name = tokenValueName(index);
+    if (name.isEmpty())
+        return {};
+    return tokenStore(name)->load(error);
+}
+
+std::unique_ptr<OAuthTokenStore> MailboxList::tokenStore(const QString& valueName) const
+{
+    auto store = std::make_unique<OAuthTokenStore>(m_store, m_protection, valueName);
+    // Before the first mailbox's own, whose form the login has always chosen alone.
+    if (valueName != OAuthTokenStore::ValueName())
+        store->setFloor({OAuthTokenStore::ValueName(), QStringLiteral("Dimensions")});
+    return store;
 }
 
 QStringList MailboxList::takeNotices()

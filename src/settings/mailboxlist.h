@@ -1,6 +1,7 @@
 // MailboxList: the user's mailboxes as the settings file keeps them, each one's password protected.
 #pragma once
 
+#include "platform/keyring.h"
 #include "settings/savedmailbox.h"
 
 #include <QList>
@@ -8,10 +9,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class DataProtection;
-class Keyring;
+class OAuthTokenStore;
 class SettingsStore;
 
 // The user's mailboxes. The first is the login window's: it is kept under
@@ -23,9 +25,14 @@ class SettingsStore;
 //     "Mailbox2Address"="pop.example.org"
 //     "Mailbox2User"="jo"
 //     "Mailbox2Enabled"="True"          missing: True
-//     "Mailbox2SignIn"="False"          missing: False
+//     "Mailbox2SignIn"="True"           missing: False
 //     "Mailbox2Name"="Work"             missing: no name
 //     "Mailbox2Dimensions"="S1:..."     the password, protected as the first's
+//     "Mailbox2OAuthRefreshToken"="S1K:..."  instead, with SignIn: the sign-in's
+// A mailbox keeps the secret of the way it logs in and no other: the
+// password, or the refresh token of its sign-in with the provider (missing
+// when the provider gave no lasting one; one that cannot be read is told
+// when the mailbox is checked).
 // Numbers need not follow each other; the list is in their order, and a new
 // mailbox takes the next number after every one the file holds. A group that
 // cannot be used (no address, a value of the wrong form, a second entry for
@@ -66,16 +73,25 @@ public:
     QString refusal(const SavedMailbox& entry, int index = -1) const;
 
     // Each change is one write of the file; false with *error for the user
-    // when it was refused (refusal), the password could not be protected or
+    // when it was refused (refusal), the secret could not be protected or
     // the file not written: then nothing changed. Indexes from 1: the first
-    // mailbox is the login window's own.
-    bool add(const SavedMailbox& entry, const QString& password, QString* error = nullptr);
-    // password nothing: the saved one stays.
-    bool change(int index, const SavedMailbox& entry, const std::optional<QString>& password,
+    // mailbox is the login window's own. The secret is the password, or for
+    // a mailbox that signs in the refresh token (empty: none lasting).
+    bool add(const SavedMailbox& entry, const QString& secret, QString* error = nullptr);
+    // secret nothing: the saved one stays.
+    bool change(int index, const SavedMailbox& entry, const std::optional<QString>& secret,
                 QString* error = nullptr);
     bool setEnabled(int index, bool enabled, QString* error = nullptr);
-    // Removes the mailbox with its saved password.
+    // Removes the mailbox with its saved password or sign-in.
     bool remove(int index, QString* error = nullptr);
+
+    // The value name of the refresh token of the mailbox at index (empty
+    // for none), and the token; empty with *error when it cannot be read.
+    QString tokenValueName(int index) const;
+    QString refreshToken(int index, QString* error = nullptr) const;
+    // A store of the sign-in kept under valueName (never weaker than the
+    // first mailbox's secrets); with no name, one that holds it in memory.
+    std::unique_ptr<OAuthTokenStore> tokenStore(const QString& valueName) const;
 
     // What the key holders told since the last call (a new key made, a
     // keyring left locked), each a sentence.
@@ -88,6 +104,10 @@ public:
 signals:
     // The list or a password changed: sent after the write, and after load.
     void changed();
+    // A mailbox that signed in was removed or went back to its password,
+    // after the write; refreshToken is the one it had (empty: none could be
+    // read), for the provider to take back.
+    void signInDropped(const SavedMailbox& mailbox, const QString& refreshToken);
 
 private:
     struct Extra
@@ -103,7 +123,8 @@ private:
     static constexpr int MaxNumber = 999999999; // nine digits in a value's name
     int nextNumber() const;
     bool isExtra(int index) const { return index >= 1 && index < count(); }
-    bool write(int number, const SavedMailbox& entry, const std::optional<QString>& password, QString* error);
+    Keyring::Holder weakestFor(int number, QLatin1StringView field) const;
+    bool write(int number, const SavedMailbox& entry, const std::optional<QString>& secret, QString* error);
 
     SettingsStore& m_store;
     DataProtection& m_protection;

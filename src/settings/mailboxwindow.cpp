@@ -7,6 +7,8 @@
 #include "settings/mailboxprobe.h"
 #include "settings/serveraddresslookup.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +56,11 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IServerFin
         grid->addWidget(edit, row++, 1);
     }
     MailboxName->setToolTip(tr("Shown in the pop-ups and the summary instead of the user and the server"));
+    // The login window's choice, in its words: the password is not used then.
+    SignInBox = new QCheckBox(QCoreApplication::translate("TStart", "Sign in with the provider"), this);
+    SignInBox->setObjectName(QStringLiteral("SignInBox"));
+    connect(SignInBox, &QCheckBox::toggled, Password, &QLineEdit::setDisabled);
+    grid->addWidget(SignInBox, row++, 1);
 
     Cover = new QLabel(this);
     Cover->setObjectName(QStringLiteral("Cover"));
@@ -96,7 +103,9 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IServerFin
         Address->setText(saved.address);
         UserId->setText(saved.user);
         MailboxName->setText(saved.name);
-        Password->setPlaceholderText(tr("unchanged"));
+        SignInBox->setChecked(saved.signIn);
+        if (!saved.signIn)
+            Password->setPlaceholderText(tr("unchanged"));
     }
 }
 
@@ -108,6 +117,7 @@ SavedMailbox MailboxWindow::typed() const
     mailbox.address = Address->text().trimmed();
     mailbox.user = UserId->text();
     mailbox.name = MailboxName->text().trimmed();
+    mailbox.signIn = SignInBox->isChecked();
     return mailbox;
 }
 
@@ -123,11 +133,50 @@ void MailboxWindow::focusField(QWidget* widget)
 void MailboxWindow::reject()
 {
     // During the lookup Cancel stops the lookup, not the window; in the
-    // middle of the login the probe's wait runs in this window's stead.
+    // middle of the login the probe's wait runs in this window's stead, and
+    // only its wait for the browser can be given up.
     if (m_lookup->cancelRunning())
         return;
     if (!m_busy)
         QDialog::reject();
+    else
+        m_probe.cancelSignIn();
+}
+
+MailboxProbeResult MailboxWindow::probe(const SavedMailbox& mailbox, const QString& password,
+                                        bool addressFound)
+{
+    // The cover keeps showing what the lookup found while the probe logs in.
+    CancelBtn->setEnabled(false);
+    Cover->show();
+    if (!mailbox.signIn)
+        return m_probe.logIn(mailbox, password, addressFound);
+    const QString connecting = Cover->text();
+    return m_probe.signIn(mailbox, m_index, addressFound, *CancelBtn,
+                          [this, connecting](const QString& cover) {
+                              // Cancel stops the wait for the browser.
+                              Cover->setText(cover.isEmpty() ? connecting : cover);
+                              CancelBtn->setEnabled(!cover.isEmpty());
+                          });
+}
+
+void MailboxWindow::focusAfter(const MailboxProbeResult& result)
+{
+    if (result.clearPassword)
+        Password->clear();
+    switch (result.focus) {
+    case MailboxProbeResult::Focus::Address:
+        focusField(Address);
+        break;
+    case MailboxProbeResult::Focus::UserId:
+        focusField(UserId);
+        break;
+    case MailboxProbeResult::Focus::Password:
+        focusField(SignInBox->isChecked() ? static_cast<QWidget*>(SignInBox) : Password);
+        break;
+    case MailboxProbeResult::Focus::None:
+        break;
+    }
 }
 
 void MailboxWindow::ready()
@@ -159,9 +208,10 @@ void MailboxWindow::okClick()
         return;
     }
     // Changing with the field left empty: the saved password logs in and stays.
-    std::optional<QString> newPassword;
+    std::optional<QString> secret;
     QString password = Password->text();
-    if (m_index >= 1 && password.isEmpty()) {
+    const bool hadPassword = m_index >= 1 && !m_list.entry(m_index).signIn;
+    if (!mailbox.signIn && hadPassword && password.isEmpty()) {
         QString error;
         password = m_list.password(m_index, &error);
         if (!error.isEmpty()) {
@@ -171,37 +221,22 @@ void MailboxWindow::okClick()
             focusField(Password);
             return;
         }
-    } else {
-        newPassword = password;
+    } else if (!mailbox.signIn) {
+        secret = password;
     }
 
-    // The cover keeps showing what the lookup found while the probe logs in.
-    CancelBtn->setEnabled(false);
-    Cover->show();
-    const MailboxProbeResult result = m_probe.logIn(mailbox, password, addressFound);
+    const MailboxProbeResult result = probe(mailbox, password, addressFound);
     ready();
     if (!result.loggedIn) {
-        if (result.clearPassword)
-            Password->clear();
-        switch (result.focus) {
-        case MailboxProbeResult::Focus::Address:
-            focusField(Address);
-            break;
-        case MailboxProbeResult::Focus::UserId:
-            focusField(UserId);
-            break;
-        case MailboxProbeResult::Focus::Password:
-            focusField(Password);
-            break;
-        case MailboxProbeResult::Focus::None:
-            break;
-        }
+        focusAfter(result);
         return;
     }
+    if (mailbox.signIn)
+        secret = result.signInToKeep;
 
     QString error;
-    const bool saved = m_index < 0 ? m_list.add(mailbox, password, &error)
-                                   : m_list.change(m_index, mailbox, newPassword, &error);
+    const bool saved = m_index < 0 ? m_list.add(mailbox, secret.value_or(QString()), &error)
+                                   : m_list.change(m_index, mailbox, secret, &error);
     if (const QStringList notices = m_list.takeNotices(); !notices.isEmpty())
         m_dialogs.Message(notices.join(QStringLiteral("\n\n")));
     if (!saved) {

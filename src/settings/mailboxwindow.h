@@ -1,6 +1,7 @@
 // MailboxWindow: the small window that adds a mailbox to the list or changes one.
 #pragma once
 
+#include "settings/mailboxprobe.h"
 #include "settings/savedmailbox.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@ class IDialogs;
 class IMailboxProbe;
 class IServerFinder;
 class MailboxList;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,9 +23,11 @@ class TWait;
 // left empty and a mail address as the user id, OK first looks the server
 // up as the login window does (each step on the cover, Cancel stops it,
 // nothing found is told and changes no field). OK logs in once (the probe
-// tells each failure, as the login window does) and saves only a mailbox
-// that took its password; a refused entry (the same mailbox twice, a field
-// left empty) is told before anything goes out.
+// tells each failure, as the login window does; with "Sign in with the
+// provider" ticked, after the sign-in in the browser, whose wait Cancel
+// ends) and saves only a mailbox that took its password or sign-in; a
+// refused entry (the same mailbox twice, a field left empty) is told before
+// anything goes out.
 class MailboxWindow : public QDialog
 {
     Q_OBJECT
@@ -37,6 +41,7 @@ public:
     QLineEdit* UserId = nullptr;
     QLineEdit* Password = nullptr; // changing: empty keeps the saved password
     QLineEdit* MailboxName = nullptr;
+    QCheckBox* SignInBox = nullptr; // the login takes the provider's token, not the password
     QLabel* Cover =
         nullptr; // the lookup's steps, then "Connecting to mail server..." while the probe logs in
     QPushButton* OkBtn = nullptr;
@@ -51,6 +56,9 @@ private:
     void focusField(QWidget* field);
     // Back to the fields after the lookup or the login.
     void ready();
+    // The probe's login, with the password or the sign-in.
+    MailboxProbeResult probe(const SavedMailbox& mailbox, const QString& password, bool addressFound);
+    void focusAfter(const MailboxProbeResult& result);
 
     MailboxList& m_list;
     IMailboxProbe& m_probe;

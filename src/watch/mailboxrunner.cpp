@@ -2,8 +2,11 @@
 
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
+#include "watch/tokenservice.h"
+#include "watch/tokensource.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <exception>
 #include <memory>
 
@@ -12,7 +15,19 @@
 class MailboxRunner::Worker : public QObject
 {
 public:
-    explicit Worker(MailboxRunner* runner) : m_runner(runner) {}
+    explicit Worker(MailboxRunner* runner) : m_runner(runner), m_tokenSource(*this) {}
+
+    // The sign-in's tokens, asked of the runner's service on the GUI thread.
+    void setTokens(bool on) { watch().setTokenSource(on ? &m_tokenSource : nullptr); }
+    void tokenAnswered(int request, const TokenAnswer& answer)
+    {
+        if (request != m_tokenRequest)
+            return; // an answer to a request given up
+        m_tokenAnswer = answer;
+        m_tokenAnswered = true;
+        if (m_tokenRun != 0)
+            m_wait->StopRun(m_tokenRun);
+    }
 
     void setAccount(const MailboxAccount& account) { watch().setAccount(account); }
     void keepAnnouncedIn(const QString& folder) { watch().keepAnnouncedIn(folder); }
@@ -73,6 +88,8 @@ public:
         m_dropped = true;
         if (m_watch)
             m_watch->client().Abort();
+        if (m_tokenRun != 0)
+            m_wait->StopRun(m_tokenRun);
     }
 
     // The wait and the watch go, in their thread; after a running check
@@ -85,6 +102,51 @@ public:
     }
 
 private:
+    // The watch's ITokenSource: each request waits in this thread's wait
+    // for the service's answer, which the runner hands on.
+    class Tokens : public ITokenSource
+    {
+    public:
+        explicit Tokens(Worker& worker) : m_worker(worker) {}
+        QString accessToken(QString* failure) override { return m_worker.accessToken(failure); }
+        void tokenRefused() override { m_worker.tellRunner(&MailboxRunner::tokenRefused); }
+        void tokenAccepted() override { m_worker.tellRunner(&MailboxRunner::tokenAccepted); }
+        bool signInEnded() const override { return m_worker.m_tokenAnswer.signInEnded; }
+
+    private:
+        Worker& m_worker;
+    };
+
+    QString accessToken(QString* failure)
+    {
+        const int request = ++m_tokenRequest;
+        m_tokenAnswered = false;
+        m_tokenAnswer = {};
+        if (!m_dropped) {
+            QMetaObject::invokeMethod(
+                m_runner, [runner = m_runner, request] { runner->askToken(request); }, Qt::QueuedConnection);
+            // The service ends each request with the token endpoint's own
+            // time-out; the runner's end ends the wait too.
+            m_wait->RunOwned([this](int id) { m_tokenRun = id; }, TWait::Limit::Untimed);
+            m_tokenRun = 0;
+        }
+        if (!m_tokenAnswered) {
+            ++m_tokenRequest; // a late answer is not taken
+            if (failure)
+                failure->clear();
+            return {};
+        }
+        if (failure)
+            *failure = m_tokenAnswer.failure;
+        return m_tokenAnswer.token;
+    }
+
+    void tellRunner(void (MailboxRunner::*told)())
+    {
+        QMetaObject::invokeMethod(
+            m_runner, [runner = m_runner, told] { (runner->*told)(); }, Qt::QueuedConnection);
+    }
+
     MailboxWatch& watch()
     {
         if (!m_watch) {
@@ -162,6 +224,11 @@ private:
     }
 
     MailboxRunner* m_runner;
+    Tokens m_tokenSource;
+    int m_tokenRequest = 0;
+    int m_tokenRun = 0; // the wait for an answer under way
+    bool m_tokenAnswered = false;
+    TokenAnswer m_tokenAnswer; // the last one
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<MailboxWatch> m_watch;
     bool m_busy = false; // a check or a delete is on this thread's stack
@@ -190,7 +257,7 @@ MailboxRunner::~MailboxRunner()
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker] { w->finish(); }, Qt::QueuedConnection);
     m_thread.wait();
-    delete m_worker;
+    delete std::exchange(m_worker, nullptr);
 }
 
 void MailboxRunner::setAccount(const MailboxAccount& account)
@@ -198,6 +265,42 @@ void MailboxRunner::setAccount(const MailboxAccount& account)
     m_account = account;
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker, account] { w->setAccount(account); }, Qt::QueuedConnection);
+}
+
+void MailboxRunner::setTokens(std::shared_ptr<ITokenService> tokens)
+{
+    m_tokens = std::move(tokens);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, on = bool(m_tokens)] { w->setTokens(on); }, Qt::QueuedConnection);
+}
+
+void MailboxRunner::askToken(int request)
+{
+    const auto answered = [runner = QPointer<MailboxRunner>(this), request](const TokenAnswer& answer) {
+        // Both on this thread: a runner that has gone has no worker to tell.
+        if (runner && runner->m_worker)
+            QMetaObject::invokeMethod(
+                runner->m_worker,
+                [w = runner->m_worker, request, answer] { w->tokenAnswered(request, answer); },
+                Qt::QueuedConnection);
+    };
+    if (!m_tokens) {
+        answered({});
+        return;
+    }
+    m_tokens->requestToken(answered);
+}
+
+void MailboxRunner::tokenRefused()
+{
+    if (m_tokens)
+        m_tokens->tokenRefused();
+}
+
+void MailboxRunner::tokenAccepted()
+{
+    if (m_tokens)
+        m_tokens->tokenAccepted();
 }
 
 void MailboxRunner::keepAnnouncedIn(const QString& folder)
@@ -290,6 +393,15 @@ void MailboxRunner::deliver(const RunnerCheck& check, bool committedDelete)
     // The marks the watch had taken when this check began are in it.
     m_marksOpen.removeIf([&check](const auto& mark) { return mark.first <= check.marksTaken; });
     dropMarked(m_last);
+    // What the sign-in has to tell comes with the check that met it.
+    if (m_tokens) {
+        QStringList notices = m_tokens->takeNotices();
+        if (!notices.isEmpty()) {
+            if (!m_last.notice.isEmpty())
+                notices.prepend(m_last.notice);
+            m_last.notice = notices.join(QStringLiteral("\n\n"));
+        }
+    }
     if (check.skipped) {
         emit checked();
         return;

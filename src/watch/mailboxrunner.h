@@ -11,6 +11,9 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <memory>
+
+class ITokenService;
 
 // What one check of a runner brought back.
 struct RunnerCheck
@@ -54,6 +57,10 @@ public:
     void setAccount(const MailboxAccount& account);
     // As MailboxWatch::keepAnnouncedIn.
     void keepAnnouncedIn(const QString& folder);
+    // Where an account that signs in gets its access tokens (none: no
+    // token); the runner keeps the service while it lives.
+    void setTokens(std::shared_ptr<ITokenService> tokens);
+    const std::shared_ptr<ITokenService>& tokens() const { return m_tokens; }
     // Whether a login may go out in the clear; nobody is there to be asked,
     // so unless the user allowed it for the server, it is refused.
     void setClearTextAllowed(bool allowed);
@@ -99,8 +106,13 @@ private:
     void dropMarked(RunnerCheck& check) const;
     // What tells one mail from the others here: its id, else its number and header.
     static QString identityOf(const Mail& mail);
+    // The worker's requests for the token service, on this thread.
+    void askToken(int request);
+    void tokenRefused();
+    void tokenAccepted();
 
     MailboxAccount m_account;
+    std::shared_ptr<ITokenService> m_tokens; // destroyed after the thread has ended
     QThread m_thread;
     Worker* m_worker = nullptr; // lives in m_thread
     bool m_checking = false;

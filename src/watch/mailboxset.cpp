@@ -33,6 +33,15 @@ int MailboxSet::firstCheckAfter(int index, int count, int intervalMs)
     return int(qint64(intervalMs) * std::min(index, count - 1) / count);
 }
 
+void MailboxSet::setConfigure(std::function<void(MailboxWatch& watch)> setUp)
+{
+    m_configure = std::move(setUp);
+    if (!m_configure)
+        return;
+    for (const Watched& watched : m_watched)
+        watched.runner->configure(m_configure);
+}
+
 void MailboxSet::setFirst(const MailboxAccount& account, const QString& name)
 {
     m_firstKey = AnnouncedStore::mailboxKey(account.address, account.user);
@@ -98,6 +107,8 @@ void MailboxSet::setEntries(const QList<MailboxEntry>& entries)
             if (m_clearText)
                 found->runner->setClearTextAllowed(m_clearText(entry.account));
         }
+        if (found->runner->tokens() != entry.tokens)
+            found->runner->setTokens(entry.tokens);
     }
     // In the list's order, so that the spread follows it.
     std::stable_sort(m_watched.begin(), m_watched.end(), [&kept](const Watched& a, const Watched& b) {
@@ -119,6 +130,8 @@ void MailboxSet::start(const MailboxEntry& entry, const QString& key)
     watched.key = key;
     watched.name = nameOf(entry.account, entry.name);
     watched.runner = std::make_unique<MailboxRunner>(entry.account);
+    if (entry.tokens)
+        watched.runner->setTokens(entry.tokens);
     if (m_configure)
         watched.runner->configure(m_configure);
     if (!m_stateFolder.isEmpty())

@@ -18,6 +18,8 @@ struct MailboxEntry
     MailboxAccount account;
     QString name;        // the user's name for it; empty: "user@host"
     bool enabled = true; // switched off: not watched
+    // Where an account that signs in gets its access tokens.
+    std::shared_ptr<ITokenService> tokens = nullptr;
 };
 
 // The mailboxes watched besides the login window's: one MailboxRunner per
@@ -59,7 +61,8 @@ public:
     void setEntries(const QList<MailboxEntry>& entries);
     // Set up each runner before its first check (time-outs, trust), and
     // where the announced ids are kept (empty: in memory only).
-    void setConfigure(std::function<void(MailboxWatch& watch)> setUp) { m_configure = std::move(setUp); }
+    // The runners watched already are set up too, before their next request.
+    void setConfigure(std::function<void(MailboxWatch& watch)> setUp);
     void setStateFolder(const QString& folder) { m_stateFolder = folder; }
     // Whether a login may go out in the clear at the account's server.
     void setClearTextAllowed(std::function<bool(const MailboxAccount&)> allowed)

@@ -2,6 +2,7 @@
 // private Secret Service session, locked or unlocked through its prompt.
 #include "fakedialogs.h"
 #include "fakelauncher.h"
+#include "keyringsession.h"
 #include "platform/dataprotection.h"
 #include "platform/keyring.h"
 #include "settings/form1.h"
@@ -57,7 +58,7 @@ private:
 
 namespace {
 
-constexpr const char* kInSession = "POSTLARK_TEST_KEYRING_SESSION";
+constexpr const char* kInSession = KeyringSession::InSessionVariable;
 
 bool writeKeyFile(const QString& path, const Keyring::Key& key)
 {
@@ -140,50 +141,13 @@ void TestKeyringHolder::unlockPromptInPrivateSession()
 
 void TestKeyringHolder::runInKeyringSession(const char* function, const QString& display)
 {
-    if (qEnvironmentVariableIsSet(kInSession))
+    if (KeyringSession::inSession())
         QSKIP("this is the session itself");
-    const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
-    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
-    if (runSession.isEmpty() || daemon.isEmpty())
+    const KeyringSession::Run run =
+        KeyringSession::run(QStringLiteral("TestKeyringHolder"), QString::fromLatin1(function), display);
+    if (!run.available)
         QSKIP("dbus-run-session or gnome-keyring-daemon is not installed");
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const char* sub : {"run", "data", "home"})
-        QVERIFY(QDir(dir.path()).mkdir(sub));
-    QVERIFY(QFile::setPermissions(dir.path() + "/run",
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("DISPLAY");
-    if (!display.isEmpty())
-        env.insert("DISPLAY", display);
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
-    env.insert("XDG_DATA_HOME", dir.path() + "/data");
-    env.insert("HOME", dir.path() + "/home");
-    env.insert(kInSession, dir.path());
-
-    QProcess session;
-    session.setProcessEnvironment(env);
-    session.setProcessChannelMode(QProcess::MergedChannels);
-    // The daemon takes the login keyring's password on standard input and
-    // leaves the keyring unlocked; then this test runs again inside.
-    session.start(runSession,
-                  {"--", "sh", "-c",
-                   "printf %s test-password | \"$1\" --unlock --components=secrets >/dev/null || exit 3; "
-                   "exec \"$2\" \"$3\"",
-                   "sh", daemon, QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
-    QVERIFY(session.waitForStarted());
-    const bool finished = session.waitForFinished(120000);
-    if (!finished)
-        session.kill();
-    const QByteArray output = session.readAll();
-    QVERIFY2(finished, output.constData());
-    QVERIFY2(session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : TestKeyringHolder::" + QByteArray(function) + "()"),
-             output.constData());
+    QVERIFY2(run.passed, run.output.constData());
 }
 
 void TestKeyringHolder::keyringSession()

@@ -43,11 +43,21 @@ public:
         coverText.append(window ? window->Cover->text() : QString());
         return answer;
     }
+    // A mailbox that signs in: recorded with the index it changes.
+    MailboxProbeResult signIn(const SavedMailbox& mailbox, int index, bool, QWidget&,
+                              const std::function<void(const QString&)>&) override
+    {
+        signedIn.append({mailbox, index});
+        return signInAnswer;
+    }
+    bool cancelSignIn() override { return false; }
     QList<std::pair<SavedMailbox, QString>> asked;
+    QList<std::pair<SavedMailbox, int>> signedIn;
     QList<bool> coverShown;
     QStringList coverText;
     QList<bool> found; // whether each login was to a found server
     MailboxProbeResult answer{true};
+    MailboxProbeResult signInAnswer{true};
     MailboxWindow* window = nullptr;
 };
 

@@ -79,6 +79,7 @@ private slots:
     void passwordThatCannotBeProtectedWritesNothing();
     void listIsBounded();
     void largestNumberTaken();
+    void signInKeepsItsTokenOnly();
 
 private:
     QString file() const { return m_env->settingsFile(); }
@@ -165,8 +166,8 @@ void TestMailboxList::brokenGroupIsKeptAsItStands_data()
     QTest::newRow("no password") << QByteArray(
                                         "\"Mailbox3Address\"=\"b.example\"\n\"mailbox3user\"=\"kim\"\n")
                                  << "no saved password";
-    QTest::newRow("sign-in") << "\"Mailbox3Address\"=\"b.example\"\n\"Mailbox3SignIn\"=\"True\"\n" + good
-                             << "provider";
+    QTest::newRow("sign-in not a truth")
+        << "\"Mailbox3Address\"=\"b.example\"\n\"Mailbox3SignIn\"=\"yes\"\n" + good << "Mailbox3SignIn";
     QTest::newRow("same as the one before")
         << QByteArray("\"Mailbox3Address\"=\"pop3+stls://A.example:110\"\n\"Mailbox3User\"=\"kim\"\n"
                       "\"Mailbox3Dimensions\"=\"S1:AAAA\"\n")
@@ -358,6 +359,61 @@ void TestMailboxList::largestNumberTaken()
     Run run(file());
     QCOMPARE(run.list().entries().mid(1),
              (QList<SavedMailbox>{mailbox("n.example", "n"), mailbox("z.example", "z")}));
+}
+
+// A mailbox that signs in keeps the refresh token of its sign-in, protected,
+// and no password; back to a password, it keeps the password and no token.
+// Each sign-in that goes is handed on for the provider to take back.
+void TestMailboxList::signInKeepsItsTokenOnly()
+{
+    SavedMailbox work = mailbox("pop.example.net", "kim", true, "Work");
+    work.signIn = true;
+    {
+        Run run(file());
+        run.logIn("first.example", "jo");
+        QSignalSpy dropped(&run.list(), &MailboxList::signInDropped);
+        QVERIFY(run.list().add(work, "refresh-1"));
+        QCOMPARE(run.list().entries().at(1), work);
+        QCOMPARE(run.list().refreshToken(1), QStringLiteral("refresh-1"));
+        QVERIFY(run.settings.mailboxPassword(1).isEmpty());
+        QByteArray bytes = readAll(file());
+        QVERIFY(bytes.contains("\"Mailbox2SignIn\"=\"True\""));
+        QVERIFY(bytes.contains("\"Mailbox2OAuthRefreshToken\"=\"S1"));
+        QVERIFY(!bytes.contains("refresh-1"));
+        QVERIFY(!bytes.contains("Mailbox2Dimensions"));
+
+        // Back to a password: the token goes, and is handed on.
+        SavedMailbox withPassword = work;
+        withPassword.signIn = false;
+        QVERIFY(run.list().change(1, withPassword, QStringLiteral("kims pw")));
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.first().at(1).toString(), QStringLiteral("refresh-1"));
+        bytes = readAll(file());
+        QVERIFY(!bytes.contains("OAuthRefreshToken"));
+        QVERIFY(!bytes.contains("Mailbox2SignIn"));
+        QCOMPARE(run.settings.mailboxPassword(1), QStringLiteral("kims pw"));
+
+        // Signing in again: the password goes; a sign-in the provider gave
+        // for the run only keeps no token.
+        QVERIFY(run.list().change(1, work, QString()));
+        bytes = readAll(file());
+        QVERIFY(!bytes.contains("Mailbox2Dimensions"));
+        QVERIFY(!bytes.contains("OAuthRefreshToken"));
+        QVERIFY(run.list().change(1, work, QStringLiteral("refresh-2")));
+        // Its name changed, the token stays.
+        work.name = QStringLiteral("Office");
+        QVERIFY(run.list().change(1, work, std::nullopt));
+        QCOMPARE(dropped.size(), 1);
+    }
+    Run run(file());
+    QVERIFY(run.dialogs.messages.isEmpty());
+    QCOMPARE(run.list().entries().at(1), work);
+    QCOMPARE(run.list().refreshToken(1), QStringLiteral("refresh-2"));
+    QSignalSpy dropped(&run.list(), &MailboxList::signInDropped);
+    QVERIFY(run.list().remove(1));
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped.first().at(1).toString(), QStringLiteral("refresh-2"));
+    QVERIFY(!readAll(file()).contains("Mailbox2"));
 }
 
 QTEST_MAIN(TestMailboxList)

@@ -18,11 +18,14 @@ bool SignInFixture::start()
         return false;
     }
     dovecot.addUser(QStringLiteral("tester"), password());
+    dovecot.addUser(secondUser(), secondPassword());
     dovecot.setOAuth2Introspection(authorization.introspectionUrl().toString());
     if (!dovecot.start() ||
         dovecot
             .addMail(QStringLiteral("tester"),
                      "From: Ann <ann@example.org>\r\nSubject: Hello\r\n\r\nHello there.\r\n")
+            .isEmpty() ||
+        dovecot.addMail(secondUser(), "From: Bo <bo@example.org>\r\nSubject: Hi Kim\r\n\r\nHi.\r\n")
             .isEmpty()) {
         m_error = dovecot.errorString();
         return false;

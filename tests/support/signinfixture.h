@@ -27,7 +27,8 @@ struct SignInSettings
 
 // The provider and the mailbox of the sign-in tests: an OAuthTestServer, and
 // a real Dovecot that checks every token at it, with the account "tester"
-// (its password is "not the way in") and one mail, from Ann, "Hello". Each
+// (its password is "not the way in") and one mail, from Ann, "Hello" (and
+// the account of secondUser() with a mail of its own). Each
 // test function starts with the authorization server answering as it does
 // by default (its tokens and counts stay) and with private settings folders
 // for the key file.
@@ -41,6 +42,10 @@ class SignInFixture
 public:
     // The account's password at the Dovecot, for a login without the sign-in.
     static QString password() { return QStringLiteral("not the way in"); }
+    // A second account at the Dovecot, "kim", with one mail from Bo, "Hi Kim",
+    // for a second mailbox that signs in.
+    static QString secondUser() { return QStringLiteral("kim"); }
+    static QString secondPassword() { return QStringLiteral("kim has a way in"); }
 
     bool start();
     QString errorString() const { return m_error; }
