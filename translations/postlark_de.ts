@@ -448,6 +448,14 @@
             <numerusform>; %n fehlgeschlagen</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1: no network, no mail check</source>
+        <translation>%1: kein Netz, keine Mailprüfung</translation>
+    </message>
+    <message>
+        <source>; no network</source>
+        <translation>; kein Netz</translation>
+    </message>
 </context>
 <context>
     <name>MailboxesPage</name>

@@ -78,10 +78,15 @@ bool CheckSchedule::holdsBack(const QString& address) const
                                                 std::chrono::milliseconds(m_timer.interval()));
 }
 
+QString CheckSchedule::NoNetworkHint()
+{
+    return CheckReport::Fit(QCoreApplication::translate("TStart", "Postlark: no network, no mail check"),
+                            CheckReport::MaxHint);
+}
+
 void CheckSchedule::showNoNetwork()
 {
-    m_tray.setHint(CheckReport::Fit(
-        QCoreApplication::translate("TStart", "Postlark: no network, no mail check"), CheckReport::MaxHint));
+    m_tray.setHint(NoNetworkHint());
 }
 
 void CheckSchedule::wokeUp()

@@ -41,6 +41,8 @@ public:
     // Whether a periodic check of the server at address waits for the
     // network, as this watch's own ticks do (another mailbox's, say).
     bool holdsBack(const QString& address) const;
+    // The tooltip while a tick waits for the network.
+    static QString NoNetworkHint();
 
 private:
     void wokeUp();

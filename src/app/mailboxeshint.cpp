@@ -20,9 +20,13 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
     qint64 total = 0;
     int failing = 0;
     int withoutBox = 0;
+    bool heldBack = false;
     for (const Mailbox& mailbox : mailboxes) {
         total += mailbox.count;
-        if (!mailbox.failure.isEmpty())
+        // Each line tells one thing, as the tooltip of one mailbox does.
+        if (mailbox.heldBack)
+            heldBack = true;
+        else if (!mailbox.failure.isEmpty())
             ++failing;
         else
             withoutBox += mailbox.withoutBox;
@@ -34,7 +38,10 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
     QStringList lines{first};
     for (const Mailbox& mailbox : mailboxes) {
         QString line;
-        if (!mailbox.failure.isEmpty())
+        // Its count stays in the total.
+        if (mailbox.heldBack)
+            line = tr("%1: no network, no mail check").arg(mailbox.name);
+        else if (!mailbox.failure.isEmpty())
             line = mailbox.name + QStringLiteral(": ") +
                    QCoreApplication::translate("CheckReport", CheckReport::FailedPrefix) + mailbox.failure;
         else if (!mailbox.checked)
@@ -60,6 +67,8 @@ QString MailboxesHint::build(const QList<Mailbox>& mailboxes, int maxLength)
     QString text = first;
     if (failing > 0)
         text += tr("; %n failed", nullptr, failing);
+    if (heldBack)
+        text += tr("; no network");
     if (withoutBox > 0 && text.size() + withoutBoxText(withoutBox).size() <= maxLength)
         text += withoutBoxText(withoutBox);
     return CheckReport::Fit(text, maxLength);

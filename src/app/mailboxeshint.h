@@ -10,8 +10,9 @@
 // mailbox ("There are [ N ] mails waiting for you"). Where the tray shows a
 // longer tooltip, a line per mailbox follows with its count or its failure
 // (as many as there is room for), and how many of its mails came without a
-// box; in the short one, the failing mailboxes and, where they fit, those
-// mails are counted after the total. A failing mailbox keeps the count of its last good
+// box, or that its check waits for the network; in the short one, the
+// failing mailboxes, whether a check waits for the network and, where they
+// fit, those mails are told after the total. A failing mailbox keeps the count of its last good
 // check, so it hides no count, its own or another's.
 class MailboxesHint
 {
@@ -26,10 +27,11 @@ public:
     struct Mailbox
     {
         QString name;
-        int count = 0;        // of its last good check
-        bool checked = false; // it has answered at least once
-        QString failure;      // its last check's failure; empty when it went well
-        int withoutBox = 0;   // new mails its last pass listed without a box
+        int count = 0;         // of its last good check
+        bool checked = false;  // it has answered at least once
+        QString failure;       // its last check's failure; empty when it went well
+        int withoutBox = 0;    // new mails its last pass listed without a box
+        bool heldBack = false; // its periodic check waits for the network
     };
     static QString build(const QList<Mailbox>& mailboxes, int maxLength);
     // The tooltip's words for count mails: "There are [ N ] mails waiting

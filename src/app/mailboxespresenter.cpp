@@ -1,6 +1,7 @@
 #include "app/mailboxespresenter.h"
 
 #include "app/checkreport.h"
+#include "app/checkschedule.h"
 #include "app/mailboxeshint.h"
 #include "app/newmailannouncer.h"
 #include "app/passoptions.h"
@@ -25,6 +26,7 @@ MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, New
     m_retry->setInterval(RetryMs);
     connect(m_retry, &QTimer::timeout, this, &MailboxesPresenter::tellWaiting);
     connect(&m_set, &MailboxSet::checked, this, &MailboxesPresenter::checked);
+    connect(&m_set, &MailboxSet::heldBackChanged, &m_tray, &TrayPresence::refreshHint);
     connect(&m_set, &MailboxSet::roundDone, this, [this] {
         m_roundDone = true;
         endRoundIfDone();
@@ -104,9 +106,10 @@ QString MailboxesPresenter::hint(const QString& firstHint, int maxLength) const
     QList<MailboxesHint::Mailbox> mailboxes;
     mailboxes.append({firstName(), m_first.MailCount(), true,
                       m_first.lastCheckFailed() ? m_first.lastCheckFailure() : QString()});
-    // What the login window's own tooltip would add to its count.
+    // What the login window's own tooltip would say besides its count.
     if (firstHint == m_announcer.withoutBoxHint())
         mailboxes.last().withoutBox = m_announcer.withoutBox();
+    mailboxes.last().heldBack = firstHint == CheckSchedule::NoNetworkHint();
     for (const MailboxSet::Watched& watched : m_set.watched()) {
         const MailboxRunner& runner = *watched.runner;
         mailboxes.append({watched.name, runner.mailCount(), runner.hasChecked(),
@@ -114,6 +117,7 @@ QString MailboxesPresenter::hint(const QString& firstHint, int maxLength) const
         if (const auto found = m_withoutBox.constFind(watched.key);
             found != m_withoutBox.constEnd() && found->count == runner.mailCount())
             mailboxes.last().withoutBox = found->mails;
+        mailboxes.last().heldBack = watched.heldBack;
     }
     return MailboxesHint::build(mailboxes, maxLength);
 }

@@ -183,8 +183,10 @@ void MailboxSet::tick(const QString& key)
     // From the first check on, one every interval.
     if (watched->timer->interval() != m_interval)
         watched->timer->setInterval(m_interval);
-    if (m_tickAllowed && !m_tickAllowed(watched->runner->account()))
+    if (m_tickAllowed && !m_tickAllowed(watched->runner->account())) {
+        setHeldBack(key, true);
         return;
+    }
     // A check or delete that still runs keeps the mailbox: this tick is skipped.
     watched->runner->check(m_prefetch ? m_prefetch() : 0);
 }
@@ -202,11 +204,23 @@ void MailboxSet::checkAll()
         emit roundDone();
 }
 
+void MailboxSet::setHeldBack(const QString& key, bool held)
+{
+    const auto found = std::find_if(m_watched.begin(), m_watched.end(),
+                                    [&key](const Watched& watched) { return watched.key == key; });
+    if (found == m_watched.end() || found->heldBack == held)
+        return;
+    found->heldBack = held;
+    emit heldBackChanged(key);
+}
+
 void MailboxSet::runnerChecked(const QString& key)
 {
     const Watched* watched = find(key);
     if (!watched)
         return;
+    if (!watched->runner->lastCheck().skipped)
+        setHeldBack(key, false);
     emit checked(key, watched->runner.get());
     leaveRound(key);
 }

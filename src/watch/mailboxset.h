@@ -42,6 +42,9 @@ public:
         QString name;
         std::unique_ptr<MailboxRunner> runner;
         QTimer* timer = nullptr; // its periodic check
+        // Its last periodic check was held back (no network), and no check
+        // has ended since.
+        bool heldBack = false;
     };
 
     explicit MailboxSet(QObject* parent = nullptr);
@@ -102,6 +105,8 @@ signals:
     void checked(const QString& key, MailboxRunner* runner);
     // Every mailbox of the last checkAll has answered (or gone).
     void roundDone();
+    // A mailbox's periodic check was held back, or no longer is (Watched::heldBack).
+    void heldBackChanged(const QString& key);
 
 private:
     void start(const MailboxEntry& entry, const QString& key);
@@ -109,6 +114,7 @@ private:
     void armTimers();
     void tick(const QString& key);
     void leaveRound(const QString& key);
+    void setHeldBack(const QString& key, bool held);
 
     QString m_firstKey;
     QString m_firstName;

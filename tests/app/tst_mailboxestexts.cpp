@@ -65,6 +65,16 @@ void TestMailboxesTexts::tooltip_data()
     QTest::newRow("short: mails without a box counted")
         << Mailboxes{crowded, home} << shortTip
         << "There are [ 15 ] mails waiting for you; 4 new without a box";
+    // A mailbox whose check waits for the network says so, as the tooltip of
+    // one mailbox does; its count stays in the total.
+    MailboxesHint::Mailbox waiting = home;
+    waiting.heldBack = true;
+    QTest::newRow("long: one waits for the network") << Mailboxes{work, waiting} << longTip
+                                                     << "There are [ 3 ] mails waiting for you\n"
+                                                        "ann@pop.example.org: 2 waiting\n"
+                                                        "ann@example.net: no network, no mail check";
+    QTest::newRow("short: one waits for the network")
+        << Mailboxes{work, waiting} << shortTip << "There are [ 3 ] mails waiting for you; no network";
     // Where both do not fit, the failure is told.
     QTest::newRow("short: a failure before mails without a box")
         << Mailboxes{crowded, failing} << shortTip << "There are [ 18 ] mails waiting for you; 1 failed";

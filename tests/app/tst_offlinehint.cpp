@@ -6,6 +6,7 @@
 
 #include "app/start.h"
 #include "app/startup.h"
+#include "platform/notificationarea.h"
 #include "platform/wakeupwatcher.h"
 #include "settings/servertrust.h"
 #include "settings/settings.h"
@@ -38,6 +39,7 @@ private slots:
     void startedOfflineChecksAtItsInterval();
     void theRouteComingUpChecksAtOnce();
     void aFreshDownReportHoldsBackOneInterval();
+    void anotherMailboxWaitsForTheNetworkToo_data();
     void anotherMailboxWaitsForTheNetworkToo();
 
 private:
@@ -143,10 +145,33 @@ void TestOfflineHint::aFreshDownReportHoldsBackOneInterval()
     QVERIFY(!watcher.NetworkKnownDown());
 }
 
+void TestOfflineHint::anotherMailboxWaitsForTheNetworkToo_data()
+{
+    QTest::addColumn<int>("tipLength");
+    QTest::addColumn<QString>("held");  // the tooltip while both wait for the network
+    QTest::addColumn<QString>("after"); // once both have checked
+    // Both mailboxes' mails in one count, and what the tooltip of one
+    // mailbox would say.
+    QTest::newRow("short tooltip") << int(NotifyIconData::MaxTip)
+                                   << QStringLiteral("There is [ 1 ] mail waiting for you; no network")
+                                   << QStringLiteral("There are [ 2 ] mails waiting for you");
+    // A line each, each saying it waits as the tooltip of one mailbox would.
+    QTest::newRow("long tooltip") << int(NotifyIconData::MaxLongTip)
+                                  << QStringLiteral("There is [ 1 ] mail waiting for you\n"
+                                                    "ann@192.0.2.1: no network, no mail check\n"
+                                                    "Work: no network, no mail check")
+                                  << QStringLiteral("There are [ 2 ] mails waiting for you\n"
+                                                    "ann@192.0.2.1: 1 waiting\nWork: 1 waiting");
+}
+
 void TestOfflineHint::anotherMailboxWaitsForTheNetworkToo()
 {
+    QFETCH(int, tipLength);
+    QFETCH(QString, held);
+    QFETCH(QString, after);
     WakeUpWatcher watcher(QDBusConnection::systemBus());
     AppFixture f;
+    f.area.maxTipLength = tipLength;
     QVERIFY(loginOffline(f, watcher));
     ScriptedPop3Server work;
     work.serveMailbox(QStringLiteral("ann"), QStringLiteral("secret"),
@@ -171,13 +196,13 @@ void TestOfflineHint::anotherMailboxWaitsForTheNetworkToo()
     QTRY_VERIFY(tick->interval() > 1); // it came, and the next is an interval later
     QVERIFY(!checks.wait(300));
     QCOMPARE(work.connectionCount(), 0);
+    QCOMPARE(f.start().Tray->Hint(), held);
 
     // The network's return checks it at once.
     watcher.setReachability(QNetworkInformation::Reachability::Online);
     QTRY_COMPARE(checks.size(), 1);
     QCOMPARE(work.connectionCount(), 1);
-    // The short tooltip of this tray: both mailboxes' mails in one count.
-    QTRY_COMPARE(f.start().Tray->Hint(), QStringLiteral("There are [ 2 ] mails waiting for you"));
+    QTRY_COMPARE(f.start().Tray->Hint(), after);
 }
 
 int main(int argc, char** argv)
