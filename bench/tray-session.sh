@@ -4,13 +4,15 @@
 # memory, CPU time and wake-ups while it idles in the tray, with no mail and
 # with one mail waiting (the icon blinks). Prints Markdown table rows.
 # A bare Qt tray program (FLOOR, bench/trayfloor.cpp) idles beside it, idle
-# and blinking, for the floor of those figures. With MAILS (a comma-separated
+# and blinking, and once after showing a small window, for the floor of those
+# figures. With MAILS (a comma-separated
 # list of counts), a copy of the program per count idles with that many mails
 # waiting, for the memory that waiting mails cost.
 # With POSTLARK_BENCH_LIBRARIES=FILE, the libraries only the program maps go
 # into FILE with their resident KiB. With POSTLARK_BENCH_SMAPS=FOLDER, the
-# idle program's and the floor's /proc/PID/smaps go into FOLDER (idle.smaps,
-# floor.smaps) at the end of the idle period, for a breakdown by mapping.
+# idle program's and the floors' /proc/PID/smaps go into FOLDER (idle.smaps,
+# floor.smaps, floor-window.smaps) at the end of the idle period, for a
+# breakdown by mapping.
 #   tray-session.sh PROGRAM IDLE_SECONDS STARTS FLOOR [MAILS]
 set -euo pipefail
 
@@ -174,9 +176,12 @@ pids+=($!)
 "$floor" --blink >/dev/null 2>&1 &
 floor_blink_pid=$!
 pids+=($!)
+"$floor" --window >/dev/null 2>&1 &
+floor_window_pid=$!
+pids+=($!)
 # Settled: the first check is over and the window is gone.
 sleep 5
-all=("$idle_pid" "$blink_pid" "${many_pids[@]}" "$floor_idle_pid" "$floor_blink_pid")
+all=("$idle_pid" "$blink_pid" "${many_pids[@]}" "$floor_idle_pid" "$floor_blink_pid" "$floor_window_pid")
 declare -A cpu0 sw0
 for pid in "${all[@]}"; do
     kill -0 "$pid" || die "a program ended during its start"
@@ -216,6 +221,7 @@ if [[ -n ${POSTLARK_BENCH_SMAPS:-} ]]; then
     mkdir -p "$POSTLARK_BENCH_SMAPS"
     cp "/proc/$idle_pid/smaps" "$POSTLARK_BENCH_SMAPS/idle.smaps"
     cp "/proc/$floor_idle_pid/smaps" "$POSTLARK_BENCH_SMAPS/floor.smaps"
+    cp "/proc/$floor_window_pid/smaps" "$POSTLARK_BENCH_SMAPS/floor-window.smaps"
 fi
 library_rss "$idle_pid" >"$work/idle.libs"
 library_rss "$floor_idle_pid" >"$work/floor.libs"
@@ -239,3 +245,4 @@ for i in "${!many[@]}"; do
 done
 measured "floor: a bare Qt tray program" "$floor_idle_pid" 0
 measured "floor: a bare Qt tray program blinking every 750 ms" "$floor_blink_pid" 0
+measured "floor: a bare Qt tray program that showed a small window with fields once" "$floor_window_pid" 0
