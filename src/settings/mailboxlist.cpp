@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -26,21 +26,52 @@ QString truth(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// "Mailbox<number><field>"; the number has no leading zero, so that one
-// mailbox has one spelling.
-const QRegularExpression& groupName()
+// A value name of a mailbox's group: "Mailbox<number><field>", "Mailbox" in
+// any letter case, the number of 1 to 9 digits without a leading zero (so
+// that one mailbox has one spelling, and it stays within MaxNumber), the
+// field of ASCII letters.
+struct GroupName
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^Mailbox([1-9][0-9]{0,8})([A-Za-z]+)$"), // to MaxNumber
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
+    int number = 0;
+    QStringView field;
+};
+
+bool asciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool asciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Read by hand rather than by a regular expression: the load at every
+// start would otherwise map and run the expression library's compiler.
+std::optional<GroupName> groupName(QStringView name)
+{
+    constexpr QLatin1StringView prefix{"Mailbox"};
+    if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    qsizetype at = prefix.size();
+    const qsizetype digitsFrom = at;
+    while (at < name.size() && at - digitsFrom < 9 && asciiDigit(name.at(at)))
+        ++at;
+    if (at == digitsFrom || name.at(digitsFrom) == QLatin1Char('0'))
+        return std::nullopt;
+    const QStringView digits = name.sliced(digitsFrom, at - digitsFrom);
+    const QStringView field = name.sliced(at);
+    if (field.isEmpty() || !std::all_of(field.begin(), field.end(), asciiLetter))
+        return std::nullopt;
+    return GroupName{digits.toInt(), field};
 }
 
 // The number of the group a value name belongs to; 0 for any other name.
 int numberOf(const QString& name)
 {
-    const QRegularExpressionMatch match = groupName().match(name);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    const std::optional<GroupName> group = groupName(name);
+    return group ? group->number : 0;
 }
 
 // The values of one group by field, the field's letter case folded.
@@ -84,11 +115,11 @@ QStringList MailboxList::load()
     for (const SettingsStore::Value& value : m_store.values()) {
         if (value.kept != SettingsStore::Value::Kept::No)
             continue;
-        const QRegularExpressionMatch match = groupName().match(value.name);
-        if (!match.hasMatch())
+        const std::optional<GroupName> group = groupName(value.name);
+        if (!group)
             continue;
-        const int number = match.captured(1).toInt();
-        groups[number].insert(match.captured(2).toCaseFolded(), value);
+        const int number = group->number;
+        groups[number].insert(group->field.toString().toCaseFolded(), value);
         m_usedNumbers.insert(number);
     }
 

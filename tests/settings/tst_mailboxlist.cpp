@@ -72,6 +72,8 @@ private slots:
     void mailboxesAcrossRestart();
     void brokenGroupIsKeptAsItStands_data();
     void brokenGroupIsKeptAsItStands();
+    void valueNamesOfAGroup_data();
+    void valueNamesOfAGroup();
     void loginWindowsMailboxInTheListStays();
     void sameMailboxIsRefused_data();
     void sameMailboxIsRefused();
@@ -206,6 +208,66 @@ void TestMailboxList::brokenGroupIsKeptAsItStands()
     for (const QByteArray& line : lines.split('\n'))
         QVERIFY2(after.contains(line), line.constData());
     QVERIFY(after.contains("\"Mailbox4Address\"=\"c.example\""));
+}
+
+void TestMailboxList::valueNamesOfAGroup_data()
+{
+    QTest::addColumn<QString>("name"); // of a value holding a server address only
+    QTest::addColumn<QString>(
+        "group"); // the group it is read into, told as unusable; none: a value of its own
+    QTest::newRow("as written") << "Mailbox3Address"
+                                << "Mailbox3";
+    QTest::newRow("in small letters") << "mailbox3address"
+                                      << "Mailbox3";
+    QTest::newRow("in capitals") << "MAILBOX3ADDRESS"
+                                 << "Mailbox3";
+    QTest::newRow("nine digits") << "Mailbox999999999Address"
+                                 << "Mailbox999999999";
+    QTest::newRow("ten digits") << "Mailbox1000000000Address"
+                                << "";
+    QTest::newRow("a leading zero") << "Mailbox03Address"
+                                    << "";
+    QTest::newRow("number 0") << "Mailbox0Address"
+                              << "";
+    QTest::newRow("no number") << "MailboxAddress"
+                               << "";
+    QTest::newRow("digits of another script") << QString::fromUtf8("Mailbox\u0663Address") << "";
+    QTest::newRow("no field") << "Mailbox3"
+                              << "";
+    QTest::newRow("a digit in the field") << "Mailbox3Addr3ss"
+                                          << "";
+    QTest::newRow("a letter of another script in the field")
+        << QString::fromUtf8("Mailbox3Addr\u00e9ss") << "";
+    QTest::newRow("something before it") << "XMailbox3Address"
+                                         << "";
+}
+
+// Which value names belong to a mailbox's group: one that does is read
+// into that group (here one without a user id, told once), any other is a
+// value of its own, loaded by nobody and kept as it stands.
+void TestMailboxList::valueNamesOfAGroup()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, group);
+    {
+        Run run(file());
+        run.logIn("first.example", "jo");
+    }
+    const QByteArray line = "\"" + name.toUtf8() + "\"=\"b.example\"\n";
+    QVERIFY(writeAll(file(), readAll(file()) + line));
+
+    Run run(file());
+    if (group.isEmpty()) {
+        QCOMPARE(run.dialogs.messages, QStringList());
+    } else {
+        QCOMPARE(run.dialogs.messages.size(), 1);
+        QVERIFY2(run.dialogs.messages.first().contains(group + " ") &&
+                     run.dialogs.messages.first().contains("no user id"),
+                 qPrintable(run.dialogs.messages.first()));
+    }
+    QCOMPARE(run.list().entries(), QList<SavedMailbox>{mailbox("first.example", "jo")});
+    QVERIFY(run.list().add(mailbox("c.example", "lu"), "pw-c"));
+    QVERIFY(readAll(file()).contains(line));
 }
 
 // The login window's mailbox became one of the others after it was added:
