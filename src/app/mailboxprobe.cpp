@@ -145,6 +145,12 @@ MailboxProbeResult MailboxProbe::signIn(const SavedMailbox& mailbox, int index, 
     const SavedMailbox saved = index >= 1 ? m_list->entry(index) : SavedMailbox{};
     std::shared_ptr<MailboxSignIn> signIn =
         saved.signIn && saved.key() == mailbox.key() ? m_signIns->forMailbox(index) : nullptr;
+    // No token: the login window puts the focus on its sign-in box, and
+    // so does the window for the password's field.
+    const auto noToken = [&result] {
+        result.focus = MailboxProbeResult::Focus::Password;
+        return result;
+    };
     // A second round only after the mail server refused a new sign-in and
     // the user asked for another.
     for (int round = 0; round < 2; ++round) {
@@ -152,7 +158,7 @@ MailboxProbeResult MailboxProbe::signIn(const SavedMailbox& mailbox, int index, 
         if (signIn) {
             const std::optional<QString> had = savedSignInToken(mailbox, signIn);
             if (!had)
-                return result;
+                return noToken();
             token = *had;
         }
         const bool fresh = !signIn;
@@ -162,7 +168,7 @@ MailboxProbeResult MailboxProbe::signIn(const SavedMailbox& mailbox, int index, 
                 OAuthLogin::clientFor(mailbox.address, mailbox.user, *m_registration, &failure);
             if (!client) {
                 m_dialogs.Message(failure);
-                return result;
+                return noToken();
             }
             signIn = m_signIns->newSignIn(mailbox);
             signIn->letThrough(cancel);
@@ -177,7 +183,7 @@ MailboxProbeResult MailboxProbe::signIn(const SavedMailbox& mailbox, int index, 
                 // No text when the user cancelled the wait.
                 if (!failure.isEmpty())
                     m_dialogs.Message(failure);
-                return result;
+                return noToken();
             }
         }
 

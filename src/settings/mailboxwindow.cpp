@@ -43,24 +43,29 @@ MailboxWindow::MailboxWindow(MailboxList& list, IMailboxProbe& probe, IServerFin
     Address = field("Address", this);
     Password->setEchoMode(QLineEdit::Password);
     MailboxName = field("MailboxName", this);
-    auto* grid = new QGridLayout;
-    const std::pair<QString, QLineEdit*> rows[] = {{tr("User ID"), UserId},
-                                                   {tr("Password"), Password},
-                                                   {tr("POP server address"), Address},
-                                                   {tr("Name (optional)"), MailboxName}};
-    int row = 0;
-    for (const auto& [text, edit] : rows) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, 0, Qt::AlignRight);
-        grid->addWidget(edit, row++, 1);
-    }
-    MailboxName->setToolTip(tr("Shown in the pop-ups and the summary instead of the user and the server"));
-    // The login window's choice, in its words: the password is not used then.
+    // The login window's choice, in its words and under the server address
+    // as there: the password is not used then.
     SignInBox = new QCheckBox(QCoreApplication::translate("TStart", "Sign in with the provider"), this);
     SignInBox->setObjectName(QStringLiteral("SignInBox"));
     connect(SignInBox, &QCheckBox::toggled, Password, &QLineEdit::setDisabled);
-    grid->addWidget(SignInBox, row++, 1);
+    auto* grid = new QGridLayout;
+    const std::pair<QString, QWidget*> rows[] = {{tr("User ID"), UserId},
+                                                 {tr("Password"), Password},
+                                                 {tr("POP server address"), Address},
+                                                 {{}, SignInBox},
+                                                 {tr("Name (optional)"), MailboxName}};
+    int row = 0;
+    for (const auto& [text, widget] : rows) {
+        if (!text.isEmpty()) {
+            auto* label = new QLabel(text, this);
+            label->setBuddy(widget);
+            grid->addWidget(label, row, 0, Qt::AlignRight);
+        }
+        grid->addWidget(widget, row++, 1);
+    }
+    setTabOrder(Address, SignInBox);
+    setTabOrder(SignInBox, MailboxName);
+    MailboxName->setToolTip(tr("Shown in the pop-ups and the summary instead of the user and the server"));
 
     Cover = new QLabel(this);
     Cover->setObjectName(QStringLiteral("Cover"));

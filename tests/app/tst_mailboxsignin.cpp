@@ -72,6 +72,7 @@ private slots:
     void signInLeavesWithTheMailbox();
     void refusedOrCancelledSignInKeepsNothing_data();
     void refusedOrCancelledSignInKeepsNothing();
+    void silentProviderHoldsUpOnlyItsMailbox();
 
 private:
     QByteArray settingsText() const;
@@ -467,21 +468,28 @@ void TestMailboxSignIn::signInLeavesWithTheMailbox()
 
 void TestMailboxSignIn::refusedOrCancelledSignInKeepsNothing_data()
 {
-    QTest::addColumn<bool>("cancelled"); // else the provider signs in another account
-    QTest::newRow("another account") << false;
-    QTest::newRow("browser wait cancelled") << true;
+    QTest::addColumn<int>("fault"); // 0: another account signed in, 1: wait cancelled, 2: no client id
+    QTest::addColumn<int>("opened");
+    QTest::newRow("another account") << 0 << 1;
+    QTest::newRow("browser wait cancelled") << 1 << 1;
+    QTest::newRow("no client id yet") << 2 << 0;
 }
 
 // A sign-in the mail server refuses (the provider's page signed in another
 // account) is told as the login window tells it, with its offer to sign in
-// again; one whose browser wait is cancelled says nothing. Neither keeps
-// anything.
+// again; one whose browser wait is cancelled says nothing; with no client id
+// entered yet, the login window's box says where it goes. None keeps
+// anything, and a failure before the login leaves the focus on the box.
 void TestMailboxSignIn::refusedOrCancelledSignInKeepsNothing()
 {
-    QFETCH(bool, cancelled);
+    QFETCH(int, fault);
+    QFETCH(int, opened);
     AppFixture f;
     TestBrowser browser;
-    QVERIFY(startLoggedIn(f, settingsText(), browser));
+    QByteArray settings = settingsText();
+    if (fault == 2)
+        settings.replace("\"OAuthClientId\"=\"postlark-test-client\"\n", "");
+    QVERIFY(startLoggedIn(f, settings, browser));
     f.dialogs.messages.clear();
     const QString before = f.settingsText();
     MailboxWindow* window = openWindow(f, -1);
@@ -489,7 +497,7 @@ void TestMailboxSignIn::refusedOrCancelledSignInKeepsNothing()
     QTest::keyClicks(window->UserId, SignInFixture::secondUser());
     QTest::keyClicks(window->Address, m_signIn.dovecotAddress());
     window->SignInBox->setChecked(true);
-    if (cancelled) {
+    if (fault == 1) {
         browser.closedAtOnce = true;
         // Cancel gets through while the cover asks for the browser.
         QTimer::singleShot(300, window, [window] {
@@ -497,25 +505,68 @@ void TestMailboxSignIn::refusedOrCancelledSignInKeepsNothing()
             QVERIFY(window->CancelBtn->isEnabled());
             QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
         });
-    } else {
+    } else if (fault == 0) {
         m_signIn.authorization.setUser(QStringLiteral("tester"));
         f.dialogs.confirmAnswers = {false};
     }
     QTest::mouseClick(window->OkBtn, Qt::LeftButton);
     QVERIFY(window->isVisible());
     QCOMPARE(window->Cover->text(), QStringLiteral("Connecting to mail server..."));
-    QCOMPARE(browser.opened, 1);
-    if (cancelled) {
-        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('|')));
-    } else {
+    QCOMPARE(browser.opened, opened);
+    if (fault == 0) {
         QCOMPARE(f.dialogs.questions.last(),
                  QStringLiteral("The mail server did not take the sign-in for kim. Sign in with the provider "
                                 "again, with the account of kim?"));
         QVERIFY(!f.dialogs.messages.isEmpty());
+    } else if (fault == 1) {
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('|')));
+        QCOMPARE(window->focusWidget(), window->SignInBox);
+    } else {
+        QCOMPARE(
+            f.dialogs.messages,
+            QStringList{"Please enter the client id of your registration with the provider on the Sign-in "
+                        "page of the settings window."});
+        QCOMPARE(window->focusWidget(), window->SignInBox);
     }
     QCOMPARE(f.settingsText(), before);
     QCOMPARE(f.startup->settings().mailboxList().count(), 1);
     window->reject();
+}
+
+// A provider that does not answer holds up only its own mailbox: while its
+// runner waits for the token, the GUI thread goes on (the login window's
+// check runs and ends), and the runner's check then fails in the sign-in's
+// words, keeping the sign-in for the next try.
+void TestMailboxSignIn::silentProviderHoldsUpOnlyItsMailbox()
+{
+    AppFixture f;
+    TestBrowser browser;
+    QVERIFY(startLoggedIn(f, settingsText(), browser));
+    QVERIFY(addSignInMailbox(f, browser));
+    const std::shared_ptr<MailboxSignIn> signIn = f.startup->mailboxSignIns().forMailbox(1);
+    QVERIFY(signIn);
+    signIn->login().signIn().setTimeouts(10000, 1500);
+    signIn->tokenRefused();
+    m_signIn.authorization.setTokenFault(OAuthTestServer::TokenFault::Stall);
+
+    MailboxSet& set = *f.start().mailboxes();
+    QSignalSpy done(&set, &MailboxSet::roundDone);
+    set.checkAll();
+    MailboxRunner* runner = set.watched().front().runner.get();
+    QTRY_COMPARE(m_signIn.authorization.tokenRequests() > 0 && runner->isChecking(), true);
+    f.start().Timer1Timer();
+    QVERIFY2(!f.start().watch().lastCheckFailed(), qPrintable(f.start().watch().lastCheckFailure()));
+    QVERIFY(runner->isChecking());
+
+    QVERIFY(done.wait(10000));
+    QVERIFY(runner->lastCheckFailed());
+    QCOMPARE(runner->lastCheckFailure(), QStringLiteral("the sign-in service did not answer"));
+    QVERIFY(!storedValue(f.settingsText(), kTokenValue).isEmpty());
+    m_signIn.authorization.answerAsByDefault();
+    m_signIn.authorization.setUser(SignInFixture::secondUser());
+    runner = checkOthers(f);
+    QVERIFY(runner);
+    QVERIFY2(!runner->lastCheckFailed(), qPrintable(runner->lastCheckFailure()));
 }
 
 QTEST_MAIN(TestMailboxSignIn)
