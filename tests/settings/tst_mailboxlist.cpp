@@ -344,31 +344,39 @@ void TestMailboxList::sameMailboxIsRefused()
 void TestMailboxList::passwordThatCannotBeProtectedWritesNothing_data()
 {
     QTest::addColumn<bool>("noKeyFile");
-    QTest::addColumn<QByteArray>("firstPassword"); // of the login window's mailbox
-    QTest::newRow("no place for a key file") << true << QByteArray();
+    QTest::addColumn<QByteArray>("firstSecret"); // the login window's mailbox's lines
+    QTest::addColumn<bool>("signIn");            // the new mailbox signs in: its secret is a refresh token
+    const QByteArray password = "\"SavePass\"=\"True\"\n\"Dimensions\"=\"S1K:AAAA\"\n";
+    const QByteArray signIn = "\"OAuthSignIn\"=\"True\"\n\"OAuthRefreshToken\"=\"S1K:AAAA\"\n";
+    QTest::newRow("no place for a key file") << true << QByteArray() << false;
+    QTest::newRow("sign-in, no place for a key file") << true << QByteArray() << true;
     // The desktop keyring holds the first one's key and cannot be reached:
     // the key file would keep the new one weaker.
-    QTest::newRow("first one's key in the keyring") << false << QByteArray("S1K:AAAA");
+    QTest::newRow("first one's key in the keyring") << false << password << false;
+    QTest::newRow("sign-in, first one's password key in the keyring") << false << password << true;
+    QTest::newRow("sign-in, first one's sign-in key in the keyring") << false << signIn << true;
+    QTest::newRow("first one's sign-in key in the keyring") << false << signIn << false;
 }
 
 void TestMailboxList::passwordThatCannotBeProtectedWritesNothing()
 {
     QFETCH(bool, noKeyFile);
-    QFETCH(QByteArray, firstPassword);
+    QFETCH(QByteArray, firstSecret);
+    QFETCH(bool, signIn);
     if (noKeyFile) {
         QVERIFY(writeAll(m_env->root() + "/blocker", "x"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_env->root() + "/blocker"));
     }
-    if (!firstPassword.isEmpty())
+    if (!firstSecret.isEmpty())
         QVERIFY(writeAll(file(), "; Postlark settings\n" + kHeader +
-                                     "\"LastIP\"=\"a.example\"\n\"MailAccountName\"=\"jo\"\n"
-                                     "\"SavePass\"=\"True\"\n\"Dimensions\"=\"" +
-                                     firstPassword + "\"\n"));
+                                     "\"LastIP\"=\"a.example\"\n\"MailAccountName\"=\"jo\"\n" + firstSecret));
     Run run(file());
     const QByteArray before = readAll(file());
     QSignalSpy changed(&run.list(), &MailboxList::changed);
     QString error;
-    QVERIFY(!run.list().add(mailbox("b.example", "kim"), "s3cret", &error));
+    SavedMailbox added = mailbox("b.example", "kim");
+    added.signIn = signIn;
+    QVERIFY(!run.list().add(added, "s3cret", &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!error.contains("s3cret"));
     QCOMPARE(readAll(file()), before);
