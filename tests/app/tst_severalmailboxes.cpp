@@ -130,7 +130,11 @@ void TestSeveralMailboxes::checkNowTellsEveryMailbox()
     // Each box with its own mailbox's count.
     QCOMPARE(f.dialogs.messages.at(1), QStringLiteral("There is [ 1 ] mail waiting for you") + Announcement +
                                            QStringLiteral("To: Work\r\nFrom: Bob\r\nSubject: Report\r\n"));
+    // On a busy machine the silent one's thread may reach its server only
+    // after the others are done: its check goes on, and nothing of it is told.
+    QTRY_COMPARE(silent->connectionCount(), 1);
     QCOMPARE(silent->openConnections(), 1);
+    QCOMPARE(f.dialogs.messages.size(), 2);
 
     // The silent one fails on its own: one box, as Check Now was asked for,
     // and the tooltip keeps every count.
