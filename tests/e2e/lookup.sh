@@ -24,21 +24,12 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
-[[ $# -ge 1 ]] || {
-    echo "usage: $0 BUILD_DIR [ARTIFACT_DIR]" >&2
-    exit 2
-}
-build_dir=$(cd "$1" && pwd)
-artifacts=${2:-$build_dir/e2e-artifacts}
+# shellcheck source=tests/e2e/prelude.sh
+source "$here/prelude.sh"
+e2e_arguments e2e-lookup "$@"
 
 if [[ -z ${E2E_OWN_NETWORK:-} ]]; then
-    for tool in xvfb-run trayer xdotool xwininfo import convert tesseract unshare ip openssl; do
-        command -v "$tool" >/dev/null || {
-            echo "e2e-lookup: $tool is missing (scripts/ensure-packages.sh installs it)" >&2
-            exit 1
-        }
-    done
+    e2e_need xvfb-run trayer xdotool xwininfo import convert tesseract unshare ip openssl
     namespaces=(--net --mount)
     ((EUID == 0)) || namespaces+=(--user --map-root-user)
     exec env E2E_OWN_NETWORK=1 unshare "${namespaces[@]}" bash ${E2E_TRACE:+-x} "$0" "$@"
@@ -192,16 +183,9 @@ shot "$settings_window" lookup-mailboxes-two.png
 log "the Add window logged in to the server found for cat@lark.test and kept it"
 SESSION
 
-status=0
-env E2E_PROGRAM="$build_dir/src/postlark" E2E_LIB="$work/lib.sh" \
-    E2E_TLS_PORT="$tls_port" \
-    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash ${E2E_TRACE:+-x} "$work/session.sh" || status=$?
+e2e_session "$work/session.sh" E2E_PROGRAM="$build_dir/src/postlark" E2E_LIB="$work/lib.sh" \
+    E2E_TLS_PORT="$tls_port"
 for f in program trayer; do
     [[ ! -f $work/$f.pid ]] || kill "$(cat "$work/$f.pid")" 2>/dev/null || true
 done
-if ((status == 0)); then
-    log "passed; screenshots in $artifacts"
-else
-    echo "e2e-lookup: FAILED (status $status); screenshots in $artifacts" >&2
-fi
-exit "$status"
+e2e_verdict

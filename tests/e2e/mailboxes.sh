@@ -18,25 +18,13 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
-[[ $# -ge 1 ]] || {
-    echo "usage: $0 BUILD_DIR [ARTIFACT_DIR]" >&2
-    exit 2
-}
-build_dir=$(cd "$1" && pwd)
-artifacts=${2:-$build_dir/e2e-artifacts}/mailboxes
-
-for tool in xvfb-run trayer xdotool xwininfo import convert tesseract dbus-daemon gdbus; do
-    command -v "$tool" >/dev/null || {
-        echo "e2e-mailboxes: $tool is missing (scripts/ensure-packages.sh installs it)" >&2
-        exit 1
-    }
-done
+# shellcheck source=tests/e2e/prelude.sh
+source "$here/prelude.sh"
+e2e_arguments e2e-mailboxes "$@"
+artifacts+=/mailboxes
+e2e_need xvfb-run trayer xdotool xwininfo import convert tesseract dbus-daemon gdbus
 host="$build_dir/tests/status-notifier-host"
-[[ -x $host ]] || {
-    echo "e2e-mailboxes: no $host (build the tests)" >&2
-    exit 1
-}
+e2e_built "$host"
 
 work=$(mktemp -d -t postlark-e2e-boxes.XXXXXX)
 # The servers' own users must reach their folders: one outside the private $work.
@@ -57,13 +45,7 @@ trap cleanup EXIT
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png "$artifacts"/*.txt
 
-echo "e2e-mailboxes: installing $build_dir into a temporary DESTDIR"
-DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >"$work/install.log"
-program="$work/stage/usr/bin/postlark"
-[[ -x $program ]] || {
-    echo "e2e-mailboxes: the install holds no $program" >&2
-    exit 1
-}
+e2e_install
 
 # Passwords on standard input, so that none shows in "ps".
 printf '%s\n' "ann@lark.test:ann's secret" "cat@lark.test:cat's secret" |
@@ -81,20 +63,11 @@ printf '%s\n' "bob@second.test:bob's secret" |
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-status=0
-env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
+e2e_session "$here/mailboxes-session.sh" E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
     E2E_DOVECOT="$dovecot $servers/dovecot" E2E_MAILUTILS="$mailutils $servers/mailutils" \
     E2E_DOVECOT_ADDRESS="127.0.0.1:$(sed -n 's/^PORT=//p' "$work/dovecot.out")" \
     E2E_MAILUTILS_PORT="$(sed -n 's/^PORT=//p' "$work/mailutils.out")" \
     E2E_DOVECOT_MAILDIR_ANN="$(sed -n 's/^MAILDIR_ann@lark.test=//p' "$work/dovecot.out")" \
     E2E_DOVECOT_MAILDIR_CAT="$(sed -n 's/^MAILDIR_cat@lark.test=//p' "$work/dovecot.out")" \
-    E2E_TRAY_HOST="$host" \
-    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash ${E2E_TRACE:+-x} "$here/mailboxes-session.sh" ||
-    status=$?
-
-if ((status == 0)); then
-    echo "e2e-mailboxes: passed; screenshots in $artifacts"
-else
-    echo "e2e-mailboxes: FAILED (status $status); screenshots in $artifacts" >&2
-fi
-exit "$status"
+    E2E_TRAY_HOST="$host"
+e2e_verdict

@@ -14,20 +14,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
-[[ $# -ge 1 ]] || {
-    echo "usage: $0 BUILD_DIR [ARTIFACT_DIR]" >&2
-    exit 2
-}
-build_dir=$(cd "$1" && pwd)
-artifacts=${2:-$build_dir/e2e-artifacts}
-
-for tool in xvfb-run trayer xdotool xwininfo import convert tesseract; do
-    command -v "$tool" >/dev/null || {
-        echo "e2e: $tool is missing (scripts/ensure-packages.sh installs it)" >&2
-        exit 1
-    }
-done
+# shellcheck source=tests/e2e/prelude.sh
+source "$here/prelude.sh"
+e2e_arguments e2e "$@"
+e2e_need xvfb-run trayer xdotool xwininfo import convert tesseract
 
 work=$(mktemp -d -t postlark-e2e.XXXXXX)
 # Dovecot's own users must reach its folder: one outside the private $work.
@@ -50,13 +40,7 @@ trap cleanup EXIT
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png "$artifacts"/*.txt
 
-echo "e2e: installing $build_dir into a temporary DESTDIR"
-DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >"$work/install.log"
-program="$work/stage/usr/bin/postlark"
-[[ -x $program ]] || {
-    echo "e2e: the install holds no $program" >&2
-    exit 1
-}
+e2e_install
 
 # The demo mailbox finds its running instance through XDG_RUNTIME_DIR.
 mkdir -m 700 "$work/runtime"
@@ -78,10 +62,7 @@ field() { sed -n "s/^  $1: *//p" "$work/demo.out"; }
 # The sign-in with a provider: the tests' authorization server, which grants
 # at once, and a Dovecot that takes only tokens it vouches for.
 authorization_server="$build_dir/tests/oauth-test-server"
-[[ -x $authorization_server ]] || {
-    echo "e2e: no $authorization_server (build the tests)" >&2
-    exit 1
-}
+e2e_built "$authorization_server"
 "$authorization_server" --control "$work/oauth-control" >"$work/oauth.out" 2>"$work/oauth.log" &
 authorization_pid=$!
 for _ in $(seq 1 100); do
@@ -102,8 +83,7 @@ echo "tester:not-the-way-in" | "$source_dir/tests/scripts/dovecot-fixture.sh" st
 }
 token_port=$(sed -n 's/^PORT=//p' "$work/token-dovecot.out")
 
-status=0
-env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
+e2e_session "$here/session.sh" E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
     E2E_USER="$(field 'User ID')" E2E_PASSWORD="$(field 'Password')" \
     E2E_ADDRESS="$(field 'Server address')" \
     E2E_DELIVER="$source_dir/scripts/demo-mailbox.sh deliver" \
@@ -111,12 +91,5 @@ env E2E_PROGRAM="$program" E2E_ARTIFACTS="$artifacts" E2E_WORK="$work" \
     E2E_OAUTH_CLIENT_ID="$(oauth CLIENT_ID)" \
     E2E_OAUTH_COMMAND="$authorization_server --control $work/oauth-control" \
     E2E_TOKEN_ADDRESS="127.0.0.1:$token_port" \
-    E2E_TOKEN_DELIVER="$source_dir/tests/scripts/dovecot-fixture.sh deliver $token_dovecot/server tester" \
-    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash ${E2E_TRACE:+-x} "$here/session.sh" || status=$?
-
-if ((status == 0)); then
-    echo "e2e: passed; screenshots in $artifacts"
-else
-    echo "e2e: FAILED (status $status); screenshots in $artifacts" >&2
-fi
-exit "$status"
+    E2E_TOKEN_DELIVER="$source_dir/tests/scripts/dovecot-fixture.sh deliver $token_dovecot/server tester"
+e2e_verdict
