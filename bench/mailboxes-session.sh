@@ -25,20 +25,11 @@ idle_seconds=$5
 rounds=$6
 delay_ms=${7:-100}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fixture="$(dirname "$here")/tests/scripts/dovecot-fixture.sh"
-work=$(mktemp -d -t postlark-boxes.XXXXXX)
-chmod 711 "$work"
-pids=()
+# shellcheck source=bench/session-prelude.sh
+source "$here/session-prelude.sh"
+session_begin mailboxes-session postlark-boxes.XXXXXX
 
-stop_all() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    "$fixture" stop "$work/server" >/dev/null 2>&1 || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap stop_all EXIT
-
+# A failure shows the end of every program's log too.
 die() {
     echo "mailboxes-session: $*" >&2
     for log in "$work"/*/log; do
@@ -49,22 +40,7 @@ die() {
     exit 1
 }
 
-poll() {
-    local limit=$(($1 * 20))
-    shift
-    local i
-    for ((i = 0; i < limit; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME
-trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
-pids+=($!)
-poll 30 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || die "trayer shows no panel"
+start_desktop
 
 # The server: an empty mailbox per user, plain POP3 (no TLS library, the
 # figures are the program's own), behind the relay.
@@ -192,14 +168,6 @@ round() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-cpu_ns() {
-    local total=0 task
-    for task in /proc/$1/task/*/schedstat; do
-        total=$((total + $(cut -d' ' -f1 "$task")))
-    done
-    echo "$total"
-}
-rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 threads() { ls "/proc/$1/task" | wc -l; }
 
 load() { cut -d' ' -f1 /proc/loadavg; }

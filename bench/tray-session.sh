@@ -22,45 +22,15 @@ starts=$3
 floor=$4
 IFS=, read -r -a many <<<"${5:-}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fixture="$(dirname "$here")/tests/scripts/dovecot-fixture.sh"
-work=$(mktemp -d -t postlark-bench.XXXXXX)
-chmod 711 "$work"
-pids=()
-
-stop_all() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    "$fixture" stop "$work/server" >/dev/null 2>&1 || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap stop_all EXIT
-
-die() {
-    echo "tray-session: $*" >&2
-    exit 1
-}
-
-poll() {
-    local limit=$(($1 * 20))
-    shift
-    local i
-    for ((i = 0; i < limit; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
+# shellcheck source=bench/session-prelude.sh
+source "$here/session-prelude.sh"
+session_begin tray-session postlark-bench.XXXXXX
 
 login_window() { xdotool search --onlyvisible --name '^Postlark$' 2>/dev/null | head -1; }
 has_login_window() { [[ -n "$(login_window)" ]]; }
 now_ns() { date +%s%N; }
 
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
-unset XDG_CONFIG_HOME XDG_DATA_HOME
-trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
-pids+=($!)
-poll 30 bash -c 'xwininfo -root -tree | grep -q "\"panel\""' || die "trayer shows no panel"
+start_desktop
 
 # A program of its own: home, runtime folder (the one-program-per-user lock)
 # and settings with pop-ups, beeps and the question off.
@@ -148,14 +118,6 @@ log_in() {
     echo "$pid"
 }
 
-# CPU time of all the program's threads, in nanoseconds.
-cpu_ns() {
-    local total=0 task
-    for task in /proc/$1/task/*/schedstat; do
-        total=$((total + $(cut -d' ' -f1 "$task")))
-    done
-    echo "$total"
-}
 # Context switches of all its threads: each voluntary one is a wake-up.
 switches() {
     local total=0 task
@@ -164,7 +126,6 @@ switches() {
     done
     echo "$total"
 }
-rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
 idle_pid=$(log_in idle idle pw-idle)
 blink_pid=$(log_in blink blink pw-blink)
