@@ -3,6 +3,7 @@
 // the next check works, and the tray menu's Exit ends the program in the
 // middle of any of these exchanges.
 #include "appfixture.h"
+#include "sanitizerbuild.h"
 
 #include "app/popmenu.h"
 #include "app/start.h"
@@ -154,14 +155,12 @@ void TestHostileServers::checkEndsWithinItsBound()
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     QVERIFY(start.Timer1->isActive());
     QTRY_COMPARE(f.server.openConnections(), 0);
-#ifndef __SANITIZE_ADDRESS__
     // What the reply took is given back (the sanitizer keeps freed memory).
-    const qint64 after = residentKiB();
-    QVERIFY2(after - before < 32 * 1024,
-             qPrintable(QStringLiteral("%1 KiB to %2 KiB").arg(before).arg(after)));
-#else
-    Q_UNUSED(before);
-#endif
+    if (!AddressSanitizerBuild) {
+        const qint64 after = residentKiB();
+        QVERIFY2(after - before < 32 * 1024,
+                 qPrintable(QStringLiteral("%1 KiB to %2 KiB").arg(before).arg(after)));
+    }
 
     // The next check, against a sound server, works.
     start.Timer1Timer();

@@ -1,5 +1,6 @@
 // postlark-pop3, the built program, run against the scripted server.
 
+#include "sanitizerbuild.h"
 #include "scriptedpop3server.h"
 #include "toolrun.h"
 
@@ -469,14 +470,12 @@ void TestPop3Tool::passwordIsKeptFromOthers()
     // Logged in, it holds the password no more, in any of its forms. (The
     // sanitizer keeps what is freed from being used again, so a copy that
     // Qt made and let go would still show there: the normal build counts.)
-#ifndef __SANITIZE_ADDRESS__
-    if (asRoot) {
+    if (asRoot && !AddressSanitizerBuild) {
         const QString password = QStringLiteral("pw-8c1f0e77-unusual");
         QVERIFY(!memoryHolds(pid, password.toUtf8()));
         QVERIFY(!memoryHolds(
             pid, QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
     }
-#endif
     tool.kill();
     tool.waitForFinished();
 }
