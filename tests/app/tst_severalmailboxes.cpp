@@ -174,7 +174,11 @@ void TestSeveralMailboxes::timerCheckTellsAFailureInTheTooltipOnly()
     start.Timer1->setInterval(300);
     start.EnabledClick();
     start.EnabledClick();
-    QVERIFY(start.mailboxes()->scheduled());
+    // Should the schedule ever be off here, the failure tells which of its
+    // two conditions was missing.
+    QVERIFY2(start.mailboxes()->scheduled(), !start.LoggedIn()       ? "not logged in"
+                                             : !start.CheckEnabled() ? "Enabled is off"
+                                                                     : "not scheduled");
     QTRY_VERIFY(refusing->connectionCount() >= 1 && work->connectionCount() >= 1);
     QTRY_COMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("To: Work\r\nFrom: Bob")));
