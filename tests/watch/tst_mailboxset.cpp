@@ -105,8 +105,10 @@ void TestMailboxSet::stallingMailboxHoldsUpNoOther()
 
     m_set->checkAll();
     QTRY_VERIFY(one.hasChecked() && two.hasChecked());
-    // Both told their mails while the silent one still waits for its server.
+    // Both told their mails while the silent one still waits for its server
+    // (on a busy machine its thread may reach the server only now).
     QVERIFY(stalled.isChecking());
+    QTRY_COMPARE(silent->connectionCount(), 1);
     QCOMPARE(silent->openConnections(), 1);
     QCOMPARE(round.count(), 0);
     QCOMPARE(one.mailCount(), 2);
