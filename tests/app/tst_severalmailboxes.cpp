@@ -472,10 +472,7 @@ void TestSeveralMailboxes::emptiedMailboxLeavesTheNoticeAlone()
 void TestSeveralMailboxes::mailsShownAreToldOnce()
 {
     AppFixture f;
-    ScriptedPop3Server* work =
-        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")),
-                       AppFixture::mail(QStringLiteral("Dan"), QStringLiteral("Memo"))});
-    startWith(f, {{QStringLiteral("Work"), work}});
+    startWith(f, {{QStringLiteral("Work"), mailboxServer(AppFixture::mails(2))}});
     if (QTest::currentTestFailed())
         return;
     MailboxSet& set = *f.start().mailboxes();
