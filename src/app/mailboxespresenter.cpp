@@ -247,6 +247,16 @@ bool MailboxesPresenter::ask(const QList<Asked>& news)
     return answer;
 }
 
+qint64 MailboxesPresenter::newsWaiting() const
+{
+    if (!asks())
+        return 0;
+    qint64 total = 0;
+    for (const Asked& asked : waitingNews())
+        total += asked.count;
+    return total;
+}
+
 bool MailboxesPresenter::askWithFirst(qint64 firstNew)
 {
     QList<Asked> news{{{}, firstName(), firstNew}};
@@ -267,11 +277,8 @@ void MailboxesPresenter::askAboutWaiting()
             m_answered.insert(asked.key, *m_roundAnswer);
         return;
     }
-    qint64 total = 0;
-    for (const Asked& asked : news)
-        total += asked.count;
     // One new mail pops up without a question, as the login window's does.
-    if (total >= 2)
+    if (newsWaiting() >= 2)
         ask(news);
 }
 

@@ -66,6 +66,9 @@ public:
     // news of the other mailboxes that wait for its pass; their answer is
     // the same. Returns the answer.
     bool askWithFirst(qint64 firstNew);
+    // How many new mails of the others wait to be told that the login
+    // window's question would take in; 0 when no pass would ask now.
+    qint64 newsWaiting() const;
     // The summary window: each other mailbox is one of its mailboxes, whose
     // rows follow that mailbox's mails and whose Delete goes to its server.
     void setSummary(TSummary* summary);

@@ -120,20 +120,24 @@ void TStart::GetAndDisplayMessages()
     NewMailFound = true;
     m_tray->setHint(countHint());
 
+    // With several mailboxes, the others' news that wait for this pass are
+    // asked about in the same question: one new mail here and one there are
+    // two boxes, as two here would be.
+    const bool several = m_others && m_others->several();
+    const qint64 othersNews = several ? m_others->newsWaiting() : 0;
     // With a notice to come, nothing is asked: the notice is the answer (its
     // actions open the summary), and no box holds up the next check.
-    if (!m_options->current().ask || newMails < 2 || m_announcer->noticesAvailable()) {
+    if (!m_options->current().ask || newMails + othersNews < 2 || m_announcer->noticesAvailable()) {
         PopUpAllMails();
         return;
     }
     // Asked once about these mails: a pass that could not read them all
     // leaves them to the next check, which does not ask again; the answer
-    // stands for them.
-    if (m_watch->newMailsNotAsked() >= 2) {
-        // With several mailboxes, the others' news that wait for this pass
-        // are in the same question.
-        m_passAnswer = m_others && m_others->several() ? m_others->askWithFirst(newMails)
-                                                       : m_dialogs.Confirm(PopUpText::Question(newMails));
+    // stands for them (the others' news are then asked about on their own).
+    const qint64 notAsked = m_watch->newMailsNotAsked();
+    if (othersNews > 0 ? notAsked > 0 : notAsked >= 2) {
+        m_passAnswer =
+            several ? m_others->askWithFirst(newMails) : m_dialogs.Confirm(PopUpText::Question(newMails));
         m_watch->noteAsked();
     }
     if (m_passAnswer) {

@@ -69,6 +69,7 @@ private slots:
     void roundAsksOnce();
     void linesCountMailsWithoutABox();
     void noTickOverAnotherMailboxsBox();
+    void loginWindowsQuestionTakesInTheOthers();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -647,4 +648,37 @@ void TestSeveralMailboxes::noTickOverAnotherMailboxsBox()
     // The next tick checks.
     f.start().Timer1Timer();
     QTRY_COMPARE(mailBoxes(f.dialogs.messages), 3);
+}
+
+void TestSeveralMailboxes::loginWindowsQuestionTakesInTheOthers()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(2, 10));
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.form1().ask->setChecked(true);
+    MailboxSet& set = *f.start().mailboxes();
+    QSignalSpy checks(&set, &MailboxSet::checked);
+    // The other mailbox's news come while the login window's mailbox is
+    // busy, and wait for it; its check then finds one new mail.
+    {
+        const MailboxExchange::Turn busy =
+            f.start().watch().exchange().begin(MailboxExchange::Purpose::Recheck);
+        QVERIFY(busy);
+        set.checkAll();
+        QTRY_COMPARE(checks.size(), 1);
+    }
+    f.server.setMessages(AppFixture::mails(1));
+    f.dialogs.confirmAnswers = {false};
+    f.start().Timer1Timer();
+
+    // One mail here and two there: one question about the three, and "No"
+    // lists all three without a box.
+    QCOMPARE(
+        f.dialogs.questions,
+        QStringList{QStringLiteral("There are [ 3 ] mails waiting for POP UP \r\n"
+                                   "To: ann@127.0.0.1 (1), Work (2)\r\n Do you want all mails to pop up ?")});
+    QTRY_COMPARE(f.summary().RowCount(), 3);
+    QCOMPARE(mailBoxes(f.dialogs.messages), 0);
 }
