@@ -20,7 +20,6 @@ bool LineReader::takeFrom(QIODevice& device)
 {
     if (!device.isOpen())
         return m_complete;
-    std::array<char, Chunk + 1> chunk{};
     while (!m_complete) {
         if (m_bound >= 0 && m_length >= m_bound) {
             m_overlong = true;
@@ -42,29 +41,37 @@ bool LineReader::takeFrom(QIODevice& device)
                 m_cut = true;
                 return true;
             }
+            // The rest is dropped: read into a scratch buffer, never kept.
+            std::array<char, Chunk + 1> scratch;
             const qint64 wanted = m_bound >= 0 ? std::min(Chunk, m_bound - m_length) : Chunk;
-            const qint64 n = device.readLine(chunk.data(), wanted + 1);
+            const qint64 n = device.readLine(scratch.data(), wanted + 1);
             if (n <= 0)
                 return false;
             m_length += n;
-            m_complete = chunk[static_cast<std::size_t>(n - 1)] == '\n';
+            m_complete = scratch[static_cast<std::size_t>(n - 1)] == '\n';
             continue;
         }
-        // readLine stops after an LF, so the bytes of the next line stay put.
+        // Read straight into the line; readLine stops after an LF, so the
+        // bytes of the next line stay put.
         qint64 wanted = std::min<qint64>(m_keep - m_text.size(), Chunk);
         if (m_bound >= 0)
             wanted = std::min(wanted, m_bound - m_length);
-        const qint64 n = device.readLine(chunk.data(), wanted + 1);
-        if (n <= 0)
+        const qsizetype kept = m_text.size();
+        m_text.resize(kept + wanted + 1);
+        const qint64 n = device.readLine(m_text.data() + kept, wanted + 1);
+        if (n <= 0) {
+            m_text.resize(kept);
             return false;
-        m_length += n;
-        for (qint64 i = 0; i < n; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
-            if (c == '\n')
-                m_complete = true;
-            else if (c != '\r')
-                m_text.append(c);
         }
+        m_length += n;
+        char* const begin = m_text.data() + kept;
+        char* end = begin + n;
+        if (end[-1] == '\n') {
+            m_complete = true;
+            --end;
+        }
+        end = std::remove(begin, end, '\r');
+        m_text.resize(end - m_text.constData());
     }
     return true;
 }

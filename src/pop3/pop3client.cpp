@@ -16,6 +16,10 @@
 
 namespace {
 
+// How often a multi-line reply lets the event loop turn while its lines come
+// in faster than that.
+constexpr qint64 EventTurnMs = 10;
+
 // Removes leading and trailing characters with codes 0 to 32.
 QString trimControls(const QString& text)
 {
@@ -819,8 +823,6 @@ bool TPop3Client::ReadDataLines(ReplyKind kind, Parser parser, const TNotifyEven
     const qint64 tickMs = std::max(m_wait ? m_wait->Interval() : 1000, 1);
     QElapsedTimer spent;
     spent.start();
-    // Ticks left of the whole reply's time.
-    const auto ticksLeft = [&] { return bounds.totalTicks - spent.elapsed() / tickMs; };
     // Abandoned in its middle: its rest would pass as the replies to later
     // commands, so the connection goes with it.
     const auto abandon = [this](const QString& text) {
@@ -831,15 +833,28 @@ bool TPop3Client::ReadDataLines(ReplyKind kind, Parser parser, const TNotifyEven
         return false;
     };
     bool previousCut = false;
+    qint64 nextTurnMs = EventTurnMs;
     qint64 chars = 0;
     int pieces = 0;
     for (;;) {
         m_lineCut = false;
-        if (ticksLeft() <= 0) {
+        // The clock is read once a line: on a long listing even that shows.
+        qint64 elapsed = spent.elapsed();
+        if (elapsed >= nextTurnMs) {
+            // The window keeps painting and timers keep firing while a long
+            // reply comes in; a turn of the event loop after every line
+            // would cost more than reading the line.
+            QCoreApplication::processEvents();
+            elapsed = spent.elapsed();
+            nextTurnMs = elapsed + EventTurnMs;
+        }
+        // Ticks left of the whole reply's time.
+        const qint64 ticksLeft = bounds.totalTicks - elapsed / tickMs;
+        if (ticksLeft <= 0) {
             m_replyTimedOut = true;
             return abandon(QStringLiteral("-ERR Receive Timeout"));
         }
-        const int count = int(std::min<qint64>(lineTicks(), ticksLeft()));
+        const int count = int(std::min<qint64>(lineTicks(), ticksLeft));
         // The lines that came before the server's close are read first: a
         // whole reply followed at once by the close is a whole reply.
         m_socket->ReadLine(count, m_lastResponse);
@@ -851,6 +866,11 @@ bool TPop3Client::ReadDataLines(ReplyKind kind, Parser parser, const TNotifyEven
         }
         if (!previousCut && m_lastResponse == QLatin1String(".")) {
             m_lastResponse.clear();
+            // What came with the reply is handled before the next command
+            // (the socket's end check is a queued call): a server that
+            // closed right after its reply has ended the session.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
             return true;
         }
         if (!previousCut && m_lastResponse.size() > 1 && m_lastResponse[0] == QLatin1Char('.'))
@@ -865,6 +885,5 @@ bool TPop3Client::ReadDataLines(ReplyKind kind, Parser parser, const TNotifyEven
             (this->*parser)();
         Fire(lineEvent);
         previousCut = m_lineCut;
-        QCoreApplication::processEvents();
     }
 }

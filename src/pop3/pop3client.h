@@ -41,6 +41,9 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // One POP3 session with one server, run synchronously: each operation sends
 // its command and waits for the reply while the event loop keeps turning.
+// While the lines of a multi-line reply are there to be read, it turns every
+// few milliseconds and once at the reply's end, not after every line (a
+// listing of 100,000 mails would spend most of its time in the loop).
 // Everything it does is reported through OnDisplay; it never shows anything.
 //
 // Wire text is held one character per byte (Latin-1), so LastResponse keeps

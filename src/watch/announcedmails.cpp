@@ -15,7 +15,10 @@ std::optional<QStringList> AnnouncedMails::IdsOf(const QList<QPair<int, QString>
     for (const auto& entry : entries)
         if (entry.first >= 1 && !entry.second.isEmpty())
             named.append(entry);
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Servers list their mails in order; only a listing out of order is sorted.
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(named.cbegin(), named.cend(), byNumber))
+        std::sort(named.begin(), named.end(), byNumber);
     // More ids than mails: those beyond the count are left out. In a
     // session that has deleted mails the numbers have gaps, and the mails
     // take the numbers 1.. in this order once it ends.
@@ -62,6 +65,7 @@ QList<Mail> AnnouncedMails::Follow(const QStringList& ids)
     if (m_gone.size() > AnnouncedStore::MaxGone)
         m_gone.remove(0, m_gone.size() - AnnouncedStore::MaxGone);
     QList<Mail> fresh;
+    fresh.reserve(qMax<qsizetype>(0, ids.size() - m_announced.size()));
     for (int i = 0; i < ids.size(); ++i)
         if (!m_announced.contains(ids[i]))
             fresh.append(Mail::at(i + 1, ids[i]));

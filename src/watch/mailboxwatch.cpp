@@ -337,6 +337,9 @@ bool MailboxWatch::readIdListing(int count, std::optional<QStringList>& ids)
 {
     ids.reset();
     QList<QPair<int, QString>> entries;
+    // A count above what a pass takes is never listed by a check; a lying
+    // one gets no room here.
+    entries.reserve(qBound(0, count, MaxMailsPerPass));
     m_client->OnUidlLine = [this, &entries](QObject*) {
         entries.append({m_client->MsgNum(), m_client->MsgUidl()});
     };
