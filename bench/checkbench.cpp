@@ -6,6 +6,7 @@
 #include "pop3/pop3client.h"
 
 #include <QElapsedTimer>
+#include <cstdlib>
 
 CheckBench::CheckBench(const Account& account) : m_account(account), m_wait(std::make_unique<TWait>()) {}
 
@@ -44,6 +45,20 @@ bool CheckBench::floorCheck(std::int64_t& nanoseconds, std::int64_t* capaNanosec
     if (!ok)
         m_error = QString::fromStdString(raw.error());
     return ok;
+}
+
+bool CheckBench::floorUidlCheck(bool withUidl, std::int64_t& nanoseconds)
+{
+    RawPop3Check raw("127.0.0.1", m_account.port, m_account.user.toStdString(),
+                     m_account.password.toStdString());
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = raw.run(withUidl);
+    nanoseconds = clock.nsecsElapsed();
+    if (!ok)
+        m_error = QString::fromStdString(raw.error());
+    // Every mail of the STAT reply ("+OK count size") has its line.
+    return ok && (!withUidl || raw.listedLines() == std::atoi(raw.statReply().c_str() + 3));
 }
 
 namespace {

@@ -28,6 +28,9 @@ public:
     bool programCheck(std::int64_t& nanoseconds);
     // The floor; capaNanoseconds is the time of its CAPA exchange.
     bool floorCheck(std::int64_t& nanoseconds, std::int64_t* capaNanoseconds = nullptr);
+    // The floor of uidlCheck: the same session over the raw socket, the
+    // listing's lines counted and not parsed.
+    bool floorUidlCheck(bool withUidl, std::int64_t& nanoseconds);
     // A check and then mails 1..mails read as the pass read them before it
     // kept one session: a connection with login, STAT, LIST n, TOP n 0 and
     // QUIT for each mail.

@@ -7,6 +7,7 @@
 #include "app/newmailannouncer.h"
 #include "app/start.h"
 #include "dovecotfixture.h"
+#include "watch/mailboxwatch.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -71,8 +72,16 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
     std::int64_t firstLogin = 0;
     if (!bench.logIn(firstLogin))
         return fail(bench.error());
-    if (!bench.checkedByIds())
-        return fail(QStringLiteral("the check did not use UIDL"));
+    // Above the most mails a pass takes the program asks no id at all and
+    // tells new mail by the count: the rows say so, and their figures are
+    // what it does then.
+    const bool byIds = bench.checkedByIds();
+    if (byIds == (mails > MailboxWatch::MaxMailsPerPass))
+        return fail(byIds ? QStringLiteral("the check used UIDL above the count rule's threshold")
+                          : QStringLiteral("the check did not use UIDL"));
+    const QString byCount = byIds ? QString()
+                                  : QStringLiteral(" (checked by the count: no UIDL above %1 mails)")
+                                        .arg(MailboxWatch::MaxMailsPerPass);
     PassBench counted(relayed);
     proxy.reset();
     if (!counted.logIn())
@@ -80,7 +89,7 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
     const std::int64_t loginBytes = proxy.bytes();
     const int loginConnections = proxy.connections();
     printRow(
-        QStringLiteral("First login with %1 mails waiting (no boxes)").arg(mails),
+        QStringLiteral("First login with %1 mails waiting (no boxes)").arg(mails) + byCount,
         QStringLiteral("%1, %2, %3 logins").arg(ms(firstLogin), bytesText(loginBytes)).arg(loginConnections),
         QStringLiteral("at most 2 logins"),
         loginConnections <= 2 ? QStringLiteral("met")
@@ -111,9 +120,10 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
     // The unchanged mailbox: the program's check against the count-only one,
     // in turns; the client's CPU time of each beside.
     CheckBench countOnly(account), countedOnly(relayed);
-    Samples checkNow, checkBefore, cpuNow, cpuBefore, listing, plain;
+    Samples checkNow, checkBefore, cpuNow, cpuBefore, listing, plain, cpuListing, cpuPlain, floorListing,
+        floorPlain;
     for (int i = 0; i < Checks + 10; ++i) {
-        std::int64_t a = 0, b = 0, c = 0, d = 0;
+        std::int64_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
         const std::int64_t cpu0 = threadCpuNanoseconds();
         if (!bench.check(a))
             return fail(bench.error());
@@ -121,7 +131,13 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
         if (!countOnly.programCheck(b))
             return fail(countOnly.lastError());
         const std::int64_t cpu2 = threadCpuNanoseconds();
-        if (!countOnly.uidlCheck(true, c) || !countOnly.uidlCheck(false, d))
+        if (!countOnly.uidlCheck(true, c))
+            return fail(countOnly.lastError());
+        const std::int64_t cpu3 = threadCpuNanoseconds();
+        if (!countOnly.uidlCheck(false, d))
+            return fail(countOnly.lastError());
+        const std::int64_t cpu4 = threadCpuNanoseconds();
+        if (!countOnly.floorUidlCheck(true, e) || !countOnly.floorUidlCheck(false, f))
             return fail(countOnly.lastError());
         if (i >= 10) { // the first ones warm the server's processes
             checkNow.add(a);
@@ -130,6 +146,10 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
             cpuBefore.add(cpu2 - cpu1);
             listing.add(c);
             plain.add(d);
+            cpuListing.add(cpu3 - cpu2);
+            cpuPlain.add(cpu4 - cpu3);
+            floorListing.add(e);
+            floorPlain.add(f);
         }
     }
     // Bytes of one of each: the relay is the same in both.
@@ -149,8 +169,11 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
 
     const double timeRatio = checkNow.median() / checkBefore.median();
     const double bytesRatio = double(bytesNow) / double(bytesBefore);
-    printRow(QStringLiteral("Check of an unchanged %1-mail mailbox (STAT, UIDL of the last mail), %2 checks")
+    printRow(QStringLiteral("Check of an unchanged %1-mail mailbox (%2), %3 checks")
                  .arg(mails)
+                 .arg(byIds ? QStringLiteral("STAT, UIDL of the last mail")
+                            : QStringLiteral("STAT only: checked by the count above %1 mails")
+                                  .arg(MailboxWatch::MaxMailsPerPass))
                  .arg(Checks),
              QStringLiteral("median %1, client CPU %2, %3; the count-only check: %4, client CPU %5, %6")
                  .arg(ms(checkNow.median()), ms(cpuNow.median()), bytesText(bytesNow),
@@ -163,10 +186,15 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
     const double extra = listing.median() - plain.median();
     printRow(QStringLiteral(
                  "The whole UIDL listing of %1 mails (a session with it against one without), %2 sessions")
-                 .arg(mails)
-                 .arg(Checks),
-             QStringLiteral("%1 more (%2 in all, %3)")
-                 .arg(ms(extra), ms(listing.median()), bytesText(bytesListing)),
+                     .arg(mails)
+                     .arg(Checks) +
+                 (byIds ? QString()
+                        : QStringLiteral("; the program reads none at this size (checked by the count)")),
+             QStringLiteral("%1 more (%2 in all, %3), client CPU %4 more (%5 in all); the raw-socket floor: "
+                            "%6 more (%7 in all)")
+                 .arg(ms(extra), ms(listing.median()), bytesText(bytesListing),
+                      ms(cpuListing.median() - cpuPlain.median()), ms(cpuListing.median()),
+                      ms(floorListing.median() - floorPlain.median()), ms(floorListing.median())),
              QStringLiteral("at most one count-only check (%1)").arg(ms(checkBefore.median())),
              verdictAtMost(extra / checkBefore.median(), 1.0));
 
@@ -190,12 +218,17 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
         newTime.add(ns);
         if (bench.rows() != mails + 1 + i || counted.rows() != mails + 1 + i)
             return fail(QStringLiteral("the new mail has no row (%1 rows)").arg(bench.rows()));
+        const int number = mails + 1 + i;
+        if (!bench.listsOnce(number, QStringLiteral("sender%1@example.org").arg(number),
+                             QStringLiteral("Benchmark mail number %1").arg(number)))
+            return fail(QStringLiteral("mail %1 is not listed once with its sender and subject").arg(number));
     }
     const std::int64_t bound = 2 * (bytesNow + headerBytes);
     printRow(
         QStringLiteral("One new mail in a %1-mail mailbox (its check and pass), most of %2")
-            .arg(mails)
-            .arg(Rounds),
+                .arg(mails)
+                .arg(Rounds) +
+            byCount,
         QStringLiteral("median %1, %2, %3 connections; its header: %4")
             .arg(ms(newTime.median()), bytesText(newBytes))
             .arg(newConnections)

@@ -121,3 +121,20 @@ int PassBench::rows() const
 {
     return m_startup->summary().RowCount();
 }
+
+bool PassBench::listsOnce(int number, const QString& sender, const QString& subject) const
+{
+    // Columns No., From, Subject, Size.
+    const TSummary& summary = m_startup->summary();
+    const QString no = QString::number(number);
+    int found = 0;
+    for (int row = 0; row < summary.RowCount(); ++row) {
+        if (summary.cellText(row, 0) == no) {
+            // The texts are all that follows "From:" and "Subject:".
+            if (!summary.cellText(row, 1).contains(sender) || summary.cellText(row, 2).trimmed() != subject)
+                return false;
+            ++found;
+        }
+    }
+    return found == 1;
+}

@@ -38,6 +38,9 @@ public:
     bool settle();
     // Rows of the summary list.
     int rows() const;
+    // Whether the summary lists mail number with that sender and subject,
+    // once.
+    bool listsOnce(int number, const QString& sender, const QString& subject) const;
     QString error() const { return m_error; }
 
 private:

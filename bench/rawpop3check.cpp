@@ -17,14 +17,17 @@ RawPop3Check::RawPop3Check(std::string address, int port, std::string user, std:
 bool RawPop3Check::readLine(int fd, std::string& line)
 {
     for (;;) {
-        const std::size_t end = m_buffer.find('\n');
+        const std::size_t end = m_buffer.find('\n', m_read);
         if (end != std::string::npos) {
-            line = m_buffer.substr(0, end);
+            line.assign(m_buffer, m_read, end - m_read);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            m_buffer.erase(0, end + 1);
+            m_read = end + 1;
             return true;
         }
+        // What is left of the buffer is the start of the next line.
+        m_buffer.erase(0, m_read);
+        m_read = 0;
         char chunk[4096];
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR)
@@ -56,19 +59,22 @@ bool RawPop3Check::command(int fd, const std::string& line, std::string* reply)
     return true;
 }
 
-// The rest of a multi-line reply, up to its terminating ".".
-bool RawPop3Check::skipDataLines(int fd)
+bool RawPop3Check::skipDataLines(int fd, int* lines)
 {
     for (std::string line; readLine(fd, line);) {
         if (line == ".")
             return true;
+        if (lines)
+            ++*lines;
     }
     return false;
 }
 
-bool RawPop3Check::run()
+bool RawPop3Check::run(bool listing)
 {
     m_buffer.clear();
+    m_read = 0;
+    m_listedLines = 0;
     m_error.clear();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -88,7 +94,9 @@ bool RawPop3Check::run()
     ok = ok && command(fd, "CAPA", nullptr) && skipDataLines(fd);
     m_capaNanoseconds = std::chrono::nanoseconds(std::chrono::steady_clock::now() - capaStart).count();
     ok = ok && command(fd, "USER " + m_user, nullptr) && command(fd, "PASS " + m_password, nullptr) &&
-         command(fd, "STAT", &m_statReply) && command(fd, "QUIT", nullptr);
+         command(fd, "STAT", &m_statReply) &&
+         (!listing || (command(fd, "UIDL", nullptr) && skipDataLines(fd, &m_listedLines))) &&
+         command(fd, "QUIT", nullptr);
     ::close(fd);
     return ok;
 }
