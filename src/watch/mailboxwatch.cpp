@@ -266,9 +266,11 @@ bool MailboxWatch::readMailIds(int count, bool byNumber, std::optional<QStringLi
     if (m_serversWithoutUidl.contains(m_client->Host()) || m_serversMovingIds.contains(m_client->Host()))
         return true;
     // More mails than a pass takes: their listing would hold ids no pass
-    // uses; the count tells new mail there.
+    // uses; the count tells new mail there, and the ids of the last mails
+    // announced say whether mails went below them. In the session of a
+    // delete the numbers keep its gap: the delete has moved the marks.
     if (count > MaxMailsPerPass)
-        return true;
+        return !byNumber || followCountMarks(count);
     if (count <= 0) {
         ids = QStringList();
         return true;
@@ -308,6 +310,89 @@ bool MailboxWatch::readMailIds(int count, bool byNumber, std::optional<QStringLi
             return false;
     }
     return readIdListing(count, ids);
+}
+
+bool MailboxWatch::followCountMarks(int count)
+{
+    if (!m_countMarks.marks(m_nextToPop - 1)) {
+        m_countMarks.clear();
+        return true;
+    }
+    const CountMarks::Mark latest = m_countMarks.latest();
+    if (latest.number <= count) {
+        if (m_client->Uidl(latest.number) && m_client->MsgUidl() == latest.uidl)
+            return true; // no mail went below it
+        if (refusedByServer(*m_client)) {
+            m_serversWithoutUidl.insert(m_client->Host());
+            m_countMarks.clear();
+            return true;
+        }
+        if (m_client->ProtocolState() != pop3Transaction)
+            return false;
+    }
+    // Mails went below: the listing says where the marks are now. None of
+    // its ids is kept, so a listing of 100,000 costs no memory.
+    const QList<CountMarks::Mark>& marks = m_countMarks.all();
+    QHash<QString, qsizetype> markOf;
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        markOf.insert(marks[i].uidl, i);
+    QList<int> found(marks.size(), 0);
+    m_client->OnUidlLine = [this, &markOf, &found](QObject*) {
+        const auto mark = markOf.constFind(m_client->MsgUidl());
+        // An id listed twice tells no mail.
+        if (mark != markOf.constEnd())
+            found[*mark] = found[*mark] == 0 ? m_client->MsgNum() : -1;
+    };
+    const auto unbind = qScopeGuard([this] { m_client->OnUidlLine = nullptr; });
+    if (!m_client->Uidl()) {
+        if (!refusedByServer(*m_client))
+            return false;
+        m_serversWithoutUidl.insert(m_client->Host());
+        m_countMarks.clear();
+        return true;
+    }
+    // None left: the count alone decides, as at a server without ids.
+    if (const int last = m_countMarks.relocate(found, count); last > 0) {
+        const int moved = m_nextToPop - numberAfter(last);
+        m_nextToPop = numberAfter(last);
+        m_askedUpTo = qMax<qint64>(0, m_askedUpTo - moved);
+    }
+    return true;
+}
+
+bool MailboxWatch::countsBigMailbox() const
+{
+    return !m_byIds && m_mailCount > MaxMailsPerPass && !m_serversWithoutUidl.contains(m_client->Host()) &&
+           !m_serversMovingIds.contains(m_client->Host());
+}
+
+void MailboxWatch::learnCountMarks(const QList<Mail>& fetched)
+{
+    for (const int number : m_countMarks.unknownUpTo(fetched.last().number)) {
+        if (!m_client->Uidl(number)) {
+            if (refusedByServer(*m_client)) {
+                m_serversWithoutUidl.insert(m_client->Host());
+                m_countMarks.clear();
+            }
+            return;
+        }
+        m_countMarks.noteRead(number, m_client->MsgUidl(), number < m_nextToPop);
+    }
+}
+
+void MailboxWatch::adoptCountMarks(const QStringList& ids)
+{
+    if (m_countMarks.isEmpty())
+        return;
+    QSet<QString> marked;
+    for (const CountMarks::Mark& mark : m_countMarks.all())
+        marked.insert(mark.uidl);
+    m_countMarks.clear();
+    qsizetype last = ids.size() - 1;
+    while (last >= 0 && !marked.contains(ids[last]))
+        --last;
+    for (qsizetype i = 0; i <= last; ++i)
+        m_announced.Add(ids[i]);
 }
 
 bool MailboxWatch::readAppendedIds(int count, QStringList& ids)
@@ -409,6 +494,7 @@ MailboxWatch::CheckResult MailboxWatch::check(int prefetch)
         } else if (found == IdsFound::Listed) {
             // By the ids: mails that went leave the set; a mail not announced
             // yet is new wherever it stands, unless it was given up.
+            adoptCountMarks(*ids);
             m_pending = m_announced.Follow(*ids);
             m_pending.removeIf([this](const Mail& mail) { return m_givenUp.contains(mail.uidl); });
             saveAnnounced();
@@ -582,6 +668,8 @@ bool MailboxWatch::readHeaders(const QList<Mail>& chosen, QList<Mail>& fetched, 
         // Read at last: a mail that failed before starts afresh.
         for (const Mail& mail : std::as_const(fetched))
             m_readTries.remove(mail.uidl.isEmpty() ? QStringLiteral("#%1").arg(mail.number) : mail.uidl);
+        if (!fetched.isEmpty() && countsBigMailbox())
+            learnCountMarks(fetched);
     } else if (failedAt) {
         *failedAt = fetched.size();
     } else {
@@ -633,6 +721,7 @@ void MailboxWatch::countFromNowOn()
     m_pending.clear();
     m_knownIds.clear();
     m_knownSize = -1;
+    m_countMarks.clear();
     m_notice = tr("The server %1 gives its mails new ids at every check, so Postlark tells new mail there "
                   "by the count of mails from now on.")
                    .arg(host);
@@ -738,6 +827,7 @@ void MailboxWatch::markAnnounced(const Mail& mail)
 {
     if (mail.uidl.isEmpty()) {
         m_nextToPop = numberAfter(mail.number);
+        m_countMarks.noteAnnounced(mail.number);
         // Kept by its headers, so that a restart does not announce it again.
         if (!m_digestsAmbiguous && !mail.headerDigest.isEmpty()) {
             m_announced.AddDigest(mail.headerDigest, qint64(m_mailCount) + AnnouncedStore::MaxGone);
@@ -774,12 +864,14 @@ void MailboxWatch::forgetAnnounced()
     m_digestsFromBefore.clear();
     m_knownIds.clear();
     m_pending.clear();
+    m_countMarks.clear();
     saveAnnounced();
 }
 
 void MailboxWatch::startAfresh()
 {
     m_prefetched.reset();
+    m_countMarks.clear();
     m_mailCount = 0;
     m_nextToPop = 1;
 }
@@ -818,6 +910,12 @@ void MailboxWatch::deleteMail(const Mail& mail, const std::function<void(const D
         m_client->setMsgNum(mail.number);
         if (m_client->Dele()) {
             outcome.result = DeleteOutcome::Result::Deleted;
+            // Told by the count: the mails after it move down one.
+            if (mail.uidl.isEmpty() && !m_countMarks.isEmpty()) {
+                m_countMarks.deleted(mail.number);
+                if (mail.number < m_nextToPop)
+                    --m_nextToPop;
+            }
         } else if (m_client->LastResponse().startsWith(QLatin1Char('-'))) {
             outcome.result = DeleteOutcome::Result::Refused;
             outcome.detail = m_client->LastResponse();

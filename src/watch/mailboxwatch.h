@@ -5,6 +5,7 @@
 #include "pop3/headerdigest.h"
 #include "watch/announcedmails.h"
 #include "watch/announcedstore.h"
+#include "watch/countmarks.h"
 #include "watch/deleteoutcome.h"
 #include "watch/loginoutcome.h"
 #include "watch/mail.h"
@@ -249,6 +250,19 @@ private:
     // asked at its number instead of the whole listing. False when the
     // session broke.
     bool readMailIds(int count, bool byNumber, std::optional<QStringList>& ids, IdsFound& found);
+    // A mailbox of more mails than a pass takes, told by the count: whether
+    // the last mail announced is still at its number, and if not, where it
+    // went (m_nextToPop follows it). False when the session broke.
+    bool followCountMarks(int count);
+    // Whether new mail is told by the count in a mailbox too big for its
+    // listing, at a server that gives ids.
+    bool countsBigMailbox() const;
+    // In the session that read them: the ids of the last mails read, so
+    // that the next check can tell whether mails went below them.
+    void learnCountMarks(const QList<Mail>& fetched);
+    // A mailbox told by the count until now is listed: the mails up to the
+    // latest mark were announced already.
+    void adoptCountMarks(const QStringList& ids);
     // The ids of mails known+1..count by "UIDL n" each, when the mails known
     // still stand; false (ids untouched) when they do not or a reply did not
     // name a new mail, and the session must take the whole listing.
@@ -313,6 +327,7 @@ private:
     int m_nextToPop = 0;
     QStringList m_knownIds;  // of mails 1.. at the last check that read them
     qint64 m_knownSize = -1; // the mailbox's size in octets at that check
+    CountMarks m_countMarks; // of the last mails announced by the count, where the server gives ids
     QSet<QString> m_serversWithoutUidl;
     QSet<QString> m_serversMovingIds;
     QString m_notice;

@@ -17,6 +17,22 @@ QByteArray mail(int number)
     return "From: Zed <zed@example.org>\nSubject: Mail " + QByteArray::number(number) + "\n\nHello.\n";
 }
 
+const QString BigUser = QStringLiteral("big");
+
+// Deletes mail number of user's mailbox, as another program does.
+bool deleteElsewhere(const DovecotFixture& dovecot, const QString& user, const QString& password, int number)
+{
+    const auto direct = dovecotTestClient();
+    TPop3Client& pop = direct->client;
+    pop.setCaFile(dovecot.caFile());
+    pop.setHost(dovecot.hostAndPort());
+    pop.setUserName(user);
+    pop.setPassWord(password);
+    pop.setMsgNum(number);
+    const bool deleted = pop.Connect() && pop.Stat() && pop.Dele();
+    return pop.Quit() && deleted;
+}
+
 } // namespace
 
 class TestWatchTraffic : public QObject
@@ -34,6 +50,7 @@ private slots:
     void passWithBoxesReadsInItsOwnSession();
     void checkInTheSessionOfADeleteTakesTheListing();
     void firstLoginListsOnceInTwoLogins();
+    void bigMailboxKeepsItsMailsAnnouncedByTheCount();
 
 private:
     // Adds count mails to the mailbox, numbered from the next one on.
@@ -53,6 +70,9 @@ private:
 
 void TestWatchTraffic::initTestCase()
 {
+    m_dovecot.addUser(QStringLiteral("tester"), QStringLiteral("pw-tester"));
+    // A mailbox of more mails than a pass takes, of its own.
+    m_dovecot.addUser(BigUser, QStringLiteral("pw-big"));
     POSTLARK_START_DOVECOT(m_dovecot);
 }
 
@@ -240,6 +260,87 @@ void TestWatchTraffic::firstLoginListsOnceInTwoLogins()
     QCOMPARE(m_proxy->connectionCount(), 2);
     QCOMPARE(commands().count(QStringLiteral("UIDL")), 1);
     QCOMPARE(commands().count(QStringLiteral("PASS ****")), 2);
+}
+
+// Above the most mails a pass takes, new mail is told by the count; a mail
+// that goes, elsewhere or by the program's own delete, must not make every
+// other one new again, a mail that comes while another goes (the count
+// unchanged) is still told, and neither is any mail when the mailbox falls
+// back below that size and is listed.
+void TestWatchTraffic::bigMailboxKeepsItsMailsAnnouncedByTheCount()
+{
+    const int big = MailboxWatch::MaxMailsPerPass + 3;
+    QList<QByteArray> mails;
+    for (int number = 1; number <= big; ++number)
+        mails << mail(number);
+    QVERIFY2(m_dovecot.addMails(BigUser, mails), qPrintable(m_dovecot.errorString()));
+    const QString password = QStringLiteral("pw-big");
+    DovecotWatch watched(m_dovecot, BigUser, password);
+    MailboxWatch& watch = *watched.watch;
+    {
+        // Every mail there is announced (by number, without reading them all).
+        const MailboxExchange::Turn turn = watch.exchange().begin(MailboxExchange::Purpose::Tick);
+        const MailboxWatch::CheckResult checked = watch.check();
+        QVERIFY2(checked.queried, qPrintable(checked.failure));
+        QCOMPARE(checked.newMails, big);
+        QVERIFY(!watch.checkedByIds());
+        for (int number = 1; number <= big; ++number)
+            watch.markAnnounced(Mail::at(number));
+    }
+    int added = big;
+    QVERIFY(!m_dovecot.addMail(BigUser, mail(++added)).isEmpty());
+    QCOMPARE(watched.checkAndRead(), QStringList({"Mail " + QString::number(added)}));
+
+    // An old mail goes: nothing is new.
+    QVERIFY(deleteElsewhere(m_dovecot, BigUser, password, 1));
+    qint64 newMails = -1;
+    QCOMPARE(watched.checkAndRead(&newMails), QStringList());
+    QCOMPARE(newMails, 0);
+    // The newest goes: nothing is new either.
+    QVERIFY(deleteElsewhere(m_dovecot, BigUser, password, big));
+    QCOMPARE(watched.checkAndRead(&newMails), QStringList());
+    QCOMPARE(newMails, 0);
+
+    // One goes and one comes: the same count, and the new one is told.
+    QVERIFY(deleteElsewhere(m_dovecot, BigUser, password, 1));
+    QVERIFY(!m_dovecot.addMail(BigUser, mail(++added)).isEmpty());
+    QList<Mail> read;
+    {
+        const MailboxExchange::Turn turn = watch.exchange().begin(MailboxExchange::Purpose::Tick);
+        QCOMPARE(watch.check().newMails, 1);
+        read = watch.fetchNewMails(100).mails;
+        QCOMPARE(DovecotWatch::subjects(read), QStringList({"Mail " + QString::number(added)}));
+        watch.markAnnounced(read);
+    }
+    QVERIFY(!watch.checkedByIds());
+
+    // The program deletes it (the summary's delete and its re-check).
+    DeleteOutcome outcome;
+    MailboxWatch::CheckResult rechecked;
+    watch.deleteMail(
+        read.first(), [&outcome](const DeleteOutcome& told) { outcome = told; },
+        [&watch, &rechecked] { rechecked = watch.check(); });
+    QCOMPARE(outcome.result, DeleteOutcome::Result::Deleted);
+    QVERIFY(rechecked.queried);
+    QCOMPARE(rechecked.newMails, 0);
+    QVERIFY(!rechecked.startedOver);
+
+    // Unchanged: the last mail's id alone, no listing.
+    watched.traces.clear();
+    QCOMPARE(watched.checkAndRead(&newMails), QStringList());
+    QCOMPARE(newMails, 0);
+    QStringList sent;
+    for (const QString& text : std::as_const(watched.traces))
+        if (text.startsWith(QLatin1String("> UIDL")))
+            sent << text.mid(2);
+    QCOMPARE(sent, QStringList({QStringLiteral("UIDL %1").arg(big - 2)}));
+
+    // Two old mails go: few enough to be listed by their ids, all announced.
+    QVERIFY(deleteElsewhere(m_dovecot, BigUser, password, 1));
+    QVERIFY(deleteElsewhere(m_dovecot, BigUser, password, 1));
+    QCOMPARE(watched.checkAndRead(&newMails), QStringList());
+    QCOMPARE(newMails, 0);
+    QVERIFY(watch.checkedByIds());
 }
 
 QTEST_GUILESS_MAIN(TestWatchTraffic)
