@@ -72,15 +72,15 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
     std::int64_t firstLogin = 0;
     if (!bench.logIn(firstLogin))
         return fail(bench.error());
-    // Above the most mails a pass takes the program asks no id at all and
-    // tells new mail by the count: the rows say so, and their figures are
-    // what it does then.
+    // Above the most mails a pass takes the program reads no listing and
+    // tells new mail by the count (with the id of the last mail announced):
+    // the rows say so, and their figures are what it does then.
     const bool byIds = bench.checkedByIds();
     if (byIds == (mails > MailboxWatch::MaxMailsPerPass))
         return fail(byIds ? QStringLiteral("the check used UIDL above the count rule's threshold")
                           : QStringLiteral("the check did not use UIDL"));
     const QString byCount = byIds ? QString()
-                                  : QStringLiteral(" (checked by the count: no UIDL above %1 mails)")
+                                  : QStringLiteral(" (checked by the count: no listing above %1 mails)")
                                         .arg(MailboxWatch::MaxMailsPerPass);
     PassBench counted(relayed);
     proxy.reset();
@@ -169,27 +169,30 @@ bool benchMailbox(DovecotFixture& dovecot, int mails)
 
     const double timeRatio = checkNow.median() / checkBefore.median();
     const double bytesRatio = double(bytesNow) / double(bytesBefore);
-    printRow(QStringLiteral("Check of an unchanged %1-mail mailbox (%2), %3 checks")
-                 .arg(mails)
-                 .arg(byIds ? QStringLiteral("STAT, UIDL of the last mail")
-                            : QStringLiteral("STAT only: checked by the count above %1 mails")
-                                  .arg(MailboxWatch::MaxMailsPerPass))
-                 .arg(Checks),
-             QStringLiteral("median %1, client CPU %2, %3; the count-only check: %4, client CPU %5, %6")
-                 .arg(ms(checkNow.median()), ms(cpuNow.median()), bytesText(bytesNow),
-                      ms(checkBefore.median()), ms(cpuBefore.median()), bytesText(bytesBefore)),
-             QStringLiteral("within 1.1x of the count-only check in time, 1.2x in bytes"),
-             QStringLiteral("%1x time, %2x bytes: ").arg(timeRatio, 0, 'f', 2).arg(bytesRatio, 0, 'f', 2) +
-                 (timeRatio <= 1.1 && bytesRatio <= 1.2 ? QStringLiteral("met")
-                  : timeRatio > 1.1                     ? verdictAtMost(timeRatio, 1.1)
-                                                        : verdictAtMost(bytesRatio, 1.2)));
+    printRow(
+        QStringLiteral("Check of an unchanged %1-mail mailbox (%2), %3 checks")
+            .arg(mails)
+            .arg(byIds ? QStringLiteral("STAT, UIDL of the last mail")
+                       : QStringLiteral("STAT, UIDL of the last mail announced: by the count above %1 mails")
+                             .arg(MailboxWatch::MaxMailsPerPass))
+            .arg(Checks),
+        QStringLiteral("median %1, client CPU %2, %3; the count-only check: %4, client CPU %5, %6")
+            .arg(ms(checkNow.median()), ms(cpuNow.median()), bytesText(bytesNow), ms(checkBefore.median()),
+                 ms(cpuBefore.median()), bytesText(bytesBefore)),
+        QStringLiteral("within 1.1x of the count-only check in time, 1.2x in bytes"),
+        QStringLiteral("%1x time, %2x bytes: ").arg(timeRatio, 0, 'f', 2).arg(bytesRatio, 0, 'f', 2) +
+            (timeRatio <= 1.1 && bytesRatio <= 1.2 ? QStringLiteral("met")
+             : timeRatio > 1.1                     ? verdictAtMost(timeRatio, 1.1)
+                                                   : verdictAtMost(bytesRatio, 1.2)));
     const double extra = listing.median() - plain.median();
     printRow(QStringLiteral(
                  "The whole UIDL listing of %1 mails (a session with it against one without), %2 sessions")
                      .arg(mails)
                      .arg(Checks) +
                  (byIds ? QString()
-                        : QStringLiteral("; the program reads none at this size (checked by the count)")),
+                        : QStringLiteral(
+                              "; at this size the program reads it only after mails went below the last "
+                              "one announced, and keeps none of its ids")),
              QStringLiteral("%1 more (%2 in all, %3), client CPU %4 more (%5 in all); the raw-socket floor: "
                             "%6 more (%7 in all)")
                  .arg(ms(extra), ms(listing.median()), bytesText(bytesListing),
