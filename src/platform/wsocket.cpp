@@ -12,8 +12,10 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -90,10 +92,12 @@ void TWSocket::useSocketFor(bool tls)
     if ((sslSocket() != nullptr) == tls)
         return;
     dropSocket();
-    if (tls)
+    if (tls) {
+        finishTlsPreparation();
         m_socket = std::make_unique<QSslSocket>();
-    else
+    } else {
         m_socket = std::make_unique<QTcpSocket>();
+    }
     connectSocketSignals();
 }
 
@@ -262,6 +266,12 @@ quint16 TWSocket::portNumber() const
         throw ESocketException(callError(QAbstractSocket::SocketAddressNotAvailableError, "Connect",
                                          QStringLiteral("Unknown port or service '%1'").arg(m_port)));
     return port;
+}
+
+void TWSocket::finishTlsPreparation()
+{
+    if (m_tlsPreparation.valid())
+        m_tlsPreparation.get();
 }
 
 void TWSocket::configureTls(QSslSocket& ssl)
@@ -445,6 +455,7 @@ bool TWSocket::StartTls()
         m_tlsFailure = TlsFailure::NotTls;
         return false;
     }
+    finishTlsPreparation();
     auto ssl = std::make_unique<QSslSocket>();
     configureTls(*ssl);
     ssl->setPeerVerifyName(m_peerName);
@@ -470,6 +481,23 @@ bool TWSocket::StartTls()
     m_state = wsConnecting;
     sslSocket()->startClientEncryption();
     return true;
+}
+
+void TWSocket::PrepareTls()
+{
+    // Qt keeps its TLS set-up for the whole process: once is enough.
+    static std::atomic_flag started = ATOMIC_FLAG_INIT;
+    if (started.test_and_set())
+        return;
+    try {
+        // Qt guards its TLS set-up for use from any thread.
+        m_tlsPreparation = std::async(std::launch::async, [] {
+            if (QSslSocket::supportsSsl())
+                QSslConfiguration::defaultConfiguration();
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the handshake does it all itself, as before.
+    }
 }
 
 bool TWSocket::handOverTo(QSslSocket& ssl)

@@ -14,6 +14,7 @@
 #include <QSslError>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -113,6 +114,12 @@ public:
     // peer already sent bytes that would pass as encrypted ones, or when the
     // connection could not be handed to the TLS layer.
     bool StartTls();
+    // Starts loading the TLS libraries and their set-up in a thread of its
+    // own, for a connection that will turn to TLS: done while the server
+    // prepares its greeting, the handshake need not wait for it. Only the
+    // first call in the process does anything; this socket's next TLS
+    // set-up waits until it is done.
+    void PrepareTls();
     // Whether the connection is encrypted now.
     bool Encrypted() const;
     // The address of the connected peer; null when not connected.
@@ -154,6 +161,7 @@ private:
 
     QList<QHostAddress> resolve(const QString& name);
     quint16 portNumber() const;
+    void finishTlsPreparation();
     void configureTls(QSslSocket& ssl);
     void connectToAddress(int index);
     // Runs the wait control until done() holds (or, with Limit::Countdown,
@@ -226,4 +234,7 @@ private:
     // loads the TLS libraries. StartTls hands the open connection over to a
     // QSslSocket.
     std::unique_ptr<QTcpSocket> m_socket;
+    // PrepareTls's work; waited for before this socket's TLS set-up, and by
+    // the destructor.
+    std::future<void> m_tlsPreparation;
 };

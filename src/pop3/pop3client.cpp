@@ -286,6 +286,8 @@ bool TPop3Client::Connect()
         return Fail(QStringLiteral("-ERR No host specified"));
 
     const ServerAddress address = ServerAddress::parse(m_host);
+    // A pinned certificate is a promise of TLS: without it there is nothing to check.
+    const bool stlsRequired = m_requireStls || address.stlsRequired() || !m_pinnedSha256.isEmpty();
     if (!address.isValid()) {
         // Reported as the socket reports a name it cannot resolve, so that
         // the user is told the address is wrong.
@@ -306,6 +308,8 @@ bool TPop3Client::Connect()
         m_socket->setPinnedSha256(m_pinnedSha256);
         m_socket->OnDataAvailable = nullptr;
         m_socket->Connect();
+        if (!address.tls() && stlsRequired)
+            m_socket->PrepareTls();
     } catch (const ESocketException& error) {
         return Fail(QStringLiteral("-ERR ") + error.Message());
     }
@@ -340,8 +344,7 @@ bool TPop3Client::Connect()
         return false;
     }
     m_state = pop3WaitingUser;
-    // A pinned certificate is a promise of TLS: without it there is nothing to check.
-    return Negotiate(address.tls(), m_requireStls || address.stlsRequired() || !m_pinnedSha256.isEmpty());
+    return Negotiate(address.tls(), stlsRequired);
 }
 
 bool TPop3Client::Abandon(const QString& text, bool tell)

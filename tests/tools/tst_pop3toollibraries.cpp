@@ -1,7 +1,9 @@
 // postlark-pop3 opens no window: neither the program file nor any library it
 // links brings in a GUI, X, Wayland or GL library (ldd lists them all). A
 // check in the clear loads no TLS library either (the loader's own trace of
-// a real run lists every file it maps, plugins included).
+// a real run lists every file it maps, plugins included). A check that must
+// turn to TLS loads them as soon as it connects, while the server prepares
+// its greeting.
 
 #include "scriptedpop3server.h"
 #include "toolrun.h"
@@ -74,6 +76,33 @@ QByteArray loaderTraceOfPlainCheck(QString& problem)
     return run.err;
 }
 
+// The loader's trace of a check with arguments (and the scripted server's
+// address) against a server that closes the connection at once, before any
+// greeting; the check fails.
+QByteArray loaderTraceOfClosedConnection(const QStringList& arguments, QString& problem)
+{
+    ScriptedPop3Server server;
+    if (!server.listen()) {
+        problem = QStringLiteral("the scripted server does not listen");
+        return {};
+    }
+    server.addScript(QStringLiteral("CLOSE"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    QStringList toolArguments{QStringLiteral("--timeout"), QStringLiteral("5")};
+    for (const QString& argument : arguments)
+        toolArguments << QString(argument).replace(QLatin1String("ADDRESS"), server.address());
+    toolArguments << QStringLiteral("ann");
+    const ToolRun run = runTool(toolArguments, "s3cret\n", environment);
+    if (run.exitCode != 1 || !run.out.contains("connect: false")) {
+        problem = QStringLiteral("the check did not fail as it should (exit %1): %2")
+                      .arg(run.exitCode)
+                      .arg(QString::fromLocal8Bit(run.out));
+        return {};
+    }
+    return run.err;
+}
+
 // The lines of the trace that name a file being mapped.
 QStringList loadedFiles(const QByteArray& trace)
 {
@@ -99,6 +128,8 @@ private slots:
     void linksNoWindowLibrary();
     void plainCheckLoadsNoTlsLibrary_data();
     void plainCheckLoadsNoTlsLibrary();
+    void checkThatMustUseTlsLoadsItAtConnect_data();
+    void checkThatMustUseTlsLoadsItAtConnect();
 };
 
 void TestPop3ToolLibraries::linksTheProtocolLibraries()
@@ -154,6 +185,31 @@ void TestPop3ToolLibraries::plainCheckLoadsNoTlsLibrary()
              qPrintable(files.join(QLatin1Char(' '))));
     for (const QString& file : files)
         QVERIFY2(!file.contains(part), qPrintable(file));
+}
+
+void TestPop3ToolLibraries::checkThatMustUseTlsLoadsItAtConnect_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("tlsLoaded");
+    QTest::newRow("--stls") << QStringList{QStringLiteral("--stls"), QStringLiteral("ADDRESS")} << true;
+    QTest::newRow("pop3+stls://") << QStringList{QStringLiteral("pop3+stls://ADDRESS")} << true;
+    // STLS only if the server offers it: a server in the clear never has
+    // the TLS libraries loaded for it.
+    QTest::newRow("STLS when offered") << QStringList{QStringLiteral("ADDRESS")} << false;
+}
+
+void TestPop3ToolLibraries::checkThatMustUseTlsLoadsItAtConnect()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, tlsLoaded);
+    QString problem;
+    const QStringList files = loadedFiles(loaderTraceOfClosedConnection(arguments, problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(files.filter(QStringLiteral("libQt6Network.so")).size() > 0,
+             qPrintable(files.join(QLatin1Char(' '))));
+    for (const QString& part : {QStringLiteral("/libssl.so"), QStringLiteral("/plugins/tls/")})
+        QVERIFY2((files.filter(part).size() > 0) == tlsLoaded,
+                 qPrintable(part + QLatin1String(": ") + files.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestPop3ToolLibraries)
