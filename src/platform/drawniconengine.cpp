@@ -28,16 +28,21 @@ QPixmap DrawnIconEngine::pixmap(const QSize& size, QIcon::Mode, QIcon::State)
 {
     if (size.isEmpty())
         return {};
+    if (size == m_lastSize)
+        return m_lastPicture;
     const QString cacheKey =
         QStringLiteral("postlark:%1:%2x%3").arg(m_base).arg(size.width()).arg(size.height());
     QPixmap picture;
-    if (QPixmapCache::find(cacheKey, &picture))
-        return picture;
-    if (size.width() == size.height() && m_drawnSizes.contains(size.width()))
-        picture = QPixmap::fromImage(ReadPicture(QStringLiteral("%1-%2.png").arg(m_base).arg(size.width())));
-    if (picture.isNull())
-        picture = QPixmap::fromImage(ReadPicture(m_base + QStringLiteral(".svg"), size));
-    QPixmapCache::insert(cacheKey, picture);
+    if (!QPixmapCache::find(cacheKey, &picture)) {
+        if (size.width() == size.height() && m_drawnSizes.contains(size.width()))
+            picture =
+                QPixmap::fromImage(ReadPicture(QStringLiteral("%1-%2.png").arg(m_base).arg(size.width())));
+        if (picture.isNull())
+            picture = QPixmap::fromImage(ReadPicture(m_base + QStringLiteral(".svg"), size));
+        QPixmapCache::insert(cacheKey, picture);
+    }
+    m_lastSize = size;
+    m_lastPicture = picture;
     return picture;
 }
 

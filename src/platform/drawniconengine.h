@@ -4,6 +4,8 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 // One of the program's own pictures, by the suffix of its file: a PNG or XPM
@@ -34,4 +36,8 @@ private:
     QString m_base;
     QList<int> m_drawnSizes;
     QString m_themeName;
+    // The last picture asked for, at its size: a tray repaints its icon at
+    // each blink, always at the same size.
+    QSize m_lastSize;
+    QPixmap m_lastPicture;
 };

@@ -91,6 +91,7 @@ private slots:
     void iconInARectangleIsItsSquareDrawingCentred_data();
     void iconInARectangleIsItsSquareDrawingCentred();
     void iconsArePairwiseDifferent();
+    void iconAskedAgainAtASizeIsItsDrawingThere();
     void logoLoads();
     void helpHasContentsTopic();
     void helpAndReadmeTellTheDesktopsTexts_data();
@@ -234,6 +235,19 @@ void TestResources::iconsArePairwiseDifferent()
                 QVERIFY2(imageOf(kIcons[i].get(), size) != imageOf(kIcons[j].get(), size), what.constData());
                 QVERIFY2(kIcons[i].get().cacheKey() != kIcons[j].get().cacheKey(), what.constData());
             }
+}
+
+void TestResources::iconAskedAgainAtASizeIsItsDrawingThere()
+{
+    // A tray asks at its size again and again, a menu at another in between.
+    const QIcon icon = SummaryIcon();
+    for (int size : {22, 22, 16, 22, 32, 32, 16}) {
+        const QImage image = imageOf(icon, size);
+        const QImage drawn =
+            QImage(QStringLiteral(":/icons/letter-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY2(image == drawn, qPrintable(QStringLiteral("not the drawing at %1").arg(size)));
+    }
 }
 
 void TestResources::logoLoads()
