@@ -120,11 +120,20 @@ void QtNotificationArea::apply(const NotifyIconData& data)
 {
     if (data.uFlags & NotifyIconData::NIF_MESSAGE)
         m_callbackMessage = data.uCallbackMessage;
-    if ((data.uFlags & NotifyIconData::NIF_ICON) && !data.hIcon.isNull())
+    // Every change hands over the whole record (a blinking icon's every
+    // 750 ms): Qt, which draws or sends the icon again at each of its
+    // changes, is told only what changed.
+    if ((data.uFlags & NotifyIconData::NIF_ICON) && !data.hIcon.isNull() &&
+        data.hIcon.cacheKey() != m_trayIcon->icon().cacheKey())
         m_trayIcon->setIcon(data.hIcon);
     // Without NIF_TIP the icon keeps the tooltip it had.
-    if (data.uFlags & NotifyIconData::NIF_TIP)
-        m_trayIcon->setToolTip(displayedTip(data.szTip.left(MaxTipLength())));
+    if (data.uFlags & NotifyIconData::NIF_TIP) {
+        const QString tip = data.szTip.left(MaxTipLength());
+        if (tip != m_shownTip) {
+            m_trayIcon->setToolTip(displayedTip(tip));
+            m_shownTip = tip;
+        }
+    }
     if (m_trayKind == TrayKind::StatusNotifierItem && m_trayIcon->contextMenu() != data.hMenu)
         m_trayIcon->setContextMenu(data.hMenu);
 }

@@ -6,6 +6,7 @@
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QList>
+#include <QString>
 #include <QSystemTrayIcon>
 #include <chrono>
 #include <memory>
@@ -88,6 +89,7 @@ private:
     TrayKind shownKind() const;
 
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    QString m_shownTip; // the record's tip that the icon's tooltip shows
     unsigned m_callbackMessage = 0;
     TrayKind m_trayKind = TrayKind::None;
     QDBusServiceWatcher* m_watcherOwner = nullptr;

@@ -34,6 +34,21 @@ NotifyIconData record(const QString& tip, Qt::GlobalColor color = Qt::blue)
     return data;
 }
 
+// Counts the tooltip changes a widget is told of.
+class TipChanges : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTipChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 const char* const noTray = "No notification area on this display: run under Xvfb with a tray host, "
                            "e.g. tests/platform/with-real-tray.sh ctest -R tst_qtnotificationarea";
 } // namespace
@@ -51,6 +66,7 @@ private slots:
     void tipsShowAsWritten();
     void withoutATrayEverythingIsRefused();
     void showsUpdatesAndRemovesTheIcon();
+    void aChangeTellsQtOnlyWhatChanged();
     void reportsTheMouseToTheRecordsMessage();
     void anErrorOfAHandlerReachesTheApplication();
     void realClicksArriveAsTheShellTellsThem();
@@ -158,6 +174,44 @@ void TestQtNotificationArea::showsUpdatesAndRemovesTheIcon()
     QVERIFY(area.Add(record(QStringLiteral("1 mail"))));
     QCOMPARE(icon->toolTip(), QStringLiteral("1 mail"));
     QVERIFY(area.Delete(data));
+}
+
+void TestQtNotificationArea::aChangeTellsQtOnlyWhatChanged()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP(noTray);
+    QtNotificationArea area;
+    QVERIFY(area.Add(record(QStringLiteral("3 mails"))));
+    QCOMPARE(area.trayKind(), QtNotificationArea::TrayKind::XEmbed);
+    // The icon in the tray is a small window of Qt's own.
+    QWidget* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            shown = window;
+    QVERIFY(shown);
+    TipChanges tipChanges;
+    shown->installEventFilter(&tipChanges);
+
+    // The icon blinks: the record comes again and again with the other
+    // picture and the same tip.
+    const NotifyIconData red = record(QStringLiteral("3 mails"), Qt::red);
+    const NotifyIconData blue = record(QStringLiteral("3 mails"), Qt::blue);
+    for (int blink = 0; blink < 4; ++blink) {
+        const NotifyIconData& data = blink % 2 == 0 ? red : blue;
+        QVERIFY(area.Modify(data));
+        QCOMPARE(area.trayIcon()->icon().cacheKey(), data.hIcon.cacheKey());
+    }
+    QCOMPARE(tipChanges.count, 0);
+    QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("3 mails"));
+
+    // A new tip shows, and so does the one before it again.
+    QVERIFY(area.Modify(record(QStringLiteral("4 mails"))));
+    QCOMPARE(tipChanges.count, 1);
+    QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("4 mails"));
+    QVERIFY(area.Modify(record(QStringLiteral("3 mails"))));
+    QCOMPARE(tipChanges.count, 2);
+    QCOMPARE(area.trayIcon()->toolTip(), QStringLiteral("3 mails"));
+    QVERIFY(area.Delete(red));
 }
 
 void TestQtNotificationArea::reportsTheMouseToTheRecordsMessage()
