@@ -60,6 +60,16 @@ void TrayPresence::setIcon(const QIcon& icon)
     m_icon->setIcon(icon);
     if (m_fallback)
         m_fallback->setWindowIcon(icon);
+    // A blinking icon changes more often than the panel is watched: the
+    // look at the panel comes with the first change after the watch's
+    // interval, and the watch's own timer, put back whenever less than half
+    // of its interval is left, wakes the program only while the icon rests.
+    if (m_watch && m_watch->isActive()) {
+        if (m_watch->remainingTime() < m_watch->interval() / 2)
+            m_watch->start();
+        if (m_sinceWatch.hasExpired(m_watch->interval()))
+            watchPanel();
+    }
 }
 
 void TrayPresence::setActive(bool active)
@@ -104,9 +114,10 @@ void TrayPresence::showFallbackIfNeeded()
         // desktop was changed), and the icon with it. A notification area
         // that tells so needs no asking every few seconds.
         const bool told = m_area.TellsAvailability();
-        if (m_application.IsMinimized() && !told && !m_watch->isActive())
+        if (m_application.IsMinimized() && !told && !m_watch->isActive()) {
             m_watch->start();
-        else if (!m_application.IsMinimized() || told)
+            m_sinceWatch.start();
+        } else if (!m_application.IsMinimized() || told)
             m_watch->stop();
         return;
     }
@@ -147,6 +158,7 @@ void TrayPresence::availabilityChanged()
 
 void TrayPresence::watchPanel()
 {
+    m_sinceWatch.start();
     const bool iconShown = m_icon->Active() && m_icon->NewShell() && !m_icon->NeedAdd();
     if (!iconShown || m_area.IsAvailable())
         return;

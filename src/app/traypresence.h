@@ -1,6 +1,7 @@
 // TrayPresence: the program's place on the desktop once logged in: the tray icon, or a window in its stead.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -75,6 +76,7 @@ private:
     QString m_firstHint;
     HintComposer m_composer;
     FallbackWindow* m_fallback = nullptr;
-    QTimer* m_retry = nullptr; // while the fallback window stands in for the icon
-    QTimer* m_watch = nullptr; // while the icon shows: notices a panel that went away
+    QTimer* m_retry = nullptr;  // while the fallback window stands in for the icon
+    QTimer* m_watch = nullptr;  // while the icon shows: notices a panel that went away
+    QElapsedTimer m_sinceWatch; // since the watch last looked at the panel
 };

@@ -31,6 +31,7 @@ private slots:
     void iconComesWhenTheAreaComesLater();
     void panelThatGoesAndComesBack();
     void aPanelThatTellsItsComingAndGoingIsNotAsked();
+    void aBlinkingIconTakesThePanelWatchAlong();
     void bringForward();
     void secondInstanceHandsOver();
     void unsafeDirectoryIsNotUsed();
@@ -194,6 +195,33 @@ void TestReachable::aPanelThatTellsItsComingAndGoingIsNotAsked()
     QVERIFY(f.area.shown);
     QVERIFY(!start.tray().fallbackWindow()->isVisible());
     QVERIFY(!start.tray().watchTimer()->isActive());
+}
+
+void TestReachable::aBlinkingIconTakesThePanelWatchAlong()
+{
+    AppFixture f;
+    f.create();
+    TStart& start = f.start();
+    QVERIFY(f.loginToMailbox({AppFixture::mail(QStringLiteral("Ann"), QStringLiteral("Hello"))}));
+    QVERIFY(f.area.shown);
+    QVERIFY(start.Timer2->isActive()); // a mail waits: the icon blinks
+    QTimer* watch = start.tray().watchTimer();
+    QVERIFY(watch && watch->isActive());
+    // The icon changes far more often than the panel is watched.
+    start.Timer2->setInterval(AppFixture::TickMs);
+    watch->setInterval(50 * AppFixture::TickMs);
+    QSignalSpy blinks(start.Timer2, &QTimer::timeout);
+    QSignalSpy watchWakeUps(watch, &QTimer::timeout);
+
+    // The panel goes while the icon blinks: a look that comes with a change
+    // of the icon finds it gone, and the window of our own comes...
+    f.area.available = false;
+    f.area.shown = false;
+    QTRY_VERIFY(start.tray().fallbackWindow() && start.tray().fallbackWindow()->isVisible());
+    QVERIFY(blinks.count() > 1);
+    // ... without the watch's own timer waking the program in between.
+    QCOMPARE(watchWakeUps.count(), 0);
+    QVERIFY(!watch->isActive());
 }
 
 void TestReachable::bringForward()
