@@ -14,6 +14,7 @@
 #include "watch/mailboxwatch.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <optional>
 
@@ -255,6 +256,19 @@ qint64 MailboxesPresenter::newsWaiting() const
     for (const Asked& asked : waitingNews())
         total += asked.count;
     return total;
+}
+
+void MailboxesPresenter::awaitRound()
+{
+    if (!m_inRound || m_roundDone || !asks())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&m_set, &MailboxSet::roundDone, &loop, &QEventLoop::quit);
+    limit.start(RoundWaitMs);
+    loop.exec();
 }
 
 bool MailboxesPresenter::askWithFirst(qint64 firstNew)

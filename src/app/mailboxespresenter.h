@@ -49,6 +49,9 @@ class MailboxesPresenter : public QObject
 public:
     // How often a result that waits for the login window's exchange looks again.
     static constexpr int RetryMs = 200;
+    // How long the login window's question in a round waits for the
+    // mailboxes that have not answered yet, so as to name them too.
+    static constexpr int RoundWaitMs = 2000;
 
     MailboxesPresenter(MailboxSet& set, MailboxWatch& first, NewMailAnnouncer& announcer,
                        PassOptions& options, TrayPresence& tray, QObject* parent = nullptr);
@@ -69,6 +72,9 @@ public:
     // How many new mails of the others wait to be told that the login
     // window's question would take in; 0 when no pass would ask now.
     qint64 newsWaiting() const;
+    // Before the login window's question in a round: until every other
+    // mailbox has answered, RoundWaitMs at the most (the loop turns).
+    void awaitRound();
     // The summary window: each other mailbox is one of its mailboxes, whose
     // rows follow that mailbox's mails and whose Delete goes to its server.
     void setSummary(TSummary* summary);

@@ -124,6 +124,9 @@ void TStart::GetAndDisplayMessages()
     // asked about in the same question: one new mail here and one there are
     // two boxes, as two here would be.
     const bool several = m_others && m_others->several();
+    // In a round, the question names the mailboxes that answer soon too.
+    if (several)
+        m_others->awaitRound();
     const qint64 othersNews = several ? m_others->newsWaiting() : 0;
     // With a notice to come, nothing is asked: the notice is the answer (its
     // actions open the summary), and no box holds up the next check.

@@ -578,14 +578,15 @@ void TestSeveralMailboxes::roundAsksOnce()
     f.server.setMessages(AppFixture::mails(2));
     f.dialogs.confirmAnswers = {answer};
 
-    // The login window's question names its mailbox, and the answer holds
-    // for the other one, however soon that one answers.
+    // One question for the round, naming both mailboxes: the login window's
+    // waits for the other one to answer (a while at the most).
     f.start().CheckNow1Click();
     QTRY_COMPARE(f.summary().RowCount(), 4);
     QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
-    QCOMPARE(f.dialogs.questions.size(), 1);
-    QVERIFY2(f.dialogs.questions.first().contains(QLatin1String("To: ann@127.0.0.1 (2)")),
-             qPrintable(f.dialogs.questions.first()));
+    QCOMPARE(
+        f.dialogs.questions,
+        QStringList{QStringLiteral("There are [ 4 ] mails waiting for POP UP \r\n"
+                                   "To: ann@127.0.0.1 (2), Work (2)\r\n Do you want all mails to pop up ?")});
     QCOMPARE(mailBoxes(f.dialogs.messages), answer ? 4 : 0);
 }
 
