@@ -351,8 +351,12 @@ bool MailboxWatch::followCountMarks(int count)
         m_countMarks.clear();
         return true;
     }
-    // None left: the count alone decides, as at a server without ids.
-    if (const int last = m_countMarks.relocate(found, count); last > 0) {
+    // None left: the count alone decides, as at a server without ids. Mails
+    // only go below: a mark found higher up would skip mails never told.
+    const int last = m_countMarks.relocate(found, count);
+    if (last >= latest.number) {
+        m_countMarks.clear();
+    } else if (last > 0) {
         const int moved = m_nextToPop - numberAfter(last);
         m_nextToPop = numberAfter(last);
         m_askedUpTo = qMax<qint64>(0, m_askedUpTo - moved);
