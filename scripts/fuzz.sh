@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each on its seed corpus for
-# a bounded time; fails on the first finding (crash, broken check, leak, hang).
+# Builds the libFuzzer targets with clang (scripts/clang-build.sh) and runs
+# each on its seed corpus for a bounded time; fails on the first finding
+# (crash, broken check, leak, hang).
 #   scripts/fuzz.sh [target ...]        default: every target in fuzz/
 # Environment: POSTLARK_FUZZ_SECONDS (per target, default 60),
 # POSTLARK_FUZZ_BUILD_DIR (default build-fuzz/), POSTLARK_JOBS (build jobs,
@@ -23,9 +24,7 @@ if ((${#targets[@]} == 0)); then
     done
 fi
 
-CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPOSTLARK_FUZZ=ON -DPOSTLARK_BUILD_TESTS=OFF -DPOSTLARK_BUILD_BENCH=OFF
-cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+"$here/clang-build.sh" "${targets[@]/#/fuzz_}"
 
 # Leaks are findings too, except the one of the font library (fuzz/lsan.supp).
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
