@@ -272,23 +272,33 @@ void MailboxRunner::setTokens(std::shared_ptr<ITokenService> tokens)
     m_tokens = std::move(tokens);
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker, on = bool(m_tokens)] { w->setTokens(on); }, Qt::QueuedConnection);
+    // A check waiting for a token would otherwise wait for a service let go,
+    // which may never answer: the one the mailbox has now answers it.
+    if (m_tokenAsked != 0)
+        askToken(m_tokenAsked);
 }
 
 void MailboxRunner::askToken(int request)
 {
-    const auto answered = [runner = QPointer<MailboxRunner>(this), request](const TokenAnswer& answer) {
-        // Both on this thread: a runner that has gone has no worker to tell.
-        if (runner && runner->m_worker)
-            QMetaObject::invokeMethod(
-                runner->m_worker,
-                [w = runner->m_worker, request, answer] { w->tokenAnswered(request, answer); },
-                Qt::QueuedConnection);
+    m_tokenAsked = request;
+    ITokenService* const asked = m_tokens.get();
+    const auto answered = [runner = QPointer<MailboxRunner>(this), request,
+                           asked](const TokenAnswer& answer) {
+        // Both on this thread: a runner that has gone has no worker to tell,
+        // and a service it has let go answers for it no more.
+        if (!runner || !runner->m_worker || runner->m_tokens.get() != asked ||
+            runner->m_tokenAsked != request)
+            return;
+        runner->m_tokenAsked = 0;
+        QMetaObject::invokeMethod(
+            runner->m_worker, [w = runner->m_worker, request, answer] { w->tokenAnswered(request, answer); },
+            Qt::QueuedConnection);
     };
-    if (!m_tokens) {
+    if (!asked) {
         answered({});
         return;
     }
-    m_tokens->requestToken(answered);
+    asked->requestToken(answered);
 }
 
 void MailboxRunner::tokenRefused()

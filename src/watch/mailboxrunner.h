@@ -113,6 +113,7 @@ private:
 
     MailboxAccount m_account;
     std::shared_ptr<ITokenService> m_tokens; // destroyed after the thread has ended
+    int m_tokenAsked = 0;                    // the worker's request that waits for an answer; 0: none
     QThread m_thread;
     Worker* m_worker = nullptr; // lives in m_thread
     bool m_checking = false;

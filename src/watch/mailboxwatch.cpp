@@ -206,9 +206,9 @@ bool MailboxWatch::connectAndStat()
     return succeeded;
 }
 
-bool MailboxWatch::takeToken(QString* failure)
+bool MailboxWatch::takeToken(ITokenSource& tokens, QString* failure)
 {
-    const QString token = m_tokens->accessToken(failure);
+    const QString token = tokens.accessToken(failure);
     if (token.isEmpty())
         return false;
     m_client->setBearerToken(token);
@@ -219,16 +219,19 @@ bool MailboxWatch::prepareLogin(QString* failure)
 {
     if (!m_account.signIn || !m_tokens)
         return true;
-    return takeToken(failure);
+    return takeToken(*m_tokens, failure);
 }
 
 bool MailboxWatch::connectAndStatWithToken()
 {
+    // Held for the whole login: a change of the account in one of its waits
+    // (the mailbox back to its password, say) counts from the next check.
+    ITokenSource& tokens = *m_tokens;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A check never asks the user: only the login does, when asked.
-        if (!takeToken(&m_tokenFailure)) {
+        if (!takeToken(tokens, &m_tokenFailure)) {
             // Said in words that fit the tooltip and the Check Now box whole.
-            if (m_tokens->signInEnded())
+            if (tokens.signInEnded())
                 m_tokenFailure = tr("the sign-in has ended: please sign in again");
             return false;
         }
@@ -238,7 +241,7 @@ bool MailboxWatch::connectAndStatWithToken()
         const bool succeeded = m_client->Connect() && m_client->Stat();
         m_holdTokenRefusal = false;
         if (succeeded) {
-            m_tokens->tokenAccepted();
+            tokens.tokenAccepted();
             return true;
         }
         // Refused at AUTH in words the reports do not know, too.
@@ -249,7 +252,7 @@ bool MailboxWatch::connectAndStatWithToken()
         if (!refused || attempt > 0)
             return false;
         m_client->Quit();
-        m_tokens->tokenRefused();
+        tokens.tokenRefused();
     }
     return false;
 }

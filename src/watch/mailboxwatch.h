@@ -230,7 +230,7 @@ private:
     // connectAndStat with tokens: a token the server refuses is refreshed
     // and tried once more, before the refusal is told.
     bool connectAndStatWithToken();
-    bool takeToken(QString* failure);
+    bool takeToken(ITokenSource& tokens, QString* failure);
     // With the account signing in, a new access token for the client's next
     // login; false, with *failure, when there is none.
     bool prepareLogin(QString* failure);

@@ -1,17 +1,22 @@
 // The mailboxes besides the login window's: each in a runner of its own, so
 // that a mailbox that never answers holds up none of the others, and the set
 // follows its list (the same mailbox twice, one removed while its check runs,
-// one whose password is refused later). Scripted servers.
+// one whose password is refused later, one whose sign-in changes while its
+// check waits for a token). Scripted servers.
 
 #include "platform/wait.h"
 #include "pop3/pop3client.h"
 #include "scriptedservers.h"
 #include "watch/mailboxset.h"
+#include "watch/tokenservice.h"
 
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,29 @@ QStringList subjects(const QList<Mail>& mails)
     return texts;
 }
 
+// A provider's sign-in that answers only when the test says so.
+class HeldTokens : public ITokenService
+{
+public:
+    void requestToken(std::function<void(const TokenAnswer&)> answer) override
+    {
+        m_waiting.push_back(std::move(answer));
+    }
+    void tokenRefused() override {}
+    void tokenAccepted() override {}
+    QStringList takeNotices() override { return {}; }
+
+    int waiting() const { return int(m_waiting.size()); }
+    void answer(const TokenAnswer& answer)
+    {
+        for (const auto& told : std::exchange(m_waiting, {}))
+            told(answer);
+    }
+
+private:
+    std::vector<std::function<void(const TokenAnswer&)>> m_waiting;
+};
+
 } // namespace
 
 class TestMailboxSet : public QObject
@@ -46,6 +74,8 @@ private slots:
     void removedWhileItsCheckRunsTellsNothing();
     void passwordRefusedLaterIsThatMailboxsFailure();
     void sameMailboxTwiceIsWatchedOnce();
+    void signInChangedWhileACheckWaitsForItsToken_data();
+    void signInChangedWhileACheckWaitsForItsToken();
     void namesOfMailboxes_data();
     void namesOfMailboxes();
     void checksAreSpreadOverTheInterval_data();
@@ -231,6 +261,68 @@ void TestMailboxSet::sameMailboxTwiceIsWatchedOnce()
     m_set->setEntries({entry, again});
     QCOMPARE(m_set->watched().size(), size_t(1));
     QCOMPARE(m_set->watched()[0].name, QStringLiteral("Again"));
+}
+
+void TestMailboxSet::signInChangedWhileACheckWaitsForItsToken_data()
+{
+    QTest::addColumn<bool>("backToPassword");
+    QTest::newRow("signed in anew") << false;
+    QTest::newRow("back to the password") << true;
+}
+
+// The user changes a mailbox that signs in while its check waits for an
+// access token: the check ends with what the mailbox has now, and the
+// sign-in let go speaks for it no more.
+void TestMailboxSet::signInChangedWhileACheckWaitsForItsToken()
+{
+    QFETCH(bool, backToPassword);
+    ScriptedPop3Server* server = mailboxServer({mail("One")});
+    QVERIFY(server);
+    MailboxEntry entry = entryFor(*server, QStringLiteral("ann"), QString());
+    entry.account.signIn = true;
+    const auto before = std::make_shared<HeldTokens>();
+    entry.tokens = before;
+    m_set->setEntries({entry});
+    const MailboxRunner& runner = *m_set->watched()[0].runner;
+    QSignalSpy round(m_set.get(), &MailboxSet::roundDone);
+    m_set->checkAll();
+    QTRY_COMPARE(before->waiting(), 1);
+
+    const auto after = std::make_shared<HeldTokens>();
+    if (backToPassword) {
+        entry.account.signIn = false;
+        entry.account.password = QStringLiteral("secret");
+        entry.tokens = nullptr;
+    } else {
+        entry.tokens = after;
+    }
+    m_set->setEntries({entry});
+    if (!backToPassword) {
+        // Asked of the new sign-in, which cannot give one.
+        QTRY_COMPARE(after->waiting(), 1);
+        after->answer({{}, QStringLiteral("the provider did not answer"), false});
+    }
+    QTRY_COMPARE(round.count(), 1);
+    QVERIFY(runner.lastCheckFailed());
+    if (!backToPassword)
+        QCOMPARE(runner.lastCheckFailure(), QStringLiteral("the provider did not answer"));
+    QCOMPARE(server->connectionCount(), 0);
+    // The sign-in let go answers late: the next check does not ask it.
+    before->answer({QStringLiteral("late-token"), {}, false});
+    m_set->checkAll();
+    if (!backToPassword) {
+        QTRY_COMPARE(after->waiting(), 1);
+        after->answer({{}, QStringLiteral("the provider did not answer"), false});
+    }
+    QTRY_COMPARE(round.count(), 2);
+    QCOMPARE(before->waiting(), 0);
+    if (backToPassword) {
+        QVERIFY2(!runner.lastCheckFailed(), qPrintable(runner.lastCheckFailure()));
+        QCOMPARE(runner.mailCount(), 1);
+    } else {
+        QVERIFY(runner.lastCheckFailed());
+        QCOMPARE(server->connectionCount(), 0);
+    }
 }
 
 void TestMailboxSet::namesOfMailboxes_data()
