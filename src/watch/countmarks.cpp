@@ -51,9 +51,12 @@ int CountMarks::relocate(const QList<int>& newNumbers, int count)
     QList<Mark> left;
     for (qsizetype i = 0; i < m_marks.size() && i < newNumbers.size(); ++i) {
         const int number = newNumbers[i];
-        // Mails keep their order: a mark found before one it followed says
-        // the listing is not the mailbox it was.
-        if (number < 1 || number > count || (!left.isEmpty() && number <= left.last().number))
+        // Mails keep their order and only go below: a mark found before one
+        // it followed, or higher up than it stood, says the listing is not
+        // the mailbox it was; the count must not go on after it, past mails
+        // that came meanwhile.
+        if (number < 1 || number > count || number > m_marks[i].number ||
+            (!left.isEmpty() && number <= left.last().number))
             continue;
         left.append({number, m_marks[i].uidl});
     }

@@ -47,8 +47,9 @@ public:
     void noteAnnounced(int number);
 
     // The marks where a listing found them (newNumbers[i] for all()[i], 0 for
-    // one it does not hold), of a mailbox of count mails: those gone are
-    // dropped. The number of the latest left, 0 when none is.
+    // one it does not hold), of a mailbox of count mails: those gone, and
+    // those found higher up than they stood, are dropped. The number of the
+    // latest left, 0 when none is.
     int relocate(const QList<int>& newNumbers, int count);
     // Mail number was deleted by the program: the marks above it move down.
     void deleted(int number);

@@ -354,8 +354,9 @@ bool MailboxWatch::followCountMarks(int count)
         m_countMarks.clear();
         return true;
     }
-    // None left: the count alone decides, as at a server without ids. Mails
-    // only go below: a mark found higher up would skip mails never told.
+    // None left: the count alone decides, as at a server without ids. The
+    // latest left stands where the last mail announced did although that
+    // number told another id: the listing contradicts itself, the count decides.
     const int last = m_countMarks.relocate(found, count);
     if (last >= latest.number) {
         m_countMarks.clear();

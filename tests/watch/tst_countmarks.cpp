@@ -80,7 +80,10 @@ void TestCountMarks::relocate_data()
     QTest::newRow("the newest went") << QList<int>{11, 12, 13, 0} << 20 << QList<int>{11, 12, 13} << 13;
     QTest::newRow("all went") << QList<int>{0, 0, 0, 0} << 20 << QList<int>{} << 0;
     QTest::newRow("listed twice") << QList<int>{11, 12, 13, -1} << 20 << QList<int>{11, 12, 13} << 13;
-    QTest::newRow("out of order") << QList<int>{11, 12, 14, 13} << 20 << QList<int>{11, 12, 14} << 14;
+    QTest::newRow("out of order") << QList<int>{11, 12, 14, 13} << 20 << QList<int>{11, 12, 13} << 13;
+    // Mails only go below: one found higher up is not the mark it was.
+    QTest::newRow("the newest higher up") << QList<int>{11, 12, 13, 16} << 20 << QList<int>{11, 12, 13} << 13;
+    QTest::newRow("all higher up") << QList<int>{13, 14, 15, 16} << 20 << QList<int>{} << 0;
     QTest::newRow("beyond the count") << QList<int>{11, 12, 13, 21} << 20 << QList<int>{11, 12, 13} << 13;
 }
 
