@@ -27,6 +27,10 @@ void CountingProxy::accept()
         server->connectToHost(QHostAddress::LocalHost, m_serverPort);
         auto relay = [this](QTcpSocket* from, QTcpSocket* to) {
             const QByteArray bytes = from->readAll();
+            // A side that went (the relay's own teardown closes both) takes
+            // nothing more, and what it cannot take is not on the wire.
+            if (bytes.isEmpty() || !to->isOpen())
+                return;
             m_bytes += bytes.size();
             to->write(bytes);
         };
