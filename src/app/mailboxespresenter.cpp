@@ -302,7 +302,10 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     const auto answer = m_answered.constFind(key);
     const bool answeredNo = answer != m_answered.constEnd() && !*answer;
     m_answered.remove(key);
-    const RunnerCheck& check = runner.lastCheck();
+    // A copy, and the count of its check: while a box shows, the mailbox's
+    // next check may replace the runner's result, or the runner may go.
+    const RunnerCheck check = runner.lastCheck();
+    const int count = runner.mailCount();
     if (check.skipped)
         return;
     const MailboxSet::Watched* watched = m_set.find(key);
@@ -325,7 +328,7 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     if (m_inRound && m_roundAsked) {
         if (check.mails.isEmpty() && check.result.newMails <= 0) {
             m_roundQuiet << name;
-            m_roundQuietWaiting += runner.mailCount();
+            m_roundQuietWaiting += count;
         } else {
             m_roundNews = true;
         }
@@ -343,9 +346,8 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
         silent.emplace(m_options.override({.sound = false, .popUp = false}));
     // A box names its mailbox, and gives that mailbox's count, as the login
     // window's boxes give its own.
-    const QString countText = MailboxesHint::countText(runner.mailCount());
+    const QString countText = MailboxesHint::countText(count);
     int withoutBox = 0;
-    const int count = runner.mailCount();
     const QList<Mail> told = m_announcer.announceRead(
         check.mails, name, countText, m_mailerChosen && m_mailerChosen(),
         [this, &key](const Mail& mail) {

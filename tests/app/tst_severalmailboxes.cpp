@@ -64,6 +64,7 @@ private slots:
     void nothingNewWaitsForEveryMailbox();
     void emptiedMailboxLeavesTheNoticeAlone();
     void mailsShownAreToldOnce();
+    void mailboxRemovedWhileItsBoxShows();
     void newsTogetherAreAskedAboutOnce();
     void roundAsksOnce_data();
     void roundAsksOnce();
@@ -501,6 +502,38 @@ void TestSeveralMailboxes::mailsShownAreToldOnce()
     QTRY_COMPARE(checks.size(), 3);
     QCOMPARE(f.dialogs.messages.size(), 2);
     QCOMPARE(f.summary().RowCount(), 2);
+}
+
+// The result told after it waited for the login window's exchange: the
+// runner's own is the only one, and a mailbox removed while its first box
+// shows takes it along. What was read is told to its end; the summary has
+// no rows of the mailbox that has gone.
+void TestSeveralMailboxes::mailboxRemovedWhileItsBoxShows()
+{
+    AppFixture f;
+    startWith(f, {{QStringLiteral("Work"), mailboxServer(AppFixture::mails(2))}});
+    if (QTest::currentTestFailed())
+        return;
+    MailboxSet& set = *f.start().mailboxes();
+    QSignalSpy checks(&set, &MailboxSet::checked);
+    {
+        const MailboxExchange::Turn busy =
+            f.start().watch().exchange().begin(MailboxExchange::Purpose::Recheck);
+        QVERIFY(busy);
+        set.checkAll();
+        QTRY_COMPARE(checks.size(), 1);
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+    f.dialogs.onShow = [&](const QString&) {
+        if (!set.watched().empty())
+            set.setEntries({});
+    };
+    QTRY_COMPARE(f.dialogs.messages.size(), 2);
+    f.dialogs.onShow = nullptr;
+    QVERIFY(set.watched().empty());
+    QVERIFY(f.dialogs.messages.at(0).contains(QLatin1String("To: Work\r\n")));
+    QVERIFY(f.dialogs.messages.at(1).contains(QLatin1String("To: Work\r\n")));
+    QCOMPARE(f.summary().RowCount(), 0);
 }
 
 namespace {
