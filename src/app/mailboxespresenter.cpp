@@ -139,7 +139,7 @@ void MailboxesPresenter::checked(const QString& key)
     }
     // No mail left there: the next notice no longer tells its mails.
     if (watched && watched->runner->lastCheck().result.queried && watched->runner->mailCount() == 0)
-        m_announcer.forgetUnseenOf(watched->name);
+        m_announcer.forgetUnseenOf(key);
     m_tray.refreshHint();
     if (!m_waiting.contains(key))
         m_waiting << key;
@@ -349,7 +349,7 @@ void MailboxesPresenter::tell(const QString& key, MailboxRunner& runner)
     const QString countText = MailboxesHint::countText(count);
     int withoutBox = 0;
     const QList<Mail> told = m_announcer.announceRead(
-        check.mails, name, countText, m_mailerChosen && m_mailerChosen(),
+        check.mails, key, name, countText, m_mailerChosen && m_mailerChosen(),
         [this, &key](const Mail& mail) {
             if (ISummaryMailbox* rows = summaryMailbox(key); rows && m_summary)
                 m_summary->AddListedMail(mail, rows);

@@ -85,9 +85,10 @@ void NewMailAnnouncer::run(bool mailerChosen)
     m_noticePass = false;
 }
 
-QList<Mail> NewMailAnnouncer::announceRead(const QList<Mail>& mails, const QString& mailbox,
-                                           const QString& countText, bool mailerChosen,
-                                           const std::function<void(const Mail&)>& listed, int* withoutBox)
+QList<Mail> NewMailAnnouncer::announceRead(const QList<Mail>& mails, const QString& mailboxKey,
+                                           const QString& mailbox, const QString& countText,
+                                           bool mailerChosen, const std::function<void(const Mail&)>& listed,
+                                           int* withoutBox)
 {
     const bool noticePass = noticesAvailable();
     const int cap = noticePass ? MaxMailsPerPass : MaxAnnouncedPerPass;
@@ -103,7 +104,7 @@ QList<Mail> NewMailAnnouncer::announceRead(const QList<Mail>& mails, const QStri
             m_beeper.Beep();
         beeped = beeped || (announce && options.sound);
         if (announce && noticePass) {
-            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject, mailbox});
+            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject, mailbox}, mailboxKey);
             noticeNews = true;
         } else if (announce && options.popUp) {
             m_tray.message(PopUpText::Build(countText, mail.headerText, mailbox));
@@ -158,7 +159,8 @@ void NewMailAnnouncer::show(const QList<Mail>& mails, bool announce)
             m_beeper.Beep();
         if (announce && m_noticePass) {
             m_noticeBeeped = true;
-            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject, mailboxName()});
+            m_unseen.add(NewMailNotice::Mail{mail.from, mail.subject, mailboxName()},
+                         UnseenMails::watchKey());
         } else if (announce && m_options.current().popUp)
             m_tray.message(PopUpText::Build(countText, mail.headerText, mailboxName()));
         // Only once it was shown: a box that never came back leaves the

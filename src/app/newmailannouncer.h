@@ -46,17 +46,16 @@ public:
     // The user has seen the mails in the summary (or none waits): the next
     // notice tells only what comes after.
     void forgetUnseen() { m_unseen.clear(); }
-    // Another mailbox has no mail left: its mails leave the next notice.
-    void forgetUnseenOf(const QString& mailbox) { m_unseen.clear(mailbox); }
+    // Another mailbox (by its key) has no mail left: its mails leave the next notice.
+    void forgetUnseenOf(const QString& mailboxKey) { m_unseen.clear(mailboxKey); }
     // The watch's mailbox has no mail left: its mails leave the next notice,
     // another mailbox's stay (with one mailbox, all go).
     void forgetWatchUnseen()
     {
-        const QString name = mailboxName();
-        if (name.isEmpty())
+        if (mailboxName().isEmpty())
             m_unseen.clear();
         else
-            m_unseen.clear(name);
+            m_unseen.clear(UnseenMails::watchKey());
     }
 
     // With several mailboxes watched: the name of the watch's mailbox, which
@@ -68,13 +67,14 @@ public:
     // The pass over another mailbox's new mails, read already (in its
     // check's session): beep, box or notice line as run() gives them, each
     // box with countText and the mailbox's name; listed(mail) gives the row.
+    // mailboxKey tells the mailbox's notice lines apart from another's.
     // Returns the mails told or listed, which are announced now; a box that
     // never came back leaves its mail and those after it to the next check.
     // *withoutBox, when given: how many of them had no box past the cap
     // while pop-ups were on.
-    QList<Mail> announceRead(const QList<Mail>& mails, const QString& mailbox, const QString& countText,
-                             bool mailerChosen, const std::function<void(const Mail&)>& listed,
-                             int* withoutBox = nullptr);
+    QList<Mail> announceRead(const QList<Mail>& mails, const QString& mailboxKey, const QString& mailbox,
+                             const QString& countText, bool mailerChosen,
+                             const std::function<void(const Mail&)>& listed, int* withoutBox = nullptr);
     // The tooltip the last pass left for the mails it listed without a box
     // past the cap ("...; n new without a box"), and how many they were;
     // empty and 0 when it listed none so.

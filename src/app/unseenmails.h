@@ -12,19 +12,26 @@
 // not only its own check's: the first few by sender and subject, the rest
 // by their count. Only the first few of each mailbox are kept, so the
 // memory stays bounded however many come, and one mailbox's may go alone.
+// A mailbox is known by its key, not by the name it is shown by: two
+// mailboxes the user gave the same name keep their mails apart.
 class UnseenMails
 {
 public:
-    void add(const NewMailNotice::Mail& mail);
+    // The key of the login window's mailbox; another's is its
+    // AnnouncedStore::mailboxKey, never empty.
+    static QString watchKey() { return {}; }
+
+    void add(const NewMailNotice::Mail& mail, const QString& mailboxKey);
     void clear();
-    // Forgets the mails of one mailbox (by its name), those of the others stay.
-    void clear(const QString& mailbox);
+    // Forgets the mails of one mailbox, those of the others stay.
+    void clear(const QString& mailboxKey);
     qint64 count() const { return m_count; }
     // The notice that tells them all.
     Notice notice(bool mailerSet) const;
 
 private:
     QList<NewMailNotice::Mail> m_first; // at most NewMailNotice::MaxListed of each mailbox
-    QHash<QString, qint64> m_counts;    // by mailbox
+    QList<QString> m_firstKeys;         // the mailbox of each of m_first
+    QHash<QString, qint64> m_counts;    // by mailbox key
     qint64 m_count = 0;
 };

@@ -63,6 +63,7 @@ private slots:
     void noBoxOverAnOpenWindow();
     void nothingNewWaitsForEveryMailbox();
     void emptiedMailboxLeavesTheNoticeAlone();
+    void sameNamesKeepTheirOwnMails();
     void mailsShownAreToldOnce();
     void mailboxRemovedWhileItsBoxShows();
     void newsTogetherAreAskedAboutOnce();
@@ -468,6 +469,37 @@ void TestSeveralMailboxes::emptiedMailboxLeavesTheNoticeAlone()
     QTRY_VERIFY(!notifier.shown.isEmpty());
     QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
     QCOMPARE(notifier.shown.last().summary, QStringLiteral("New mail from Dan"));
+    f.start().setNotifier(nullptr);
+}
+
+void TestSeveralMailboxes::sameNamesKeepTheirOwnMails()
+{
+    // Two mailboxes the user gave the same name are still two mailboxes:
+    // one emptied takes its own mails out of the notice, not the other's.
+    AppFixture f;
+    RecordingNotifier notifier;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    ScriptedPop3Server* other = mailboxServer({AppFixture::mail(QStringLiteral("Cy"), QStringLiteral("Hi"))});
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Work"), other}});
+    if (QTest::currentTestFailed())
+        return;
+    f.start().setNotifier(&notifier);
+    f.form1().Notify->setChecked(true);
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!notifier.shown.isEmpty() && notifier.shown.last().summary == QLatin1String("2 new mails"));
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+
+    other->setMessages({});
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Dan"), QStringLiteral("Lunch")));
+    notifier.shown.clear();
+    f.start().CheckNow1Click();
+    QTRY_VERIFY(!notifier.shown.isEmpty());
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    QCOMPARE(notifier.shown.last().summary, QStringLiteral("2 new mails"));
+    QStringList lines = notifier.shown.last().body.split(QLatin1Char('\n'));
+    lines.sort();
+    QCOMPARE(lines, QStringList({"Bob: Report (To: Work)", "Dan: Lunch (To: ann@127.0.0.1)"}));
     f.start().setNotifier(nullptr);
 }
 
