@@ -167,8 +167,10 @@ void MailboxesPresenter::tellWaiting()
         std::optional<PassOptions::Override> popUps;
         if (m_inRound && m_roundAsked)
             popUps.emplace(m_options.override({.popUp = true}));
-        askAboutWaiting();
         while (!m_waiting.isEmpty()) {
+            // Results that came while the last one's boxes showed are asked
+            // about as they come up, as those that waited before.
+            askAboutWaiting();
             const QString key = m_waiting.takeFirst();
             const MailboxSet::Watched* watched = m_set.find(key);
             if (watched)

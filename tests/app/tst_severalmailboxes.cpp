@@ -72,6 +72,8 @@ private slots:
     void linesCountMailsWithoutABox();
     void noTickOverAnotherMailboxsBox();
     void loginWindowsQuestionTakesInTheOthers();
+    void newsDuringAnothersBoxIsAskedAbout();
+    void nextCheckDuringAWaitingMailboxsBox();
 
 private:
     // The program logged in to its own mailbox (empty), the longer tooltip
@@ -747,4 +749,75 @@ void TestSeveralMailboxes::loginWindowsQuestionTakesInTheOthers()
                                    "To: ann@127.0.0.1 (1), Work (2)\r\n Do you want all mails to pop up ?")});
     QTRY_COMPARE(f.summary().RowCount(), 3);
     QCOMPARE(mailBoxes(f.dialogs.messages), 0);
+}
+
+void TestSeveralMailboxes::newsDuringAnothersBoxIsAskedAbout()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(1));
+    ScriptedPop3Server* home = mailboxServer(AppFixture::mails(2, 10));
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Home"), home}});
+    if (QTest::currentTestFailed())
+        return;
+    f.form1().ask->setChecked(true);
+    MailboxSet& set = *f.start().mailboxes();
+    auto& workRunner = const_cast<MailboxRunner&>(*set.watched()[0].runner);
+    auto& homeRunner = const_cast<MailboxRunner&>(*set.watched()[1].runner);
+    QSignalSpy homeChecks(&homeRunner, &MailboxRunner::checked);
+    // Work's one mail pops up without a question; Home's two come while its
+    // box shows, and are asked about once it has closed.
+    bool homeChecked = false;
+    f.dialogs.onShow = [&](const QString& text) {
+        if (!text.contains(QLatin1String("To: Work")) || std::exchange(homeChecked, true))
+            return;
+        QVERIFY(homeRunner.check(100));
+        QTRY_COMPARE(homeChecks.size(), 1);
+    };
+    f.dialogs.confirmAnswers = {false};
+    QVERIFY(workRunner.check(100));
+    QTRY_COMPARE(f.summary().RowCount(), 3);
+    f.dialogs.onShow = nullptr;
+    QVERIFY(homeChecked);
+    QCOMPARE(f.dialogs.questions,
+             QStringList{QStringLiteral("There are [ 2 ] mails waiting for POP UP \r\n"
+                                        "To: Home (2)\r\n Do you want all mails to pop up ?")});
+    // "No": Home's mails are listed without a box.
+    QCOMPARE(mailBoxes(f.dialogs.messages), 1);
+}
+
+void TestSeveralMailboxes::nextCheckDuringAWaitingMailboxsBox()
+{
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(1));
+    ScriptedPop3Server* home = mailboxServer(AppFixture::mails(2, 10));
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Home"), home}});
+    if (QTest::currentTestFailed())
+        return;
+    MailboxSet& set = *f.start().mailboxes();
+    auto& workRunner = const_cast<MailboxRunner&>(*set.watched()[0].runner);
+    auto& homeRunner = const_cast<MailboxRunner&>(*set.watched()[1].runner);
+    QSignalSpy homeChecks(&homeRunner, &MailboxRunner::checked);
+    // Home's result waits behind Work's box and is told after it; while
+    // Home's first box shows, Home's next check ends and takes the place of
+    // the result whose mails are being told (a sanitizer build saw the
+    // boxes read that result's freed mails).
+    int homeBoxes = 0;
+    f.dialogs.onShow = [&](const QString& text) {
+        if (text.contains(QLatin1String("To: Work")) && homeChecks.isEmpty()) {
+            QVERIFY(homeRunner.check(100));
+            QTRY_COMPARE(homeChecks.size(), 1);
+        } else if (text.contains(QLatin1String("To: Home")) && ++homeBoxes == 1) {
+            home->addMessage(AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report")));
+            QVERIFY(homeRunner.check(100));
+            QTRY_COMPARE(homeChecks.size(), 2);
+        }
+    };
+    QVERIFY(workRunner.check(100));
+    QTRY_COMPARE(f.summary().RowCount(), 4);
+    f.dialogs.onShow = nullptr;
+    // Each mail one box: Home's first two from the result told, its third
+    // from the check that came meanwhile.
+    QCOMPARE(mailBoxes(f.dialogs.messages), 4);
+    QCOMPARE(homeBoxes, 3);
+    QCOMPARE(f.dialogs.messages.filter(QStringLiteral("Subject: Report")).size(), 1);
 }
