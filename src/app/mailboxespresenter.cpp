@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <optional>
+#include <utility>
 
 MailboxesPresenter::MailboxesPresenter(MailboxSet& set, MailboxWatch& first, NewMailAnnouncer& announcer,
                                        PassOptions& options, TrayPresence& tray, QObject* parent)
@@ -383,7 +384,6 @@ void MailboxesPresenter::noticeSecurityStop(const QString& key, const QString& n
 
 void MailboxesPresenter::roundBegins(bool askedFor)
 {
-    m_inRound = true;
     m_roundAsked = askedFor;
     m_firstDone = false;
     m_roundDone = false;
@@ -393,7 +393,10 @@ void MailboxesPresenter::roundBegins(bool askedFor)
     m_roundQuiet.clear();
     m_roundQuietWaiting = 0;
     m_roundAnswer.reset();
-    m_announcer.holdNotice();
+    // A round begun while one runs goes on with its hold: the round's end
+    // releases the notice once.
+    if (!std::exchange(m_inRound, true))
+        m_announcer.holdNotice();
     m_set.checkAll();
 }
 

@@ -56,6 +56,7 @@ private slots:
     void checkNowTellsEveryMailbox();
     void timerCheckTellsAFailureInTheTooltipOnly();
     void checkNowGivesOneNotice();
+    void checkNowAgainDuringItsRoundKeepsTheNotice();
     void mailboxesFollowTheSettingsList();
     void loginChecksEveryMailbox();
     void timerSecurityStopGivesOneNotice();
@@ -222,6 +223,44 @@ void TestSeveralMailboxes::checkNowGivesOneNotice()
     lines.sort();
     QCOMPARE(lines, QStringList({"Bob: Report (To: Work)", "Cy: Hi (To: Home)"}));
     QVERIFY(f.dialogs.messages.isEmpty());
+    f.start().setNotifier(nullptr);
+}
+
+// Check Now pressed again while a slow mailbox keeps the first one's round
+// open: the notice waits for that round's end, and comes then, and so do
+// the later rounds' notices.
+void TestSeveralMailboxes::checkNowAgainDuringItsRoundKeepsTheNotice()
+{
+    AppFixture f;
+    RecordingNotifier notifier;
+    ScriptedPop3Server* work =
+        mailboxServer({AppFixture::mail(QStringLiteral("Bob"), QStringLiteral("Report"))});
+    ScriptedPop3Server* silent = stallingServer();
+    startWith(f, {{QStringLiteral("Work"), work}, {QStringLiteral("Silent"), silent}});
+    if (QTest::currentTestFailed())
+        return;
+    f.start().setNotifier(&notifier);
+    f.form1().Notify->setChecked(true);
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Amy"), QStringLiteral("Hello")));
+
+    f.start().CheckNow1Click();
+    const MailboxRunner& stalled = *f.start().mailboxes()->watched()[1].runner;
+    QVERIFY(stalled.isChecking());
+    f.start().CheckNow1Click();
+    QVERIFY(notifier.shown.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(stalled.hasChecked() && !notifier.shown.isEmpty(), 10000);
+    QCOMPARE(notifier.shown.size(), 1);
+    QVERIFY2(notifier.shown.first().body.contains(QLatin1String("Amy: Hello")),
+             qPrintable(notifier.shown.first().body));
+    QVERIFY2(notifier.shown.first().body.contains(QLatin1String("Bob: Report")),
+             qPrintable(notifier.shown.first().body));
+
+    // The next round gives its notice too.
+    f.server.addMessage(AppFixture::mail(QStringLiteral("Dee"), QStringLiteral("Later")));
+    f.start().CheckNow1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.shown.size() == 2, 10000);
+    QVERIFY2(notifier.shown.last().body.contains(QLatin1String("Dee: Later")),
+             qPrintable(notifier.shown.last().body));
     f.start().setNotifier(nullptr);
 }
 
