@@ -183,6 +183,7 @@ void MailboxesPresenter::tellWaiting()
     if (m_othersWaitingTold)
         m_othersWaitingTold(othersWaiting());
     endRoundIfDone();
+    emit tellingEnded();
 }
 
 bool MailboxesPresenter::boxesWaiting() const

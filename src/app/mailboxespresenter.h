@@ -116,6 +116,10 @@ public:
         m_nothingNewText = std::move(text);
     }
 
+signals:
+    // Their news have been told: no box or question of theirs shows any more.
+    void tellingEnded();
+
 private:
     void checked(const QString& key);
     // A mailbox's name and how many of its mails one question is about.

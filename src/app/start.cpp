@@ -318,6 +318,11 @@ void TStart::attach(UserOptions& options, std::function<TForm1&()> settingsWindo
         if (waiting > 0 && CheckEnabled() && !Timer2->isActive())
             Timer2->start();
     });
+    // A "Check Now" picked while their boxes showed runs once they are closed.
+    connect(m_others.get(), &MailboxesPresenter::tellingEnded, this, [this] {
+        if (std::exchange(m_checkNowWaits, false))
+            QMetaObject::invokeMethod(this, &TStart::CheckNow1Click, Qt::QueuedConnection);
+    });
 }
 
 void TStart::scheduleOthers()

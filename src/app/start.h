@@ -165,8 +165,9 @@ private:
     TSummary* m_summary = nullptr;
     Settings* m_settings = nullptr;
     INotifier* m_notifier = nullptr;
-    bool m_quietReports = false; // a periodic check: failures go to the tooltip, not to boxes
-    bool m_passAnswer = true;    // the last answer to the pop-up question, for the mails it was about
+    bool m_quietReports = false;  // a periodic check: failures go to the tooltip, not to boxes
+    bool m_passAnswer = true;     // the last answer to the pop-up question, for the mails it was about
+    bool m_checkNowWaits = false; // "Check Now" waits for another mailbox's boxes to close
     bool m_autoLoginPosted = false;
     bool m_loggedIn = false;
     LoginOutcome m_lastLogin;

@@ -198,6 +198,12 @@ void TStart::CheckNow1Click()
 {
     if (!exchange().allows(MailboxExchange::Purpose::Command))
         return; // refused quietly: the running exchange reports for itself
+    // Another mailbox's boxes or question show: this check, its question
+    // and its boxes wait until they are closed, one question at a time.
+    if (m_others && m_others->telling()) {
+        m_checkNowWaits = true;
+        return;
+    }
     const ScopeGuard paused = m_schedule->pause();
     if (!m_signIn->offerSignInAgain())
         return;

@@ -72,6 +72,8 @@ private slots:
     void roundAsksOnce();
     void linesCountMailsWithoutABox();
     void noTickOverAnotherMailboxsBox();
+    void checkNowWaitsForAnotherMailboxsBox_data();
+    void checkNowWaitsForAnotherMailboxsBox();
     void loginWindowsQuestionTakesInTheOthers();
     void newsDuringAnothersBoxIsAskedAbout();
     void nextCheckDuringAWaitingMailboxsBox();
@@ -755,6 +757,52 @@ void TestSeveralMailboxes::noTickOverAnotherMailboxsBox()
     // The next tick checks.
     f.start().Timer1Timer();
     QTRY_COMPARE(mailBoxes(f.dialogs.messages), 3);
+}
+
+void TestSeveralMailboxes::checkNowWaitsForAnotherMailboxsBox_data()
+{
+    // The other mailbox's news: two (its question shows) or one (its box).
+    QTest::addColumn<int>("otherMails");
+    QTest::newRow("over its question") << 2;
+    QTest::newRow("over its box") << 1;
+}
+
+void TestSeveralMailboxes::checkNowWaitsForAnotherMailboxsBox()
+{
+    QFETCH(int, otherMails);
+    AppFixture f;
+    ScriptedPop3Server* work = mailboxServer(AppFixture::mails(otherMails, 10));
+    startWith(f, {{QStringLiteral("Work"), work}});
+    if (QTest::currentTestFailed())
+        return;
+    f.form1().ask->setChecked(true);
+    f.server.setMessages(AppFixture::mails(2));
+    // Check Now is picked from the tray while the other mailbox's first
+    // question or box is open: the login window's question waits for it to
+    // close, as a tick's check does, and then comes.
+    bool open = false;
+    bool picked = false;
+    QStringList over;
+    f.dialogs.onShow = [&](const QString& text) {
+        if (open)
+            over << text;
+        if (picked)
+            return;
+        picked = true;
+        open = true;
+        f.start().CheckNow1Click();
+        open = false;
+    };
+    auto& runner = const_cast<MailboxRunner&>(*f.start().mailboxes()->watched()[0].runner);
+    QVERIFY(runner.check(100));
+    QTRY_VERIFY(picked);
+    QTRY_VERIFY(!f.dialogs.questions.isEmpty() &&
+                f.dialogs.questions.last().contains(QLatin1String("To: ann@127.0.0.1 (2)")));
+    f.dialogs.onShow = nullptr;
+    QCOMPARE(over, QStringList());
+    QTRY_VERIFY(!f.start().mailboxes()->roundRunning());
+    // Each mail popped up once: the other mailbox's before, the two here after.
+    QTRY_COMPARE(mailBoxes(f.dialogs.messages), otherMails + 2);
 }
 
 void TestSeveralMailboxes::loginWindowsQuestionTakesInTheOthers()
