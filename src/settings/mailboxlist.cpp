@@ -342,8 +342,10 @@ bool MailboxList::change(int index, const SavedMailbox& entry, const std::option
     Extra& extra = m_extras[index - 1];
     SavedMailbox changed = entry;
     changed.address = entry.address.trimmed();
-    // Back to a password: the sign-in goes, here and at the provider.
-    const bool dropsSignIn = extra.entry.signIn && !changed.signIn;
+    // Back to a password, or a new sign-in for another account: the sign-in
+    // it had goes, here and at the provider.
+    const bool dropsSignIn =
+        extra.entry.signIn && (!changed.signIn || (secret && changed.key() != extra.entry.key()));
     const SavedMailbox before = extra.entry;
     const QString dropped = dropsSignIn ? refreshToken(index) : QString();
     if (!write(extra.number, changed, secret, error))

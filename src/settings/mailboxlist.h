@@ -104,9 +104,9 @@ public:
 signals:
     // The list or a password changed: sent after the write, and after load.
     void changed();
-    // A mailbox that signed in was removed or went back to its password,
-    // after the write; refreshToken is the one it had (empty: none could be
-    // read), for the provider to take back.
+    // A mailbox that signed in was removed, went back to its password or
+    // signed in as another account, after the write; refreshToken is the
+    // one it had (empty: none could be read), for the provider to take back.
     void signInDropped(const SavedMailbox& mailbox, const QString& refreshToken);
 
 private:

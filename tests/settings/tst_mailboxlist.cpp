@@ -433,7 +433,8 @@ void TestMailboxList::largestNumberTaken()
 
 // A mailbox that signs in keeps the refresh token of its sign-in, protected,
 // and no password; back to a password, it keeps the password and no token.
-// Each sign-in that goes is handed on for the provider to take back.
+// Each sign-in that goes (back to a password, another account's sign-in,
+// the mailbox removed) is handed on for the provider to take back.
 void TestMailboxList::signInKeepsItsTokenOnly()
 {
     SavedMailbox work = mailbox("pop.example.net", "kim", true, "Work");
@@ -474,15 +475,25 @@ void TestMailboxList::signInKeepsItsTokenOnly()
         work.name = QStringLiteral("Office");
         QVERIFY(run.list().change(1, work, std::nullopt));
         QCOMPARE(dropped.size(), 1);
+
+        // Signed in as another account: the sign-in of the one before goes.
+        SavedMailbox other = work;
+        other.user = QStringLiteral("lee");
+        QVERIFY(run.list().change(1, other, QStringLiteral("refresh-3")));
+        QCOMPARE(dropped.size(), 2);
+        QCOMPARE(dropped.last().at(0).value<SavedMailbox>(), work);
+        QCOMPARE(dropped.last().at(1).toString(), QStringLiteral("refresh-2"));
+        QCOMPARE(run.list().refreshToken(1), QStringLiteral("refresh-3"));
+        work = other;
     }
     Run run(file());
     QVERIFY(run.dialogs.messages.isEmpty());
     QCOMPARE(run.list().entries().at(1), work);
-    QCOMPARE(run.list().refreshToken(1), QStringLiteral("refresh-2"));
+    QCOMPARE(run.list().refreshToken(1), QStringLiteral("refresh-3"));
     QSignalSpy dropped(&run.list(), &MailboxList::signInDropped);
     QVERIFY(run.list().remove(1));
     QCOMPARE(dropped.size(), 1);
-    QCOMPARE(dropped.first().at(1).toString(), QStringLiteral("refresh-2"));
+    QCOMPARE(dropped.first().at(1).toString(), QStringLiteral("refresh-3"));
     QVERIFY(!readAll(file()).contains("Mailbox2"));
 }
 
