@@ -24,8 +24,8 @@ class UserOptions;
 
 // The settings window. Its controls show the user's options (UserOptions),
 // which the rest of the program reads: loadOptions() puts them into the
-// controls, and every change of a box or a field is written back at once;
-// the minutes are taken when the window closes.
+// controls, and every change of a box or a field is written back at once,
+// with the minutes as they count; the check timer follows the minutes at OK.
 class TForm1 : public QDialog
 {
     Q_OBJECT
