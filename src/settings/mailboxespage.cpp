@@ -184,7 +184,8 @@ void MailboxesPage::removeClick()
     if (!m_list || index < 1)
         return;
     const SavedMailbox mailbox = m_list->entry(index);
-    if (!m_dialogs.Confirm(
+    // Removing cannot be undone: Enter alone answers No.
+    if (!m_dialogs.ConfirmRisk(
             mailbox.signIn
                 ? tr("Remove the mailbox %1 and its sign-in with the provider?").arg(mailbox.shownName())
                 : tr("Remove the mailbox %1 and its saved password?").arg(mailbox.shownName())))

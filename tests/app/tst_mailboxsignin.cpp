@@ -437,8 +437,9 @@ void TestMailboxSignIn::signInLeavesWithTheMailbox()
         form.PageControl1->setCurrentWidget(form.MailboxesTab);
         form.show();
         form.MailboxesTab->selectIndex(1);
+        f.dialogs.riskAnswers = {true};
         QTest::mouseClick(form.MailboxesTab->RemoveBtn, Qt::LeftButton);
-        QCOMPARE(f.dialogs.questions.last(),
+        QCOMPARE(f.dialogs.riskQuestions.last(),
                  QStringLiteral("Remove the mailbox kim@%1 and its sign-in with the provider?")
                      .arg(m_signIn.dovecotAddress()));
         QVERIFY(!f.settingsText().contains(QLatin1String("Mailbox2")));

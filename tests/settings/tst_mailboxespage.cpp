@@ -487,10 +487,14 @@ void TestMailboxesPage::switchOffAndRemove()
     QCOMPARE(f.page().SwitchBtn->text(), QStringLiteral("Switch o&n"));
     QVERIFY(readAll(m_env->settingsFile()).contains("\"Mailbox2Enabled\"=\"False\""));
 
-    // Remove asks first; No keeps the mailbox.
-    f.dialogs.confirmAnswers = {false, true};
+    // Remove asks first, with No the default: Enter alone keeps the mailbox, and so does No.
     QTest::mouseClick(f.page().RemoveBtn, Qt::LeftButton);
-    QCOMPARE(f.dialogs.questions, QStringList{"Remove the mailbox kim@b.example and its saved password?"});
+    QCOMPARE(f.dialogs.riskQuestions,
+             QStringList{"Remove the mailbox kim@b.example and its saved password?"});
+    QVERIFY(f.dialogs.questions.isEmpty());
+    QCOMPARE(f.list().count(), 3);
+    f.dialogs.riskAnswers = {false, true};
+    QTest::mouseClick(f.page().RemoveBtn, Qt::LeftButton);
     QCOMPARE(f.list().count(), 3);
     QTest::mouseClick(f.page().RemoveBtn, Qt::LeftButton);
     QCOMPARE(f.rows(), (QStringList{"first.example|jo|Password|On", "c.example|lu|Password|On"}));
